@@ -1,0 +1,205 @@
+/* fixrec sort library: in-place sorts of tables of fixed-length records.
+ *
+ * Conventions
+ * -----------
+ * A table is one block of memory holding recordCount records of recordLength
+ * bytes each, without gaps. The caller owns the table, the key array and the
+ * marks; the library never keeps a pointer to them after a call returns, keeps
+ * no state between calls, and releases every work area it obtains before it
+ * returns, on success and on failure alike.
+ *
+ * A key is described by a SortKey: the byte position of its first byte in the
+ * record, its length in bytes, its type (SORT_KEY_UNSIGNED, SORT_KEY_SIGNED:
+ * little-endian integers of any length; SORT_KEY_CHARACTERS: unsigned bytes
+ * compared from the first) and its direction (SORT_ASCENDING,
+ * SORT_DESCENDING). Key 1 is the most significant; a later key decides only
+ * between records whose earlier keys are all equal. Keys need not be disjoint.
+ *
+ * Marks are record indices (from 0) that the caller wants to follow: after a
+ * successful sort every mark holds the new index of the record that stood at
+ * its index before the call. A mark not below the record count is left as it
+ * is. The general forms (...Keys) take markCount and a mark array; the one-,
+ * two- and three-key forms take a pointer to one mark, or NULL for none.
+ *
+ * Every sort returns a SortStatus: SORT_OK or a negative code. Arguments are
+ * checked in the order of the codes below before anything is obtained or
+ * touched, so on a parameter error the table and marks are unchanged. Pass a
+ * code to ShowSortError to show its text through the message handler.
+ */
+#ifndef FIXREC_SORTLIB_H
+#define FIXREC_SORTLIB_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct SortKey {
+  int32_t position;  /* byte offset in the record: 0 .. recordLength - length */
+  int32_t length;    /* bytes, at least 1 */
+  int32_t type;      /* SORT_KEY_UNSIGNED, SORT_KEY_SIGNED or SORT_KEY_CHARACTERS */
+  int32_t direction; /* SORT_ASCENDING or SORT_DESCENDING */
+} SortKey;
+
+enum {
+  SORT_KEY_UNSIGNED = 0,   /* little-endian unsigned integer of any length */
+  SORT_KEY_SIGNED = 1,     /* little-endian two's-complement integer of any length */
+  SORT_KEY_CHARACTERS = 2, /* bytes compared one by one from the first, unsigned */
+  SORT_ASCENDING = 0,
+  SORT_DESCENDING = 1
+};
+
+/* SortStatus: the result of every sort entry. */
+enum {
+  SORT_OK = 0,                   /* success */
+  SORT_NULL_TABLE = -1,          /* table is NULL */
+  SORT_BAD_RECORD_LENGTH = -2,   /* recordLength outside 1 .. 1048576 */
+  SORT_BAD_RECORD_COUNT = -3,    /* recordCount below 1 */
+  SORT_BAD_KEY_COUNT = -4,       /* keyCount outside 1 .. 1000, or keys is NULL */
+  SORT_KEY_OUTSIDE_RECORD = -5,  /* a key's position outside 0 .. recordLength, or
+                                    position + length above recordLength */
+  SORT_BAD_KEY_LENGTH = -6,      /* a key's length outside 1 .. recordLength */
+  SORT_BAD_KEY_DIRECTION = -7,   /* a key's direction neither 0 nor 1 */
+  SORT_BAD_KEY_TYPE = -8,        /* a key's type not 0, 1 or 2 */
+  SORT_BAD_MARK_COUNT = -9,      /* markCount outside -1 .. 100 */
+  SORT_BAD_MARK_POINTER = -10,   /* markCount not 0 and marks NULL */
+  SORT_BAD_MARK_VALUE = -11,     /* one of the first markCount marks below 0 */
+  SORT_BAD_TIE_ORDER = -12,      /* tieOrder not -1, 0 or 1 (fast quick sort only) */
+  SORT_BAD_PICKUP_CUTOFF = -13,  /* pickupCutoff outside 8 .. 128 (quick sorts only) */
+  SORT_OUT_OF_MEMORY = -14       /* a work area could not be obtained (quick sorts only) */
+};
+
+/* Limits, all inclusive. */
+enum {
+  SORT_MAX_RECORD_LENGTH = 1048576,
+  SORT_MAX_KEY_COUNT = 1000,
+  SORT_MAX_MARK_COUNT = 100,
+  SORT_MIN_PICKUP_CUTOFF = 8,
+  SORT_MAX_PICKUP_CUTOFF = 128
+};
+
+/* tieOrder of the fast quick sort: the order of records whose keys are all equal. */
+enum {
+  SORT_TIE_INPUT_ORDER = -1,   /* as they stood before the call (stable) */
+  SORT_TIE_SPEED = 0,          /* not defined; fastest */
+  SORT_TIE_REVERSE_ORDER = 1   /* the reverse of how they stood */
+};
+
+/* ---- Quick sort --------------------------------------------------------------
+ * Partitions around the mean of eight sampled keys and moves whole records by
+ * swapping; ranges of at most pickupCutoff (8 .. 128) records are finished by
+ * the pickup sort. Equal-key records end in an order that depends only on the
+ * input. Results: SORT_OK, -1 .. -11, -13, or SORT_OUT_OF_MEMORY, after which
+ * the table holds the same records (partly sorted) and the marks still name
+ * their records. */
+int32_t QuickSortKeys(void* table, int32_t recordLength, int32_t recordCount, int32_t keyCount,
+                      const SortKey* keys, int32_t markCount, int32_t* marks,
+                      int32_t pickupCutoff);
+int32_t QuickSort1(void* table, int32_t recordLength, int32_t recordCount, int32_t position,
+                   int32_t length, int32_t type, int32_t direction, int32_t* marks,
+                   int32_t pickupCutoff);
+int32_t QuickSort2(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
+                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
+                   int32_t length2, int32_t type2, int32_t direction2, int32_t* marks,
+                   int32_t pickupCutoff);
+int32_t QuickSort3(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
+                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
+                   int32_t length2, int32_t type2, int32_t direction2, int32_t position3,
+                   int32_t length3, int32_t type3, int32_t direction3, int32_t* marks,
+                   int32_t pickupCutoff);
+
+/* ---- Fast quick sort ---------------------------------------------------------
+ * Sorts an array of normalized keys through pointers, then moves every record
+ * once into place. tieOrder (-1, 0, 1) fixes the order of equal-key records.
+ * Needs recordCount x (key width rounded up to 4, plus 4 with a tie order, plus
+ * one pointer) bytes. Results: SORT_OK, -1 .. -13, or SORT_OUT_OF_MEMORY, after
+ * which the table and marks are exactly as passed. */
+int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
+                          int32_t keyCount, const SortKey* keys, int32_t markCount,
+                          int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
+int32_t QuickSortFast1(void* table, int32_t recordLength, int32_t recordCount, int32_t position,
+                       int32_t length, int32_t type, int32_t direction, int32_t* marks,
+                       int32_t tieOrder, int32_t pickupCutoff);
+int32_t QuickSortFast2(void* table, int32_t recordLength, int32_t recordCount,
+                       int32_t position1, int32_t length1, int32_t type1, int32_t direction1,
+                       int32_t position2, int32_t length2, int32_t type2, int32_t direction2,
+                       int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
+int32_t QuickSortFast3(void* table, int32_t recordLength, int32_t recordCount,
+                       int32_t position1, int32_t length1, int32_t type1, int32_t direction1,
+                       int32_t position2, int32_t length2, int32_t type2, int32_t direction2,
+                       int32_t position3, int32_t length3, int32_t type3, int32_t direction3,
+                       int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
+
+/* ---- Pickup (selection) sort -------------------------------------------------
+ * At most one swap per position; equal-key records may change their order.
+ * Obtains no memory. Results: SORT_OK or -1 .. -11. */
+int32_t PicUpSortKeys(void* table, int32_t recordLength, int32_t recordCount, int32_t keyCount,
+                      const SortKey* keys, int32_t markCount, int32_t* marks);
+int32_t PicUpSort1(void* table, int32_t recordLength, int32_t recordCount, int32_t position,
+                   int32_t length, int32_t type, int32_t direction, int32_t* marks);
+int32_t PicUpSort2(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
+                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
+                   int32_t length2, int32_t type2, int32_t direction2, int32_t* marks);
+int32_t PicUpSort3(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
+                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
+                   int32_t length2, int32_t type2, int32_t direction2, int32_t position3,
+                   int32_t length3, int32_t type3, int32_t direction3, int32_t* marks);
+
+/* ---- Bubble sort -------------------------------------------------------------
+ * Stable: equal-key records keep their order. Always n(n-1)/2 comparisons.
+ * Obtains no memory. Results: SORT_OK or -1 .. -11. */
+int32_t BubleSortKeys(void* table, int32_t recordLength, int32_t recordCount, int32_t keyCount,
+                      const SortKey* keys, int32_t markCount, int32_t* marks);
+int32_t BubleSort1(void* table, int32_t recordLength, int32_t recordCount, int32_t position,
+                   int32_t length, int32_t type, int32_t direction, int32_t* marks);
+int32_t BubleSort2(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
+                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
+                   int32_t length2, int32_t type2, int32_t direction2, int32_t* marks);
+int32_t BubleSort3(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
+                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
+                   int32_t length2, int32_t type2, int32_t direction2, int32_t position3,
+                   int32_t length3, int32_t type3, int32_t direction3, int32_t* marks);
+
+/* ---- Order check -------------------------------------------------------------
+ * Returns 1 when every record compares in order with its successor (equal keys
+ * count as in order; a single record is in order), else 0. Changes nothing and
+ * shows no message. It validates before it reads: a NULL table, a record length
+ * outside 1 .. 1048576, a record count below 1, a key count outside 1 .. 1000,
+ * a NULL key array, or a key that the sorts would refuse (-5 .. -8) gives 0
+ * without reading the table. */
+int32_t SortCheckKeys(const void* table, int32_t recordLength, int32_t recordCount,
+                      int32_t keyCount, const SortKey* keys);
+int32_t SortCheck1(const void* table, int32_t recordLength, int32_t recordCount,
+                   int32_t position, int32_t length, int32_t type, int32_t direction);
+int32_t SortCheck2(const void* table, int32_t recordLength, int32_t recordCount,
+                   int32_t position1, int32_t length1, int32_t type1, int32_t direction1,
+                   int32_t position2, int32_t length2, int32_t type2, int32_t direction2);
+int32_t SortCheck3(const void* table, int32_t recordLength, int32_t recordCount,
+                   int32_t position1, int32_t length1, int32_t type1, int32_t direction1,
+                   int32_t position2, int32_t length2, int32_t type2, int32_t direction2,
+                   int32_t position3, int32_t length3, int32_t type3, int32_t direction3);
+
+/* ---- Messages ----------------------------------------------------------------
+ * ShowSortError(code): for -14 .. -1 hands caption "SortError" and the code's
+ * fixed Japanese text (UTF-8) to the message handler and returns 1; for 0 hands
+ * an empty caption and a one-line banner naming the library and returns 0; any
+ * other code shows nothing and returns 0.
+ *
+ * The handler receives UTF-8 caption and text, both valid only during the call.
+ * The default handler writes "caption: text" (or just the text when the caption
+ * is empty) and a line feed to standard error. SetSortMessageHandler installs
+ * a handler (NULL restores the default) and returns the previous one. */
+typedef void (*SortMessageHandler)(const char* caption, const char* text);
+SortMessageHandler SetSortMessageHandler(SortMessageHandler handler);
+int32_t ShowSortError(int32_t code);
+
+/* The fixed text of a code (-14 .. -1), or NULL for any other code. The string
+ * is static and owned by the library. */
+const char* SortErrorText(int32_t code);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* FIXREC_SORTLIB_H */
