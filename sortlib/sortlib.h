@@ -52,22 +52,22 @@ enum {
 
 /* SortStatus: the result of every sort entry. */
 enum {
-  SORT_OK = 0,                   /* success */
-  SORT_NULL_TABLE = -1,          /* table is NULL */
-  SORT_BAD_RECORD_LENGTH = -2,   /* recordLength outside 1 .. 1048576 */
-  SORT_BAD_RECORD_COUNT = -3,    /* recordCount below 1 */
-  SORT_BAD_KEY_COUNT = -4,       /* keyCount outside 1 .. 1000, or keys is NULL */
-  SORT_KEY_OUTSIDE_RECORD = -5,  /* a key's position outside 0 .. recordLength, or
-                                    position + length above recordLength */
-  SORT_BAD_KEY_LENGTH = -6,      /* a key's length outside 1 .. recordLength */
-  SORT_BAD_KEY_DIRECTION = -7,   /* a key's direction neither 0 nor 1 */
-  SORT_BAD_KEY_TYPE = -8,        /* a key's type not 0, 1 or 2 */
-  SORT_BAD_MARK_COUNT = -9,      /* markCount outside -1 .. 100 */
-  SORT_BAD_MARK_POINTER = -10,   /* markCount not 0 and marks NULL */
-  SORT_BAD_MARK_VALUE = -11,     /* one of the first markCount marks below 0 */
-  SORT_BAD_TIE_ORDER = -12,      /* tieOrder not -1, 0 or 1 (fast quick sort only) */
-  SORT_BAD_PICKUP_CUTOFF = -13,  /* pickupCutoff outside 8 .. 128 (quick sorts only) */
-  SORT_OUT_OF_MEMORY = -14       /* a work area could not be obtained (quick sorts only) */
+  SORT_OK = 0,                  /* success */
+  SORT_NULL_TABLE = -1,         /* table is NULL */
+  SORT_BAD_RECORD_LENGTH = -2,  /* recordLength outside 1 .. 1048576 */
+  SORT_BAD_RECORD_COUNT = -3,   /* recordCount below 1 */
+  SORT_BAD_KEY_COUNT = -4,      /* keyCount outside 1 .. 1000, or keys is NULL */
+  SORT_KEY_OUTSIDE_RECORD = -5, /* a key's position outside 0 .. recordLength, or
+                                   position + length above recordLength */
+  SORT_BAD_KEY_LENGTH = -6,     /* a key's length outside 1 .. recordLength */
+  SORT_BAD_KEY_DIRECTION = -7,  /* a key's direction neither 0 nor 1 */
+  SORT_BAD_KEY_TYPE = -8,       /* a key's type not 0, 1 or 2 */
+  SORT_BAD_MARK_COUNT = -9,     /* markCount outside -1 .. 100 */
+  SORT_BAD_MARK_POINTER = -10,  /* markCount not 0 and marks NULL */
+  SORT_BAD_MARK_VALUE = -11,    /* one of the first markCount marks below 0 */
+  SORT_BAD_TIE_ORDER = -12,     /* tieOrder not -1, 0 or 1 (fast quick sort only) */
+  SORT_BAD_PICKUP_CUTOFF = -13, /* pickupCutoff outside 8 .. 128 (quick sorts only) */
+  SORT_OUT_OF_MEMORY = -14      /* a work area could not be obtained (quick sorts only) */
 };
 
 /* Limits, all inclusive. */
@@ -81,9 +81,9 @@ enum {
 
 /* tieOrder of the fast quick sort: the order of records whose keys are all equal. */
 enum {
-  SORT_TIE_INPUT_ORDER = -1,   /* as they stood before the call (stable) */
-  SORT_TIE_SPEED = 0,          /* not defined; fastest */
-  SORT_TIE_REVERSE_ORDER = 1   /* the reverse of how they stood */
+  SORT_TIE_INPUT_ORDER = -1, /* as they stood before the call (stable) */
+  SORT_TIE_SPEED = 0,        /* not defined; fastest */
+  SORT_TIE_REVERSE_ORDER = 1 /* the reverse of how they stood */
 };
 
 /* ---- Quick sort --------------------------------------------------------------
@@ -94,8 +94,7 @@ enum {
  * the table holds the same records (partly sorted) and the marks still name
  * their records. */
 int32_t QuickSortKeys(void* table, int32_t recordLength, int32_t recordCount, int32_t keyCount,
-                      const SortKey* keys, int32_t markCount, int32_t* marks,
-                      int32_t pickupCutoff);
+                      const SortKey* keys, int32_t markCount, int32_t* marks, int32_t pickupCutoff);
 int32_t QuickSort1(void* table, int32_t recordLength, int32_t recordCount, int32_t position,
                    int32_t length, int32_t type, int32_t direction, int32_t* marks,
                    int32_t pickupCutoff);
@@ -115,21 +114,21 @@ int32_t QuickSort3(void* table, int32_t recordLength, int32_t recordCount, int32
  * Needs recordCount x (key width rounded up to 4, plus 4 with a tie order, plus
  * one pointer) bytes. Results: SORT_OK, -1 .. -13, or SORT_OUT_OF_MEMORY, after
  * which the table and marks are exactly as passed. */
-int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
-                          int32_t keyCount, const SortKey* keys, int32_t markCount,
-                          int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
+int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount, int32_t keyCount,
+                          const SortKey* keys, int32_t markCount, int32_t* marks, int32_t tieOrder,
+                          int32_t pickupCutoff);
 int32_t QuickSortFast1(void* table, int32_t recordLength, int32_t recordCount, int32_t position,
                        int32_t length, int32_t type, int32_t direction, int32_t* marks,
                        int32_t tieOrder, int32_t pickupCutoff);
-int32_t QuickSortFast2(void* table, int32_t recordLength, int32_t recordCount,
-                       int32_t position1, int32_t length1, int32_t type1, int32_t direction1,
-                       int32_t position2, int32_t length2, int32_t type2, int32_t direction2,
-                       int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
-int32_t QuickSortFast3(void* table, int32_t recordLength, int32_t recordCount,
-                       int32_t position1, int32_t length1, int32_t type1, int32_t direction1,
-                       int32_t position2, int32_t length2, int32_t type2, int32_t direction2,
-                       int32_t position3, int32_t length3, int32_t type3, int32_t direction3,
-                       int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
+int32_t QuickSortFast2(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
+                       int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
+                       int32_t length2, int32_t type2, int32_t direction2, int32_t* marks,
+                       int32_t tieOrder, int32_t pickupCutoff);
+int32_t QuickSortFast3(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
+                       int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
+                       int32_t length2, int32_t type2, int32_t direction2, int32_t position3,
+                       int32_t length3, int32_t type3, int32_t direction3, int32_t* marks,
+                       int32_t tieOrder, int32_t pickupCutoff);
 
 /* ---- Pickup (selection) sort -------------------------------------------------
  * At most one swap per position; equal-key records may change their order.
@@ -170,15 +169,15 @@ int32_t BubleSort3(void* table, int32_t recordLength, int32_t recordCount, int32
  * without reading the table. */
 int32_t SortCheckKeys(const void* table, int32_t recordLength, int32_t recordCount,
                       int32_t keyCount, const SortKey* keys);
-int32_t SortCheck1(const void* table, int32_t recordLength, int32_t recordCount,
-                   int32_t position, int32_t length, int32_t type, int32_t direction);
-int32_t SortCheck2(const void* table, int32_t recordLength, int32_t recordCount,
-                   int32_t position1, int32_t length1, int32_t type1, int32_t direction1,
-                   int32_t position2, int32_t length2, int32_t type2, int32_t direction2);
-int32_t SortCheck3(const void* table, int32_t recordLength, int32_t recordCount,
-                   int32_t position1, int32_t length1, int32_t type1, int32_t direction1,
-                   int32_t position2, int32_t length2, int32_t type2, int32_t direction2,
-                   int32_t position3, int32_t length3, int32_t type3, int32_t direction3);
+int32_t SortCheck1(const void* table, int32_t recordLength, int32_t recordCount, int32_t position,
+                   int32_t length, int32_t type, int32_t direction);
+int32_t SortCheck2(const void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
+                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
+                   int32_t length2, int32_t type2, int32_t direction2);
+int32_t SortCheck3(const void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
+                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
+                   int32_t length2, int32_t type2, int32_t direction2, int32_t position3,
+                   int32_t length3, int32_t type3, int32_t direction3);
 
 /* ---- Messages ----------------------------------------------------------------
  * ShowSortError(code): for -14 .. -1 hands caption "SortError" and the code's

@@ -1,0 +1,94 @@
+// Record comparison under a key list. Binary keys are compared as whole
+// little-endian integers from the most significant end, a machine word at a time;
+// character keys byte by byte as unsigned bytes.
+#include "sortlib/sort_internal.h"
+
+namespace fixrec::sort {
+namespace {
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Loads a little-endian unsigned integer of n (1..8) bytes.
+inline uint64_t LoadSmall(const uint8_t* p, size_t n) {
+  uint32_t low = 0;
+  uint32_t high = 0;
+  if (n >= 4) {
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);  // overlaps low when n < 8
+    return (uint64_t{high} << ((n - 4) * 8)) | low;
+  }
+  uint16_t word = 0;
+  switch (n) {
+    case 3:
+      std::memcpy(&word, p, 2);
+      return (uint64_t{p[2]} << 16) | word;
+    case 2:
+      std::memcpy(&word, p, 2);
+      return word;
+    default:
+      return p[0];
+  }
+}
+
+inline int32_t Sign(uint64_t a, uint64_t b) { return a > b ? 1 : (a < b ? -1 : 0); }
+
+inline int32_t CompareSigned(const uint8_t* a, const uint8_t* b, size_t n) {
+  // The top byte carries the sign; flipping its sign bit turns the two's-complement
+  // order into the unsigned order of the same bytes.
+  const int ta = static_cast<int8_t>(a[n - 1]);
+  const int tb = static_cast<int8_t>(b[n - 1]);
+  if (ta != tb) return ta > tb ? 1 : -1;
+  return CompareUnsignedBytes(a, b, n - 1);
+}
+
+inline int32_t CompareCharacters(const uint8_t* a, const uint8_t* b, size_t n) {
+  const int r = std::memcmp(a, b, n);
+  return r > 0 ? 1 : (r < 0 ? -1 : 0);
+}
+
+}  // namespace
+
+int32_t CompareUnsignedBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  if (n == 0) return 0;
+  if (n <= 8) return Sign(LoadSmall(a, n), LoadSmall(b, n));
+  // Words from the top down; the last word may overlap bytes already found equal.
+  size_t end = n;
+  while (end > 8) {
+    end -= 8;
+    const uint64_t wa = Load64(a + end);
+    const uint64_t wb = Load64(b + end);
+    if (wa != wb) return Sign(wa, wb);
+  }
+  return Sign(Load64(a), Load64(b));
+}
+
+int32_t CompareRecords(const SortContext& context, const uint8_t* a, const uint8_t* b) {
+  for (int32_t k = 0; k < context.keyCount; ++k) {
+    const SortKey& key = context.keys[k];
+    const uint8_t* ka = a + key.position;
+    const uint8_t* kb = b + key.position;
+    const auto n = static_cast<size_t>(key.length);
+    int32_t r;
+    switch (key.type) {
+      case SORT_KEY_UNSIGNED:
+        r = CompareUnsignedBytes(ka, kb, n);
+        break;
+      case SORT_KEY_SIGNED:
+        r = CompareSigned(ka, kb, n);
+        break;
+      case SORT_KEY_CHARACTERS:
+        r = CompareCharacters(ka, kb, n);
+        break;
+      default:
+        return 0;  // an unknown type ends the comparison as equal
+    }
+    if (r != 0) return key.direction == SORT_DESCENDING ? r : -r;
+  }
+  return 0;
+}
+
+}  // namespace fixrec::sort

@@ -1,0 +1,128 @@
+// Normalized keys: the whole key list of a record as one little-endian unsigned
+// integer whose larger values sort first, and the word arithmetic on them.
+#include "sortlib/sort_internal.h"
+
+namespace fixrec::sort {
+namespace {
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Applies the transform of one key (its own inverse) from source to destination.
+// source and destination both hold the key in the orientation of their side; the
+// signed offset goes to the most significant byte, which is the last byte of the
+// key in both orientations.
+inline void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t* source) {
+  const auto n = static_cast<size_t>(key.length);
+  const bool descending = key.direction == SORT_DESCENDING;
+  switch (key.type) {
+    case SORT_KEY_CHARACTERS:
+      if (descending) {
+        CopyReversed(destination, source, n);
+      } else {
+        CopyReversedComplement(destination, source, n);
+      }
+      return;
+    case SORT_KEY_SIGNED:
+    case SORT_KEY_UNSIGNED:
+      if (descending) {
+        std::memcpy(destination, source, n);
+      } else {
+        CopyComplement(destination, source, n);
+      }
+      if (key.type == SORT_KEY_SIGNED) destination[n - 1] ^= 0x80;
+      return;
+    default:
+      return;
+  }
+}
+
+// Slot 0 := (sum of the first count slots) >> shift, computed exactly.
+void MeanOfSlots(uint8_t* slots, size_t width4, int count, int shift) {
+  const size_t words = width4 / 4;
+  uint64_t carry = 0;
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t sum = carry;
+    for (int k = 0; k < count; ++k) sum += Load32(slots + k * width4 + w * 4);
+    Store32(slots + w * 4, static_cast<uint32_t>(sum));
+    carry = sum >> 32;
+  }
+  // Shift the (width4 + 4)-byte sum right; carry holds its top word.
+  for (size_t w = 0; w < words; ++w) {
+    const uint64_t next = w + 1 < words ? Load32(slots + (w + 1) * 4) : carry;
+    const uint64_t pair = (next << 32) | Load32(slots + w * 4);
+    Store32(slots + w * 4, static_cast<uint32_t>(pair >> shift));
+  }
+}
+
+}  // namespace
+
+void NormalizeKeys(const SortContext& context, uint8_t* destination, const uint8_t* record,
+                   size_t paddedWidth) {
+  uint8_t* out = destination;
+  for (int32_t k = context.keyCount - 1; k >= 0; --k) {
+    const SortKey& key = context.keys[k];
+    TransformKey(key, out, record + key.position);
+    out += key.length;
+  }
+  const auto written = static_cast<size_t>(out - destination);
+  if (paddedWidth > written) std::memset(out, 0, paddedWidth - written);
+}
+
+void RestoreKeys(const SortContext& context, uint8_t* image, const uint8_t* normalized) {
+  const uint8_t* in = normalized;
+  for (int32_t k = context.keyCount - 1; k >= 0; --k) {
+    const SortKey& key = context.keys[k];
+    TransformKey(key, image + key.position, in);
+    in += key.length;
+  }
+}
+
+void MeanOfEight(uint8_t* slots, size_t width4) { MeanOfSlots(slots, width4, 8, 3); }
+void MeanOfTwo(uint8_t* slots, size_t width4) { MeanOfSlots(slots, width4, 2, 1); }
+
+void AddOne(uint8_t* key, size_t width) {
+  size_t i = 0;
+  for (; i + 4 <= width; i += 4) {
+    const uint32_t word = Load32(key + i) + 1;
+    Store32(key + i, word);
+    if (word != 0) return;
+  }
+  for (; i < width; ++i) {
+    if (++key[i] != 0) return;
+  }
+}
+
+int32_t CompareNormalized(const uint8_t* a, const uint8_t* b, size_t width4) {
+  for (size_t end = width4; end >= 4; end -= 4) {
+    const uint32_t wa = Load32(a + end - 4);
+    const uint32_t wb = Load32(b + end - 4);
+    if (wa != wb) return wa > wb ? 1 : -1;
+  }
+  return 0;
+}
+
+void CopyReversed(uint8_t* destination, const uint8_t* source, size_t n) {
+  for (size_t k = 0; k < n; ++k) destination[k] = source[n - 1 - k];
+}
+
+void CopyReversedComplement(uint8_t* destination, const uint8_t* source, size_t n) {
+  for (size_t k = 0; k < n; ++k) destination[k] = static_cast<uint8_t>(~source[n - 1 - k]);
+}
+
+void CopyComplement(uint8_t* destination, const uint8_t* source, size_t n) {
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    std::memcpy(&v, source + k, 8);
+    v = ~v;
+    std::memcpy(destination + k, &v, 8);
+  }
+  for (; k < n; ++k) destination[k] = static_cast<uint8_t>(~source[k]);
+}
+
+}  // namespace fixrec::sort

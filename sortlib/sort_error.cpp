@@ -1,0 +1,59 @@
+// Texts of the sort library's result codes and the replaceable message handler.
+#include <cstdio>
+
+#include "sortlib/sortlib.h"
+
+namespace {
+
+constexpr const char* kErrorTexts[] = {
+    "ソートテーブルのポインタが NULL です！",
+    "レコードの長さが不正です（最大１Ｍバイト）！",
+    "レコードの数が不正です！",
+    "キーの数が不正です（最大１０００個）！",
+    "キーの位置がレコードの長さよりはみ出ている！",
+    "キーの長さが不正です！",
+    "キーの方向が不正です！",
+    "キーのタイプが不正です！",
+    "マークの数が不正です（最大１００個）！",
+    "マークのポインタが不正です！",
+    "マークの値が不正です！",
+    "キーが全て一致する時の並びの指定が不正です（１，０、－１のいずれか）！",
+    "ピックアップソートに変更する値が不正です（８～１２８まで）！",
+    "メモリ確保に失敗しました！",
+};
+
+constexpr const char* kBanner = "fixrec sortlib 0.1: quick, fast quick, pickup and bubble sorts";
+
+void WriteToStandardError(const char* caption, const char* text) {
+  if (caption != nullptr && caption[0] != '\0') {
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+  } else {
+    std::fprintf(stderr, "%s\n", text);
+  }
+}
+
+SortMessageHandler g_handler = WriteToStandardError;
+
+}  // namespace
+
+extern "C" const char* SortErrorText(int32_t code) {
+  if (code >= SORT_OUT_OF_MEMORY && code <= SORT_NULL_TABLE) return kErrorTexts[-code - 1];
+  return nullptr;
+}
+
+extern "C" SortMessageHandler SetSortMessageHandler(SortMessageHandler handler) {
+  const SortMessageHandler previous = g_handler;
+  g_handler = handler != nullptr ? handler : WriteToStandardError;
+  return previous;
+}
+
+extern "C" int32_t ShowSortError(int32_t code) {
+  if (code == SORT_OK) {
+    g_handler("", kBanner);
+    return 0;
+  }
+  const char* text = SortErrorText(code);
+  if (text == nullptr) return 0;
+  g_handler("SortError", text);
+  return 1;
+}

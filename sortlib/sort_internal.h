@@ -1,0 +1,117 @@
+// Internals shared by the sort library's families: the per-call context, record
+// comparison, parameter checks, normalized keys and their arithmetic, record
+// swapping with mark updates, and the allocation seam. Not installed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "sortlib/sortlib.h"
+
+namespace fixrec::sort {
+
+// Filled once per call and handed to every internal routine of that call.
+struct SortContext {
+  uint8_t* table = nullptr;      // first record (fast quick sort: first normalized key)
+  uint8_t** pointers = nullptr;  // fast quick sort only: pointers to normalized keys
+  size_t recordLength = 0;       // bytes per record (fast quick sort: W4)
+  size_t recordCount = 0;
+  int32_t keyCount = 0;
+  const SortKey* keys = nullptr;
+  int32_t markCount = 0;  // number of marks to follow (never negative here)
+  int32_t* marks = nullptr;
+  uint8_t* sampleArea = nullptr;  // eight slots of the normalized-key width
+  size_t keyWidth = 0;            // W (record sorts) or W4 (fast quick sort)
+  int32_t pickupCutoff = 32;
+};
+
+// ---- Allocation seam -------------------------------------------------------
+// Every work area of the library comes from AllocateWorkArea and goes back
+// through ReleaseWorkArea. Returns null on failure; never throws.
+void* AllocateWorkArea(size_t bytes);
+void ReleaseWorkArea(void* area);
+
+// Replaces the allocator (null restores malloc); for tests of failure paths.
+using WorkAreaAllocator = void* (*)(size_t bytes);
+void SetWorkAreaAllocator(WorkAreaAllocator allocator);
+
+struct WorkAreaDeleter {
+  void operator()(void* area) const { ReleaseWorkArea(area); }
+};
+// Owns one work area; released on every path out of the scope.
+using WorkArea = std::unique_ptr<uint8_t[], WorkAreaDeleter>;
+inline WorkArea ObtainWorkArea(size_t bytes) {
+  return WorkArea(static_cast<uint8_t*>(AllocateWorkArea(bytes)));
+}
+
+// ---- Parameters --------------------------------------------------------------
+// Returns 0 or the first failing check's code, in the documented order.
+int32_t CheckSortParameters(const void* table, int32_t recordLength, int32_t recordCount,
+                            int32_t keyCount, const SortKey* keys, int32_t markCount,
+                            const int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
+// The per-key checks alone (-5 .. -8 or 0).
+int32_t CheckSortKey(const SortKey& key, int32_t recordLength);
+
+// Sum of the key lengths (W).
+size_t KeyWidth(const SortKey* keys, int32_t keyCount);
+inline size_t RoundUpToFour(size_t width) { return (width + 3) & ~size_t{3}; }
+
+// ---- Comparison ----------------------------------------------------------------
+// +1 when the little-endian unsigned integer a is greater, -1 when smaller, 0 when equal.
+int32_t CompareUnsignedBytes(const uint8_t* a, const uint8_t* b, size_t n);
+// +1 when record a belongs before record b, -1 when after, 0 when all keys are equal.
+int32_t CompareRecords(const SortContext& context, const uint8_t* a, const uint8_t* b);
+
+// ---- Normalized keys -------------------------------------------------------------
+// Writes the record's keys, transformed so that a larger unsigned value sorts first,
+// key n first and key 1 most significant, then zero bytes up to paddedWidth.
+void NormalizeKeys(const SortContext& context, uint8_t* destination, const uint8_t* record,
+                   size_t paddedWidth);
+// Writes the key fields held in a normalized key back into a record image.
+void RestoreKeys(const SortContext& context, uint8_t* image, const uint8_t* normalized);
+// Slot 0 := floor of the mean of slots 0..7 (MeanOfEight) or 0..1 (MeanOfTwo);
+// slots are width4 bytes each, width4 a multiple of 4.
+void MeanOfEight(uint8_t* slots, size_t width4);
+void MeanOfTwo(uint8_t* slots, size_t width4);
+// Adds 1 to the little-endian unsigned integer of width bytes; the top carry is dropped.
+void AddOne(uint8_t* key, size_t width);
+// Compares two little-endian unsigned integers of width4 bytes (a multiple of 4).
+int32_t CompareNormalized(const uint8_t* a, const uint8_t* b, size_t width4);
+
+void CopyReversed(uint8_t* destination, const uint8_t* source, size_t n);
+void CopyReversedComplement(uint8_t* destination, const uint8_t* source, size_t n);
+void CopyComplement(uint8_t* destination, const uint8_t* source, size_t n);
+
+// ---- Moves ---------------------------------------------------------------------
+// Exchanges the contents of two non-overlapping blocks of n bytes.
+void SwapBytes(uint8_t* a, uint8_t* b, size_t n);
+// After records at absolute indices i and j were exchanged: a mark equal to i becomes
+// j, else a mark equal to j becomes i.
+inline void SwapMarks(const SortContext& context, size_t i, size_t j) {
+  for (int32_t m = 0; m < context.markCount; ++m) {
+    const auto value = static_cast<size_t>(context.marks[m]);
+    if (value == i) {
+      context.marks[m] = static_cast<int32_t>(j);
+    } else if (value == j) {
+      context.marks[m] = static_cast<int32_t>(i);
+    }
+  }
+}
+
+// Absolute index of a record inside the context's table.
+inline size_t RecordIndex(const SortContext& context, const uint8_t* record) {
+  return static_cast<size_t>(record - context.table) / context.recordLength;
+}
+
+// ---- Record sorts of small ranges -------------------------------------------------
+void PickupRange(const SortContext& context, uint8_t* rangeStart, size_t count);
+void BubbleRange(const SortContext& context, uint8_t* rangeStart, size_t count);
+
+// Fills the fields common to every record sort from checked arguments.
+SortContext MakeRecordContext(void* table, int32_t recordLength, int32_t recordCount,
+                              int32_t keyCount, const SortKey* keys, int32_t markCount,
+                              int32_t* marks);
+
+}  // namespace fixrec::sort
