@@ -6,6 +6,7 @@
 namespace fixrec::sort {
 namespace {
 WorkAreaAllocator g_allocator = nullptr;  // null: std::malloc
+WorkAreaReleaser g_releaser = nullptr;    // null: std::free
 
 // No machine this runs on can satisfy more than this; refusing larger requests up front
 // keeps the out-of-memory result the same with and without a checking allocator.
@@ -18,8 +19,17 @@ void* AllocateWorkArea(size_t bytes) {
   return g_allocator != nullptr ? g_allocator(bytes) : std::malloc(bytes);
 }
 
-void ReleaseWorkArea(void* area) { std::free(area); }
+void ReleaseWorkArea(void* area) {
+  if (g_releaser != nullptr) {
+    g_releaser(area);
+  } else {
+    std::free(area);
+  }
+}
 
-void SetWorkAreaAllocator(WorkAreaAllocator allocator) { g_allocator = allocator; }
+void SetWorkAreaAllocator(WorkAreaAllocator allocator, WorkAreaReleaser releaser) {
+  g_allocator = allocator;
+  g_releaser = releaser;
+}
 
 }  // namespace fixrec::sort

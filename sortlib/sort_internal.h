@@ -33,9 +33,12 @@ struct SortContext {
 void* AllocateWorkArea(size_t bytes);
 void ReleaseWorkArea(void* area);
 
-// Replaces the allocator (null restores malloc); for tests of failure paths.
+// Replaces the allocation pair (null restores malloc and free); for tests of the
+// failure paths. A block is always released by the function paired with the one
+// that obtained it, so replace both only while no work area is live.
 using WorkAreaAllocator = void* (*)(size_t bytes);
-void SetWorkAreaAllocator(WorkAreaAllocator allocator);
+using WorkAreaReleaser = void (*)(void* area);
+void SetWorkAreaAllocator(WorkAreaAllocator allocator, WorkAreaReleaser releaser);
 
 struct WorkAreaDeleter {
   void operator()(void* area) const { ReleaseWorkArea(area); }

@@ -1,0 +1,325 @@
+// Fast quick sort: every record's keys become one normalized key (optionally with a tie
+// index that fixes the order of equal records); the normalized keys are sorted by the
+// mean-of-eight partition, and each record is then moved once into its place.
+//
+// The keys travel together with the index of their record through the partition: every
+// exchange of two positions exchanges both, so the order that comes out is exactly the
+// order an array of pointers to the keys would get from the same exchanges, while the
+// comparisons read the keys in sequence instead of through scattered pointers.
+#include "sortlib/key_forms.h"
+#include "sortlib/sort_internal.h"
+
+namespace fixrec::sort {
+namespace {
+
+constexpr uint32_t kCleared = UINT32_MAX;  // an index no table can have
+constexpr uint32_t kMovedMark = 0x80000000u;
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Compares two normalized keys of width4 bytes, most significant words first.
+inline int32_t CompareKeys(const uint8_t* a, const uint8_t* b, size_t width4) {
+  size_t end = width4;
+  while (end >= 8) {
+    end -= 8;
+    const uint64_t x = Load64(a + end);
+    const uint64_t y = Load64(b + end);
+    if (x != y) return x > y ? 1 : -1;
+  }
+  if (end != 0) {
+    const uint32_t x = Load32(a);
+    const uint32_t y = Load32(b);
+    if (x != y) return x > y ? 1 : -1;
+  }
+  return 0;
+}
+
+inline void SwapKeys(uint8_t* a, uint8_t* b, size_t width4) {
+  size_t k = 0;
+  for (; k + 8 <= width4; k += 8) {
+    const uint64_t x = Load64(a + k);
+    const uint64_t y = Load64(b + k);
+    std::memcpy(a + k, &y, 8);
+    std::memcpy(b + k, &x, 8);
+  }
+  if (k < width4) {
+    const uint32_t x = Load32(a + k);
+    const uint32_t y = Load32(b + k);
+    std::memcpy(a + k, &y, 4);
+    std::memcpy(b + k, &x, 4);
+  }
+}
+
+// The normalized keys (width4 bytes each) and, beside them, the index of the record
+// each one was made from.
+class KeySorter {
+ public:
+  KeySorter(uint8_t* keys, uint32_t* indices, uint8_t* samples, size_t width4, size_t cutoff)
+      : keys_(keys), indices_(indices), samples_(samples), width4_(width4), cutoff_(cutoff) {}
+
+  // Sorts positions [start, start + n) (n > cutoff) into decreasing key order; every key
+  // there lies between the two bounds. Recurses into the smaller part and loops on the
+  // larger, so the nesting stays logarithmic in n.
+  int32_t SortRange(size_t start, size_t n, const uint8_t* firstBound, const uint8_t* lastBound) {
+    const size_t w = width4_;
+    WorkArea area = ObtainWorkArea(4 * w);  // [first bound, last bound, P, Q]
+    if (!area) return SORT_OUT_OF_MEMORY;
+    uint8_t* first = area.get();
+    uint8_t* last = first + w;
+    uint8_t* p = last + w;
+    uint8_t* q = p + w;
+    std::memcpy(first, firstBound, w);
+    std::memcpy(last, lastBound, w);
+
+    for (;;) {
+      ChoosePivots(start, n, first, last, p, q);
+      const size_t split = Partition(start, n, p, q);
+      const size_t rightStart = start + split;
+      const size_t rightCount = n - split;
+      const bool leftDone = CompareKeys(first, q, w) == 0 || SortSmall(start, split);
+      const bool rightDone = CompareKeys(p, last, w) == 0 || SortSmall(rightStart, rightCount);
+      if (leftDone && rightDone) return SORT_OK;
+      if (leftDone) {
+        std::memcpy(first, p, w);
+        start = rightStart;
+        n = rightCount;
+        continue;
+      }
+      if (rightDone) {
+        std::memcpy(last, q, w);
+        n = split;
+        continue;
+      }
+      if (split <= rightCount) {
+        if (const int32_t status = SortRange(start, split, first, q); status != SORT_OK) {
+          return status;
+        }
+        std::memcpy(first, p, w);
+        start = rightStart;
+        n = rightCount;
+      } else {
+        if (const int32_t status = SortRange(rightStart, rightCount, p, last); status != SORT_OK) {
+          return status;
+        }
+        std::memcpy(last, q, w);
+        n = split;
+      }
+    }
+  }
+
+  // Selection sort of a small range: for each position the first strictly greatest key.
+  void PickupRange(size_t start, size_t n) {
+    const size_t w = width4_;
+    for (size_t i = start; i + 1 < start + n; ++i) {
+      size_t best = i;
+      for (size_t j = i + 1; j < start + n; ++j) {
+        if (CompareKeys(Key(j), Key(best), w) == 1) best = j;
+      }
+      if (best != i) Exchange(i, best);
+    }
+  }
+
+ private:
+  uint8_t* Key(size_t position) const { return keys_ + position * width4_; }
+
+  void Exchange(size_t i, size_t j) {
+    SwapKeys(Key(i), Key(j), width4_);
+    std::swap(indices_[i], indices_[j]);
+  }
+
+  bool SortSmall(size_t start, size_t count) {
+    if (count > cutoff_) return false;
+    PickupRange(start, count);
+    return true;
+  }
+
+  void ChoosePivots(size_t start, size_t n, const uint8_t* first, const uint8_t* last, uint8_t* p,
+                    uint8_t* q) {
+    const size_t w = width4_;
+    for (size_t k = 0; k < 8; ++k) {
+      std::memcpy(samples_ + k * w, Key(start + k * (n - 1) / 8), w);
+    }
+    MeanOfEight(samples_, w);
+    std::memcpy(p, samples_, w);
+    AddOne(samples_, w);
+    std::memcpy(q, samples_, w);
+    if (CompareKeys(p, first, w) == -1 && CompareKeys(q, last, w) == 1) return;
+    std::memcpy(samples_, first, w);
+    std::memcpy(samples_ + w, last, w);
+    MeanOfTwo(samples_, w);
+    std::memcpy(p, samples_, w);
+    AddOne(samples_, w);
+    std::memcpy(q, samples_, w);
+  }
+
+  // Moves the keys greater than P to the front of the range; returns their number.
+  size_t Partition(size_t start, size_t n, const uint8_t* p, const uint8_t* q) {
+    const size_t w = width4_;
+    size_t i = start;
+    size_t j = start + n - 1;
+    for (;;) {
+      while (CompareKeys(Key(i), p, w) == 1) {
+        ++i;
+        if (j < i) return i - start;
+      }
+      while (CompareKeys(Key(j), q, w) == -1) {
+        if (j == i) return i - start;
+        --j;
+      }
+      Exchange(i, j);
+      ++i;
+      if (j == 0 || j - 1 < i) return i - start;
+      --j;
+    }
+  }
+
+  uint8_t* keys_;
+  uint32_t* indices_;
+  uint8_t* samples_;
+  size_t width4_;
+  size_t cutoff_;
+};
+
+// Rewrites the marks equal to `from` to `to`, flagged so that a later move in the same
+// pass cannot match them again.
+inline void MoveMarks(int32_t* marks, int32_t markCount, uint32_t from, uint32_t to) {
+  for (int32_t m = 0; m < markCount; ++m) {
+    if (static_cast<uint32_t>(marks[m]) == from) {
+      marks[m] = static_cast<int32_t>(to | kMovedMark);
+    }
+  }
+}
+
+// Moves record indices[p] to position p for every p, one cycle of the permutation at a
+// time, and rewrites the marks. Needs one record buffer; returns -14, with nothing
+// moved, when it cannot be obtained.
+int32_t ApplyPermutation(uint32_t* indices, uint8_t* table, size_t recordLength, size_t recordCount,
+                         int32_t* marks, int32_t markCount) {
+  WorkArea buffer = ObtainWorkArea(recordLength);
+  if (!buffer) return SORT_OUT_OF_MEMORY;
+  for (size_t i = 0; i < recordCount; ++i) {
+    if (indices[i] == kCleared) continue;
+    std::memcpy(buffer.get(), table + i * recordLength, recordLength);
+    size_t hole = i;
+    size_t j = indices[i];
+    indices[i] = kCleared;
+    while (j != i) {
+      std::memcpy(table + hole * recordLength, table + j * recordLength, recordLength);
+      MoveMarks(marks, markCount, static_cast<uint32_t>(j), static_cast<uint32_t>(hole));
+      hole = j;
+      j = indices[hole];
+      indices[hole] = kCleared;
+    }
+    std::memcpy(table + hole * recordLength, buffer.get(), recordLength);
+    MoveMarks(marks, markCount, static_cast<uint32_t>(i), static_cast<uint32_t>(hole));
+  }
+  buffer.reset();
+  for (int32_t m = 0; m < markCount; ++m) {
+    marks[m] = static_cast<int32_t>(static_cast<uint32_t>(marks[m]) & ~kMovedMark);
+  }
+  return SORT_OK;
+}
+
+// Builds the normalized key of every record (tie index in the lowest four bytes when
+// asked) and copies the greatest and the smallest into the two bounds.
+void BuildKeys(const SortContext& context, int32_t tieOrder, uint8_t* keys, uint32_t* indices,
+               size_t width4, uint8_t* firstBound, uint8_t* lastBound) {
+  const size_t tieBytes = tieOrder != 0 ? 4 : 0;
+  size_t largest = 0;
+  size_t smallest = 0;
+  for (size_t i = 0; i < context.recordCount; ++i) {
+    uint8_t* slot = keys + i * width4;
+    if (tieBytes != 0) {
+      const uint32_t tie = tieOrder < 0 ? ~static_cast<uint32_t>(i) : static_cast<uint32_t>(i);
+      std::memcpy(slot, &tie, 4);
+    }
+    NormalizeKeys(context, slot + tieBytes, context.table + i * context.recordLength,
+                  width4 - tieBytes);
+    indices[i] = static_cast<uint32_t>(i);
+    if (CompareKeys(slot, keys + largest * width4, width4) == 1) largest = i;
+    if (CompareKeys(slot, keys + smallest * width4, width4) == -1) smallest = i;
+  }
+  std::memcpy(firstBound, keys + largest * width4, width4);
+  std::memcpy(lastBound, keys + smallest * width4, width4);
+}
+
+}  // namespace
+}  // namespace fixrec::sort
+
+extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
+                                     int32_t keyCount, const SortKey* keys, int32_t markCount,
+                                     int32_t* marks, int32_t tieOrder, int32_t pickupCutoff) {
+  using namespace fixrec::sort;
+  const int32_t status = CheckSortParameters(table, recordLength, recordCount, keyCount, keys,
+                                             markCount, marks, tieOrder, pickupCutoff);
+  if (status != SORT_OK) return status;
+  SortContext context =
+      MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
+  const size_t width4 = RoundUpToFour(context.keyWidth + (tieOrder != 0 ? 4 : 0));
+  const size_t count = context.recordCount;
+
+  WorkArea samples = ObtainWorkArea(8 * width4);
+  if (!samples) return SORT_OUT_OF_MEMORY;
+  WorkArea bounds = ObtainWorkArea(2 * width4);
+  if (!bounds) return SORT_OUT_OF_MEMORY;
+  WorkArea keyArray = ObtainWorkArea(count * width4);
+  if (!keyArray) return SORT_OUT_OF_MEMORY;
+  WorkArea indexArea = ObtainWorkArea(count * sizeof(uint32_t));
+  if (!indexArea) return SORT_OUT_OF_MEMORY;
+  auto* indices = reinterpret_cast<uint32_t*>(indexArea.get());
+
+  uint8_t* firstBound = bounds.get();
+  uint8_t* lastBound = firstBound + width4;
+  BuildKeys(context, tieOrder, keyArray.get(), indices, width4, firstBound, lastBound);
+
+  KeySorter sorter(keyArray.get(), indices, samples.get(), width4,
+                   static_cast<size_t>(pickupCutoff));
+  int32_t sortStatus = SORT_OK;
+  if (count > static_cast<size_t>(pickupCutoff)) {
+    sortStatus = sorter.SortRange(0, count, firstBound, lastBound);
+  } else {
+    sorter.PickupRange(0, count);
+  }
+  bounds.reset();
+  samples.reset();
+  if (sortStatus != SORT_OK) return sortStatus;  // the table and marks are untouched
+  keyArray.reset();  // only the order of the indices is needed from here on
+  return ApplyPermutation(indices, context.table, context.recordLength, count, context.marks,
+                          context.markCount);
+}
+
+extern "C" int32_t QuickSortFast1(void* table, int32_t recordLength, int32_t recordCount,
+                                  int32_t p1, int32_t l1, int32_t t1, int32_t d1, int32_t* marks,
+                                  int32_t tieOrder, int32_t pickupCutoff) {
+  const fixrec::sort::KeyForm form({{p1, l1, t1, d1}}, marks);
+  return QuickSortFastKeys(table, recordLength, recordCount, form.keyCount, form.keys,
+                           form.markCount, form.marks, tieOrder, pickupCutoff);
+}
+
+extern "C" int32_t QuickSortFast2(void* table, int32_t recordLength, int32_t recordCount,
+                                  int32_t p1, int32_t l1, int32_t t1, int32_t d1, int32_t p2,
+                                  int32_t l2, int32_t t2, int32_t d2, int32_t* marks,
+                                  int32_t tieOrder, int32_t pickupCutoff) {
+  const fixrec::sort::KeyForm form({{p1, l1, t1, d1}, {p2, l2, t2, d2}}, marks);
+  return QuickSortFastKeys(table, recordLength, recordCount, form.keyCount, form.keys,
+                           form.markCount, form.marks, tieOrder, pickupCutoff);
+}
+
+extern "C" int32_t QuickSortFast3(void* table, int32_t recordLength, int32_t recordCount,
+                                  int32_t p1, int32_t l1, int32_t t1, int32_t d1, int32_t p2,
+                                  int32_t l2, int32_t t2, int32_t d2, int32_t p3, int32_t l3,
+                                  int32_t t3, int32_t d3, int32_t* marks, int32_t tieOrder,
+                                  int32_t pickupCutoff) {
+  const fixrec::sort::KeyForm form({{p1, l1, t1, d1}, {p2, l2, t2, d2}, {p3, l3, t3, d3}}, marks);
+  return QuickSortFastKeys(table, recordLength, recordCount, form.keyCount, form.keys,
+                           form.markCount, form.marks, tieOrder, pickupCutoff);
+}

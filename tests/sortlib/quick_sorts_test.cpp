@@ -1,0 +1,263 @@
+// The two quick sorts: hand-over to the pickup sort, tables that stress the partition,
+// tie orders, overlapping keys, deep key spreads on a small stack, and memory failures.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "sort_test_support.h"
+#include "sortlib/sort_internal.h"
+
+namespace fixrec::test {
+namespace {
+
+int32_t Quick(Table& t, int32_t len, const std::vector<SortKey>& k, std::vector<int32_t>& marks,
+              int32_t cutoff = 32) {
+  return QuickSortKeys(t.data(), len, static_cast<int32_t>(t.size() / len),
+                       static_cast<int32_t>(k.size()), k.data(), static_cast<int32_t>(marks.size()),
+                       marks.data(), cutoff);
+}
+int32_t Fast(Table& t, int32_t len, const std::vector<SortKey>& k, std::vector<int32_t>& marks,
+             int32_t tie, int32_t cutoff = 32) {
+  return QuickSortFastKeys(t.data(), len, static_cast<int32_t>(t.size() / len),
+                           static_cast<int32_t>(k.size()), k.data(),
+                           static_cast<int32_t>(marks.size()), marks.data(), tie, cutoff);
+}
+
+TEST(QuickSort, RangesWithinTheCutoffAreExactlyThePickupSort) {
+  std::mt19937 random(1);
+  const std::vector<SortKey> keys = {{0, 1, SORT_KEY_UNSIGNED, SORT_ASCENDING}};
+  for (size_t count : {1, 2, 17, 32}) {
+    Table input = RandomTable(random, 6, count, 4);
+    StampIndices(input, 6);
+    Table quick = input, pickup = input;
+    std::vector<int32_t> qm = {0, static_cast<int32_t>(count - 1)}, pm = qm;
+    ASSERT_EQ(Quick(quick, 6, keys, qm, 32), SORT_OK);
+    ASSERT_EQ(
+        PicUpSortKeys(pickup.data(), 6, static_cast<int32_t>(count), 1, keys.data(), 2, pm.data()),
+        SORT_OK);
+    EXPECT_EQ(quick, pickup) << count;
+    EXPECT_EQ(qm, pm) << count;
+  }
+}
+
+TEST(QuickSort, ShapedTablesAreSortedAndEqualKeysAreLeftAlone) {
+  const std::vector<SortKey> keys = {{0, 4, SORT_KEY_UNSIGNED, SORT_DESCENDING}};
+  auto make = [](size_t count, auto value) {
+    Table t(count * 8);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t v = value(i);
+      std::memcpy(&t[i * 8], &v, 4);
+    }
+    StampIndices(t, 8);
+    return t;
+  };
+  const size_t n = 1000;
+  const std::vector<std::pair<const char*, Table>> tables = {
+      {"ascending", make(n, [](uint32_t i) { return i; })},
+      {"descending", make(n, [](uint32_t i) { return 5000 - i; })},
+      {"two values", make(n, [](uint32_t i) { return (i * 7919) % 3 == 0 ? 0u : 0xFFFFFFFFu; })},
+      {"all 0xFF", make(n, [](uint32_t) { return 0xFFFFFFFFu; })},
+      {"all equal", make(n, [](uint32_t) { return 77u; })},
+      {"organ pipe", make(n, [](uint32_t i) { return i < 500 ? i : 1000 - i; })},
+  };
+  for (const auto& [name, input] : tables) {
+    for (int family = 0; family < 3; ++family) {
+      Table table = input;
+      std::vector<int32_t> marks = {0, 499, 999};
+      const int32_t status = family == 0 ? Quick(table, 8, keys, marks)
+                                         : Fast(table, 8, keys, marks, family == 1 ? 0 : -1);
+      ASSERT_EQ(status, SORT_OK) << name;
+      EXPECT_TRUE(InOrder(table, 8, keys)) << name << " family " << family;
+      EXPECT_TRUE(SameRecords(table, input, 8)) << name;
+      EXPECT_EQ(StampAt(table, 8, marks[1]), 499u) << name;
+      // Equal keys are never exchanged, except at the all-ones value, where the
+      // mean-plus-one image wraps to zero and the first partition pairs records up.
+      if (std::string(name) == "all equal") {
+        EXPECT_EQ(table, input) << name << " family " << family;
+        EXPECT_EQ(marks, (std::vector<int32_t>{0, 499, 999})) << name;
+      }
+    }
+  }
+}
+
+TEST(FastQuickSort, TieOrdersGiveInputOrderAndItsReverse) {
+  std::mt19937 random(4);
+  const std::vector<SortKey> keys = {{0, 1, SORT_KEY_CHARACTERS, SORT_DESCENDING},
+                                     {1, 2, SORT_KEY_SIGNED, SORT_ASCENDING}};
+  for (size_t count : {20, 3000}) {
+    Table input = RandomTable(random, 10, count, 3);
+    StampIndices(input, 10);
+    const auto stableOrder = StableOrder(input, 10, keys);
+    // Reverse input order among equal keys: a stable sort of the reversed table.
+    std::vector<int32_t> reversed(stableOrder.size());
+    {
+      Table flipped = input;
+      for (size_t i = 0; i < count; ++i)
+        std::memcpy(&flipped[i * 10], &input[(count - 1 - i) * 10], 10);
+      auto order = StableOrder(flipped, 10, keys);
+      for (size_t p = 0; p < count; ++p) reversed[p] = static_cast<int32_t>(count - 1 - order[p]);
+    }
+    for (int32_t cutoff : {8, 128}) {
+      Table forward = input, backward = input, bubble = input;
+      std::vector<int32_t> none;
+      ASSERT_EQ(Fast(forward, 10, keys, none, -1, cutoff), SORT_OK);
+      ASSERT_EQ(Fast(backward, 10, keys, none, 1, cutoff), SORT_OK);
+      EXPECT_EQ(forward, Permute(input, 10, stableOrder)) << count;
+      EXPECT_EQ(backward, Permute(input, 10, reversed)) << count;
+      if (count <= 20) {
+        ASSERT_EQ(BubleSortKeys(bubble.data(), 10, static_cast<int32_t>(count), 2, keys.data(), 0,
+                                nullptr),
+                  SORT_OK);
+        EXPECT_EQ(forward, bubble);
+      }
+    }
+  }
+}
+
+TEST(QuickSorts, EntryChecksReachTheCaller) {
+  uint8_t table[64] = {};
+  EXPECT_EQ(QuickSortFast1(table, 4, 16, 0, 4, 0, 0, nullptr, 2, 32), SORT_BAD_TIE_ORDER);
+  EXPECT_EQ(QuickSortFast1(table, 4, 16, 0, 4, 0, 0, nullptr, 0, 7), SORT_BAD_PICKUP_CUTOFF);
+  EXPECT_EQ(QuickSort1(table, 4, 16, 0, 4, 0, 0, nullptr, 129), SORT_BAD_PICKUP_CUTOFF);
+  EXPECT_EQ(QuickSort1(table, 4, 16, 0, 4, 0, 0, nullptr, 8), SORT_OK);
+}
+
+TEST(QuickSorts, OverlappingKeysStillEndSorted) {
+  std::mt19937 random(9);
+  const std::vector<std::vector<SortKey>> keyLists = {
+      {{0, 3, SORT_KEY_UNSIGNED, SORT_ASCENDING}, {1, 3, SORT_KEY_UNSIGNED, SORT_DESCENDING}},
+      {{2, 4, SORT_KEY_SIGNED, SORT_DESCENDING}, {0, 6, SORT_KEY_CHARACTERS, SORT_ASCENDING}},
+      {{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING}, {0, 4, SORT_KEY_UNSIGNED, SORT_DESCENDING}},
+  };
+  for (const auto& keys : keyLists) {
+    for (int distinct : {2, 16, 256}) {
+      Table input = RandomTable(random, 12, 2000, distinct);
+      for (int family = 0; family < 2; ++family) {
+        Table table = input;
+        std::vector<int32_t> marks = {5};
+        StampIndices(table, 12);
+        const Table stamped = table;
+        const int32_t status =
+            family == 0 ? Quick(table, 12, keys, marks, 8) : Fast(table, 12, keys, marks, 0, 8);
+        ASSERT_EQ(status, SORT_OK);
+        EXPECT_EQ(
+            SortCheckKeys(table.data(), 12, 2000, static_cast<int32_t>(keys.size()), keys.data()),
+            1);
+        EXPECT_TRUE(SameRecords(table, stamped, 12));
+        EXPECT_EQ(StampAt(table, 12, marks[0]), 5u);
+      }
+    }
+  }
+}
+
+// Keys that double from record to record make every level split off only a few
+// records; the sorts must still run in a small stack.
+struct DeepSpreadJob {
+  int family;
+  bool sorted = false;
+};
+
+void* RunDeepSpread(void* argument) {
+  auto* job = static_cast<DeepSpreadJob*>(argument);
+  const int32_t length = 260;  // 256-byte key, then the stamp
+  const size_t count = 2000;
+  Table table(count * length, 0);
+  std::mt19937 random(6);
+  std::vector<uint32_t> exponents(count);
+  for (uint32_t i = 0; i < count; ++i) exponents[i] = i;
+  std::shuffle(exponents.begin(), exponents.end(), random);
+  for (size_t i = 0; i < count; ++i)
+    table[i * length + exponents[i] / 8] = 1u << (exponents[i] % 8);
+  const SortKey key{0, 256, SORT_KEY_UNSIGNED, SORT_ASCENDING};
+  const int32_t status =
+      job->family == 0 ? QuickSortKeys(table.data(), length, count, 1, &key, 0, nullptr, 8)
+                       : QuickSortFastKeys(table.data(), length, count, 1, &key, 0, nullptr, 0, 8);
+  job->sorted = status == SORT_OK && SortCheckKeys(table.data(), length, count, 1, &key) == 1;
+  return nullptr;
+}
+
+TEST(QuickSorts, DeepKeySpreadsRunInASmallStack) {
+  for (int family = 0; family < 2; ++family) {
+    DeepSpreadJob job{family};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, RunDeepSpread, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_TRUE(job.sorted) << "family " << family;
+  }
+}
+
+// Fails exactly the n-th allocation and keeps count of the blocks still held.
+struct FailingAllocator {
+  static inline int callsUntilFailure = 0;
+  static inline int calls = 0;
+  static inline std::set<void*> live;
+  static void* Allocate(size_t bytes) {
+    if (++calls == callsUntilFailure) return nullptr;
+    void* block = std::malloc(bytes);
+    live.insert(block);
+    return block;
+  }
+  static void Release(void* block) {
+    live.erase(block);
+    std::free(block);
+  }
+};
+
+TEST(QuickSorts, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
+  std::mt19937 random(12);
+  Table input = RandomTable(random, 24, 1500, 16);
+  StampIndices(input, 24);
+  const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING},
+                                     {3, 5, SORT_KEY_SIGNED, SORT_DESCENDING}};
+  for (int family = 0; family < 3; ++family) {
+    int failures = 0;
+    for (int n = 1;; ++n) {
+      FailingAllocator::callsUntilFailure = n;
+      FailingAllocator::calls = 0;
+      sort::SetWorkAreaAllocator(FailingAllocator::Allocate, FailingAllocator::Release);
+      Table table = input;
+      std::vector<int32_t> marks = {3, 1400, 9999};
+      const int32_t status = family == 0 ? Quick(table, 24, keys, marks, 8)
+                                         : Fast(table, 24, keys, marks, family == 1 ? 0 : -1, 8);
+      sort::SetWorkAreaAllocator(nullptr, nullptr);
+      EXPECT_TRUE(FailingAllocator::live.empty()) << "family " << family << " failure " << n;
+      if (FailingAllocator::calls < n) {  // every allocation succeeded
+        EXPECT_EQ(status, SORT_OK);
+        break;
+      }
+      ++failures;
+      ASSERT_EQ(status, SORT_OUT_OF_MEMORY) << "family " << family << " failure " << n;
+      if (family == 0) {
+        EXPECT_TRUE(SameRecords(table, input, 24));
+        EXPECT_EQ(StampAt(table, 24, marks[0]), 3u);
+        EXPECT_EQ(StampAt(table, 24, marks[1]), 1400u);
+        EXPECT_EQ(marks[2], 9999);
+      } else {
+        EXPECT_EQ(table, input);
+        EXPECT_EQ(marks, (std::vector<int32_t>{3, 1400, 9999}));
+      }
+    }
+    EXPECT_GE(failures, 3) << "family " << family;  // entry areas and partition levels
+  }
+}
+
+TEST(FastQuickSort, HugeKeyArrayIsAMemoryFailureNotACrash) {
+  // 1000 keys of 1000 bytes over 2^20 records would need about a terabyte.
+  std::vector<SortKey> keys(1000, SortKey{0, 1000, SORT_KEY_UNSIGNED, SORT_ASCENDING});
+  Table table(1000 * 4);
+  int32_t mark = 1;
+  // The record count exceeds the table: the call must refuse before reading records.
+  EXPECT_EQ(QuickSortFastKeys(table.data(), 1000, 1 << 30, 1000, keys.data(), 1, &mark, 0, 32),
+            SORT_OUT_OF_MEMORY);
+  EXPECT_EQ(mark, 1);
+}
+
+}  // namespace
+}  // namespace fixrec::test
