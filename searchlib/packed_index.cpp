@@ -1,0 +1,85 @@
+// The packed index: every bucket's record pointers side by side, each run closed
+// by a null slot.
+#include "searchlib/search_internal.h"
+
+namespace fixrec::search {
+namespace {
+
+// How many buckets ahead the packing loop asks for the first node of a bucket,
+// so that the node's cache line is on its way when the walk reaches it.
+constexpr size_t kPrefetchDistance = 8;
+
+// Copies the lists into slots bucket by bucket; with WithValues also carries
+// nodeValues over into slotValues beside each slot.
+template <bool WithValues>
+void FillSlots(HashList& list, PackedIndex& index, const uint32_t* nodeValues,
+               uint32_t* slotValues) {
+  const HashBucket* buckets = list.buckets;
+  void** slot = index.slots;
+  for (size_t b = 0; b < kBucketCount; ++b) {
+    if (b + kPrefetchDistance < kBucketCount) {
+      __builtin_prefetch(buckets[b + kPrefetchDistance].first);
+    }
+    void** const first = slot;
+    for (const HashNode* node = buckets[b].first; node != nullptr; node = node->next) {
+      if constexpr (WithValues) slotValues[slot - index.slots] = nodeValues[node - list.nodes];
+      *slot++ = node->record;
+    }
+    index.entries[b].firstSlot = first;
+    index.entries[b].count = static_cast<int32_t>(slot - first);
+    if constexpr (WithValues) slotValues[slot - index.slots] = 0;
+    *slot++ = nullptr;
+  }
+}
+
+}  // namespace
+
+PackedIndex* PackLists(HashList& list, const uint32_t* nodeValues, uint32_t* slotValues) {
+  auto* index = AllocateArray<PackedIndex>(1);
+  if (index == nullptr) return nullptr;
+  const auto recordCount = static_cast<size_t>(list.nextFree - list.nodes);
+  index->slots = AllocateArray<void*>(recordCount + kBucketCount);
+  if (index->slots == nullptr) {
+    ReleaseBlock(index);
+    return nullptr;
+  }
+  index->recordCount = recordCount;
+  if (nodeValues != nullptr) {
+    FillSlots<true>(list, *index, nodeValues, slotValues);
+  } else {
+    FillSlots<false>(list, *index, nullptr, nullptr);
+  }
+  list.cursor = nullptr;  // the walks of the packing ended every bucket
+  return index;
+}
+
+}  // namespace fixrec::search
+
+extern "C" PackedIndex* PackedIndexBuild(HashList* list) {
+  if (list == nullptr || list->buckets == nullptr) {
+    HashLastError = HASH_BAD_PARAMETER;
+    return nullptr;
+  }
+  HashLastError = HASH_OK;
+  PackedIndex* index = fixrec::search::PackLists(*list, nullptr, nullptr);
+  HashLastError = index != nullptr ? HASH_OK : HASH_OUT_OF_MEMORY;
+  return index;
+}
+
+extern "C" int32_t PackedIndexFree(PackedIndex* index) {
+  HashLastError = HASH_OK;
+  if (index == nullptr) {
+    HashLastError = HASH_BAD_PARAMETER;
+    return 0;
+  }
+  fixrec::search::ReleaseBlock(index->slots);
+  fixrec::search::ReleaseBlock(index);
+  return 1;
+}
+
+extern "C" void* const* PackedIndexBucket(const PackedIndex* index, uint16_t bucket,
+                                          int32_t* count) {
+  const fixrec::search::PackedBucket& entry = index->entries[bucket];
+  if (count != nullptr) *count = entry.count;
+  return entry.firstSlot;
+}

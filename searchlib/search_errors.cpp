@@ -1,0 +1,59 @@
+// The outcome code of the library, the fixed texts of its codes and the
+// replaceable message handler that shows them.
+#include <cstdio>
+#include <iterator>
+
+#include "searchlib/search_internal.h"
+
+extern "C" {
+int32_t HashLastError = HASH_OK;
+}
+
+namespace {
+
+constexpr const char* kBanner = "fixrec searchlib: ハッシュ検索ライブラリ";
+
+// Indexed by -code, 0 .. 11.
+constexpr const char* kTexts[] = {
+    kBanner,
+    "リスト構造の最後に到達しました！",
+    "リスト構造への追加で、確保したメモリを超えました！",
+    "ハッシュキーの値が0～65536の範囲にありません！",
+    "メモリ確保に失敗しました！",
+    "パラメータが不正です！",
+    "キーの長さが不正です！",
+    "キーの位置がレコードの長さよりはみ出ている！",
+    "レコード数が不正です！",
+    "レコードの長さが不正です！",
+    "テーブルのポインタがNULLです！",
+    "レコードのキーの長さと検索キーの長さが等しくありません！",
+};
+constexpr int32_t kLowestCode = -(static_cast<int32_t>(std::size(kTexts)) - 1);
+
+void WriteToStandardError(const char* caption, const char* text) {
+  if (caption != nullptr && caption[0] != '\0') {
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+  } else {
+    std::fprintf(stderr, "%s\n", text);
+  }
+}
+
+SearchMessageHandler g_handler = WriteToStandardError;
+
+}  // namespace
+
+extern "C" const char* SearchErrorText(int32_t code) {
+  if (code > 0 || code < kLowestCode) return nullptr;
+  return kTexts[-code];
+}
+
+extern "C" SearchMessageHandler SetSearchMessageHandler(SearchMessageHandler handler) {
+  SearchMessageHandler previous = g_handler;
+  g_handler = handler != nullptr ? handler : WriteToStandardError;
+  return previous;
+}
+
+extern "C" int32_t ShowSearchError(int32_t code) {
+  if (const char* text = SearchErrorText(code)) g_handler("", text);
+  return 1;
+}

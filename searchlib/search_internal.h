@@ -1,0 +1,101 @@
+// Internals shared by the search library's sources: the allocation seam, the
+// hash arithmetic, node appending and packing, and the layouts of the opaque
+// index and search handle. Not installed.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "searchlib/searchlib.h"
+
+namespace fixrec::search {
+
+inline constexpr size_t kBucketCount = HASH_BUCKET_COUNT;
+
+// ---- Allocation seam -------------------------------------------------------------
+// Every block of the library comes from AllocateBlock and goes back through
+// ReleaseBlock. AllocateBlock returns null when count * size overflows size_t,
+// exceeds what any machine can hold, or the allocator fails; it never throws.
+// zeroed asks for all-zero bytes (which read as null pointers).
+void* AllocateBlock(size_t count, size_t size, bool zeroed);
+void ReleaseBlock(void* block);
+
+// count * size, or SIZE_MAX when that overflows size_t.
+inline size_t CheckedBytes(size_t count, size_t size) {
+  if (size != 0 && count > SIZE_MAX / size) return SIZE_MAX;
+  return count * size;
+}
+
+template <typename T>
+T* AllocateArray(size_t count, bool zeroed = false) {
+  return static_cast<T*>(AllocateBlock(count, sizeof(T), zeroed));
+}
+
+// Replaces malloc/calloc and free (both null restores them); lets tests fail the
+// k-th allocation and count the blocks still held.
+using BlockAllocator = void* (*)(size_t bytes, bool zeroed);
+using BlockReleaser = void (*)(void* block);
+void SetBlockAllocator(BlockAllocator allocate, BlockReleaser release);
+
+// ---- Hash ----------------------------------------------------------------------------
+inline uint32_t LoadLittle32(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+  return w;
+}
+
+// The 32-bit accumulator of the key hash before it is folded to 16 bits: one
+// add-and-rotate per little-endian word, then per remaining 16-bit half word,
+// then per remaining byte.
+inline uint32_t KeyHashWord(const uint8_t* key, size_t length) {
+  uint32_t h = 0;
+  const uint8_t* const wordsEnd = key + (length & ~size_t{3});
+  for (; key != wordsEnd; key += 4) h = std::rotl(h + LoadLittle32(key), 1);
+  if (length & 2) {
+    h = std::rotl(h + (uint32_t{key[0]} | uint32_t{key[1]} << 8), 1);
+    key += 2;
+  }
+  if (length & 1) h = std::rotl(h + uint32_t{key[0]}, 1);
+  return h;
+}
+
+// The bucket number of an accumulator: the sum of its halves, truncated to 16 bits.
+inline uint16_t FoldHash(uint32_t h) { return static_cast<uint16_t>(h + (h >> 16)); }
+
+// ---- Lists ---------------------------------------------------------------------------
+// Appends record to bucket; the caller has checked that the pool has a free node.
+inline void AppendNode(HashList& list, uint16_t bucket, void* record) {
+  HashNode* node = list.nextFree++;
+  node->record = record;  // next is still null: a pool node is handed out only once
+  HashBucket& b = list.buckets[bucket];
+  *b.tail = node;
+  b.tail = &node->next;
+}
+
+// ---- Packed index --------------------------------------------------------------------
+struct PackedBucket {
+  void** firstSlot;  // first slot of the run; an empty bucket's closing null
+  int32_t count;     // records of the run, its closing null not counted
+};
+
+}  // namespace fixrec::search
+
+struct PackedIndex {
+  void** slots;        // owned: every bucket's run followed by one null
+  size_t recordCount;  // slots holds recordCount + 65536 entries
+  fixrec::search::PackedBucket entries[fixrec::search::kBucketCount];
+};
+
+namespace fixrec::search {
+
+// Builds the index of a set-up list (see PackedIndexBuild) without touching
+// HashLastError. When nodeValues is not null, also stores nodeValues[k] for the
+// k-th node of the pool into slotValues beside the slot of its record (0 beside
+// the closing nulls); slotValues then holds the index's slot count.
+// Returns null only when memory runs out, with nothing left allocated.
+PackedIndex* PackLists(HashList& list, const uint32_t* nodeValues, uint32_t* slotValues);
+
+}  // namespace fixrec::search
