@@ -1,0 +1,25 @@
+// Reading the number in a dialog's edit box.
+//
+// A box holds a decimal integer, optionally surrounded by blanks or tabs. An unsigned box
+// takes an optional '+' but no '-' and values up to 4294967295; a signed box takes either sign
+// and values that fit a signed 32-bit integer. Anything else is refused, and the dialog then
+// shows its standard prompt.
+#ifndef FIXREC_TABLE_BOX_NUMBER_H
+#define FIXREC_TABLE_BOX_NUMBER_H
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace fixrec {
+
+// Standard prompts for a refused box.
+inline constexpr const char* UnsignedBoxPrompt = "正の整数を入力してください。";
+inline constexpr const char* SignedBoxPrompt = "整数を入力してください。";
+
+std::optional<uint32_t> ParseUnsignedBox(std::string_view text);
+std::optional<int32_t> ParseSignedBox(std::string_view text);
+
+}  // namespace fixrec
+
+#endif  // FIXREC_TABLE_BOX_NUMBER_H
