@@ -31,6 +31,13 @@
 
 #include <stdint.h>
 
+/* Entries are exported from the shared library, whose other symbols stay hidden. */
+#if defined(__GNUC__)
+#define SORTLIB_API __attribute__((visibility("default")))
+#else
+#define SORTLIB_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -93,20 +100,23 @@ enum {
  * input. Results: SORT_OK, -1 .. -11, -13, or SORT_OUT_OF_MEMORY, after which
  * the table holds the same records (partly sorted) and the marks still name
  * their records. */
-int32_t QuickSortKeys(void* table, int32_t recordLength, int32_t recordCount, int32_t keyCount,
-                      const SortKey* keys, int32_t markCount, int32_t* marks, int32_t pickupCutoff);
-int32_t QuickSort1(void* table, int32_t recordLength, int32_t recordCount, int32_t position,
-                   int32_t length, int32_t type, int32_t direction, int32_t* marks,
-                   int32_t pickupCutoff);
-int32_t QuickSort2(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
-                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
-                   int32_t length2, int32_t type2, int32_t direction2, int32_t* marks,
-                   int32_t pickupCutoff);
-int32_t QuickSort3(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
-                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
-                   int32_t length2, int32_t type2, int32_t direction2, int32_t position3,
-                   int32_t length3, int32_t type3, int32_t direction3, int32_t* marks,
-                   int32_t pickupCutoff);
+SORTLIB_API int32_t QuickSortKeys(void* table, int32_t recordLength, int32_t recordCount,
+                                  int32_t keyCount, const SortKey* keys, int32_t markCount,
+                                  int32_t* marks, int32_t pickupCutoff);
+SORTLIB_API int32_t QuickSort1(void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position, int32_t length, int32_t type, int32_t direction,
+                               int32_t* marks, int32_t pickupCutoff);
+SORTLIB_API int32_t QuickSort2(void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position1, int32_t length1, int32_t type1,
+                               int32_t direction1, int32_t position2, int32_t length2,
+                               int32_t type2, int32_t direction2, int32_t* marks,
+                               int32_t pickupCutoff);
+SORTLIB_API int32_t QuickSort3(void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position1, int32_t length1, int32_t type1,
+                               int32_t direction1, int32_t position2, int32_t length2,
+                               int32_t type2, int32_t direction2, int32_t position3,
+                               int32_t length3, int32_t type3, int32_t direction3, int32_t* marks,
+                               int32_t pickupCutoff);
 
 /* ---- Fast quick sort ---------------------------------------------------------
  * Sorts an array of normalized keys through pointers, then moves every record
@@ -114,51 +124,62 @@ int32_t QuickSort3(void* table, int32_t recordLength, int32_t recordCount, int32
  * Needs recordCount x (key width rounded up to 4, plus 4 with a tie order, plus
  * one pointer) bytes. Results: SORT_OK, -1 .. -13, or SORT_OUT_OF_MEMORY, after
  * which the table and marks are exactly as passed. */
-int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount, int32_t keyCount,
-                          const SortKey* keys, int32_t markCount, int32_t* marks, int32_t tieOrder,
-                          int32_t pickupCutoff);
-int32_t QuickSortFast1(void* table, int32_t recordLength, int32_t recordCount, int32_t position,
-                       int32_t length, int32_t type, int32_t direction, int32_t* marks,
-                       int32_t tieOrder, int32_t pickupCutoff);
-int32_t QuickSortFast2(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
-                       int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
-                       int32_t length2, int32_t type2, int32_t direction2, int32_t* marks,
-                       int32_t tieOrder, int32_t pickupCutoff);
-int32_t QuickSortFast3(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
-                       int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
-                       int32_t length2, int32_t type2, int32_t direction2, int32_t position3,
-                       int32_t length3, int32_t type3, int32_t direction3, int32_t* marks,
-                       int32_t tieOrder, int32_t pickupCutoff);
+SORTLIB_API int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
+                                      int32_t keyCount, const SortKey* keys, int32_t markCount,
+                                      int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
+SORTLIB_API int32_t QuickSortFast1(void* table, int32_t recordLength, int32_t recordCount,
+                                   int32_t position, int32_t length, int32_t type,
+                                   int32_t direction, int32_t* marks, int32_t tieOrder,
+                                   int32_t pickupCutoff);
+SORTLIB_API int32_t QuickSortFast2(void* table, int32_t recordLength, int32_t recordCount,
+                                   int32_t position1, int32_t length1, int32_t type1,
+                                   int32_t direction1, int32_t position2, int32_t length2,
+                                   int32_t type2, int32_t direction2, int32_t* marks,
+                                   int32_t tieOrder, int32_t pickupCutoff);
+SORTLIB_API int32_t QuickSortFast3(void* table, int32_t recordLength, int32_t recordCount,
+                                   int32_t position1, int32_t length1, int32_t type1,
+                                   int32_t direction1, int32_t position2, int32_t length2,
+                                   int32_t type2, int32_t direction2, int32_t position3,
+                                   int32_t length3, int32_t type3, int32_t direction3,
+                                   int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
 
 /* ---- Pickup (selection) sort -------------------------------------------------
  * At most one swap per position; equal-key records may change their order.
  * Obtains no memory. Results: SORT_OK or -1 .. -11. */
-int32_t PicUpSortKeys(void* table, int32_t recordLength, int32_t recordCount, int32_t keyCount,
-                      const SortKey* keys, int32_t markCount, int32_t* marks);
-int32_t PicUpSort1(void* table, int32_t recordLength, int32_t recordCount, int32_t position,
-                   int32_t length, int32_t type, int32_t direction, int32_t* marks);
-int32_t PicUpSort2(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
-                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
-                   int32_t length2, int32_t type2, int32_t direction2, int32_t* marks);
-int32_t PicUpSort3(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
-                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
-                   int32_t length2, int32_t type2, int32_t direction2, int32_t position3,
-                   int32_t length3, int32_t type3, int32_t direction3, int32_t* marks);
+SORTLIB_API int32_t PicUpSortKeys(void* table, int32_t recordLength, int32_t recordCount,
+                                  int32_t keyCount, const SortKey* keys, int32_t markCount,
+                                  int32_t* marks);
+SORTLIB_API int32_t PicUpSort1(void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position, int32_t length, int32_t type, int32_t direction,
+                               int32_t* marks);
+SORTLIB_API int32_t PicUpSort2(void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position1, int32_t length1, int32_t type1,
+                               int32_t direction1, int32_t position2, int32_t length2,
+                               int32_t type2, int32_t direction2, int32_t* marks);
+SORTLIB_API int32_t PicUpSort3(void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position1, int32_t length1, int32_t type1,
+                               int32_t direction1, int32_t position2, int32_t length2,
+                               int32_t type2, int32_t direction2, int32_t position3,
+                               int32_t length3, int32_t type3, int32_t direction3, int32_t* marks);
 
 /* ---- Bubble sort -------------------------------------------------------------
  * Stable: equal-key records keep their order. Always n(n-1)/2 comparisons.
  * Obtains no memory. Results: SORT_OK or -1 .. -11. */
-int32_t BubleSortKeys(void* table, int32_t recordLength, int32_t recordCount, int32_t keyCount,
-                      const SortKey* keys, int32_t markCount, int32_t* marks);
-int32_t BubleSort1(void* table, int32_t recordLength, int32_t recordCount, int32_t position,
-                   int32_t length, int32_t type, int32_t direction, int32_t* marks);
-int32_t BubleSort2(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
-                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
-                   int32_t length2, int32_t type2, int32_t direction2, int32_t* marks);
-int32_t BubleSort3(void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
-                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
-                   int32_t length2, int32_t type2, int32_t direction2, int32_t position3,
-                   int32_t length3, int32_t type3, int32_t direction3, int32_t* marks);
+SORTLIB_API int32_t BubleSortKeys(void* table, int32_t recordLength, int32_t recordCount,
+                                  int32_t keyCount, const SortKey* keys, int32_t markCount,
+                                  int32_t* marks);
+SORTLIB_API int32_t BubleSort1(void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position, int32_t length, int32_t type, int32_t direction,
+                               int32_t* marks);
+SORTLIB_API int32_t BubleSort2(void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position1, int32_t length1, int32_t type1,
+                               int32_t direction1, int32_t position2, int32_t length2,
+                               int32_t type2, int32_t direction2, int32_t* marks);
+SORTLIB_API int32_t BubleSort3(void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position1, int32_t length1, int32_t type1,
+                               int32_t direction1, int32_t position2, int32_t length2,
+                               int32_t type2, int32_t direction2, int32_t position3,
+                               int32_t length3, int32_t type3, int32_t direction3, int32_t* marks);
 
 /* ---- Order check -------------------------------------------------------------
  * Returns 1 when every record compares in order with its successor (equal keys
@@ -167,17 +188,19 @@ int32_t BubleSort3(void* table, int32_t recordLength, int32_t recordCount, int32
  * outside 1 .. 1048576, a record count below 1, a key count outside 1 .. 1000,
  * a NULL key array, or a key that the sorts would refuse (-5 .. -8) gives 0
  * without reading the table. */
-int32_t SortCheckKeys(const void* table, int32_t recordLength, int32_t recordCount,
-                      int32_t keyCount, const SortKey* keys);
-int32_t SortCheck1(const void* table, int32_t recordLength, int32_t recordCount, int32_t position,
-                   int32_t length, int32_t type, int32_t direction);
-int32_t SortCheck2(const void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
-                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
-                   int32_t length2, int32_t type2, int32_t direction2);
-int32_t SortCheck3(const void* table, int32_t recordLength, int32_t recordCount, int32_t position1,
-                   int32_t length1, int32_t type1, int32_t direction1, int32_t position2,
-                   int32_t length2, int32_t type2, int32_t direction2, int32_t position3,
-                   int32_t length3, int32_t type3, int32_t direction3);
+SORTLIB_API int32_t SortCheckKeys(const void* table, int32_t recordLength, int32_t recordCount,
+                                  int32_t keyCount, const SortKey* keys);
+SORTLIB_API int32_t SortCheck1(const void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position, int32_t length, int32_t type, int32_t direction);
+SORTLIB_API int32_t SortCheck2(const void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position1, int32_t length1, int32_t type1,
+                               int32_t direction1, int32_t position2, int32_t length2,
+                               int32_t type2, int32_t direction2);
+SORTLIB_API int32_t SortCheck3(const void* table, int32_t recordLength, int32_t recordCount,
+                               int32_t position1, int32_t length1, int32_t type1,
+                               int32_t direction1, int32_t position2, int32_t length2,
+                               int32_t type2, int32_t direction2, int32_t position3,
+                               int32_t length3, int32_t type3, int32_t direction3);
 
 /* ---- Messages ----------------------------------------------------------------
  * ShowSortError(code): for -14 .. -1 hands caption "SortError" and the code's
@@ -190,12 +213,12 @@ int32_t SortCheck3(const void* table, int32_t recordLength, int32_t recordCount,
  * is empty) and a line feed to standard error. SetSortMessageHandler installs
  * a handler (NULL restores the default) and returns the previous one. */
 typedef void (*SortMessageHandler)(const char* caption, const char* text);
-SortMessageHandler SetSortMessageHandler(SortMessageHandler handler);
-int32_t ShowSortError(int32_t code);
+SORTLIB_API SortMessageHandler SetSortMessageHandler(SortMessageHandler handler);
+SORTLIB_API int32_t ShowSortError(int32_t code);
 
 /* The fixed text of a code (-14 .. -1), or NULL for any other code. The string
  * is static and owned by the library. */
-const char* SortErrorText(int32_t code);
+SORTLIB_API const char* SortErrorText(int32_t code);
 
 #ifdef __cplusplus
 } /* extern "C" */
