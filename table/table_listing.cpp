@@ -39,9 +39,12 @@ std::string BuildMarker(int32_t row, const ColumnShape& shape) {
   if (shape.wide) {
     static constexpr std::array<std::string_view, MarkerRows> centres{"      ", " Key1 ", " Key2 ",
                                                                       " Key3 "};
-    return "|" + std::string(static_cast<size_t>(shape.leftDashes), '-') +
-           std::string(centres[static_cast<size_t>(row)]) +
-           std::string(static_cast<size_t>(shape.rightDashes), '-') + "|";
+    std::string marker = "|";
+    marker.append(static_cast<size_t>(shape.leftDashes), '-');
+    marker += centres[static_cast<size_t>(row)];
+    marker.append(static_cast<size_t>(shape.rightDashes), '-');
+    marker += '|';
+    return marker;
   }
   if (row == 0) return std::string(static_cast<size_t>(shape.width), ' ');
   // "1", "K1", "Ke1" and so on: the start of "Key" cut to leave room for the number.
