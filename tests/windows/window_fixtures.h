@@ -1,0 +1,74 @@
+// Fixtures that open a window model on a scripted port and a scripted counter.
+#ifndef FIXREC_TESTS_WINDOWS_WINDOW_FIXTURES_H
+#define FIXREC_TESTS_WINDOWS_WINDOW_FIXTURES_H
+
+#include <gtest/gtest.h>
+
+#include "app/core/library_messages.h"
+#include "app/core/search_window.h"
+#include "app/core/sort_window.h"
+#include "scripted_port.h"
+#include "table/record_count_rules.h"
+
+namespace fixrec::testing {
+
+inline constexpr int32_t FixedSeconds = 20240601;
+
+class SortWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.Open();
+    port.events.clear();
+    port.refreshes = 0;
+  }
+  void TearDown() override { window.Close(); }
+
+  void MakeTable(int32_t recordCount, int32_t duplicatePercent) {
+    port.recordCountAnswers.push_back(PackCountChoice(recordCount, duplicatePercent));
+    window.CreateTable();
+  }
+  void ChooseKeys(int32_t code) {
+    port.sortKeyAnswers.push_back(code);
+    window.SetKeys();
+  }
+  // Runs kind, accepting its estimate question.
+  SortRunReport RunAccepted(SortRunKind kind) {
+    port.okCancelAnswers.push_back(true);
+    return window.TimedSortRun(kind);
+  }
+
+  DemoState state;
+  ScriptedPort port;
+  ScriptedCounter counter;
+  LibraryMessageForwarding forwarding{port};
+  SortWindow window{state, port, counter, [] { return FixedSeconds; }};
+};
+
+class SearchWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.Open();
+    port.events.clear();
+    port.refreshes = 0;
+  }
+  void TearDown() override { window.Close(); }
+
+  void MakeTable(int32_t recordCount, int32_t duplicatePercent) {
+    port.recordCountAnswers.push_back(PackCountChoice(recordCount, duplicatePercent));
+    window.CreateTable();
+  }
+  void ChooseKey(int32_t field, int32_t searchCount, int32_t hitPercent) {
+    port.searchKeyAnswers.push_back({field, searchCount, hitPercent});
+    window.SetKey();
+  }
+
+  DemoState state;
+  ScriptedPort port;
+  ScriptedCounter counter;
+  LibraryMessageForwarding forwarding{port};
+  SearchWindow window{state, port, counter, [] { return FixedSeconds; }};
+};
+
+}  // namespace fixrec::testing
+
+#endif  // FIXREC_TESTS_WINDOWS_WINDOW_FIXTURES_H
