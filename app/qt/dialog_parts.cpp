@@ -1,0 +1,77 @@
+#include "app/qt/dialog_parts.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace fixrec::gui {
+namespace {
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* id) {
+  if (id != nullptr) widget->setObjectName(QString::fromLatin1(id));
+  return widget;
+}
+
+}  // namespace
+
+QPushButton* NewButton(const char* id, const char* text) {
+  return Named(new QPushButton(Text(text)), id);
+}
+
+QLabel* NewLabel(const char* id, const char* text) { return Named(new QLabel(Text(text)), id); }
+
+QLineEdit* NewEdit(const char* id) { return Named(new QLineEdit, id); }
+
+QRadioButton* NewRadio(const char* id, const char* text) {
+  return Named(new QRadioButton(Text(text)), id);
+}
+
+QGroupBox* NewGroupBox(const char* id, const char* title, QLayout* content) {
+  auto* box = Named(new QGroupBox(Text(title)), id);
+  box->setLayout(content);
+  return box;
+}
+
+QPushButton* NewPushLikeRadio(const char* id, const char* text) {
+  QPushButton* button = NewButton(id, text);
+  button->setCheckable(true);
+  // Enter in the dialog presses OK, not the field button that has the focus.
+  button->setAutoDefault(false);
+  return button;
+}
+
+QBoxLayout* NewOkCancelRow(QDialog* dialog, std::function<void()> onOk) {
+  QPushButton* ok = NewButton("1", "OK");
+  QPushButton* cancel = NewButton("2", "ｷｬﾝｾﾙ");
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, dialog, [onOk = std::move(onOk)] { onOk(); });
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  return row;
+}
+
+int CheckedPosition(const QButtonGroup& group) { return group.checkedId(); }
+
+void CheckPosition(QButtonGroup& group, int position) {
+  if (QAbstractButton* button = group.button(position)) {
+    button->setChecked(true);
+    return;
+  }
+  // An exclusive group cannot uncheck its last button directly.
+  const bool exclusive = group.exclusive();
+  group.setExclusive(false);
+  for (QAbstractButton* button : group.buttons()) button->setChecked(false);
+  group.setExclusive(exclusive);
+}
+
+}  // namespace fixrec::gui
