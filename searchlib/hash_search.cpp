@@ -1,4 +1,7 @@
 // One-call index of a whole table and the search for records with equal key bytes.
+#include <algorithm>
+#include <utility>
+
 #include "searchlib/search_internal.h"
 
 namespace fixrec::search {
@@ -17,6 +20,35 @@ int32_t CheckSearchParameters(const void* table, int32_t recordLength, int32_t r
   return HASH_OK;
 }
 
+// A bit set over the unfolded key hashes of the table: a search key whose bit is
+// clear has no equal key in the table, which the search learns without reading the
+// bucket entry (a cache miss in a table of 65536 entries). About eight bits per
+// record, at most 2^20 bits (128 KB), so that it stays in the processor's
+// second-level cache; at 199,999 records it turns away about four in five absent keys.
+struct KeyFilter {
+  uint64_t* words;  // owned
+  uint32_t shift;   // 32 - log2(bit count)
+
+  static constexpr uint32_t kMinBitsLog2 = 6;
+  static constexpr uint32_t kMaxBitsLog2 = 20;
+
+  static uint32_t BitsLog2(size_t recordCount) {
+    uint32_t bitsLog2 = kMinBitsLog2;
+    while (bitsLog2 < kMaxBitsLog2 && (size_t{1} << bitsLog2) < recordCount * 8) ++bitsLog2;
+    return bitsLog2;
+  }
+  // The bit of an unfolded hash: its top bits after a multiplicative mix.
+  size_t Bit(uint32_t h) const { return (h * 0x9E3779B1u) >> shift; }
+  void Set(uint32_t h) {
+    const size_t bit = Bit(h);
+    words[bit >> 6] |= uint64_t{1} << (bit & 63);
+  }
+  bool MayHold(uint32_t h) const {
+    const size_t bit = Bit(h);
+    return (words[bit >> 6] >> (bit & 63)) & 1;
+  }
+};
+
 }  // namespace
 }  // namespace fixrec::search
 
@@ -28,43 +60,67 @@ struct HashSearch {
   int32_t keyPosition;
   int32_t keyLength;
   PackedIndex* index;  // owned
-  // Owned, one per slot of the index: the unfolded 32-bit hash of the slot's key.
-  // Equal keys have equal words, so a candidate whose word differs from the
-  // search key's is passed over without touching its record.
-  uint32_t* slotWords;
-  uint32_t keyWord;  // unfolded hash of keyCopy
+  // Owned, one per slot of the index: the hash tag of the slot's key. Equal keys
+  // have equal tags, so a candidate whose tag differs from the search key's is
+  // passed over without touching its record (whose key is a cache miss away).
+  uint16_t* slotTags;
+  fixrec::search::KeyFilter filter;  // owned words
+  uint16_t keyTag;                   // hash tag of keyCopy
 };
 
 namespace fixrec::search {
 namespace {
 
-// Registers every record of the table in list (whose capacity is recordCount)
-// under the hash of its key, in table order, and keeps each unfolded hash in
-// words[k] for the k-th record.
-void RegisterTable(HashList& list, const uint8_t* table, size_t recordLength, size_t recordCount,
-                   size_t keyPosition, size_t keyLength, uint32_t* words) {
+// The blocks a build obtains before the handle exists; whatever is still held
+// when the build returns is released.
+struct BuildParts {
+  HashList list{};
+  uint16_t* nodeTags = nullptr;  // hash tag of the k-th record
+  KeyFilter filter{};
+  PackedIndex* index = nullptr;
+  uint16_t* slotTags = nullptr;
+
+  // Releases go straight to the blocks, leaving HashLastError as the build set it.
+  ~BuildParts() {
+    ReleaseLists();
+    if (index != nullptr) ReleaseBlock(index->slots);
+    ReleaseBlock(index);
+    ReleaseBlock(filter.words);
+    ReleaseBlock(slotTags);
+  }
+  void ReleaseLists() {
+    ReleaseBlock(list.buckets);
+    ReleaseBlock(list.nodes);
+    list = HashList{};
+    ReleaseBlock(nodeTags);
+    nodeTags = nullptr;
+  }
+};
+
+// Registers every record of the table in the parts' list (whose capacity is
+// recordCount) under the hash of its key, in table order, and keeps the hash tag
+// of the k-th record in nodeTags[k] and its hash in the filter.
+void RegisterTable(BuildParts& parts, const uint8_t* table, size_t recordLength, size_t recordCount,
+                   size_t keyPosition, size_t keyLength) {
   const uint8_t* record = table;
   for (size_t k = 0; k < recordCount; ++k, record += recordLength) {
-    const uint32_t word = KeyHashWord(record + keyPosition, keyLength);
-    words[k] = word;
-    AppendNode(list, FoldHash(word), const_cast<uint8_t*>(record));
+    const uint32_t h = KeyHashWord(record + keyPosition, keyLength);
+    parts.nodeTags[k] = HashTag(h);
+    parts.filter.Set(h);
+    AppendNode(parts.list, FoldHash(h), const_cast<uint8_t*>(record));
   }
 }
 
-// Packs the list into an index with the hash words beside its slots; the list,
-// the node words and, on failure, everything else are released here.
-PackedIndex* PackWithWords(HashList& list, uint32_t* nodeWords, uint32_t** slotWords,
-                           size_t recordCount) {
-  *slotWords = AllocateArray<uint32_t>(recordCount + kBucketCount);
-  PackedIndex* index = nullptr;
-  if (*slotWords != nullptr) index = PackLists(list, nodeWords, *slotWords);
-  HashListFree(&list);
-  ReleaseBlock(nodeWords);
-  if (index == nullptr) {
-    ReleaseBlock(*slotWords);
-    *slotWords = nullptr;
-  }
-  return index;
+// True when the record in slot is not null and its key equals keyCopy.
+inline bool KeyMatches(const HashSearch& search, void* slot) {
+  return slot != nullptr && std::memcmp(static_cast<const uint8_t*>(slot) + search.keyPosition,
+                                        search.keyCopy, static_cast<size_t>(search.keyLength)) == 0;
+}
+
+void* EndOfSearch(HashSearch& search) {
+  search.cursor = search.bucketEnd;
+  HashLastError = HASH_END_OF_LIST;
+  return nullptr;
 }
 
 // Goes on from the handle's cursor to the end of its bucket and returns the first
@@ -74,22 +130,31 @@ void* ScanBucket(HashSearch& search) {
   void** slot = search.cursor;
   void** const end = search.bucketEnd;
   if (slot != end) {
-    const uint32_t* word = search.slotWords + (slot - search.index->slots);
-    const uint32_t keyWord = search.keyWord;
-    const auto keyPosition = static_cast<size_t>(search.keyPosition);
-    const auto keyLength = static_cast<size_t>(search.keyLength);
-    for (; slot != end; ++slot, ++word) {
-      if (*word != keyWord) continue;
-      auto* record = static_cast<uint8_t*>(*slot);
-      if (record != nullptr && std::memcmp(record + keyPosition, search.keyCopy, keyLength) == 0) {
+    const uint16_t* tag = search.slotTags + (slot - search.index->slots);
+    for (; slot != end; ++slot, ++tag) {
+      if (*tag == search.keyTag && KeyMatches(search, *slot)) {
         search.cursor = slot + 1;
-        return record;
+        return *slot;
       }
     }
   }
-  search.cursor = end;
-  HashLastError = HASH_END_OF_LIST;
-  return nullptr;
+  return EndOfSearch(search);
+}
+
+// The start of a search in bucket entry: the first records are screened by the
+// tags held in the entry itself, the rest by ScanBucket.
+void* ScanFromEntry(HashSearch& search, const PackedBucket& entry) {
+  void** const first = search.index->slots + entry.firstSlot;
+  search.bucketEnd = first + entry.count;
+  const size_t inlineCount = std::min(static_cast<size_t>(entry.count), kInlineTags);
+  for (size_t i = 0; i < inlineCount; ++i) {
+    if (entry.tags[i] == search.keyTag && KeyMatches(search, first[i])) {
+      search.cursor = first + i + 1;
+      return first[i];
+    }
+  }
+  search.cursor = first + inlineCount;
+  return ScanBucket(search);
 }
 
 }  // namespace
@@ -101,29 +166,29 @@ extern "C" HashSearch* HashSearchBuild(const void* table, int32_t recordLength, 
   HashLastError = CheckSearchParameters(table, recordLength, recordCount, keyPosition, keyLength);
   if (HashLastError != HASH_OK) return nullptr;
 
-  HashList list;
-  if (HashListInit(&list, recordCount) == 0) return nullptr;  // out of memory
+  BuildParts parts;
+  if (HashListInit(&parts.list, recordCount) == 0) return nullptr;  // out of memory
   const auto count = static_cast<size_t>(recordCount);
-  auto* nodeWords = AllocateArray<uint32_t>(count);
-  if (nodeWords == nullptr) {
-    HashListFree(&list);
+  const uint32_t filterBitsLog2 = KeyFilter::BitsLog2(count);
+  parts.nodeTags = AllocateArray<uint16_t>(count);
+  parts.filter.shift = 32 - filterBitsLog2;
+  parts.filter.words = AllocateArray<uint64_t>((size_t{1} << filterBitsLog2) / 64, true);
+  if (parts.nodeTags == nullptr || parts.filter.words == nullptr) {
     HashLastError = HASH_OUT_OF_MEMORY;
     return nullptr;
   }
-  RegisterTable(list, static_cast<const uint8_t*>(table), static_cast<size_t>(recordLength), count,
-                static_cast<size_t>(keyPosition), static_cast<size_t>(keyLength), nodeWords);
-  uint32_t* slotWords = nullptr;
-  PackedIndex* index = PackWithWords(list, nodeWords, &slotWords, count);
-  if (index == nullptr) {
-    HashLastError = HASH_OUT_OF_MEMORY;
-    return nullptr;
-  }
+  RegisterTable(parts, static_cast<const uint8_t*>(table), static_cast<size_t>(recordLength), count,
+                static_cast<size_t>(keyPosition), static_cast<size_t>(keyLength));
 
-  auto* search = static_cast<HashSearch*>(
-      AllocateBlock(1, sizeof(HashSearch) + static_cast<size_t>(keyLength), false));
+  parts.slotTags = AllocateArray<uint16_t>(count + kBucketCount);
+  if (parts.slotTags != nullptr)
+    parts.index = PackLists(parts.list, parts.nodeTags, parts.slotTags);
+  parts.ReleaseLists();  // the temporary lists are done with, packed or not
+  auto* search = parts.index == nullptr
+                     ? nullptr
+                     : static_cast<HashSearch*>(AllocateBlock(
+                           1, sizeof(HashSearch) + static_cast<size_t>(keyLength), false));
   if (search == nullptr) {
-    PackedIndexFree(index);
-    ReleaseBlock(slotWords);
     HashLastError = HASH_OUT_OF_MEMORY;
     return nullptr;
   }
@@ -132,9 +197,10 @@ extern "C" HashSearch* HashSearchBuild(const void* table, int32_t recordLength, 
   search->bucketEnd = nullptr;
   search->keyPosition = keyPosition;
   search->keyLength = keyLength;
-  search->index = index;
-  search->slotWords = slotWords;
-  search->keyWord = 0;
+  search->index = std::exchange(parts.index, nullptr);
+  search->slotTags = std::exchange(parts.slotTags, nullptr);
+  search->filter = std::exchange(parts.filter, KeyFilter{});
+  search->keyTag = 0;
   HashLastError = HASH_OK;
   return search;
 }
@@ -152,11 +218,14 @@ extern "C" void* HashFind(HashSearch* search, const void* key, int32_t keyLength
   }
   const auto length = static_cast<size_t>(keyLength);
   std::memcpy(search->keyCopy, key, length);
-  search->keyWord = KeyHashWord(search->keyCopy, length);
-  const PackedBucket& entry = search->index->entries[FoldHash(search->keyWord)];
-  search->cursor = entry.firstSlot;
-  search->bucketEnd = entry.firstSlot + entry.count;
-  return ScanBucket(*search);
+  const uint32_t h = KeyHashWord(search->keyCopy, length);
+  search->keyTag = HashTag(h);
+  if (!search->filter.MayHold(h)) {
+    // No key of the table has this hash: the search ends before it begins.
+    search->cursor = search->bucketEnd = nullptr;
+    return EndOfSearch(*search);
+  }
+  return ScanFromEntry(*search, search->index->entries[FoldHash(h)]);
 }
 
 extern "C" void* HashFindNext(HashSearch* search) {
@@ -175,7 +244,8 @@ extern "C" int32_t HashSearchFree(HashSearch* search) {
     return 0;
   }
   PackedIndexFree(search->index);
-  fixrec::search::ReleaseBlock(search->slotWords);
+  fixrec::search::ReleaseBlock(search->slotTags);
+  fixrec::search::ReleaseBlock(search->filter.words);
   fixrec::search::ReleaseBlock(search);
   return 1;
 }

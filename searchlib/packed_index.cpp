@@ -9,32 +9,36 @@ namespace {
 // so that the node's cache line is on its way when the walk reaches it.
 constexpr size_t kPrefetchDistance = 8;
 
-// Copies the lists into slots bucket by bucket; with WithValues also carries
-// nodeValues over into slotValues beside each slot.
-template <bool WithValues>
-void FillSlots(HashList& list, PackedIndex& index, const uint32_t* nodeValues,
-               uint32_t* slotValues) {
+// Copies the lists into slots bucket by bucket; with WithTags also carries
+// nodeTags over into slotTags beside each slot and into the entries.
+template <bool WithTags>
+void FillSlots(HashList& list, PackedIndex& index, const uint16_t* nodeTags, uint16_t* slotTags) {
   const HashBucket* buckets = list.buckets;
-  void** slot = index.slots;
+  void** const slots = index.slots;
+  size_t p = 0;
   for (size_t b = 0; b < kBucketCount; ++b) {
     if (b + kPrefetchDistance < kBucketCount) {
       __builtin_prefetch(buckets[b + kPrefetchDistance].first);
     }
-    void** const first = slot;
+    PackedBucket& entry = index.entries[b];
+    const size_t first = p;
     for (const HashNode* node = buckets[b].first; node != nullptr; node = node->next) {
-      if constexpr (WithValues) slotValues[slot - index.slots] = nodeValues[node - list.nodes];
-      *slot++ = node->record;
+      if constexpr (WithTags) slotTags[p] = nodeTags[node - list.nodes];
+      slots[p++] = node->record;
     }
-    index.entries[b].firstSlot = first;
-    index.entries[b].count = static_cast<int32_t>(slot - first);
-    if constexpr (WithValues) slotValues[slot - index.slots] = 0;
-    *slot++ = nullptr;
+    entry.firstSlot = static_cast<uint32_t>(first);
+    entry.count = static_cast<int32_t>(p - first);
+    for (size_t t = 0; t < kInlineTags; ++t) {
+      entry.tags[t] = WithTags && first + t < p ? slotTags[first + t] : 0;
+    }
+    if constexpr (WithTags) slotTags[p] = 0;
+    slots[p++] = nullptr;
   }
 }
 
 }  // namespace
 
-PackedIndex* PackLists(HashList& list, const uint32_t* nodeValues, uint32_t* slotValues) {
+PackedIndex* PackLists(HashList& list, const uint16_t* nodeTags, uint16_t* slotTags) {
   auto* index = AllocateArray<PackedIndex>(1);
   if (index == nullptr) return nullptr;
   const auto recordCount = static_cast<size_t>(list.nextFree - list.nodes);
@@ -44,8 +48,8 @@ PackedIndex* PackLists(HashList& list, const uint32_t* nodeValues, uint32_t* slo
     return nullptr;
   }
   index->recordCount = recordCount;
-  if (nodeValues != nullptr) {
-    FillSlots<true>(list, *index, nodeValues, slotValues);
+  if (nodeTags != nullptr) {
+    FillSlots<true>(list, *index, nodeTags, slotTags);
   } else {
     FillSlots<false>(list, *index, nullptr, nullptr);
   }
@@ -81,5 +85,5 @@ extern "C" void* const* PackedIndexBucket(const PackedIndex* index, uint16_t buc
                                           int32_t* count) {
   const fixrec::search::PackedBucket& entry = index->entries[bucket];
   if (count != nullptr) *count = entry.count;
-  return entry.firstSlot;
+  return index->slots + entry.firstSlot;
 }

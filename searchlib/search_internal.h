@@ -65,6 +65,11 @@ inline uint32_t KeyHashWord(const uint8_t* key, size_t length) {
 // The bucket number of an accumulator: the sum of its halves, truncated to 16 bits.
 inline uint16_t FoldHash(uint32_t h) { return static_cast<uint16_t>(h + (h >> 16)); }
 
+// The upper half of an accumulator. Together with the bucket number it gives the
+// whole accumulator back (lower half = bucket - upper half), so within one bucket
+// two keys with different accumulators always have different tags.
+inline uint16_t HashTag(uint32_t h) { return static_cast<uint16_t>(h >> 16); }
+
 // ---- Lists ---------------------------------------------------------------------------
 // Appends record to bucket; the caller has checked that the pool has a free node.
 inline void AppendNode(HashList& list, uint16_t bucket, void* record) {
@@ -76,10 +81,19 @@ inline void AppendNode(HashList& list, uint16_t bucket, void* record) {
 }
 
 // ---- Packed index --------------------------------------------------------------------
+inline constexpr size_t kInlineTags = 4;
+
+// 16 bytes, so that a lookup touches one cache line. The run is kept as a slot
+// number rather than a pointer, which frees room for the tags of its first
+// records: a search whose bucket holds at most kInlineTags records needs nothing
+// but this entry to pass over every record with another key.
 struct PackedBucket {
-  void** firstSlot;  // first slot of the run; an empty bucket's closing null
-  int32_t count;     // records of the run, its closing null not counted
+  uint32_t firstSlot;          // slot number of the run's first record (an empty bucket: its null)
+  int32_t count;               // records of the run, its closing null not counted
+  uint16_t tags[kInlineTags];  // hash tags of the first records when built with
+                               // tags (HashSearchBuild), else 0
 };
+static_assert(sizeof(PackedBucket) == 16);
 
 }  // namespace fixrec::search
 
@@ -92,10 +106,10 @@ struct PackedIndex {
 namespace fixrec::search {
 
 // Builds the index of a set-up list (see PackedIndexBuild) without touching
-// HashLastError. When nodeValues is not null, also stores nodeValues[k] for the
-// k-th node of the pool into slotValues beside the slot of its record (0 beside
-// the closing nulls); slotValues then holds the index's slot count.
-// Returns null only when memory runs out, with nothing left allocated.
-PackedIndex* PackLists(HashList& list, const uint32_t* nodeValues, uint32_t* slotValues);
+// HashLastError. When nodeTags is not null, also stores nodeTags[k] for the k-th
+// node of the pool into slotTags beside the slot of its record (0 beside the
+// closing nulls; slotTags holds the index's slot count) and into the entries'
+// inline tags. Returns null only when memory runs out, with nothing left allocated.
+PackedIndex* PackLists(HashList& list, const uint16_t* nodeTags, uint16_t* slotTags);
 
 }  // namespace fixrec::search

@@ -99,7 +99,10 @@ TEST_F(HashSearchTest, EachOtherKeyFindsItsOneRecord) {
 }
 
 TEST_F(HashSearchTest, AnAbsentKeyFindsNothingEvenInAnOccupiedBucket) {
+  ASSERT_EQ(HashFind(search_, kKey, 5), table_.record(2));
   EXPECT_EQ(HashFind(search_, "key_A", 5), nullptr);
+  EXPECT_EQ(HashLastError, HASH_END_OF_LIST);
+  EXPECT_EQ(HashFindNext(search_), nullptr);  // the earlier search is over
   EXPECT_EQ(HashLastError, HASH_END_OF_LIST);
   // Another key of the bucket that holds records 2, 5 and 9.
   std::string other;

@@ -1,0 +1,460 @@
+// The search library against what a user would pick instead, on a table of 199,999
+// records of 196 bytes with about 20% repeated field values, and 10,000 search keys
+// of which about 20% are taken from the table, for three key fields:
+//   SIN(INT) (4 bytes at 4), USIN(31) (31 bytes at 35), CHAR(120) (120 bytes at 75).
+// Ours: bucket lists (register; walk with key compare), packed index (register and
+// pack; scan), one-call (HashSearchBuild; HashFind / HashFindNext).
+// Alternatives: std::unordered_multimap<std::string_view, const void*> (build with
+// reserve; equal_range per key) and a linear scan of the table.
+// Every search case counts the matching records; all must agree, and the program
+// stops if they do not. At the end a summary gives each figure as a ratio to the
+// unordered_multimap of the same key field.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "searchlib/searchlib.h"
+
+namespace {
+
+constexpr size_t kRecordLength = 196;
+constexpr size_t kRecordCount = 199999;
+constexpr size_t kSearchCount = 10000;
+// A linear scan reads the whole table per key; it runs over this many of the keys
+// and its time is scaled up to all of them in the summary.
+constexpr size_t kLinearSearchCount = 50;
+
+struct Field {
+  size_t offset, length;
+  bool letters;
+};
+// The ten fields of the test record.
+constexpr Field kFields[] = {{0, 4, false},   {4, 4, false},  {8, 4, false}, {12, 23, false},
+                             {35, 31, false}, {66, 3, false}, {69, 1, true}, {70, 2, true},
+                             {72, 3, true},   {75, 120, true}};
+
+struct KeyField {
+  const char* name;
+  size_t field;  // index into kFields
+};
+constexpr KeyField kKeyFields[] = {{"SIN(INT)", 1}, {"USIN(31)", 4}, {"CHAR(120)", 9}};
+
+// Writes a fresh random value of the field's kind at destination.
+void RandomValue(std::mt19937& random, const Field& field, uint8_t* destination) {
+  for (size_t k = 0; k < field.length; ++k) {
+    destination[k] =
+        field.letters ? static_cast<uint8_t>('a' + random() % 26) : static_cast<uint8_t>(random());
+  }
+  if (field.length == 120) destination[119] = 0;  // CHAR(120) ends in a zero byte
+}
+
+// Random records; each field except the id repeats an earlier record's value with a
+// probability of 20%.
+const std::vector<uint8_t>& Table() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(kRecordLength * kRecordCount, 0);
+    std::mt19937 random(1);
+    for (uint32_t i = 0; i < kRecordCount; ++i) {
+      uint8_t* record = &t[i * kRecordLength];
+      std::memcpy(record, &i, 4);
+      for (size_t f = 1; f < 10; ++f) {
+        const Field& field = kFields[f];
+        if (i > 0 && random() % 5 == 0) {
+          std::memcpy(record + field.offset, &t[(random() % i) * kRecordLength + field.offset],
+                      field.length);
+        } else {
+          RandomValue(random, field, record + field.offset);
+        }
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// kSearchCount keys of the field, one after the other; about 20% copied from random
+// records of the table, the others fresh random values.
+const std::vector<uint8_t>& Keys(size_t keyField) {
+  static std::map<size_t, std::vector<uint8_t>> cache;
+  auto [it, inserted] = cache.try_emplace(keyField);
+  if (inserted) {
+    const Field& field = kFields[kKeyFields[keyField].field];
+    std::mt19937 random(static_cast<uint32_t>(100 + keyField));
+    it->second.resize(kSearchCount * field.length);
+    for (size_t k = 0; k < kSearchCount; ++k) {
+      uint8_t* key = &it->second[k * field.length];
+      if (random() % 5 == 0) {
+        std::memcpy(key, &Table()[(random() % kRecordCount) * kRecordLength + field.offset],
+                    field.length);
+      } else {
+        RandomValue(random, field, key);
+      }
+    }
+  }
+  return it->second;
+}
+
+struct Setup {
+  const uint8_t* table;
+  const uint8_t* keys;
+  size_t offset, length;
+};
+Setup SetupFor(size_t keyField) {
+  const Field& field = kFields[kKeyFields[keyField].field];
+  return {Table().data(), Keys(keyField).data(), field.offset, field.length};
+}
+
+// Matches found per key field by the linear scan over its first kLinearSearchCount
+// keys and by every method over all keys; checked for agreement.
+std::map<std::string, int64_t> g_matches;
+void CheckMatches(benchmark::State& state, const std::string& what, int64_t matches) {
+  state.counters["matches"] = static_cast<double>(matches);
+  auto [it, inserted] = g_matches.try_emplace(what, matches);
+  if (!inserted && it->second != matches) {
+    std::fprintf(stderr, "%s: %lld matches, another method found %lld\n", what.c_str(),
+                 static_cast<long long>(matches), static_cast<long long>(it->second));
+    std::exit(1);
+  }
+}
+
+void Fail(benchmark::State& state, const char* what) {
+  ShowSearchError(HashLastError);
+  state.SkipWithError(what);
+}
+
+// How the heap behaves between two builds (both ours and the alternatives'):
+//   cold: after each build's memory is released, malloc_trim hands every free page
+//         back to the system, so each build first-touches fresh pages, as the one
+//         build of a fresh process does;
+//   warm: the heap keeps its pages (large blocks are not mapped separately and the
+//         heap is not trimmed), so a build measures the work alone.
+enum class Heap { kCold, kWarm };
+Heap g_heap = Heap::kCold;
+
+void AfterRelease() {
+  if (g_heap == Heap::kCold) malloc_trim(0);
+}
+
+// ---- Bucket lists -------------------------------------------------------------------
+
+bool RegisterLists(const Setup& s, HashList& list) {
+  if (HashListInit(&list, static_cast<int32_t>(kRecordCount)) == 0) return false;
+  const uint8_t* record = s.table;
+  for (size_t k = 0; k < kRecordCount; ++k, record += kRecordLength) {
+    const uint16_t bucket = KeyHash(record + s.offset, static_cast<int32_t>(s.length));
+    HashListAdd(&list, bucket, const_cast<uint8_t*>(record));
+  }
+  return true;
+}
+
+void ListsRegister(benchmark::State& state, size_t keyField) {
+  const Setup s = SetupFor(keyField);
+  for (auto _ : state) {
+    HashList list;
+    if (!RegisterLists(s, list)) return Fail(state, "HashListInit");
+    benchmark::DoNotOptimize(list.nextFree);
+    state.PauseTiming();
+    HashListFree(&list);
+    AfterRelease();
+    state.ResumeTiming();
+  }
+}
+
+void ListsSearch(benchmark::State& state, size_t keyField) {
+  const Setup s = SetupFor(keyField);
+  HashList list;
+  if (!RegisterLists(s, list)) return Fail(state, "HashListInit");
+  const auto length = static_cast<int32_t>(s.length);
+  int64_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    const uint8_t* key = s.keys;
+    for (size_t k = 0; k < kSearchCount; ++k, key += s.length) {
+      for (void* r = HashListFirst(&list, KeyHash(key, length)); HashLastError == HASH_OK;
+           r = HashListNext(&list)) {
+        if (std::memcmp(static_cast<const uint8_t*>(r) + s.offset, key, s.length) == 0) {
+          ++matches;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(matches);
+  }
+  HashListFree(&list);
+  CheckMatches(state, kKeyFields[keyField].name, matches);
+}
+
+// ---- Packed index -------------------------------------------------------------------
+
+PackedIndex* RegisterPacked(const Setup& s) {
+  HashList list;
+  if (!RegisterLists(s, list)) return nullptr;
+  PackedIndex* index = PackedIndexBuild(&list);
+  HashListFree(&list);
+  return index;
+}
+
+void PackedRegister(benchmark::State& state, size_t keyField) {
+  const Setup s = SetupFor(keyField);
+  for (auto _ : state) {
+    PackedIndex* index = RegisterPacked(s);
+    if (index == nullptr) return Fail(state, "PackedIndexBuild");
+    benchmark::DoNotOptimize(index);
+    state.PauseTiming();
+    PackedIndexFree(index);
+    AfterRelease();
+    state.ResumeTiming();
+  }
+}
+
+void PackedSearch(benchmark::State& state, size_t keyField) {
+  const Setup s = SetupFor(keyField);
+  PackedIndex* index = RegisterPacked(s);
+  if (index == nullptr) return Fail(state, "PackedIndexBuild");
+  const auto length = static_cast<int32_t>(s.length);
+  int64_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    const uint8_t* key = s.keys;
+    for (size_t k = 0; k < kSearchCount; ++k, key += s.length) {
+      int32_t count = 0;
+      void* const* slot = PackedIndexBucket(index, KeyHash(key, length), &count);
+      for (int32_t c = 0; c < count; ++c) {
+        if (std::memcmp(static_cast<const uint8_t*>(slot[c]) + s.offset, key, s.length) == 0) {
+          ++matches;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(matches);
+  }
+  PackedIndexFree(index);
+  CheckMatches(state, kKeyFields[keyField].name, matches);
+}
+
+// ---- One-call interface -------------------------------------------------------------
+
+HashSearch* BuildOneCall(const Setup& s) {
+  return HashSearchBuild(s.table, static_cast<int32_t>(kRecordLength),
+                         static_cast<int32_t>(kRecordCount), static_cast<int32_t>(s.offset),
+                         static_cast<int32_t>(s.length));
+}
+
+void OneCallBuild(benchmark::State& state, size_t keyField) {
+  const Setup s = SetupFor(keyField);
+  for (auto _ : state) {
+    HashSearch* search = BuildOneCall(s);
+    if (search == nullptr) return Fail(state, "HashSearchBuild");
+    benchmark::DoNotOptimize(search);
+    state.PauseTiming();
+    HashSearchFree(search);
+    AfterRelease();
+    state.ResumeTiming();
+  }
+}
+
+void OneCallSearch(benchmark::State& state, size_t keyField) {
+  const Setup s = SetupFor(keyField);
+  HashSearch* search = BuildOneCall(s);
+  if (search == nullptr) return Fail(state, "HashSearchBuild");
+  const auto length = static_cast<int32_t>(s.length);
+  int64_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    const uint8_t* key = s.keys;
+    for (size_t k = 0; k < kSearchCount; ++k, key += s.length) {
+      for (void* r = HashFind(search, key, length); HashLastError == HASH_OK;
+           r = HashFindNext(search)) {
+        benchmark::DoNotOptimize(r);
+        ++matches;
+      }
+    }
+    benchmark::DoNotOptimize(matches);
+  }
+  HashSearchFree(search);
+  CheckMatches(state, kKeyFields[keyField].name, matches);
+}
+
+// ---- std::unordered_multimap ----------------------------------------------------------
+
+using Multimap = std::unordered_multimap<std::string_view, const void*>;
+
+void BuildMultimap(const Setup& s, Multimap& map) {
+  map.reserve(kRecordCount);
+  const uint8_t* record = s.table;
+  for (size_t k = 0; k < kRecordCount; ++k, record += kRecordLength) {
+    map.emplace(std::string_view(reinterpret_cast<const char*>(record + s.offset), s.length),
+                record);
+  }
+}
+
+void MultimapBuild(benchmark::State& state, size_t keyField) {
+  const Setup s = SetupFor(keyField);
+  for (auto _ : state) {
+    auto* map = new Multimap;
+    BuildMultimap(s, *map);
+    benchmark::DoNotOptimize(map);
+    state.PauseTiming();
+    delete map;
+    AfterRelease();
+    state.ResumeTiming();
+  }
+}
+
+void MultimapSearch(benchmark::State& state, size_t keyField) {
+  const Setup s = SetupFor(keyField);
+  Multimap map;
+  BuildMultimap(s, map);
+  int64_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    const uint8_t* key = s.keys;
+    for (size_t k = 0; k < kSearchCount; ++k, key += s.length) {
+      auto [first, last] =
+          map.equal_range(std::string_view(reinterpret_cast<const char*>(key), s.length));
+      for (; first != last; ++first) {
+        benchmark::DoNotOptimize(first->second);
+        ++matches;
+      }
+    }
+    benchmark::DoNotOptimize(matches);
+  }
+  CheckMatches(state, kKeyFields[keyField].name, matches);
+}
+
+// ---- Linear scan ----------------------------------------------------------------------
+
+void LinearSearch(benchmark::State& state, size_t keyField) {
+  const Setup s = SetupFor(keyField);
+  int64_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    const uint8_t* key = s.keys;
+    for (size_t k = 0; k < kLinearSearchCount; ++k, key += s.length) {
+      const uint8_t* field = s.table + s.offset;
+      for (size_t r = 0; r < kRecordCount; ++r, field += kRecordLength) {
+        if (std::memcmp(field, key, s.length) == 0) ++matches;
+      }
+    }
+    benchmark::DoNotOptimize(matches);
+  }
+  CheckMatches(state, std::string(kKeyFields[keyField].name) + " (linear subset)", matches);
+}
+
+// ---- Registration and summary -----------------------------------------------------------
+
+struct Method {
+  const char* name;
+  void (*run)(benchmark::State&, size_t);
+};
+constexpr Method kMethods[] = {
+    {"Lists/Register", ListsRegister},   {"Lists/Search", ListsSearch},
+    {"Packed/Register", PackedRegister}, {"Packed/Search", PackedSearch},
+    {"OneCall/Build", OneCallBuild},     {"OneCall/Search", OneCallSearch},
+    {"Multimap/Build", MultimapBuild},   {"Multimap/Search", MultimapSearch},
+    {"Linear/Search", LinearSearch},
+};
+
+std::string BenchmarkName(const Method& method, const KeyField& field) {
+  return std::string(method.name) + "/" + field.name;
+}
+
+// Console output as usual, and the CPU time (ms) of each case kept for the summary:
+// the fastest repetition when repeated, as the one least disturbed by the other
+// processes sharing the machine. CPU time includes the system's time for
+// first-touch page faults.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
+      milliseconds_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+    }
+  }
+  double Get(const std::string& name) const {
+    auto it = milliseconds_.find(name);
+    return it == milliseconds_.end() ? 0.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> milliseconds_;
+};
+
+void PrintSummary(const SummaryReporter& reporter) {
+  std::printf(
+      "\nSummary (%s heap): CPU ms (fastest repetition) for 199,999 records / 10,000 searches, "
+      "ratio to the\n"
+      "unordered_multimap of the same field (linear scan scaled from %zu keys)\n",
+      g_heap == Heap::kCold ? "cold" : "warm", kLinearSearchCount);
+  for (const KeyField& field : kKeyFields) {
+    const auto get = [&](const char* method) {
+      return reporter.Get(std::string(method) + "/" + field.name);
+    };
+    const double mapBuild = get("Multimap/Build");
+    const double mapSearch = get("Multimap/Search");
+    std::printf("\n%s\n", field.name);
+    const struct {
+      const char* label;
+      double ms;
+      double base;
+    } rows[] = {
+        {"bucket lists  register", get("Lists/Register"), mapBuild},
+        {"bucket lists  search", get("Lists/Search"), mapSearch},
+        {"packed index  register", get("Packed/Register"), mapBuild},
+        {"packed index  search", get("Packed/Search"), mapSearch},
+        {"one-call      build", get("OneCall/Build"), mapBuild},
+        {"one-call      search", get("OneCall/Search"), mapSearch},
+        {"multimap      build", mapBuild, mapBuild},
+        {"multimap      search", mapSearch, mapSearch},
+        {"linear scan   search", get("Linear/Search") * (kSearchCount / kLinearSearchCount),
+         mapSearch},
+    };
+    for (const auto& row : rows) {
+      std::printf("  %-24s %10.2f ms  %8.2fx\n", row.label, row.ms,
+                  row.base > 0 ? row.ms / row.base : 0.0);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Method& method : kMethods) {
+    for (size_t f = 0; f < std::size(kKeyFields); ++f) {
+      benchmark::RegisterBenchmark(BenchmarkName(method, kKeyFields[f]).c_str(), method.run, f)
+          ->Unit(benchmark::kMillisecond)
+          ->ComputeStatistics("min", [](const std::vector<double>& v) {
+            return *std::min_element(v.begin(), v.end());
+          });
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--heap=warm") == 0) {
+      g_heap = Heap::kWarm;
+    } else if (std::strcmp(argv[i], "--heap=cold") == 0) {
+      g_heap = Heap::kCold;
+    } else {
+      std::fprintf(stderr, "unknown argument %s (--heap=cold or --heap=warm)\n", argv[i]);
+      return 1;
+    }
+  }
+  if (g_heap == Heap::kWarm) {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
+  Table();  // generated once, outside every measurement
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  PrintSummary(reporter);
+  return 0;
+}
