@@ -75,8 +75,6 @@ CreateTableResult ApplyCountChoice(DemoState& state, CountChoice choice) {
     return {CreateTableStatus::BadChoice, {DuplicatePercentRangeMessage, ""}};
   }
 
-  state.DuplicatePercent = percent;
-  state.RecordCount = count;
   // The old table goes first, so that its memory is available for the new one.
   state.Table.Reset();
   state.Table = GenerateTable(state.Random, count, percent);
@@ -84,6 +82,8 @@ CreateTableResult ApplyCountChoice(DemoState& state, CountChoice choice) {
     state.TableState = ListingState::None;
     return {CreateTableStatus::OutOfMemory, {CreateTableOutOfMemoryMessage, CreateTableCaption}};
   }
+  state.DuplicatePercent = percent;
+  state.RecordCount = count;
   state.TableState = ListingState::Pending;
   return {CreateTableStatus::Created, {}};
 }

@@ -90,10 +90,11 @@ struct CreateTableResult {
   DialogMessage message;  // to show, empty text for Created
 };
 
-// Applies the dialog's result to the state: cancelled changes nothing; otherwise sets
-// DuplicatePercent and RecordCount from the choice, frees the old table and generates a new
-// one from state.Random (TableState Pending). When the new table's memory cannot be
-// obtained, Table stays empty and TableState None. The result copies are never touched.
+// Applies the dialog's result to the state: cancelled changes nothing; otherwise frees the
+// old table, generates a new one from state.Random and sets RecordCount and DuplicatePercent
+// from the choice and TableState Pending. When the new table's memory cannot be obtained,
+// Table stays empty, TableState becomes None and nothing else changes (the random source has
+// not been drawn from). The result copies are never touched.
 CreateTableResult ApplyCountChoice(DemoState& state, CountChoice choice);
 
 // The record-count label after a table was made: "レコード数： %d".

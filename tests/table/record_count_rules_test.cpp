@@ -141,6 +141,7 @@ TEST_F(CreateTableTest, GeneratesFromTheStatesRandomSource) {
 TEST_F(CreateTableTest, MemoryFailureLeavesNoTable) {
   state.Table = TableBlock::Allocate(9);
   state.TableState = ListingState::Listed;
+  const RandomSource before = state.Random;
   SetTableAllocFunction([](size_t) -> void* { return nullptr; });
   const CreateTableResult result = ApplyCountChoice(state, PackCountChoice(199999, 20));
   EXPECT_EQ(result.status, CreateTableStatus::OutOfMemory);
@@ -150,6 +151,9 @@ TEST_F(CreateTableTest, MemoryFailureLeavesNoTable) {
   EXPECT_EQ(state.TableState, ListingState::None);
   EXPECT_EQ(state.QuickResult.recordCount(), 3);
   EXPECT_EQ(state.QuickState, ListingState::Listed);
+  EXPECT_EQ(state.RecordCount, 10000);
+  EXPECT_EQ(state.DuplicatePercent, 20);
+  EXPECT_EQ(state.Random.state, before.state);
 }
 
 TEST_F(CreateTableTest, ChoiceOutOfRangeChangesNothing) {
