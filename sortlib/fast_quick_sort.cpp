@@ -7,6 +7,7 @@
 // order an array of pointers to the keys would get from the same exchanges, while the
 // comparisons read the keys in sequence instead of through scattered pointers.
 #include "sortlib/key_forms.h"
+#include "sortlib/range_partition.h"
 #include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
@@ -66,54 +67,9 @@ class KeySorter {
   KeySorter(uint8_t* keys, uint32_t* indices, uint8_t* samples, size_t width4, size_t cutoff)
       : keys_(keys), indices_(indices), samples_(samples), width4_(width4), cutoff_(cutoff) {}
 
-  // Sorts positions [start, start + n) (n > cutoff) into decreasing key order; every key
-  // there lies between the two bounds. Recurses into the smaller part and loops on the
-  // larger, so the nesting stays logarithmic in n.
-  int32_t SortRange(size_t start, size_t n, const uint8_t* firstBound, const uint8_t* lastBound) {
-    const size_t w = width4_;
-    WorkArea area = ObtainWorkArea(4 * w);  // [first bound, last bound, P, Q]
-    if (!area) return SORT_OUT_OF_MEMORY;
-    uint8_t* first = area.get();
-    uint8_t* last = first + w;
-    uint8_t* p = last + w;
-    uint8_t* q = p + w;
-    std::memcpy(first, firstBound, w);
-    std::memcpy(last, lastBound, w);
-
-    for (;;) {
-      ChoosePivots(start, n, first, last, p, q);
-      const size_t split = Partition(start, n, p, q);
-      const size_t rightStart = start + split;
-      const size_t rightCount = n - split;
-      const bool leftDone = CompareKeys(first, q, w) == 0 || SortSmall(start, split);
-      const bool rightDone = CompareKeys(p, last, w) == 0 || SortSmall(rightStart, rightCount);
-      if (leftDone && rightDone) return SORT_OK;
-      if (leftDone) {
-        std::memcpy(first, p, w);
-        start = rightStart;
-        n = rightCount;
-        continue;
-      }
-      if (rightDone) {
-        std::memcpy(last, q, w);
-        n = split;
-        continue;
-      }
-      if (split <= rightCount) {
-        if (const int32_t status = SortRange(start, split, first, q); status != SORT_OK) {
-          return status;
-        }
-        std::memcpy(first, p, w);
-        start = rightStart;
-        n = rightCount;
-      } else {
-        if (const int32_t status = SortRange(rightStart, rightCount, p, last); status != SORT_OK) {
-          return status;
-        }
-        std::memcpy(last, q, w);
-        n = split;
-      }
-    }
+  size_t BoundSize() const { return width4_; }
+  int32_t CompareBounds(const uint8_t* x, const uint8_t* y) const {
+    return CompareKeys(x, y, width4_);
   }
 
   // Selection sort of a small range: for each position the first strictly greatest key.
@@ -128,20 +84,15 @@ class KeySorter {
     }
   }
 
- private:
-  uint8_t* Key(size_t position) const { return keys_ + position * width4_; }
-
-  void Exchange(size_t i, size_t j) {
-    SwapKeys(Key(i), Key(j), width4_);
-    std::swap(indices_[i], indices_[j]);
-  }
-
+  // Finishes a range of at most the cutoff; false when it needs partitioning.
   bool SortSmall(size_t start, size_t count) {
     if (count > cutoff_) return false;
     PickupRange(start, count);
     return true;
   }
 
+  // P := mean of eight sampled keys, Q := P + 1; the midpoint of the bounds when the
+  // mean does not lie strictly inside them.
   void ChoosePivots(size_t start, size_t n, const uint8_t* first, const uint8_t* last, uint8_t* p,
                     uint8_t* q) {
     const size_t w = width4_;
@@ -180,6 +131,14 @@ class KeySorter {
       if (j == 0 || j - 1 < i) return i - start;
       --j;
     }
+  }
+
+ private:
+  uint8_t* Key(size_t position) const { return keys_ + position * width4_; }
+
+  void Exchange(size_t i, size_t j) {
+    SwapKeys(Key(i), Key(j), width4_);
+    std::swap(indices_[i], indices_[j]);
   }
 
   uint8_t* keys_;
@@ -285,7 +244,7 @@ extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t 
                    static_cast<size_t>(pickupCutoff));
   int32_t sortStatus = SORT_OK;
   if (count > static_cast<size_t>(pickupCutoff)) {
-    sortStatus = sorter.SortRange(0, count, firstBound, lastBound);
+    sortStatus = SortRangeByPartition(sorter, 0, count, firstBound, lastBound);
   } else {
     sorter.PickupRange(0, count);
   }

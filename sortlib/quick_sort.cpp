@@ -3,6 +3,7 @@
 // written back into record images; ranges of at most pickupCutoff records go to the
 // pickup sort.
 #include "sortlib/key_forms.h"
+#include "sortlib/range_partition.h"
 #include "sortlib/record_comparator.h"
 #include "sortlib/sort_internal.h"
 
@@ -58,86 +59,36 @@ struct NormalizedPivots {
   }
 };
 
+// Partitions ranges of records (positions are record indices) by comparison with P and Q.
 template <class Pivots>
-class RangeSorter {
+class RecordRangeSorter {
  public:
-  RangeSorter(const SortContext& context, const Pivots& pivots)
+  RecordRangeSorter(const SortContext& context, const Pivots& pivots)
       : context_(context),
         pivots_(pivots),
         width4_(RoundUpToFour(context.keyWidth)),
         length_(context.recordLength) {}
 
-  // Sorts n (> pickupCutoff) records from start, which all lie between the two bounds.
-  // Recurses into the smaller part and loops on the larger, so the nesting stays
-  // logarithmic in n whatever the key values.
-  int32_t SortRange(uint8_t* start, size_t n, const uint8_t* firstBound, const uint8_t* lastBound) {
-    const size_t size = pivots_.boundSize;
-    // [first bound, last bound, P, Q] of this nesting level.
-    WorkArea area = ObtainWorkArea(4 * size);
-    if (!area) return SORT_OUT_OF_MEMORY;
-    uint8_t* first = area.get();
-    uint8_t* last = first + size;
-    uint8_t* p = last + size;
-    uint8_t* q = p + size;
-    std::memcpy(first, firstBound, size);
-    std::memcpy(last, lastBound, size);
-    std::memset(p, 0, 2 * size);
-
-    for (;;) {
-      ChoosePivots(start, n, first, last, p, q);
-      const size_t split = Partition(start, n, p, q);
-      uint8_t* rightStart = start + split * length_;
-      const size_t rightCount = n - split;
-      // A part whose bounds carry equal keys holds only records of those keys.
-      const bool leftDone = pivots_.CompareBounds(first, q) == 0 || SortSmall(start, split);
-      const bool rightDone =
-          pivots_.CompareBounds(p, last) == 0 || SortSmall(rightStart, rightCount);
-      if (leftDone && rightDone) return SORT_OK;
-      if (leftDone) {  // loop on the right part: bounds P and last
-        std::memcpy(first, p, size);
-        start = rightStart;
-        n = rightCount;
-        continue;
-      }
-      if (rightDone) {  // loop on the left part: bounds first and Q
-        std::memcpy(last, q, size);
-        n = split;
-        continue;
-      }
-      if (split <= rightCount) {
-        if (const int32_t status = SortRange(start, split, first, q); status != SORT_OK) {
-          return status;
-        }
-        std::memcpy(first, p, size);
-        start = rightStart;
-        n = rightCount;
-      } else {
-        if (const int32_t status = SortRange(rightStart, rightCount, p, last); status != SORT_OK) {
-          return status;
-        }
-        std::memcpy(last, q, size);
-        n = split;
-      }
-    }
+  size_t BoundSize() const { return pivots_.boundSize; }
+  int32_t CompareBounds(const uint8_t* x, const uint8_t* y) const {
+    return pivots_.CompareBounds(x, y);
   }
 
- private:
-  // Finishes a part of at most pickupCutoff records with the pickup sort; false when
-  // the part is larger and needs partitioning.
-  bool SortSmall(uint8_t* start, size_t count) {
+  // Finishes a range of at most pickupCutoff records with the pickup sort; false when
+  // the range is larger and needs partitioning.
+  bool SortSmall(size_t start, size_t count) {
     if (count > static_cast<size_t>(context_.pickupCutoff)) return false;
-    PickupRange(context_, start, count);
+    PickupRange(context_, Record(start), count);
     return true;
   }
 
   // P := mean of eight sampled keys, Q := P + 1; the midpoint of the bounds when the
   // mean does not lie strictly inside them.
-  void ChoosePivots(const uint8_t* start, size_t n, const uint8_t* first, const uint8_t* last,
-                    uint8_t* p, uint8_t* q) {
+  void ChoosePivots(size_t start, size_t n, const uint8_t* first, const uint8_t* last, uint8_t* p,
+                    uint8_t* q) {
     uint8_t* slots = context_.sampleArea;
     for (size_t k = 0; k < 8; ++k) {
-      const size_t s = k * (n - 1) / 8;
-      NormalizeKeys(context_, slots + k * width4_, start + s * length_, width4_);
+      NormalizeKeys(context_, slots + k * width4_, Record(start + k * (n - 1) / 8), width4_);
     }
     MeanOfEight(slots, width4_);
     WriteMeanAndNext(slots, p, q);
@@ -148,32 +99,34 @@ class RangeSorter {
     WriteMeanAndNext(slots, p, q);
   }
 
-  void WriteMeanAndNext(uint8_t* slots, uint8_t* p, uint8_t* q) {
-    pivots_.FromNormalized(p, slots);
-    AddOne(slots, context_.keyWidth);
-    pivots_.FromNormalized(q, slots);
-  }
-
   // Moves records that sort before P to the front; returns their number.
-  size_t Partition(uint8_t* start, size_t n, const uint8_t* p, const uint8_t* q) {
-    const size_t base = RecordIndex(context_, start);
+  size_t Partition(size_t start, size_t n, const uint8_t* p, const uint8_t* q) {
     size_t i = 0;
     size_t j = n - 1;
     for (;;) {
-      while (pivots_.CompareToPivot(start + i * length_, p) == 1) {
+      while (pivots_.CompareToPivot(Record(start + i), p) == 1) {
         ++i;
         if (j < i) return i;
       }
-      while (pivots_.CompareToPivot(start + j * length_, q) == -1) {
+      while (pivots_.CompareToPivot(Record(start + j), q) == -1) {
         if (j == i) return i;  // j would drop below i
         --j;
       }
-      SwapBytes(start + i * length_, start + j * length_, length_);
-      SwapMarks(context_, base + i, base + j);
+      SwapBytes(Record(start + i), Record(start + j), length_);
+      SwapMarks(context_, start + i, start + j);
       ++i;
       if (j == 0 || j - 1 < i) return i;
       --j;
     }
+  }
+
+ private:
+  uint8_t* Record(size_t index) const { return context_.table + index * length_; }
+
+  void WriteMeanAndNext(uint8_t* slots, uint8_t* p, uint8_t* q) {
+    pivots_.FromNormalized(p, slots);
+    AddOne(slots, context_.keyWidth);
+    pivots_.FromNormalized(q, slots);
   }
 
   const SortContext& context_;
@@ -215,9 +168,9 @@ int32_t SortTable(const SortContext& context, const Pivots& pivots, const uint8_
   if (!bounds) return SORT_OUT_OF_MEMORY;
   pivots.MakeBound(bounds.get(), firstRecord);
   pivots.MakeBound(bounds.get() + pivots.boundSize, lastRecord);
-  RangeSorter<Pivots> sorter(context, pivots);
-  return sorter.SortRange(context.table, context.recordCount, bounds.get(),
-                          bounds.get() + pivots.boundSize);
+  RecordRangeSorter<Pivots> sorter(context, pivots);
+  return SortRangeByPartition(sorter, 0, context.recordCount, bounds.get(),
+                              bounds.get() + pivots.boundSize);
 }
 
 }  // namespace
