@@ -87,7 +87,7 @@ TEST(ColumnMarkerTest, Examples) {
   EXPECT_EQ(ColumnMarker(2, 8), "K2");
   EXPECT_EQ(ColumnMarker(3, 9), "Ke3");
   const std::string key3 = ColumnMarker(3, 10);
-  EXPECT_EQ(key3, "|" + std::string(55, '-') + " Key3 " + std::string(56, '-') + "|");
+  EXPECT_EQ(key3, std::string("|").append(55, '-').append(" Key3 ").append(56, '-').append("|"));
 }
 
 TEST(ListingHeaderTest, NoKeysGivesRowZeroThroughout) {
