@@ -1,0 +1,434 @@
+// The five dialogs and the library chooser: every control with its id and text, and what
+// pressing OK does with the user's input (messages, values put back, the packed result).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "app/qt/compare_choice_dialog.h"
+#include "app/qt/fonts.h"
+#include "app/qt/library_chooser_dialog.h"
+#include "app/qt/quick_sort_option_dialog.h"
+#include "app/qt/record_count_dialog.h"
+#include "app/qt/search_key_dialog.h"
+#include "app/qt/sort_key_dialog.h"
+#include "scripted_qt_port.h"
+
+namespace fixrec::gui::testing {
+namespace {
+
+constexpr const char* CountPrompt = "正の整数を入力してください。";
+constexpr const char* SignedPrompt = "整数を入力してください。";
+constexpr const char* CountRange = "200000 以上又は 0 以下のレコード数は指定できません！";
+constexpr const char* PercentRange = "一致するキーが何％は、０～１００の値を指定して下さい！";
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Records the boxes a dialog shows (text and caption).
+struct Recorder {
+  QStringList texts;
+  QStringList captions;
+  ShowMessageFn Sink() {
+    return [this](const DialogMessage& message) {
+      texts << QString::fromStdString(message.text);
+      captions << QString::fromStdString(message.caption);
+    };
+  }
+};
+
+// A fresh dialog of each kind, opened as a window of the program opens it.
+using DialogFactory = std::function<std::unique_ptr<QDialog>(ShowMessageFn)>;
+
+DialogFactory DialogNamed(const QString& id) {
+  if (id == QLatin1String("129")) {
+    return [](ShowMessageFn sink) {
+      return std::make_unique<RecordCountDialog>(10000, 20, std::move(sink));
+    };
+  }
+  if (id == QLatin1String("130")) {
+    return [](ShowMessageFn sink) { return std::make_unique<SortKeyDialog>(0, std::move(sink)); };
+  }
+  if (id == QLatin1String("131")) {
+    return [](ShowMessageFn sink) {
+      return std::make_unique<QuickSortOptionDialog>(32, std::move(sink));
+    };
+  }
+  if (id == QLatin1String("134")) {
+    return
+        [](ShowMessageFn sink) { return std::make_unique<CompareChoiceDialog>(std::move(sink)); };
+  }
+  return [](ShowMessageFn sink) {
+    return std::make_unique<SearchKeyDialog>(SearchKeySettings{0, 10000, 20}, std::move(sink));
+  };
+}
+
+bool IsChecked(QWidget& dialog, const char* id) {
+  auto* button = dialog.findChild<QAbstractButton*>(QString::fromLatin1(id));
+  return button != nullptr && button->isChecked();
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QApplication::setFont(DialogFont()); }
+
+  void titles_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("record count") << "129" << U("レコード数入力");
+    QTest::newRow("sort key") << "130" << U("ソートキー選択");
+    QTest::newRow("option") << "131" << U("クイックソートのオプション");
+    QTest::newRow("compare") << "134" << U("比較選択");
+    QTest::newRow("search key") << "135" << U("検索キー選択");
+  }
+  void titles() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    Recorder recorder;
+    const auto window = DialogNamed(dialog)(recorder.Sink());
+    window->show();
+    SaveScreenshot(*window, QStringLiteral("dialog-") + dialog);
+    QCOMPARE(window->objectName(), dialog);
+    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(ControlText(*window, "1"), U("OK"));
+    QCOMPARE(ControlText(*window, "2"), U("ｷｬﾝｾﾙ"));
+  }
+
+  void controls_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("text");
+    struct Row {
+      const char* dialog;
+      const char* id;
+      const char* text;
+    };
+    const Row rows[] = {
+        {"129", "1009", "10000"},
+        {"129", "1010", "20"},
+        {"130", "1087", "なし"},
+        {"130", "1077", "ID"},
+        {"130", "1086", "CHAR(120)"},
+        {"130", "1110", "昇順"},
+        {"130", "1111", "降順"},
+        {"130", "1088", "なし"},
+        {"130", "1089", "ID"},
+        {"130", "1098", "CHAR(120)"},
+        {"130", "1112", "昇順"},
+        {"130", "1113", "降順"},
+        {"130", "1099", "なし"},
+        {"130", "1100", "ID"},
+        {"130", "1109", "CHAR(120)"},
+        {"130", "1114", "昇順"},
+        {"130", "1115", "降順"},
+        {"130", "1116", "昇順（元のレコードの上から順番）"},
+        {"130", "1117", "降順（元のレコードの下から順番）"},
+        {"130", "1118", "速度優先（順番不定）"},
+        {"130", "1136",
+         "高速版でないクイックソート、\nピックアップソートは、順番不定\nになります。バブルソート"
+         "は、\nそのアルゴリズムの特徴から、\n昇順になります。"},
+        {"131", "1117", "32"},
+        {"134", "1122", "クイックソート結果"},
+        {"134", "1123", "ピックアップソート結果"},
+        {"134", "1124", "バブルソート結果"},
+        {"134", "1125", "クイックソート結果"},
+        {"134", "1126", "ピックアップソート結果"},
+        {"134", "1127", "バブルソート結果"},
+        {"135", "1087", "なし"},
+        {"135", "1077", "ID"},
+        {"135", "1081", "USIN(31)"},
+        {"135", "1085", "CHAR(3)"},
+        {"135", "1086", "CHAR(120)"},
+        {"135", "1123", "10000"},
+        {"135", "1124", "20"},
+    };
+    for (const Row& row : rows) {
+      QTest::addRow("%s/%s", row.dialog, row.id) << row.dialog << row.id << U(row.text);
+    }
+  }
+  void controls() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, id);
+    QFETCH(QString, text);
+    Recorder recorder;
+    const auto window = DialogNamed(dialog)(recorder.Sink());
+    QCOMPARE(ControlText(*window, id.toLatin1().constData()), text);
+  }
+
+  void chooser() {
+    DemoState state;
+    ScriptedQtPort port;
+    LibraryChooserDialog chooser(state, port);
+    chooser.show();
+    SaveScreenshot(chooser, QStringLiteral("window-132"));
+    QCOMPARE(chooser.windowTitle(), U("ライブラリ選択"));
+    QCOMPARE(ControlText(chooser, "1119"), U("高速ソートアルゴリズムライブラリ（関数）"));
+    QCOMPARE(ControlText(chooser, "1120"), U("高速検索アルゴリズムライブラリ（関数）"));
+    QCOMPARE(ControlText(chooser, "1"), U("終了"));
+    ClickControl(chooser, "1");
+    QVERIFY(!chooser.isVisible());
+  }
+
+  // Record count dialog opened with 10000 and 20: what one press of OK shows and leaves.
+  void recordCountOk_data() {
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("choice");  // -1: the dialog stays open
+    QTest::addColumn<QString>("countAfter");
+    QTest::addColumn<QString>("percentAfter");
+    QTest::newRow("zero") << "0"
+                          << "20" << QStringList{U(CountRange)} << -1 << "10000"
+                          << "20";
+    QTest::newRow("minus") << "-5"
+                           << "20" << QStringList{U(CountPrompt)} << -1 << "10000"
+                           << "20";
+    QTest::newRow("letters") << "abc"
+                             << "20" << QStringList{U(CountPrompt)} << -1 << "10000"
+                             << "20";
+    QTest::newRow("largest") << "199999"
+                             << "20" << QStringList{} << (20 << 24) + 199999 << ""
+                             << "";
+    QTest::newRow("too large") << "200000"
+                               << "20" << QStringList{U(CountRange)} << -1 << "10000"
+                               << "20";
+    QTest::newRow("both out of range")
+        << "0"
+        << "150" << QStringList{U(CountRange), U(PercentRange)} << -1 << "10000"
+        << "20";
+    QTest::newRow("percentage not a number") << "300"
+                                             << "x" << QStringList{U(SignedPrompt)} << -1 << "300"
+                                             << "20";
+    QTest::newRow("blanks and full share") << " 300 "
+                                           << "100" << QStringList{} << (100 << 24) + 300 << ""
+                                           << "";
+  }
+  void recordCountOk() {
+    QFETCH(QString, count);
+    QFETCH(QString, percent);
+    QFETCH(QStringList, messages);
+    QFETCH(int, choice);
+    QFETCH(QString, countAfter);
+    QFETCH(QString, percentAfter);
+
+    Recorder recorder;
+    RecordCountDialog dialog(10000, 20, recorder.Sink());
+    dialog.show();
+    TypeInto(dialog, "1009", count);
+    TypeInto(dialog, "1010", percent);
+    ClickControl(dialog, "1");
+
+    QCOMPARE(recorder.texts, messages);
+    for (const QString& caption : recorder.captions) QCOMPARE(caption, QString());
+    QCOMPARE(dialog.Choice(), choice);
+    QCOMPARE(dialog.isVisible(), choice == -1);
+    if (choice == -1) {
+      QCOMPARE(ControlText(dialog, "1009"), countAfter);
+      QCOMPARE(ControlText(dialog, "1010"), percentAfter);
+    }
+  }
+
+  void recordCountCancel() {
+    Recorder recorder;
+    RecordCountDialog dialog(10000, 20, recorder.Sink());
+    dialog.show();
+    TypeInto(dialog, "1009", QStringLiteral("300"));
+    ClickControl(dialog, "2");
+    QCOMPARE(dialog.Choice(), -1);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(recorder.texts.isEmpty());
+  }
+
+  // Sort key dialog: the buttons pressed in the three key groups and what OK answers.
+  void sortKeyOk_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("message");  // empty: the dialog closes
+    QTest::addColumn<int>("code");
+    QTest::newRow("second key without first")
+        << QStringList{"1089"} << U("第１キーを設定しないと、第２第３キーは設定できません！") << -1;
+    QTest::newRow("third key without second")
+        << QStringList{"1077", "1102"} << U("第２キーを設定しないと、第３キーは設定できません！")
+        << -1;
+    QTest::newRow("first and third the same")
+        << QStringList{"1077", "1090", "1100"} << U("同じキーは指定できません！") << -1;
+    QTest::newRow("ID descending") << QStringList{"1077", "1111"} << QString() << 0x11;
+    QTest::newRow("three keys, tie order speed first")
+        << QStringList{"1085", "1113", "1089", "1109", "1118"} << QString()
+        << 9 + (1 << 12) + (1 << 8) + (10 << 16) + (2 << 24);
+    QTest::newRow("no key at all") << QStringList{} << QString() << 0;
+  }
+  void sortKeyOk() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, message);
+    QFETCH(int, code);
+    Recorder recorder;
+    SortKeyDialog dialog(0, recorder.Sink());
+    dialog.show();
+    for (const QString& id : clicks) ClickControl(dialog, id.toLatin1().constData());
+    ClickControl(dialog, "1");
+    if (message.isEmpty()) {
+      QVERIFY(recorder.texts.isEmpty());
+      QVERIFY(!dialog.isVisible());
+    } else {
+      QCOMPARE(recorder.texts, QStringList{message});
+      QCOMPARE(recorder.captions, QStringList{U("ソートキー設定")});
+      QVERIFY(dialog.isVisible());
+      // The user's choice stays.
+      for (const QString& id : clicks) QVERIFY(IsChecked(dialog, id.toLatin1().constData()));
+    }
+    QCOMPARE(dialog.Code(), code);
+  }
+
+  void sortKeyOpensWithStoredChoice() {
+    Recorder recorder;
+    const int code = 9 + (1 << 4) + (2 << 8) + (1 << 24);  // CHAR(3) desc, SIN(INT) asc, tie 1
+    SortKeyDialog dialog(code, recorder.Sink());
+    for (const char* id : {"1085", "1111", "1090", "1112", "1099", "1114", "1117"}) {
+      QVERIFY2(IsChecked(dialog, id), id);
+    }
+    for (const char* id : {"1087", "1110", "1088", "1116"}) QVERIFY2(!IsChecked(dialog, id), id);
+  }
+
+  void compareChoice() {
+    Recorder recorder;
+    CompareChoiceDialog dialog(recorder.Sink());
+    dialog.show();
+    QVERIFY(IsChecked(dialog, "1122"));
+    QVERIFY(IsChecked(dialog, "1125"));
+    ClickControl(dialog, "1");
+    QCOMPARE(recorder.texts, QStringList{U("比較の１番目と２番目は違うものを指定して下さい！")});
+    QCOMPARE(recorder.captions, QStringList{U("比較選択")});
+    QVERIFY(dialog.isVisible());
+
+    ClickControl(dialog, "1124");
+    ClickControl(dialog, "1");
+    QCOMPARE(dialog.Choice(), 2);  // bubble first, quick second
+    QVERIFY(!dialog.isVisible());
+  }
+
+  void searchKeyOk_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("result");  // -1: the dialog stays open
+    QTest::addColumn<QString>("countAfter");
+    QTest::addColumn<QString>("percentAfter");
+    QTest::newRow("CHAR(3), 500 searches, 50%") << "1085"
+                                                << "500"
+                                                << "50" << QStringList{} << 9 << "500"
+                                                << "50";
+    QTest::newRow("largest count, none") << "1087"
+                                         << "199999"
+                                         << "100" << QStringList{} << 0 << "199999"
+                                         << "100";
+    QTest::newRow("both out of range")
+        << "1077"
+        << "0"
+        << "150" << QStringList{U(CountRange), U(PercentRange)} << -1 << "10000"
+        << "20";
+    QTest::newRow("percentage below 0") << "1077"
+                                        << "500"
+                                        << "-1" << QStringList{U(PercentRange)} << -1 << "500"
+                                        << "20";
+    QTest::newRow("count not a number") << "1077"
+                                        << "many"
+                                        << "50" << QStringList{U(SignedPrompt)} << 1 << "10000"
+                                        << "20";
+  }
+  void searchKeyOk() {
+    QFETCH(QString, field);
+    QFETCH(QString, count);
+    QFETCH(QString, percent);
+    QFETCH(QStringList, messages);
+    QFETCH(int, result);
+    QFETCH(QString, countAfter);
+    QFETCH(QString, percentAfter);
+
+    Recorder recorder;
+    SearchKeyDialog dialog(SearchKeySettings{0, 10000, 20}, recorder.Sink());
+    dialog.show();
+    QVERIFY(IsChecked(dialog, "1087"));
+    ClickControl(dialog, field.toLatin1().constData());
+    TypeInto(dialog, "1123", count);
+    TypeInto(dialog, "1124", percent);
+    ClickControl(dialog, "1");
+
+    QCOMPARE(recorder.texts, messages);
+    QCOMPARE(dialog.Result(), result);
+    QCOMPARE(dialog.isVisible(), result == -1);
+    if (result == -1) {
+      QCOMPARE(ControlText(dialog, "1123"), countAfter);
+      QCOMPARE(ControlText(dialog, "1124"), percentAfter);
+      QVERIFY(IsChecked(dialog, field.toLatin1().constData()));
+    } else {
+      QCOMPARE(QString::number(dialog.SearchCount()), countAfter);
+      QCOMPARE(QString::number(dialog.HitPercent()), percentAfter);
+    }
+  }
+
+  void quickSortOption_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("8 closes with 8") << "8" << QStringList{} << qint64{8};
+    QTest::newRow("129") << "129" << QStringList{} << qint64{129};
+    QTest::newRow("largest unsigned") << "4294967295" << QStringList{} << qint64{4294967295};
+    QTest::newRow("not a number") << "abc" << QStringList{U(CountPrompt)} << qint64{32};
+    QTest::newRow("minus") << "-9" << QStringList{U(CountPrompt)} << qint64{32};
+  }
+  void quickSortOption() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, messages);
+    QFETCH(qint64, value);
+    Recorder recorder;
+    QuickSortOptionDialog dialog(32, recorder.Sink());
+    dialog.show();
+    TypeInto(dialog, "1117", box);
+    ClickControl(dialog, "1");
+    QCOMPARE(recorder.texts, messages);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(dialog.Value().has_value());
+    QCOMPARE(qint64{*dialog.Value()}, value);
+  }
+
+  // Escape and the close box cancel every dialog, like button 2.
+  void escapeCancels_data() {
+    QTest::addColumn<QString>("dialog");
+    for (const char* id : {"129", "130", "131", "134", "135"}) QTest::newRow(id) << id;
+  }
+  void escapeCancels() {
+    QFETCH(QString, dialog);
+    Recorder recorder;
+    const auto window = DialogNamed(dialog)(recorder.Sink());
+    window->show();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->result(), int{QDialog::Rejected});
+    QVERIFY(recorder.texts.isEmpty());
+  }
+
+  // Enter presses OK even when a field button had the focus.
+  void enterPressesOk() {
+    Recorder recorder;
+    SortKeyDialog dialog(0, recorder.Sink());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* field = dialog.findChild<QAbstractButton*>(QStringLiteral("1077"));
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(dialog.Code(), 1);
+    QVERIFY(!dialog.isVisible());
+  }
+};
+
+}  // namespace fixrec::gui::testing
+
+QTEST_MAIN(fixrec::gui::testing::DialogsTest)
+#include "dialogs_test.moc"

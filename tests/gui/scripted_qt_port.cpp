@@ -1,0 +1,99 @@
+#include "scripted_qt_port.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+namespace fixrec::gui::testing {
+
+void ScriptedQtPort::ExpectDialog(const QString& dialogId, DialogScript script) {
+  scripts_.push_back({dialogId, std::move(script)});
+}
+
+void ScriptedQtPort::AnswerBoxes(std::initializer_list<bool> answers) {
+  answers_.insert(answers_.end(), answers);
+}
+
+QStringList ScriptedQtPort::BoxTextsFrom(size_t first) const {
+  QStringList texts;
+  for (size_t i = first; i < boxes.size(); ++i) texts << boxes[i].text;
+  return texts;
+}
+
+void ScriptedQtPort::OpenInTextViewer(const std::string& fileName) {
+  viewedFiles.push_back(fileName);
+}
+
+void ScriptedQtPort::RefreshLabels() {
+  QtUiPort::RefreshLabels();
+  if (onRefresh) onRefresh();
+}
+
+void ScriptedQtPort::ExecModal(QDialog& dialog) {
+  // Shown, not exec'd: the answer comes from the script on this call stack.
+  dialog.show();
+  if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+    const ShownBox shown{box->windowTitle(), box->text(),
+                         box->button(QMessageBox::Cancel) != nullptr};
+    boxes.push_back(shown);
+    SaveScreenshot(dialog,
+                   QStringLiteral("messagebox-%1").arg(boxes.size(), 2, 10, QLatin1Char('0')));
+    if (onBox) onBox(shown);
+    bool ok = true;
+    if (!answers_.empty()) {
+      ok = answers_.front();
+      answers_.pop_front();
+    }
+    QTest::mouseClick(box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+  } else if (scripts_.empty() || scripts_.front().dialogId != dialog.objectName()) {
+    failures << QStringLiteral("unexpected dialog %1 \"%2\"")
+                    .arg(dialog.objectName(), dialog.windowTitle());
+  } else {
+    const DialogScript script = std::move(scripts_.front().script);
+    scripts_.pop_front();
+    SaveScreenshot(dialog, QStringLiteral("dialog-") + dialog.objectName());
+    script(dialog);
+  }
+  if (dialog.isVisible()) {
+    failures << QStringLiteral("dialog %1 left open").arg(dialog.objectName());
+    dialog.reject();
+  }
+}
+
+void SaveScreenshot(QWidget& widget, const QString& name) {
+  const QDir folder(QStringLiteral(FIXREC_GUI_SCREENSHOT_DIR));
+  folder.mkpath(QStringLiteral("."));
+  // Prefixed by the test program, so that the programs do not overwrite each other's images.
+  const QString file = QCoreApplication::applicationName() + QLatin1Char('-') + name;
+  widget.grab().save(folder.filePath(file + QStringLiteral(".png")));
+}
+
+void ClickControl(QWidget& parent, const char* id) {
+  auto* button = parent.findChild<QAbstractButton*>(QString::fromLatin1(id));
+  QVERIFY2(button != nullptr, id);
+  QVERIFY2(button->isVisible() && button->isEnabled(), id);
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void TypeInto(QWidget& parent, const char* id, const QString& text) {
+  auto* edit = parent.findChild<QLineEdit*>(QString::fromLatin1(id));
+  QVERIFY2(edit != nullptr, id);
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+  if (text.isEmpty()) edit->clear();
+}
+
+QString ControlText(QWidget& parent, const char* id) {
+  const QString name = QString::fromLatin1(id);
+  if (auto* label = parent.findChild<QLabel*>(name)) return label->text();
+  if (auto* button = parent.findChild<QAbstractButton*>(name)) return button->text();
+  if (auto* edit = parent.findChild<QLineEdit*>(name)) return edit->text();
+  return QStringLiteral("<no control %1>").arg(name);
+}
+
+}  // namespace fixrec::gui::testing

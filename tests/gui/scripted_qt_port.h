@@ -1,0 +1,79 @@
+// The Qt UI port for GUI tests: the real dialogs and message boxes open, but instead of waiting
+// for a user each one is answered at once by clicking its widgets, and a PNG of it is saved.
+#ifndef FIXREC_TESTS_GUI_SCRIPTED_QT_PORT_H
+#define FIXREC_TESTS_GUI_SCRIPTED_QT_PORT_H
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/qt/qt_ui_port.h"
+
+class QDialog;
+class QWidget;
+
+namespace fixrec::gui::testing {
+
+// A message box as the user saw it.
+struct ShownBox {
+  QString caption;
+  QString text;
+  bool withCancel = false;
+};
+
+class ScriptedQtPort : public QtUiPort {
+ public:
+  using DialogScript = std::function<void(QDialog&)>;
+
+  // The next dialog or demo window to open must have objectName dialogId ("129", "102", ...);
+  // script then answers it by clicking and must close it.
+  void ExpectDialog(const QString& dialogId, DialogScript script);
+  // Answers of the coming message boxes, in order: true clicks OK, false Cancel. A box without
+  // a queued answer gets OK.
+  void AnswerBoxes(std::initializer_list<bool> answers);
+
+  // Every message box shown, in order.
+  std::vector<ShownBox> boxes;
+  // Files handed to the text viewer (none is started).
+  std::vector<std::string> viewedFiles;
+  // Problems: a dialog without a script, a script that left its dialog open.
+  QStringList failures;
+  // Called while each box is open, so a test can look at the window at that moment.
+  std::function<void(const ShownBox&)> onBox;
+  // Called after each refresh of the window's labels.
+  std::function<void()> onRefresh;
+
+  // Texts of the boxes shown since index first.
+  QStringList BoxTextsFrom(size_t first) const;
+
+  void OpenInTextViewer(const std::string& fileName) override;
+  void RefreshLabels() override;
+
+ protected:
+  void ExecModal(QDialog& dialog) override;
+
+ private:
+  struct Expected {
+    QString dialogId;
+    DialogScript script;
+  };
+  std::deque<Expected> scripts_;
+  std::deque<bool> answers_;
+};
+
+// Saves a PNG of widget as <build folder>/screenshots/<test program>-<name>.png.
+void SaveScreenshot(QWidget& widget, const QString& name);
+
+// Clicks the button with object name id inside parent (fails the test if there is none).
+void ClickControl(QWidget& parent, const char* id);
+// Replaces the text of the line edit id inside parent.
+void TypeInto(QWidget& parent, const char* id, const QString& text);
+// The text of the label or button id inside parent.
+QString ControlText(QWidget& parent, const char* id);
+
+}  // namespace fixrec::gui::testing
+
+#endif  // FIXREC_TESTS_GUI_SCRIPTED_QT_PORT_H
