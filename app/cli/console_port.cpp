@@ -1,0 +1,59 @@
+#include "app/cli/console_port.h"
+
+#include <utility>
+
+#include "app/core/run_texts.h"
+#include "app/core/search_window.h"
+#include "app/core/sort_window.h"
+
+namespace fixrec::cli {
+
+ConsolePort::ConsolePort(const ReportOptions& options, std::ostream& errors)
+    : options_(options), errors_(errors) {}
+
+void ConsolePort::ShowMessage(const DialogMessage& message) {
+  if (muted_ || message.text == SortFinishedMessage || message.text == SearchFinishedMessage) {
+    return;
+  }
+  std::string text = message.text;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
+  }
+  if (!message.caption.empty()) errors_ << message.caption << ": ";
+  errors_ << text << '\n';
+}
+
+void ConsolePort::OpenInTextViewer(const std::string& fileName) { shownFiles_.push_back(fileName); }
+
+bool ConsolePort::AskOkCancel(const DialogMessage& message) {
+  estimateSeconds_ = EstimateQuestionSeconds(message.text);
+  // Only estimate questions are asked; anything else is declined.
+  return estimateSeconds_.has_value() && *estimateSeconds_ <= options_.maxSeconds;
+}
+
+CountChoice ConsolePort::RunRecordCountDialog(int32_t, int32_t) {
+  return PackCountChoice(options_.records, options_.duplicates);
+}
+
+int32_t ConsolePort::RunSortKeyDialog(int32_t) { return options_.SortKeyCode(); }
+
+int32_t ConsolePort::RunCompareChoiceDialog() {
+  return std::exchange(compareChoice_, DialogCancelled);
+}
+
+int32_t ConsolePort::RunSearchKeyDialog(SearchKeySettings& settings) {
+  settings.searchCount = options_.searches;
+  settings.hitPercent = options_.hits;
+  return options_.searchField;
+}
+
+std::optional<uint32_t> ConsolePort::RunQuickSortOptionDialog(int32_t) {
+  return static_cast<uint32_t>(options_.cutoff);
+}
+
+std::optional<int64_t> ConsolePort::TakeEstimateSeconds() {
+  return std::exchange(estimateSeconds_, std::nullopt);
+}
+
+}  // namespace fixrec::cli

@@ -1,0 +1,57 @@
+// The UiPort of the terminal mode: dialogs are answered from the command-line options, time
+// estimates by a limit, and messages other than routine notices go to standard error.
+#ifndef FIXREC_APP_CLI_CONSOLE_PORT_H
+#define FIXREC_APP_CLI_CONSOLE_PORT_H
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/cli/report_options.h"
+#include "app/core/ui_port.h"
+
+namespace fixrec::cli {
+
+class ConsolePort : public UiPort {
+ public:
+  // Keeps references to options and errors; they must outlive the port.
+  ConsolePort(const ReportOptions& options, std::ostream& errors);
+
+  // Writes "caption: text" (line breaks as blanks) to the error stream, unless the text is a
+  // routine "終了" notice or messages are muted.
+  void ShowMessage(const DialogMessage& message) override;
+  // Remembers the listing shown; the terminal mode opens no viewer.
+  void OpenInTextViewer(const std::string& fileName) override;
+  // Answers an estimate question: OK when its seconds are at most the option's limit.
+  bool AskOkCancel(const DialogMessage& message) override;
+  // The dialogs answer with the options' values.
+  CountChoice RunRecordCountDialog(int32_t recordCount, int32_t duplicatePercent) override;
+  int32_t RunSortKeyDialog(int32_t keySelection) override;
+  int32_t RunCompareChoiceDialog() override;
+  int32_t RunSearchKeyDialog(SearchKeySettings& settings) override;
+  std::optional<uint32_t> RunQuickSortOptionDialog(int32_t pickupCutoff) override;
+  // Nothing to draw.
+  void RefreshLabels() override {}
+
+  // The CompareChoice the next compare dialog answers with.
+  void SetCompareChoice(int32_t choice) { compareChoice_ = choice; }
+  // While muted, messages are not written: the caller reads the outcome from the command.
+  void SetMuted(bool muted) { muted_ = muted; }
+  // The seconds of the last estimate question since the last call, if one was asked.
+  std::optional<int64_t> TakeEstimateSeconds();
+  // Files handed to the viewer, in order.
+  const std::vector<std::string>& shownFiles() const { return shownFiles_; }
+
+ private:
+  const ReportOptions& options_;
+  std::ostream& errors_;
+  int32_t compareChoice_ = DialogCancelled;
+  bool muted_ = false;
+  std::optional<int64_t> estimateSeconds_;
+  std::vector<std::string> shownFiles_;
+};
+
+}  // namespace fixrec::cli
+
+#endif  // FIXREC_APP_CLI_CONSOLE_PORT_H

@@ -1,0 +1,243 @@
+#include "app/cli/report.h"
+
+#include <array>
+#include <iomanip>
+#include <sstream>
+#include <utility>
+
+#include "app/cli/console_port.h"
+#include "app/core/library_messages.h"
+#include "app/core/search_window.h"
+#include "app/core/sort_window.h"
+#include "table/demo_state.h"
+
+namespace fixrec::cli {
+namespace {
+
+struct SortRun {
+  SortRunKind kind;
+  ResultSlot slot;
+  const char* name;
+};
+// In the order of the window's buttons.
+constexpr std::array<SortRun, 4> SortRuns{
+    {{SortRunKind::Quick, ResultSlot::Quick, "quick sort"},
+     {SortRunKind::FastQuick, ResultSlot::Quick, "fast quick sort"},
+     {SortRunKind::Pickup, ResultSlot::Pickup, "pickup sort"},
+     {SortRunKind::Bubble, ResultSlot::Bubble, "bubble sort"}}};
+
+void PlaySortWindow(const ReportOptions& options, DemoState& state, ConsolePort& port,
+                    CounterSource& counter, const SecondsSource& seconds, Report& report) {
+  SortWindow window(state, port, counter, seconds);
+  window.Open();
+  window.CreateTable();
+  window.SetKeys();
+  if (options.cutoff != DefaultPickupCutoff) window.SetQuickSortOption();
+  if (options.list) window.ListTable();
+
+  // Which algorithm made each result copy last.
+  std::array<std::string, 3> resultNames;
+  for (const SortRun& run : SortRuns) {
+    port.TakeEstimateSeconds();
+    const SortRunReport outcome = window.TimedSortRun(run.kind);
+    SortLine line{run.name, port.TakeEstimateSeconds(), outcome.ran, outcome.milliseconds, {}, {}};
+    if (outcome.ran) {
+      line.markOk = outcome.markOk;
+      port.SetMuted(true);
+      line.inOrder = window.CheckResult(run.slot) == CheckOutcome::InOrder;
+      port.SetMuted(false);
+      resultNames[static_cast<size_t>(run.slot)] = run.name;
+    }
+    report.sorts.push_back(line);
+  }
+
+  constexpr std::array<std::pair<int32_t, int32_t>, 3> pairs{{{0, 1}, {0, 2}, {1, 2}}};
+  for (const auto& [a, b] : pairs) {
+    ComparisonLine line;
+    line.first = resultNames[static_cast<size_t>(a)];
+    line.second = resultNames[static_cast<size_t>(b)];
+    if (!line.first.empty() && !line.second.empty()) {
+      port.SetCompareChoice(a + b * 256);
+      port.SetMuted(true);
+      line.equal = window.CompareResults() == CompareOutcome::Equal;
+      port.SetMuted(false);
+    }
+    if (line.first.empty()) line.first = SortRuns[a == 0 ? 0 : static_cast<size_t>(a) + 1].name;
+    if (line.second.empty()) line.second = SortRuns[static_cast<size_t>(b) + 1].name;
+    report.comparisons.push_back(line);
+  }
+
+  if (options.list) {
+    for (ResultSlot slot : {ResultSlot::Quick, ResultSlot::Pickup, ResultSlot::Bubble}) {
+      if (!resultNames[static_cast<size_t>(slot)].empty()) window.ListResult(slot);
+    }
+  }
+  window.Close();
+}
+
+void PlaySearchWindow(DemoState& state, ConsolePort& port, CounterSource& counter,
+                      const SecondsSource& seconds, Report& report) {
+  SearchWindow window(state, port, counter, seconds);
+  window.Open();
+  window.CreateTable();
+  window.SetKey();
+  const std::array<std::pair<const char*, SearchRunReport (SearchWindow::*)()>, 4> runs{{
+      {"hash search", &SearchWindow::RunHashSearch},
+      {"fast hash search", &SearchWindow::RunFastHashSearch},
+      {"fast simple hash search", &SearchWindow::RunFastSimpleHashSearch},
+      {"normal search", &SearchWindow::RunNormalSearch},
+  }};
+  for (const auto& [name, run] : runs) {
+    const SearchRunReport outcome = (window.*run)();
+    SearchLine line{name, outcome.ran, {}, outcome.searchMs, outcome.totalMs, outcome.matches};
+    if (run != &SearchWindow::RunNormalSearch) line.registrationMs = outcome.registrationMs;
+    report.searches.push_back(line);
+  }
+  window.Close();
+}
+
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+template <typename T>
+std::string JsonOptional(const std::optional<T>& value) {
+  if (!value) return "null";
+  if constexpr (std::is_same_v<T, bool>) return *value ? "true" : "false";
+  return std::to_string(*value);
+}
+
+std::string Cell(const std::string& text, int width, bool right) {
+  std::ostringstream cell;
+  cell << (right ? std::right : std::left) << std::setw(width) << text;
+  return cell.str();
+}
+
+}  // namespace
+
+Report PlayWindows(const ReportOptions& options, uint32_t seed, std::ostream& errors) {
+  Report report;
+  DemoState state;
+  ConsolePort port(options, errors);
+  LibraryMessageForwarding forwarding(port);
+  CounterSource counter;
+  const SecondsSource seconds = [seed] { return static_cast<int32_t>(seed); };
+  PlaySortWindow(options, state, port, counter, seconds, report);
+  PlaySearchWindow(state, port, counter, seconds, report);
+  return report;
+}
+
+void PrintReportTable(const ReportOptions& options, uint32_t seed, const Report& report,
+                      std::ostream& out) {
+  const char* searchField = FieldCatalogue[static_cast<size_t>(options.searchField)].label;
+  out << "fixrec-demo report\n"
+      << "  tables: " << options.records << " records, " << options.duplicates
+      << " % repeated values, seed " << seed << "\n"
+      << "  sort keys: " << options.KeysText() << ", tie order " << options.TieText() << ", cutoff "
+      << options.cutoff << "\n"
+      << "  searches: " << options.searches << " on " << searchField << ", " << options.hits
+      << " % taken from the table\n"
+      << "  runs estimated above " << options.maxSeconds << " s are skipped\n\n";
+
+  out << Cell("sort", 17, false) << Cell("estimate", 10, true) << Cell("ms", 10, true) << "  "
+      << Cell("order", 10, false) << "mark\n";
+  for (const SortLine& line : report.sorts) {
+    const std::string estimate =
+        line.estimateSeconds ? std::to_string(*line.estimateSeconds) + " s" : "-";
+    const std::string ms = line.ran ? std::to_string(line.milliseconds) : "skipped";
+    const std::string order = !line.inOrder ? "-" : *line.inOrder ? "correct" : "WRONG";
+    const std::string mark = !line.markOk ? "-" : *line.markOk ? "ok" : "FAILED";
+    out << Cell(line.algorithm, 17, false) << Cell(estimate, 10, true) << Cell(ms, 10, true) << "  "
+        << Cell(order, 10, false) << mark << "\n";
+  }
+
+  out << "\n" << Cell("comparison", 38, false) << "records\n";
+  for (const ComparisonLine& line : report.comparisons) {
+    const std::string outcome = !line.equal ? "not compared" : *line.equal ? "equal" : "different";
+    out << Cell(line.first + " / " + line.second, 38, false) << outcome << "\n";
+  }
+
+  out << "\n"
+      << Cell("search", 25, false) << Cell("registration ms", 16, true)
+      << Cell("search ms", 11, true) << Cell("total ms", 10, true) << Cell("matches", 9, true)
+      << "\n";
+  for (const SearchLine& line : report.searches) {
+    out << Cell(line.method, 25, false);
+    if (!line.ran) {
+      out << Cell("skipped", 16, true) << "\n";
+      continue;
+    }
+    out << Cell(line.registrationMs ? std::to_string(*line.registrationMs) : "-", 16, true)
+        << Cell(std::to_string(line.searchMs), 11, true)
+        << Cell(std::to_string(line.totalMs), 10, true)
+        << Cell(std::to_string(line.matches), 9, true) << "\n";
+  }
+}
+
+void PrintReportJson(const ReportOptions& options, uint32_t seed, const Report& report,
+                     std::ostream& out) {
+  const char* searchField = FieldCatalogue[static_cast<size_t>(options.searchField)].label;
+  out << "{\"settings\":{\"records\":" << options.records
+      << ",\"duplicates\":" << options.duplicates << ",\"keys\":" << JsonString(options.KeysText())
+      << ",\"tie\":" << JsonString(options.TieText()) << ",\"cutoff\":" << options.cutoff
+      << ",\"search_field\":" << JsonString(searchField) << ",\"searches\":" << options.searches
+      << ",\"hits\":" << options.hits << ",\"seed\":" << seed
+      << ",\"max_seconds\":" << options.maxSeconds
+      << ",\"list\":" << (options.list ? "true" : "false") << "},\n\"sorts\":[";
+  for (size_t i = 0; i < report.sorts.size(); ++i) {
+    const SortLine& line = report.sorts[i];
+    out << (i > 0 ? ",\n" : "\n") << "{\"algorithm\":" << JsonString(line.algorithm)
+        << ",\"estimate_seconds\":" << JsonOptional(line.estimateSeconds)
+        << ",\"ran\":" << (line.ran ? "true" : "false")
+        << ",\"milliseconds\":" << (line.ran ? std::to_string(line.milliseconds) : "null")
+        << ",\"in_order\":" << JsonOptional(line.inOrder)
+        << ",\"mark_ok\":" << JsonOptional(line.markOk) << "}";
+  }
+  out << "],\n\"comparisons\":[";
+  for (size_t i = 0; i < report.comparisons.size(); ++i) {
+    const ComparisonLine& line = report.comparisons[i];
+    out << (i > 0 ? ",\n" : "\n") << "{\"first\":" << JsonString(line.first)
+        << ",\"second\":" << JsonString(line.second) << ",\"equal\":" << JsonOptional(line.equal)
+        << "}";
+  }
+  out << "],\n\"searches\":[";
+  for (size_t i = 0; i < report.searches.size(); ++i) {
+    const SearchLine& line = report.searches[i];
+    const auto ifRan = [&](uint64_t value) { return line.ran ? std::to_string(value) : "null"; };
+    out << (i > 0 ? ",\n" : "\n") << "{\"method\":" << JsonString(line.method)
+        << ",\"registration_ms\":"
+        << (line.ran && line.registrationMs ? std::to_string(*line.registrationMs) : "null")
+        << ",\"search_ms\":" << ifRan(line.searchMs) << ",\"total_ms\":" << ifRan(line.totalMs)
+        << ",\"matches\":" << (line.ran ? std::to_string(line.matches) : "null") << "}";
+  }
+  out << "]}\n";
+}
+
+int RunReportCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& errors) {
+  const ParsedOptions parsed = ParseReportOptions(arguments);
+  if (!parsed.options) {
+    errors << "fixrec-demo report: " << parsed.error << "\n";
+    return 2;
+  }
+  const ReportOptions& options = *parsed.options;
+  if (options.help) {
+    out << ReportUsage();
+    return 0;
+  }
+  const uint32_t seed = options.seed ? *options.seed : static_cast<uint32_t>(CalendarSeconds());
+  const Report report = PlayWindows(options, seed, errors);
+  if (options.json) {
+    PrintReportJson(options, seed, report, out);
+  } else {
+    PrintReportTable(options, seed, report, out);
+  }
+  return 0;
+}
+
+}  // namespace fixrec::cli

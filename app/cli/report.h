@@ -1,0 +1,63 @@
+// The terminal mode's run: both demo windows played through a console port, and the report
+// of what they measured.
+#ifndef FIXREC_APP_CLI_REPORT_H
+#define FIXREC_APP_CLI_REPORT_H
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/cli/report_options.h"
+
+namespace fixrec::cli {
+
+struct SortLine {
+  std::string algorithm;
+  std::optional<int64_t> estimateSeconds;  // none when the run did not get to its estimate
+  bool ran = false;
+  uint64_t milliseconds = 0;  // valid when ran
+  std::optional<bool> inOrder;
+  std::optional<bool> markOk;
+};
+
+struct ComparisonLine {
+  std::string first;
+  std::string second;
+  std::optional<bool> equal;  // none when one of the two results does not exist
+};
+
+struct SearchLine {
+  std::string method;
+  bool ran = false;
+  std::optional<uint64_t> registrationMs;  // hash methods only
+  uint64_t searchMs = 0;
+  uint64_t totalMs = 0;
+  int32_t matches = 0;
+};
+
+struct Report {
+  std::vector<SortLine> sorts;
+  std::vector<ComparisonLine> comparisons;
+  std::vector<SearchLine> searches;
+};
+
+// Plays the sort window, then the search window, as the options say. Messages of the runs go
+// to errors. seed is the random source's seed and RandomSeed.
+Report PlayWindows(const ReportOptions& options, uint32_t seed, std::ostream& errors);
+
+// The report as a readable table, or as one JSON document.
+void PrintReportTable(const ReportOptions& options, uint32_t seed, const Report& report,
+                      std::ostream& out);
+void PrintReportJson(const ReportOptions& options, uint32_t seed, const Report& report,
+                     std::ostream& out);
+
+// "fixrec-demo report ARGS": parses the options, plays both windows and prints the report.
+// Returns the exit status: 0, or 2 after a one-line error on errors for a bad option.
+int RunReportCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& errors);
+
+}  // namespace fixrec::cli
+
+#endif  // FIXREC_APP_CLI_REPORT_H

@@ -1,0 +1,245 @@
+#include "app/cli/report_options.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+#include "app/core/sort_key_rules.h"
+#include "table/table_record.h"
+
+namespace fixrec::cli {
+namespace {
+
+constexpr const char* TieNames[3] = {"input", "reverse", "speed"};
+
+std::optional<int64_t> ParseWhole(std::string_view text, int64_t lowest, int64_t highest) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The FieldNumber of a catalogue label, any letter case; 0 when there is none.
+int32_t FieldByLabel(std::string_view label) {
+  for (int32_t field = FirstFieldNumber; field <= LastFieldNumber; ++field) {
+    if (SameLetters(label, FieldCatalogue[static_cast<size_t>(field)].label)) return field;
+  }
+  return 0;
+}
+
+std::string FieldList() {
+  std::string list;
+  for (int32_t field = FirstFieldNumber; field <= LastFieldNumber; ++field) {
+    if (!list.empty()) list += ", ";
+    list += FieldCatalogue[static_cast<size_t>(field)].label;
+  }
+  return list;
+}
+
+std::optional<std::vector<SortKeyOption>> ParseKeys(std::string_view text) {
+  std::vector<SortKeyOption> keys;
+  while (true) {
+    const size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    SortKeyOption key;
+    const size_t colon = item.find(':');
+    if (colon != std::string_view::npos) {
+      const std::string_view direction = item.substr(colon + 1);
+      if (SameLetters(direction, "asc")) {
+        key.direction = 0;
+      } else if (SameLetters(direction, "desc")) {
+        key.direction = 1;
+      } else {
+        return std::nullopt;
+      }
+      item = item.substr(0, colon);
+    }
+    key.field = FieldByLabel(item);
+    if (key.field == 0 || keys.size() == 3) return std::nullopt;
+    keys.push_back(key);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return keys;
+}
+
+struct NumberOption {
+  const char* name;
+  int64_t lowest;
+  int64_t highest;
+};
+
+std::string RangeError(const NumberOption& option) {
+  return std::string(option.name) + ": expected a whole number from " +
+         std::to_string(option.lowest) + " to " + std::to_string(option.highest);
+}
+
+}  // namespace
+
+int32_t ReportOptions::SortKeyCode() const {
+  SortKeyFields fields;
+  for (size_t n = 0; n < keys.size() && n < 3; ++n) {
+    fields.keyField[n] = keys[n].field;
+    fields.keyDirection[n] = keys[n].direction;
+  }
+  fields.tieChoice = tieChoice;
+  return PackSortKeyCode(fields);
+}
+
+std::string ReportOptions::KeysText() const {
+  std::string text;
+  for (const SortKeyOption& key : keys) {
+    if (!text.empty()) text += ",";
+    text += FieldCatalogue[static_cast<size_t>(key.field)].label;
+    text += key.direction != 0 ? ":desc" : ":asc";
+  }
+  return text;
+}
+
+std::string ReportOptions::TieText() const { return TieNames[tieChoice]; }
+
+ParsedOptions ParseReportOptions(const std::vector<std::string>& arguments) {
+  ReportOptions options;
+  const NumberOption records{"--records", 1, 199999};
+  const NumberOption duplicates{"--duplicates", 0, 100};
+  const NumberOption cutoff{"--cutoff", 9, std::numeric_limits<int32_t>::max()};
+  const NumberOption searches{"--searches", 1, 199999};
+  const NumberOption hits{"--hits", 0, 100};
+  const NumberOption seed{"--seed", 0, std::numeric_limits<uint32_t>::max()};
+  const NumberOption maxSeconds{"--max-seconds", 0, std::numeric_limits<int32_t>::max()};
+  const std::string keysError = "--keys: expected one to three of " + FieldList() +
+                                ", each optionally followed by :asc or :desc, separated by "
+                                "commas, each field at most once";
+  const std::string fieldError = "--search-field: expected one of " + FieldList();
+  const std::string tieError = "--tie: expected input, reverse or speed";
+
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i];
+    std::optional<std::string> value;
+    if (const size_t equals = name.find('=');
+        name.starts_with("--") && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (name == "--list" || name == "--json") {
+      if (value) return {{}, name + ": takes no value"};
+      (name == "--list" ? options.list : options.json) = true;
+      continue;
+    }
+    const bool known = name == "--records" || name == "--duplicates" || name == "--keys" ||
+                       name == "--tie" || name == "--cutoff" || name == "--search-field" ||
+                       name == "--searches" || name == "--hits" || name == "--seed" ||
+                       name == "--max-seconds";
+    if (!known) return {{}, "unknown option " + name + " (see fixrec-demo report --help)"};
+    if (!value) {
+      if (i + 1 == arguments.size()) return {{}, name + ": needs a value"};
+      value = arguments[++i];
+    }
+
+    const auto number = [&](const NumberOption& option) {
+      return ParseWhole(*value, option.lowest, option.highest);
+    };
+    const auto store = [&](const NumberOption& option, auto& target) -> bool {
+      const auto parsed = number(option);
+      if (!parsed) return false;
+      target = static_cast<std::remove_reference_t<decltype(target)>>(*parsed);
+      return true;
+    };
+    bool ok = true;
+    std::string error;
+    if (name == "--records") {
+      ok = store(records, options.records), error = RangeError(records);
+    } else if (name == "--duplicates") {
+      ok = store(duplicates, options.duplicates), error = RangeError(duplicates);
+    } else if (name == "--cutoff") {
+      ok = store(cutoff, options.cutoff), error = RangeError(cutoff);
+    } else if (name == "--searches") {
+      ok = store(searches, options.searches), error = RangeError(searches);
+    } else if (name == "--hits") {
+      ok = store(hits, options.hits), error = RangeError(hits);
+    } else if (name == "--max-seconds") {
+      ok = store(maxSeconds, options.maxSeconds), error = RangeError(maxSeconds);
+    } else if (name == "--seed") {
+      const auto parsed = number(seed);
+      ok = parsed.has_value(), error = RangeError(seed);
+      if (ok) options.seed = static_cast<uint32_t>(*parsed);
+    } else if (name == "--keys") {
+      const auto keys = ParseKeys(*value);
+      ok = keys.has_value(), error = keysError;
+      if (ok) {
+        options.keys = *keys;
+        // The same field twice is refused as the key dialog refuses it.
+        ok = PressSortKeyOk(UnpackSortKeyCode(options.SortKeyCode())).code.has_value();
+      }
+    } else if (name == "--tie") {
+      ok = false, error = tieError;
+      for (int32_t choice = 0; choice < 3; ++choice) {
+        if (*value == TieNames[choice]) options.tieChoice = choice, ok = true;
+      }
+    } else if (name == "--search-field") {
+      options.searchField = FieldByLabel(*value);
+      ok = options.searchField != 0, error = fieldError;
+    }
+    if (!ok) return {{}, error + ", got \"" + *value + "\""};
+  }
+  return {options, {}};
+}
+
+std::string ReportUsage() {
+  return R"(Usage: fixrec-demo report [options]
+
+Plays both demo windows without a display and prints what they measured.
+The sort part opens the sort window, creates a table, sets the keys and runs
+quick sort, fast quick sort, pickup sort and bubble sort on copies of it, each
+after its time estimate; it checks each result's order, follows one marked
+record through each sort and compares the results byte for byte. The search
+part opens the search window, creates a table of the same size, sets the
+search field and times the hash search, the fast hash search, the fast simple
+hash search and the normal (linear) search.
+
+Options (defaults in brackets):
+  --records N        records of each table, 1 to 199999 [10000]
+  --duplicates P     percentage of repeated field values, 0 to 100 [20]
+  --keys LIST        one to three sort keys by field label, each optionally
+                     followed by :asc or :desc, separated by commas; labels:
+                     ID, SIN(INT), USIN(INT), SIN(23), USIN(31), SIN(3),
+                     CHAR(1), CHAR(2), CHAR(3), CHAR(120), any letter case
+                     [CHAR(3):asc,SIN(INT):desc]
+  --tie MODE         order of records whose keys are all equal in the fast
+                     quick sort: input, reverse or speed [input]
+  --cutoff N         records at which the quick sorts switch to the pickup
+                     sort, 9 to 2147483647; the sorts accept up to 128 and
+                     report a larger value as an error [32]
+  --search-field F   field label of the search key [CHAR(3)]
+  --searches N       searches of each search run, 1 to 199999 [10000]
+  --hits P           percentage of search keys taken from the table, 0 to 100
+                     [20]
+  --seed S           seed of the random source, 0 to 4294967295; the same
+                     options and seed give the same tables, marks and keys
+                     [the current time in seconds]
+  --max-seconds S    runs estimated above S seconds are skipped [30]
+  --list             also write NewRecord.txt, QuickSortDump.txt,
+                     PicUpDump.txt and BubleDump.txt into the current folder
+  --json             print one JSON document instead of the table
+  --help             print this text
+
+Messages of the runs (library errors, a failed mark test) go to standard
+error. Bad option values end the program with exit code 2.
+)";
+}
+
+}  // namespace fixrec::cli

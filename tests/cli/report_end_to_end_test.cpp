@@ -1,0 +1,119 @@
+// Runs the program's terminal mode as a user would and reads what it prints.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string out;
+};
+
+// Runs "fixrec-demo ARGS" in folder with standard error discarded.
+Output RunProgram(const std::string& arguments, const std::string& folder) {
+  const std::string command =
+      "cd '" + folder + "' && '" FIXREC_DEMO_PROGRAM "' " + arguments + " 2>/dev/null";
+  Output output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t read = 0;
+  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.out.append(buffer, read);
+  const int status = pclose(pipe);
+  output.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return output;
+}
+
+std::vector<std::string> AllMatches(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex expression(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
+       it != std::sregex_iterator(); ++it) {
+    found.push_back((*it)[1]);
+  }
+  return found;
+}
+
+class TerminalMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/fixrec-report-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+  std::string folder;
+};
+
+TEST_F(TerminalMode, JsonShowsEveryRunAndEqualSearchCounts) {
+  const Output first = RunProgram("report --records 2000 --seed 7 --json", folder);
+  ASSERT_EQ(first.status, 0);
+  EXPECT_EQ(
+      AllMatches(first.out, "\"algorithm\":\"([^\"]*)\""),
+      (std::vector<std::string>{"quick sort", "fast quick sort", "pickup sort", "bubble sort"}));
+  EXPECT_EQ(AllMatches(first.out, "\"ran\":(\\w+)"), std::vector<std::string>(4, "true"));
+  EXPECT_EQ(AllMatches(first.out, "\"in_order\":(\\w+)"), std::vector<std::string>(4, "true"));
+  EXPECT_EQ(AllMatches(first.out, "\"mark_ok\":(\\w+)"), std::vector<std::string>(4, "true"));
+  EXPECT_EQ(AllMatches(first.out, "\"equal\":(\\w+)").size(), 3u);
+  EXPECT_EQ(AllMatches(first.out, "\"method\":\"([^\"]*)\""),
+            (std::vector<std::string>{"hash search", "fast hash search", "fast simple hash search",
+                                      "normal search"}));
+  const std::vector<std::string> matches = AllMatches(first.out, "\"matches\":(\\d+)");
+  ASSERT_EQ(matches.size(), 4u);
+  EXPECT_EQ(matches, std::vector<std::string>(4, matches[0]));
+  EXPECT_GT(std::stoi(matches[0]), 0);
+  EXPECT_NE(first.out.find("\"seed\":7"), std::string::npos);
+
+  // The same seed gives the same tables and keys, so the same outcomes.
+  const Output second = RunProgram("report --records 2000 --seed 7 --json", folder);
+  EXPECT_EQ(AllMatches(second.out, "\"matches\":(\\d+)"), matches);
+  EXPECT_EQ(AllMatches(second.out, "\"equal\":(\\w+)"), AllMatches(first.out, "\"equal\":(\\w+)"));
+}
+
+TEST_F(TerminalMode, EstimatesAboveTheLimitAreDeclined) {
+  const Output output =
+      RunProgram("report --records 300 --searches 200 --seed 1 --max-seconds 0 --json", folder);
+  ASSERT_EQ(output.status, 0);
+  EXPECT_EQ(AllMatches(output.out, "\"ran\":(\\w+)"), std::vector<std::string>(4, "false"));
+  EXPECT_EQ(AllMatches(output.out, "\"estimate_seconds\":(\\d+)"),
+            std::vector<std::string>(4, "1"));
+  EXPECT_EQ(AllMatches(output.out, "\"equal\":(\\w+)"), std::vector<std::string>(3, "null"));
+  // The hash runs always ask and are declined; the normal run asks only above 5 seconds.
+  EXPECT_EQ(AllMatches(output.out, "\"matches\":(\\w+)"),
+            (std::vector<std::string>{"null", "null", "null",
+                                      AllMatches(output.out, "\"matches\":(\\w+)").back()}));
+  EXPECT_NE(AllMatches(output.out, "\"matches\":(\\w+)").back(), "null");
+}
+
+TEST_F(TerminalMode, ListWritesTheFourListings) {
+  const Output output = RunProgram("report --records 50 --searches 10 --seed 3 --list", folder);
+  ASSERT_EQ(output.status, 0);
+  EXPECT_NE(output.out.find("bubble sort"), std::string::npos);
+  for (const char* name :
+       {"NewRecord.txt", "QuickSortDump.txt", "PicUpDump.txt", "BubleDump.txt"}) {
+    std::ifstream file(folder + "/" + name);
+    ASSERT_TRUE(file) << name;
+    std::string line;
+    int lines = 0;
+    while (std::getline(file, line)) {
+      EXPECT_EQ(line.size(), 356u) << name;
+      ++lines;
+    }
+    EXPECT_EQ(lines, 51) << name;
+  }
+}
+
+TEST_F(TerminalMode, BadOptionExitsWithTwo) {
+  EXPECT_EQ(RunProgram("report --hits 101", folder).status, 2);
+  EXPECT_EQ(RunProgram("report --help", folder).status, 0);
+  EXPECT_NE(RunProgram("report --help", folder).out.find("--max-seconds"), std::string::npos);
+}
+
+}  // namespace
