@@ -18,8 +18,8 @@ inline constexpr size_t MaxSearchKeyLength = 120;
 // field of record NextRandom32() % range of table (the caller's table of at least range
 // records); otherwise it is a random value in the form of the field: an id below range, a
 // 32-bit number, wide integers of low bytes of NextRandom32(), or random lower-case letters
-// (CHAR(120): 119 letters and a zero byte). A selection outside 1 .. 10 writes nothing after
-// the first draw. Returns 1, or 0 without drawing or writing when range is below 1.
+// (CHAR(120): 119 letters and a zero byte). A selection outside 1 .. 10 writes nothing.
+// Returns 1, or 0 without drawing or writing when range is below 1.
 int32_t GenerateSearchKey(RandomSource& random, uint8_t* key, int32_t selection, int32_t range,
                           int32_t hitPercent, const TableRecord* table);
 

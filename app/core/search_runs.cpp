@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "app/core/run_texts.h"
 #include "app/core/search_key_generation.h"
@@ -197,8 +198,9 @@ SearchRunReport SearchWindow::RunHashMethod(HashMethod method) {
   const int32_t count = state_.Table.recordCount();
   SeedRandom(state_.Random, static_cast<uint32_t>(state_.RandomSeed));
   const uint64_t t0 = counter_.ReadCounter();
-  HashStructure structure(method, field.position, field.length);
-  const int32_t failure = structure.Build(table, count);
+  std::optional<HashStructure> structure;
+  structure.emplace(method, field.position, field.length);
+  const int32_t failure = structure->Build(table, count);
   const uint64_t t1 = counter_.ReadCounter();
   if (failure != 0) {
     // Nothing is searched with an incomplete index; the labels keep the last run's results.
@@ -211,9 +213,11 @@ SearchRunReport SearchWindow::RunHashMethod(HashMethod method) {
   for (int32_t i = 0; i < state_.SearchCount; ++i) {
     GenerateSearchKey(state_.Random, key.data(), state_.KeySelection, count, state_.HitPercent,
                       table);
-    report.matches += structure.CountMatches(key.data());
+    report.matches += structure->CountMatches(key.data());
   }
   const uint64_t t2 = counter_.ReadCounter();
+  // Released before the results are shown: the closing message box can stay open long.
+  structure.reset();
 
   report.ran = true;
   report.registrationMs = ElapsedMilliseconds(CounterDelta(t1, t0), counterFrequency_);

@@ -142,20 +142,20 @@ TEST_F(SortWindowTest, EstimateArithmeticAndTexts) {
 }
 
 TEST_F(SortWindowTest, SmallTablesUseTheWholeTableAsSample) {
-  counter.frequency = 100;
+  counter.frequency = 1201;
   window.Open();
   MakeTable(50, 0);
   ChooseKeys(IdAscending);
-  // 50 records, d = 1234: c = 1234 rounded down to a multiple of 50 = 1200 counts, 12 s.
+  // 50 records, d = 1234: c = 1234 rounded down to a multiple of 50 = 1200 counts, 0 s.
   counter.readings = {0, 1234};
   port.okCancelAnswers.push_back(false);
   window.TimedSortRun(SortRunKind::Pickup);
-  EXPECT_EQ(port.questions.back().text, "          13 秒くらいかかります\n実行しますか？\n");
-  // The quick rows use the measured time unscaled: 1234 counts, 12 s.
+  EXPECT_EQ(port.questions.back().text, "           1 秒くらいかかります\n実行しますか？\n");
+  // The quick rows use the measured time unscaled: 1234 counts, 1 s.
   counter.readings = {0, 1234};
   port.okCancelAnswers.push_back(false);
   window.TimedSortRun(SortRunKind::Quick);
-  EXPECT_EQ(port.questions.back().text, "          13 秒くらいかかります\n実行しますか？\n");
+  EXPECT_EQ(port.questions.back().text, "           2 秒くらいかかります\n実行しますか？\n");
 }
 
 TEST_F(SortWindowTest, RejectedCutoffShowsTheLibraryErrorAndKeepsTheUnsortedCopy) {
