@@ -219,5 +219,25 @@ TEST_F(SortWindowTest, OneRecordTable) {
   }
 }
 
+TEST_F(SortWindowTest, ReopenedWindowStartsFresh) {
+  MakeTable(20, 0);
+  ChooseKeys(IdAscending);
+  RunAccepted(SortRunKind::Bubble);
+  window.Close();
+  EXPECT_TRUE(state.Table.empty());
+  EXPECT_TRUE(state.BubbleResult.empty());
+  window.Open();
+  EXPECT_EQ(state.BubbleState, ListingState::None);
+  EXPECT_EQ(state.KeySelection, 0);
+  EXPECT_EQ(state.Keys[0].position, -1);
+  EXPECT_EQ(state.RecordCount, 10000);
+  EXPECT_EQ(window.bubbleTimeText(), "まだ測定されていません！");
+  EXPECT_EQ(window.keyStatusText(), "検索キー：　未設定");
+  EXPECT_EQ(state.KeyMarks[1], 1) << "the key marks outlive the window";
+  port.recordCountAnswers.push_back(DialogCancelled);
+  window.CreateTable();
+  EXPECT_EQ(port.recordCountDialogOpenings.back(), (std::pair<int32_t, int32_t>{10000, 20}));
+}
+
 }  // namespace
 }  // namespace fixrec::testing
