@@ -11,6 +11,7 @@ namespace fixrec::cli {
 namespace {
 
 constexpr const char* TieNames[3] = {"input", "reverse", "speed"};
+constexpr int64_t MaxRecords = 199999;
 
 std::optional<int64_t> ParseWhole(std::string_view text, int64_t lowest, int64_t highest) {
   int64_t value = 0;
@@ -108,21 +109,63 @@ std::string ReportOptions::KeysText() const {
 
 std::string ReportOptions::TieText() const { return TieNames[tieChoice]; }
 
+namespace {
+
+// Stores the value of an option that takes one. Returns nothing when the option is unknown,
+// an empty text when the value was stored, else what the option accepts.
+std::optional<std::string> StoreValue(ReportOptions& options, const std::string& name,
+                                      const std::string& value) {
+  const auto whole = [&](int64_t lowest, int64_t highest, auto& target) -> std::string {
+    const auto parsed = ParseWhole(value, lowest, highest);
+    if (!parsed) return RangeError({name.c_str(), lowest, highest});
+    target = static_cast<std::remove_reference_t<decltype(target)>>(*parsed);
+    return {};
+  };
+  constexpr int64_t int32Max = std::numeric_limits<int32_t>::max();
+  if (name == "--records") return whole(1, MaxRecords, options.records);
+  if (name == "--duplicates") return whole(0, 100, options.duplicates);
+  if (name == "--cutoff") return whole(9, int32Max, options.cutoff);
+  if (name == "--searches") return whole(1, MaxRecords, options.searches);
+  if (name == "--hits") return whole(0, 100, options.hits);
+  if (name == "--max-seconds") return whole(0, int32Max, options.maxSeconds);
+  if (name == "--seed") {
+    uint32_t seed = 0;
+    std::string error = whole(0, std::numeric_limits<uint32_t>::max(), seed);
+    if (error.empty()) options.seed = seed;
+    return error;
+  }
+  if (name == "--keys") {
+    const auto keys = ParseKeys(value);
+    const std::string error = "--keys: expected one to three of " + FieldList() +
+                              ", each optionally followed by :asc or :desc, separated by "
+                              "commas, each field at most once";
+    if (!keys) return error;
+    options.keys = *keys;
+    // The same field twice is refused as the key dialog refuses it.
+    if (!PressSortKeyOk(UnpackSortKeyCode(options.SortKeyCode())).code) return error;
+    return std::string{};
+  }
+  if (name == "--tie") {
+    for (int32_t choice = 0; choice < 3; ++choice) {
+      if (value == TieNames[choice]) {
+        options.tieChoice = choice;
+        return std::string{};
+      }
+    }
+    return std::string("--tie: expected input, reverse or speed");
+  }
+  if (name == "--search-field") {
+    options.searchField = FieldByLabel(value);
+    if (options.searchField == 0) return "--search-field: expected one of " + FieldList();
+    return std::string{};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 ParsedOptions ParseReportOptions(const std::vector<std::string>& arguments) {
   ReportOptions options;
-  const NumberOption records{"--records", 1, 199999};
-  const NumberOption duplicates{"--duplicates", 0, 100};
-  const NumberOption cutoff{"--cutoff", 9, std::numeric_limits<int32_t>::max()};
-  const NumberOption searches{"--searches", 1, 199999};
-  const NumberOption hits{"--hits", 0, 100};
-  const NumberOption seed{"--seed", 0, std::numeric_limits<uint32_t>::max()};
-  const NumberOption maxSeconds{"--max-seconds", 0, std::numeric_limits<int32_t>::max()};
-  const std::string keysError = "--keys: expected one to three of " + FieldList() +
-                                ", each optionally followed by :asc or :desc, separated by "
-                                "commas, each field at most once";
-  const std::string fieldError = "--search-field: expected one of " + FieldList();
-  const std::string tieError = "--tie: expected input, reverse or speed";
-
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i];
     std::optional<std::string> value;
@@ -140,61 +183,15 @@ ParsedOptions ParseReportOptions(const std::vector<std::string>& arguments) {
       (name == "--list" ? options.list : options.json) = true;
       continue;
     }
-    const bool known = name == "--records" || name == "--duplicates" || name == "--keys" ||
-                       name == "--tie" || name == "--cutoff" || name == "--search-field" ||
-                       name == "--searches" || name == "--hits" || name == "--seed" ||
-                       name == "--max-seconds";
-    if (!known) return {{}, "unknown option " + name + " (see fixrec-demo report --help)"};
-    if (!value) {
-      if (i + 1 == arguments.size()) return {{}, name + ": needs a value"};
-      value = arguments[++i];
-    }
-
-    const auto number = [&](const NumberOption& option) {
-      return ParseWhole(*value, option.lowest, option.highest);
-    };
-    const auto store = [&](const NumberOption& option, auto& target) -> bool {
-      const auto parsed = number(option);
-      if (!parsed) return false;
-      target = static_cast<std::remove_reference_t<decltype(target)>>(*parsed);
-      return true;
-    };
-    bool ok = true;
-    std::string error;
-    if (name == "--records") {
-      ok = store(records, options.records), error = RangeError(records);
-    } else if (name == "--duplicates") {
-      ok = store(duplicates, options.duplicates), error = RangeError(duplicates);
-    } else if (name == "--cutoff") {
-      ok = store(cutoff, options.cutoff), error = RangeError(cutoff);
-    } else if (name == "--searches") {
-      ok = store(searches, options.searches), error = RangeError(searches);
-    } else if (name == "--hits") {
-      ok = store(hits, options.hits), error = RangeError(hits);
-    } else if (name == "--max-seconds") {
-      ok = store(maxSeconds, options.maxSeconds), error = RangeError(maxSeconds);
-    } else if (name == "--seed") {
-      const auto parsed = number(seed);
-      ok = parsed.has_value(), error = RangeError(seed);
-      if (ok) options.seed = static_cast<uint32_t>(*parsed);
-    } else if (name == "--keys") {
-      const auto keys = ParseKeys(*value);
-      ok = keys.has_value(), error = keysError;
-      if (ok) {
-        options.keys = *keys;
-        // The same field twice is refused as the key dialog refuses it.
-        ok = PressSortKeyOk(UnpackSortKeyCode(options.SortKeyCode())).code.has_value();
-      }
-    } else if (name == "--tie") {
-      ok = false, error = tieError;
-      for (int32_t choice = 0; choice < 3; ++choice) {
-        if (*value == TieNames[choice]) options.tieChoice = choice, ok = true;
-      }
-    } else if (name == "--search-field") {
-      options.searchField = FieldByLabel(*value);
-      ok = options.searchField != 0, error = fieldError;
-    }
-    if (!ok) return {{}, error + ", got \"" + *value + "\""};
+    if (!value && i + 1 < arguments.size()) value = arguments[i + 1];
+    // Probe with the value (or an empty one) to learn whether the option exists at all.
+    ReportOptions probe = options;
+    const std::optional<std::string> error = StoreValue(probe, name, value.value_or(""));
+    if (!error) return {{}, "unknown option " + name + " (see fixrec-demo report --help)"};
+    if (!value) return {{}, name + ": needs a value"};
+    if (!error->empty()) return {{}, *error + ", got \"" + *value + "\""};
+    options = probe;
+    if (arguments[i].find('=') == std::string::npos) ++i;  // the value was the next argument
   }
   return {options, {}};
 }
