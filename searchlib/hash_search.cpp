@@ -1,5 +1,4 @@
 // One-call index of a whole table and the search for records with equal key bytes.
-#include <algorithm>
 #include <utility>
 
 #include "searchlib/search_internal.h"
@@ -65,6 +64,8 @@ struct HashSearch {
   // passed over without touching its record (whose key is a cache miss away).
   uint16_t* slotTags;
   fixrec::search::KeyFilter filter;  // owned words
+  void** runStart;                   // first slot of the bucket searched
+  const uint16_t* entryTags;         // the tags kept in that bucket's entry
   uint16_t keyTag;                   // hash tag of keyCopy
 };
 
@@ -125,36 +126,20 @@ void* EndOfSearch(HashSearch& search) {
 
 // Goes on from the handle's cursor to the end of its bucket and returns the first
 // record whose key equals keyCopy, leaving the cursor after it; or sets the
-// cursor to the bucket end and reports the end.
+// cursor to the bucket end and reports the end. A record's tag comes from the
+// bucket entry (already in cache) for the first records, else from slotTags.
 void* ScanBucket(HashSearch& search) {
-  void** slot = search.cursor;
   void** const end = search.bucketEnd;
-  if (slot != end) {
-    const uint16_t* tag = search.slotTags + (slot - search.index->slots);
-    for (; slot != end; ++slot, ++tag) {
-      if (*tag == search.keyTag && KeyMatches(search, *slot)) {
-        search.cursor = slot + 1;
-        return *slot;
-      }
+  for (void** slot = search.cursor; slot != end; ++slot) {
+    const auto position = static_cast<size_t>(slot - search.runStart);
+    const uint16_t tag = position < kInlineTags ? search.entryTags[position]
+                                                : search.slotTags[slot - search.index->slots];
+    if (tag == search.keyTag && KeyMatches(search, *slot)) {
+      search.cursor = slot + 1;
+      return *slot;
     }
   }
   return EndOfSearch(search);
-}
-
-// The start of a search in bucket entry: the first records are screened by the
-// tags held in the entry itself, the rest by ScanBucket.
-void* ScanFromEntry(HashSearch& search, const PackedBucket& entry) {
-  void** const first = search.index->slots + entry.firstSlot;
-  search.bucketEnd = first + entry.count;
-  const size_t inlineCount = std::min(static_cast<size_t>(entry.count), kInlineTags);
-  for (size_t i = 0; i < inlineCount; ++i) {
-    if (entry.tags[i] == search.keyTag && KeyMatches(search, first[i])) {
-      search.cursor = first + i + 1;
-      return first[i];
-    }
-  }
-  search.cursor = first + inlineCount;
-  return ScanBucket(search);
 }
 
 }  // namespace
@@ -200,6 +185,8 @@ extern "C" HashSearch* HashSearchBuild(const void* table, int32_t recordLength, 
   search->index = std::exchange(parts.index, nullptr);
   search->slotTags = std::exchange(parts.slotTags, nullptr);
   search->filter = std::exchange(parts.filter, KeyFilter{});
+  search->runStart = nullptr;
+  search->entryTags = nullptr;
   search->keyTag = 0;
   HashLastError = HASH_OK;
   return search;
@@ -218,14 +205,21 @@ extern "C" void* HashFind(HashSearch* search, const void* key, int32_t keyLength
   }
   const auto length = static_cast<size_t>(keyLength);
   std::memcpy(search->keyCopy, key, length);
-  const uint32_t h = KeyHashWord(search->keyCopy, length);
+  // Hashed from the caller's bytes (equal to the copy) so that the hash need not
+  // wait for the copy's stores.
+  const uint32_t h = KeyHashWord(static_cast<const uint8_t*>(key), length);
   search->keyTag = HashTag(h);
   if (!search->filter.MayHold(h)) {
     // No key of the table has this hash: the search ends before it begins.
-    search->cursor = search->bucketEnd = nullptr;
+    search->cursor = search->bucketEnd = search->runStart = nullptr;
     return EndOfSearch(*search);
   }
-  return ScanFromEntry(*search, search->index->entries[FoldHash(h)]);
+  const PackedBucket& entry = search->index->entries[FoldHash(h)];
+  search->runStart = search->index->slots + entry.firstSlot;
+  search->entryTags = entry.tags;
+  search->cursor = search->runStart;
+  search->bucketEnd = search->runStart + entry.count;
+  return ScanBucket(*search);
 }
 
 extern "C" void* HashFindNext(HashSearch* search) {

@@ -39,6 +39,13 @@
 
 #include <stdint.h>
 
+/* Entries are exported from the shared library, whose other symbols stay hidden. */
+#if defined(__GNUC__)
+#define SEARCHLIB_API __attribute__((visibility("default")))
+#else
+#define SEARCHLIB_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -68,14 +75,14 @@ enum {
 };
 
 /* The outcome of the last library operation (0 at program start). */
-extern int32_t HashLastError;
+extern SEARCHLIB_API int32_t HashLastError;
 
 /* ---- Key hash ----------------------------------------------------------------
  * KeyHash(key, keyLength): the bucket number (0 .. 65535) of keyLength bytes
  * starting at key, read from any address. An empty key (keyLength 0) hashes to
  * 0; a negative keyLength or a NULL key also gives 0 without reading anything.
  * Leaves HashLastError alone. */
-uint16_t KeyHash(const void* key, int32_t keyLength);
+SEARCHLIB_API uint16_t KeyHash(const void* key, int32_t keyLength);
 
 /* ---- Bucket lists ------------------------------------------------------------
  * A HashList is a control block the caller keeps; HashListInit fills it and
@@ -105,28 +112,28 @@ typedef struct HashList {
  * HASH_BAD_PARAMETER (list NULL or capacity below 1) or HASH_OUT_OF_MEMORY;
  * on failure nothing stays allocated and a non-NULL list is left empty, so
  * HashListFree on it is harmless. Does not release an earlier set-up. */
-int32_t HashListInit(HashList* list, int32_t capacity);
+SEARCHLIB_API int32_t HashListInit(HashList* list, int32_t capacity);
 
 /* Releases the bucket table and the node pool; the control block stays with the
  * caller and registered records are not touched. 1 with HASH_OK (also for a list
  * released before), 0 with HASH_BAD_PARAMETER for a NULL list. */
-int32_t HashListFree(HashList* list);
+SEARCHLIB_API int32_t HashListFree(HashList* list);
 
 /* Appends record (any pointer, NULL included) to the end of bucket. 1 with
  * HASH_OK; 0 with HASH_BAD_PARAMETER (list NULL) or HASH_LIST_FULL (all capacity
  * nodes in use, or the list released), the list unchanged. */
-int32_t HashListAdd(HashList* list, uint16_t bucket, void* record);
+SEARCHLIB_API int32_t HashListAdd(HashList* list, uint16_t bucket, void* record);
 
 /* Starts a walk of bucket: returns its first record with HASH_OK, or NULL with
  * HASH_END_OF_LIST when the bucket is empty (an earlier walk is then kept), or
  * NULL with HASH_BAD_PARAMETER when list is NULL or not set up. */
-void* HashListFirst(HashList* list, uint16_t bucket);
+SEARCHLIB_API void* HashListFirst(HashList* list, uint16_t bucket);
 
 /* Continues the walk: the next record with HASH_OK, or NULL with
  * HASH_END_OF_LIST after the last one (and on every further call), or NULL with
  * HASH_BAD_PARAMETER for a NULL list. Since NULL records may be registered, test
  * HashLastError, not the pointer, for the end. */
-void* HashListNext(HashList* list);
+SEARCHLIB_API void* HashListNext(HashList* list);
 
 /* ---- Packed index ------------------------------------------------------------
  * A frozen copy of a filled list: for every bucket, its record pointers in
@@ -139,16 +146,17 @@ typedef struct PackedIndex PackedIndex;
  * HASH_OK; the list is unchanged except that its walk cursor is NULL. NULL with
  * HASH_BAD_PARAMETER (list NULL or not set up) or HASH_OUT_OF_MEMORY (nothing
  * left allocated, list untouched). */
-PackedIndex* PackedIndexBuild(HashList* list);
+SEARCHLIB_API PackedIndex* PackedIndexBuild(HashList* list);
 
 /* Releases index. 1 with HASH_OK; 0 with HASH_BAD_PARAMETER for NULL. */
-int32_t PackedIndexFree(PackedIndex* index);
+SEARCHLIB_API int32_t PackedIndexFree(PackedIndex* index);
 
 /* The first slot of bucket: its records follow one another and end in a NULL
  * slot. Stores the bucket's record count through count unless count is NULL.
  * index must come from PackedIndexBuild and not be released; it is not checked.
  * The slots belong to the index. Leaves HashLastError alone. */
-void* const* PackedIndexBucket(const PackedIndex* index, uint16_t bucket, int32_t* count);
+SEARCHLIB_API void* const* PackedIndexBucket(const PackedIndex* index, uint16_t bucket,
+                                             int32_t* count);
 
 /* ---- One-call search ---------------------------------------------------------
  * A HashSearch indexes recordCount records of recordLength bytes starting at
@@ -164,24 +172,25 @@ typedef struct HashSearch HashSearch;
  * above recordLength (HASH_KEY_OUTSIDE_RECORD); nothing is obtained then.
  * Returns the handle with HASH_OK, or NULL with one of those codes or
  * HASH_OUT_OF_MEMORY (nothing left allocated). The table is never changed. */
-HashSearch* HashSearchBuild(const void* table, int32_t recordLength, int32_t recordCount,
-                            int32_t keyPosition, int32_t keyLength);
+SEARCHLIB_API HashSearch* HashSearchBuild(const void* table, int32_t recordLength,
+                                          int32_t recordCount, int32_t keyPosition,
+                                          int32_t keyLength);
 
 /* Starts a search: the first record, in table order, whose key bytes equal the
  * keyLength bytes at key, with HASH_OK; NULL with HASH_END_OF_LIST when none.
  * The key is copied, so it may change after the call. NULL with
  * HASH_BAD_PARAMETER (search or key NULL) or HASH_KEY_LENGTH_MISMATCH (keyLength
  * not the built one; the search under way is kept). */
-void* HashFind(HashSearch* search, const void* key, int32_t keyLength);
+SEARCHLIB_API void* HashFind(HashSearch* search, const void* key, int32_t keyLength);
 
 /* The next matching record of the search under way, in table order, with
  * HASH_OK; NULL with HASH_END_OF_LIST when there is none (also before the first
  * HashFind and on every further call), or NULL with HASH_BAD_PARAMETER. */
-void* HashFindNext(HashSearch* search);
+SEARCHLIB_API void* HashFindNext(HashSearch* search);
 
 /* Releases the handle and its index. 1 with HASH_OK; 0 with HASH_BAD_PARAMETER
  * for NULL. */
-int32_t HashSearchFree(HashSearch* search);
+SEARCHLIB_API int32_t HashSearchFree(HashSearch* search);
 
 /* ---- Messages ----------------------------------------------------------------
  * ShowSearchError(code): for -11 .. -1 hands an empty caption and the code's
@@ -193,12 +202,12 @@ int32_t HashSearchFree(HashSearch* search);
  * is empty) and a line feed to standard error. SetSearchMessageHandler installs
  * a handler (NULL restores the default) and returns the previous one. */
 typedef void (*SearchMessageHandler)(const char* caption, const char* text);
-SearchMessageHandler SetSearchMessageHandler(SearchMessageHandler handler);
-int32_t ShowSearchError(int32_t code);
+SEARCHLIB_API SearchMessageHandler SetSearchMessageHandler(SearchMessageHandler handler);
+SEARCHLIB_API int32_t ShowSearchError(int32_t code);
 
 /* The text ShowSearchError shows for code (-11 .. 0, the banner for 0), or NULL
  * for any other code. The string is static and owned by the library. */
-const char* SearchErrorText(int32_t code);
+SEARCHLIB_API const char* SearchErrorText(int32_t code);
 
 #ifdef __cplusplus
 } /* extern "C" */

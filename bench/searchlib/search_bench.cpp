@@ -9,6 +9,11 @@
 // Every search case counts the matching records; all must agree, and the program
 // stops if they do not. At the end a summary gives each figure as a ratio to the
 // unordered_multimap of the same key field.
+//
+// Usage: search_bench [--heap=plain|cold|warm] [Google Benchmark flags]; for example
+//   search_bench --benchmark_filter=Search --benchmark_repetitions=5
+// A filter keeps a run short; searches run best in their own run, where every
+// structure is built into a fresh heap.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -131,14 +136,16 @@ void Fail(benchmark::State& state, const char* what) {
   state.SkipWithError(what);
 }
 
-// How the heap behaves between two builds (both ours and the alternatives'):
-//   cold: after each build's memory is released, malloc_trim hands every free page
-//         back to the system, so each build first-touches fresh pages, as the one
-//         build of a fresh process does;
-//   warm: the heap keeps its pages (large blocks are not mapped separately and the
-//         heap is not trimmed), so a build measures the work alone.
-enum class Heap { kCold, kWarm };
-Heap g_heap = Heap::kCold;
+// How the heap behaves between two builds (ours and the alternatives' alike):
+//   plain: as the C library's allocator decides (the default);
+//   cold:  after each build's memory is released, malloc_trim hands every free page
+//          back to the system, so each build first-touches fresh pages, as the one
+//          build of a fresh process does;
+//   warm:  the heap keeps its pages (large blocks are not mapped separately and the
+//          heap is never trimmed), so a build measures the work alone.
+enum class Heap { kPlain, kCold, kWarm };
+Heap g_heap = Heap::kPlain;
+constexpr const char* kHeapNames[] = {"plain", "cold", "warm"};
 
 void AfterRelease() {
   if (g_heap == Heap::kCold) malloc_trim(0);
@@ -286,8 +293,8 @@ void OneCallSearch(benchmark::State& state, size_t keyField) {
 
 using Multimap = std::unordered_multimap<std::string_view, const void*>;
 
-void BuildMultimap(const Setup& s, Multimap& map) {
-  map.reserve(kRecordCount);
+void BuildMultimap(const Setup& s, Multimap& map, bool reserve = true) {
+  if (reserve) map.reserve(kRecordCount);
   const uint8_t* record = s.table;
   for (size_t k = 0; k < kRecordCount; ++k, record += kRecordLength) {
     map.emplace(std::string_view(reinterpret_cast<const char*>(record + s.offset), s.length),
@@ -295,17 +302,26 @@ void BuildMultimap(const Setup& s, Multimap& map) {
   }
 }
 
-void MultimapBuild(benchmark::State& state, size_t keyField) {
+// reserve: the bucket array is sized for the whole table up front; without it the
+// map grows (and rehashes) as records come in, as a plain build does.
+void MultimapBuildWith(benchmark::State& state, size_t keyField, bool reserve) {
   const Setup s = SetupFor(keyField);
   for (auto _ : state) {
     auto* map = new Multimap;
-    BuildMultimap(s, *map);
+    BuildMultimap(s, *map, reserve);
     benchmark::DoNotOptimize(map);
     state.PauseTiming();
     delete map;
     AfterRelease();
     state.ResumeTiming();
   }
+}
+
+void MultimapBuild(benchmark::State& state, size_t keyField) {
+  MultimapBuildWith(state, keyField, true);
+}
+void MultimapBuildGrowing(benchmark::State& state, size_t keyField) {
+  MultimapBuildWith(state, keyField, false);
 }
 
 void MultimapSearch(benchmark::State& state, size_t keyField) {
@@ -358,8 +374,8 @@ constexpr Method kMethods[] = {
     {"Lists/Register", ListsRegister},   {"Lists/Search", ListsSearch},
     {"Packed/Register", PackedRegister}, {"Packed/Search", PackedSearch},
     {"OneCall/Build", OneCallBuild},     {"OneCall/Search", OneCallSearch},
-    {"Multimap/Build", MultimapBuild},   {"Multimap/Search", MultimapSearch},
-    {"Linear/Search", LinearSearch},
+    {"Multimap/Build", MultimapBuild},   {"Multimap/BuildGrowing", MultimapBuildGrowing},
+    {"Multimap/Search", MultimapSearch}, {"Linear/Search", LinearSearch},
 };
 
 std::string BenchmarkName(const Method& method, const KeyField& field) {
@@ -393,7 +409,7 @@ void PrintSummary(const SummaryReporter& reporter) {
       "\nSummary (%s heap): CPU ms (fastest repetition) for 199,999 records / 10,000 searches, "
       "ratio to the\n"
       "unordered_multimap of the same field (linear scan scaled from %zu keys)\n",
-      g_heap == Heap::kCold ? "cold" : "warm", kLinearSearchCount);
+      kHeapNames[static_cast<size_t>(g_heap)], kLinearSearchCount);
   for (const KeyField& field : kKeyFields) {
     const auto get = [&](const char* method) {
       return reporter.Get(std::string(method) + "/" + field.name);
@@ -401,6 +417,10 @@ void PrintSummary(const SummaryReporter& reporter) {
     const double mapBuild = get("Multimap/Build");
     const double mapSearch = get("Multimap/Search");
     std::printf("\n%s\n", field.name);
+    if (const double growing = get("Multimap/BuildGrowing"); growing > 0) {
+      std::printf("  (one-call build / multimap build without reserve: %.2fx)\n",
+                  get("OneCall/Build") / growing);
+    }
     const struct {
       const char* label;
       double ms;
@@ -413,12 +433,13 @@ void PrintSummary(const SummaryReporter& reporter) {
         {"one-call      build", get("OneCall/Build"), mapBuild},
         {"one-call      search", get("OneCall/Search"), mapSearch},
         {"multimap      build", mapBuild, mapBuild},
+        {"multimap      build, no reserve", get("Multimap/BuildGrowing"), mapBuild},
         {"multimap      search", mapSearch, mapSearch},
         {"linear scan   search", get("Linear/Search") * (kSearchCount / kLinearSearchCount),
          mapSearch},
     };
     for (const auto& row : rows) {
-      std::printf("  %-24s %10.2f ms  %8.2fx\n", row.label, row.ms,
+      std::printf("  %-32s %10.2f ms  %8.2fx\n", row.label, row.ms,
                   row.base > 0 ? row.ms / row.base : 0.0);
     }
   }
@@ -438,12 +459,15 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--heap=warm") == 0) {
-      g_heap = Heap::kWarm;
-    } else if (std::strcmp(argv[i], "--heap=cold") == 0) {
-      g_heap = Heap::kCold;
-    } else {
-      std::fprintf(stderr, "unknown argument %s (--heap=cold or --heap=warm)\n", argv[i]);
+    bool known = false;
+    for (size_t h = 0; h < std::size(kHeapNames); ++h) {
+      if (std::string("--heap=") + kHeapNames[h] == argv[i]) {
+        g_heap = static_cast<Heap>(h);
+        known = true;
+      }
+    }
+    if (!known) {
+      std::fprintf(stderr, "unknown argument %s (--heap=plain, cold or warm)\n", argv[i]);
       return 1;
     }
   }
