@@ -41,8 +41,9 @@ void ScriptedQtPort::ExecModal(QDialog& dialog) {
     const ShownBox shown{box->windowTitle(), box->text(),
                          box->button(QMessageBox::Cancel) != nullptr};
     boxes.push_back(shown);
-    SaveScreenshot(dialog,
-                   QStringLiteral("messagebox-%1").arg(boxes.size(), 2, 10, QLatin1Char('0')));
+    SaveScreenshot(dialog, QStringLiteral("messagebox-%1-%2")
+                               .arg(QString::fromLatin1(QTest::currentTestFunction()))
+                               .arg(boxes.size(), 2, 10, QLatin1Char('0')));
     if (onBox) onBox(shown);
     bool ok = true;
     if (!answers_.empty()) {
