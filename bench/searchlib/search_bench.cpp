@@ -36,7 +36,7 @@ constexpr size_t kRecordCount = 199999;
 constexpr size_t kSearchCount = 10000;
 // A linear scan reads the whole table per key; it runs over this many of the keys
 // and its time is scaled up to all of them in the summary.
-constexpr size_t kLinearSearchCount = 50;
+constexpr size_t kLinearSearchCount = 20;
 
 struct Field {
   size_t offset, length;
