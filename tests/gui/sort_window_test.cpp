@@ -297,15 +297,28 @@ class SortWindowTest : public QObject {
     QVERIFY(port_->boxes.empty());
   }
 
-  void escapeClosesAndFreesTheTables() {
+  // Button 1, Escape and the close box all close the window and free its tables.
+  void closingFreesTheTables_data() {
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"exit button", "escape", "close box"}) QTest::newRow(how) << how;
+  }
+  void closingFreesTheTables() {
+    QFETCH(QString, how);
     PrepareTableAndKey("300");
     ClickControl(*window_, "1007");
     QVERIFY(!state_->BubbleResult.empty());
-    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    if (how == QLatin1String("exit button")) {
+      ClickControl(*window_, "1");
+    } else if (how == QLatin1String("escape")) {
+      QTest::keyClick(window_.get(), Qt::Key_Escape);
+    } else {
+      window_->close();
+    }
     QVERIFY(!window_->isVisible());
     QVERIFY(state_->Table.empty());
     QVERIFY(state_->BubbleResult.empty());
     QCOMPARE(state_->KeySelection, 0);
+    QCOMPARE(state_->RecordCount, 10000);
   }
 
   void closeAndReopenFromTheChooserIsFresh() {
