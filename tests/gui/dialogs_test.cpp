@@ -2,11 +2,13 @@
 // pressing OK does with the user's input (messages, values put back, the packed result).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
 #include <memory>
 
+#include "app/qt/app_icon.h"
 #include "app/qt/compare_choice_dialog.h"
 #include "app/qt/fonts.h"
 #include "app/qt/library_chooser_dialog.h"
@@ -172,6 +174,15 @@ class DialogsTest : public QObject {
     QCOMPARE(ControlText(chooser, "1"), U("終了"));
     ClickControl(chooser, "1");
     QVERIFY(!chooser.isVisible());
+  }
+
+  void applicationIcon() {
+    const QIcon icon = ApplicationIcon();
+    QVERIFY(icon.availableSizes().contains(QSize(16, 16)));
+    QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
+    QLabel preview;
+    preview.setPixmap(icon.pixmap(128, 128));
+    SaveScreenshot(preview, QStringLiteral("application-icon"));
   }
 
   // Record count dialog opened with 10000 and 20: what one press of OK shows and leaves.
