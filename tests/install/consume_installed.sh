@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, then builds and runs a small consumer against
+# it twice: with find_package and with pkg-config.
+# Usage: consume_installed.sh BUILD_DIR SOURCE_DIR EXTRA_FLAGS
+set -euo pipefail
+build_dir=$1
+consumer_dir=$2
+flags=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+
+cmake -S "$consumer_dir" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$work/prefix" \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$work/cmake-build" >/dev/null
+"$work/cmake-build/consumer_c"
+LD_LIBRARY_PATH="$work/prefix/lib" "$work/cmake-build/consumer_cpp"
+
+export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+# shellcheck disable=SC2046
+c++ -std=c++17 $flags "$consumer_dir/main.cpp" -o "$work/pkg-consumer" \
+  $(pkg-config --cflags --libs sortlib searchlib)
+LD_LIBRARY_PATH="$work/prefix/lib" "$work/pkg-consumer"
+for file in share/fixrec/QuickSortReadMe.txt share/fixrec/PicUpBubleSortReadMe.txt \
+  share/fixrec/HashReadMe.txt bin/fixrec-demo include/sortlib/sortlib.h include/searchlib/searchlib.h; do
+  test -e "$work/prefix/$file" || { echo "not installed: $file"; exit 1; }
+done
+echo "1 passed, 0 failed"
