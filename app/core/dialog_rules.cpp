@@ -19,20 +19,25 @@ SearchKeyOk PressSearchKeyOk(SearchKeyFields& fields) {
   const int32_t keptPercent = fields.hitPercent;
   SearchKeyOk outcome;
 
+  bool refused = false;
   if (const auto count = ParseSignedBox(fields.countText)) {
     fields.searchCount = *count;
     if (const auto percent = ParseSignedBox(fields.percentText)) {
       fields.hitPercent = *percent;
     } else {
       outcome.messages.push_back({SignedBoxPrompt, ""});
+      refused = true;
     }
   } else {
     outcome.messages.push_back({SignedBoxPrompt, ""});
+    refused = true;
   }
 
+  // A refused box keeps the dialog open, as in the record count dialog: closing with values
+  // the user did not type would hide the refusal.
   const bool countOk = fields.searchCount >= 1 && fields.searchCount <= MaxSearchCount;
   const bool percentOk = fields.hitPercent >= 0 && fields.hitPercent <= 100;
-  if (countOk && percentOk) {
+  if (!refused && countOk && percentOk) {
     outcome.result = fields.selection;
     return outcome;
   }

@@ -61,9 +61,10 @@ struct SearchKeyOk {
 };
 // One press of OK. Reads the count box, then the percentage box, each an optionally signed
 // decimal integer with blanks around it; a box that is not one shows "整数を入力してください。"
-// and reading stops there, that value and the next keeping their held values. Then, in any
-// case: both held values in range (count 1 .. 199999, percentage 0 .. 100) close the dialog
-// with the radio index; otherwise an out-of-range count shows its message and gets its value
+// and reading stops there, that value and the next keeping their held values; the dialog then
+// stays open. The range checks run in any case: with no refused box, both held values in range
+// (count 1 .. 199999, percentage 0 .. 100) close the dialog with the radio index; otherwise an
+// out-of-range count shows its message and gets its value
 // from before the press back, then an out-of-range percentage likewise, and both boxes show
 // the held values again. fields is updated to what the dialog holds afterwards.
 SearchKeyOk PressSearchKeyOk(SearchKeyFields& fields);

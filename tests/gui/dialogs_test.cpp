@@ -349,7 +349,7 @@ class DialogsTest : public QObject {
                                         << "20";
     QTest::newRow("count not a number") << "1077"
                                         << "many"
-                                        << "50" << QStringList{U(SignedPrompt)} << 1 << "10000"
+                                        << "50" << QStringList{U(SignedPrompt)} << -1 << "10000"
                                         << "20";
   }
   void searchKeyOk() {
