@@ -37,17 +37,34 @@ inline uint64_t LoadSmall(const uint8_t* p, size_t n) {
 inline int32_t Sign(uint64_t a, uint64_t b) { return a > b ? 1 : (a < b ? -1 : 0); }
 
 inline int32_t CompareSigned(const uint8_t* a, const uint8_t* b, size_t n) {
-  // The top byte carries the sign; flipping its sign bit turns the two's-complement
-  // order into the unsigned order of the same bytes.
+  if (n <= 8) {
+    // Shifting the value to the top of a 64-bit word keeps its sign bit as the word's.
+    const unsigned shift = static_cast<unsigned>(64 - 8 * n);
+    const auto x = static_cast<int64_t>(LoadSmall(a, n) << shift);
+    const auto y = static_cast<int64_t>(LoadSmall(b, n) << shift);
+    return x > y ? 1 : (x < y ? -1 : 0);
+  }
+  // The top byte carries the sign; below it the bytes compare as an unsigned number.
   const int ta = static_cast<int8_t>(a[n - 1]);
   const int tb = static_cast<int8_t>(b[n - 1]);
   if (ta != tb) return ta > tb ? 1 : -1;
   return CompareUnsignedBytes(a, b, n - 1);
 }
 
+// Characters compare like a big-endian number: eight bytes at a time with their order
+// swapped, the last word overlapping bytes already found equal.
 inline int32_t CompareCharacters(const uint8_t* a, const uint8_t* b, size_t n) {
-  const int r = std::memcmp(a, b, n);
-  return r > 0 ? 1 : (r < 0 ? -1 : 0);
+  if (n < 8) {  // the first byte lands in the top byte of the word
+    return Sign(__builtin_bswap64(LoadSmall(a, n)), __builtin_bswap64(LoadSmall(b, n)));
+  }
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const uint64_t x = Load64(a + k);
+    const uint64_t y = Load64(b + k);
+    if (x != y) return Sign(__builtin_bswap64(x), __builtin_bswap64(y));
+  }
+  if (k == n) return 0;
+  return Sign(__builtin_bswap64(Load64(a + n - 8)), __builtin_bswap64(Load64(b + n - 8)));
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 // index that fixes the order of equal records); the normalized keys are sorted by the
 // mean-of-eight partition, and each record is then moved once into its place.
 //
-// The keys travel together with the index of their record through the partition: every
-// exchange of two positions exchanges both, so the order that comes out is exactly the
-// order an array of pointers to the keys would get from the same exchanges, while the
-// comparisons read the keys in sequence instead of through scattered pointers.
+// Instead of pointers, the partition exchanges positions that carry a record's index with
+// its key (narrow keys) or with the key's top eight bytes (wide keys). Every comparison has
+// the outcome a comparison through pointers would have, and every exchange is the same, so
+// the order that comes out is exactly the pointer sort's, while the comparisons mostly read
+// memory in sequence.
 #include "sortlib/key_forms.h"
 #include "sortlib/range_partition.h"
 #include "sortlib/sort_internal.h"
@@ -60,12 +61,101 @@ inline void SwapKeys(uint8_t* a, uint8_t* b, size_t width4) {
   }
 }
 
-// The normalized keys (width4 bytes each) and, beside them, the index of the record
-// each one was made from.
+// Narrow keys move through the partition together with their record's index: the
+// comparisons then read keys in sequence, and an exchange moves only a few words.
+class InlineKeys {
+ public:
+  using Pivot = const uint8_t*;
+
+  InlineKeys(uint8_t* keys, uint32_t* indices, size_t width4)
+      : keys_(keys), indices_(indices), width4_(width4) {}
+
+  const uint8_t* KeyAt(size_t position) const { return keys_ + position * width4_; }
+  Pivot MakePivot(const uint8_t* key) const { return key; }
+  int32_t Compare(size_t i, size_t j) const { return CompareKeys(KeyAt(i), KeyAt(j), width4_); }
+  int32_t CompareToPivot(size_t i, Pivot pivot) const {
+    return CompareKeys(KeyAt(i), pivot, width4_);
+  }
+  void Exchange(size_t i, size_t j) {
+    SwapKeys(keys_ + i * width4_, keys_ + j * width4_, width4_);
+    std::swap(indices_[i], indices_[j]);
+  }
+  // The index of the record whose key stands at each position, in position order.
+  uint32_t* Indices(size_t) { return indices_; }
+
+ private:
+  uint8_t* keys_;
+  uint32_t* indices_;
+  size_t width4_;
+};
+
+// Wide keys stay where they were built; a position holds the key's top eight bytes and
+// its record's index, and the rest of the key is read only when the top bytes are equal.
+class PrefixedKeys {
+ public:
+  struct Entry {
+    uint32_t high, low, index;  // the key's top two words, then where the key is
+  };
+  struct Pivot {
+    uint64_t prefix;
+    const uint8_t* key;
+  };
+
+  PrefixedKeys(const uint8_t* keys, Entry* entries, size_t width4)
+      : keys_(keys), entries_(entries), width4_(width4) {}
+
+  void Fill(size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const uint64_t prefix = Load64(keys_ + i * width4_ + width4_ - 8);
+      entries_[i] = {static_cast<uint32_t>(prefix >> 32), static_cast<uint32_t>(prefix),
+                     static_cast<uint32_t>(i)};
+    }
+  }
+  const uint8_t* KeyAt(size_t position) const {
+    return keys_ + size_t{entries_[position].index} * width4_;
+  }
+  Pivot MakePivot(const uint8_t* key) const { return {Load64(key + width4_ - 8), key}; }
+  int32_t Compare(size_t i, size_t j) const {
+    const uint64_t a = Prefix(entries_[i]);
+    const uint64_t b = Prefix(entries_[j]);
+    if (a != b) return a > b ? 1 : -1;
+    return CompareKeys(KeyAt(i), KeyAt(j), width4_ - 8);
+  }
+  int32_t CompareToPivot(size_t i, const Pivot& pivot) const {
+    const uint64_t a = Prefix(entries_[i]);
+    if (a != pivot.prefix) return a > pivot.prefix ? 1 : -1;
+    return CompareKeys(KeyAt(i), pivot.key, width4_ - 8);
+  }
+  void Exchange(size_t i, size_t j) { std::swap(entries_[i], entries_[j]); }
+  // Packs the indices to the front of the entries' own memory: index p lands at byte 4p,
+  // never beyond entry p, which has been read by then.
+  uint32_t* Indices(size_t count) {
+    auto* indices = reinterpret_cast<uint32_t*>(entries_);
+    for (size_t p = 0; p < count; ++p) {
+      const uint32_t index = entries_[p].index;
+      std::memcpy(reinterpret_cast<uint8_t*>(entries_) + 4 * p, &index, 4);
+    }
+    return indices;
+  }
+
+ private:
+  static uint64_t Prefix(const Entry& e) { return (uint64_t{e.high} << 32) | e.low; }
+
+  const uint8_t* keys_;
+  Entry* entries_;
+  size_t width4_;
+};
+
+// From this width on the keys stay in place and only prefixes and indices move.
+constexpr size_t kPrefixedWidth = 16;
+
+// The partition and pickup of the fast quick sort over the positions of a key layout:
+// keys decrease from the first position to the last.
+template <class Layout>
 class KeySorter {
  public:
-  KeySorter(uint8_t* keys, uint32_t* indices, uint8_t* samples, size_t width4, size_t cutoff)
-      : keys_(keys), indices_(indices), samples_(samples), width4_(width4), cutoff_(cutoff) {}
+  KeySorter(Layout& layout, uint8_t* samples, size_t width4, size_t cutoff)
+      : layout_(layout), samples_(samples), width4_(width4), cutoff_(cutoff) {}
 
   size_t BoundSize() const { return width4_; }
   int32_t CompareBounds(const uint8_t* x, const uint8_t* y) const {
@@ -74,13 +164,12 @@ class KeySorter {
 
   // Selection sort of a small range: for each position the first strictly greatest key.
   void PickupRange(size_t start, size_t n) {
-    const size_t w = width4_;
     for (size_t i = start; i + 1 < start + n; ++i) {
       size_t best = i;
       for (size_t j = i + 1; j < start + n; ++j) {
-        if (CompareKeys(Key(j), Key(best), w) == 1) best = j;
+        if (layout_.Compare(j, best) == 1) best = j;
       }
-      if (best != i) Exchange(i, best);
+      if (best != i) layout_.Exchange(i, best);
     }
   }
 
@@ -97,7 +186,7 @@ class KeySorter {
                     uint8_t* q) {
     const size_t w = width4_;
     for (size_t k = 0; k < 8; ++k) {
-      std::memcpy(samples_ + k * w, Key(start + k * (n - 1) / 8), w);
+      std::memcpy(samples_ + k * w, layout_.KeyAt(start + k * (n - 1) / 8), w);
     }
     MeanOfEight(samples_, w);
     std::memcpy(p, samples_, w);
@@ -114,19 +203,20 @@ class KeySorter {
 
   // Moves the keys greater than P to the front of the range; returns their number.
   size_t Partition(size_t start, size_t n, const uint8_t* p, const uint8_t* q) {
-    const size_t w = width4_;
+    const auto pivotP = layout_.MakePivot(p);
+    const auto pivotQ = layout_.MakePivot(q);
     size_t i = start;
     size_t j = start + n - 1;
     for (;;) {
-      while (CompareKeys(Key(i), p, w) == 1) {
+      while (layout_.CompareToPivot(i, pivotP) == 1) {
         ++i;
         if (j < i) return i - start;
       }
-      while (CompareKeys(Key(j), q, w) == -1) {
+      while (layout_.CompareToPivot(j, pivotQ) == -1) {
         if (j == i) return i - start;
         --j;
       }
-      Exchange(i, j);
+      layout_.Exchange(i, j);
       ++i;
       if (j == 0 || j - 1 < i) return i - start;
       --j;
@@ -134,19 +224,23 @@ class KeySorter {
   }
 
  private:
-  uint8_t* Key(size_t position) const { return keys_ + position * width4_; }
-
-  void Exchange(size_t i, size_t j) {
-    SwapKeys(Key(i), Key(j), width4_);
-    std::swap(indices_[i], indices_[j]);
-  }
-
-  uint8_t* keys_;
-  uint32_t* indices_;
+  Layout& layout_;
   uint8_t* samples_;
   size_t width4_;
   size_t cutoff_;
 };
+
+// Sorts the positions of a layout; 0 or -14.
+template <class Layout>
+int32_t SortPositions(Layout& layout, uint8_t* samples, size_t width4, size_t count, size_t cutoff,
+                      const uint8_t* firstBound, const uint8_t* lastBound) {
+  KeySorter<Layout> sorter(layout, samples, width4, cutoff);
+  if (count <= cutoff) {
+    sorter.PickupRange(0, count);
+    return SORT_OK;
+  }
+  return SortRangeByPartition(sorter, 0, count, firstBound, lastBound);
+}
 
 // Rewrites the marks equal to `from` to `to`, flagged so that a later move in the same
 // pass cannot match them again.
@@ -190,8 +284,8 @@ int32_t ApplyPermutation(uint32_t* indices, uint8_t* table, size_t recordLength,
 
 // Builds the normalized key of every record (tie index in the lowest four bytes when
 // asked) and copies the greatest and the smallest into the two bounds.
-void BuildKeys(const SortContext& context, int32_t tieOrder, uint8_t* keys, uint32_t* indices,
-               size_t width4, uint8_t* firstBound, uint8_t* lastBound) {
+void BuildKeys(const SortContext& context, int32_t tieOrder, uint8_t* keys, size_t width4,
+               uint8_t* firstBound, uint8_t* lastBound) {
   const size_t tieBytes = tieOrder != 0 ? 4 : 0;
   size_t largest = 0;
   size_t smallest = 0;
@@ -203,7 +297,6 @@ void BuildKeys(const SortContext& context, int32_t tieOrder, uint8_t* keys, uint
     }
     NormalizeKeys(context, slot + tieBytes, context.table + i * context.recordLength,
                   width4 - tieBytes);
-    indices[i] = static_cast<uint32_t>(i);
     if (CompareKeys(slot, keys + largest * width4, width4) == 1) largest = i;
     if (CompareKeys(slot, keys + smallest * width4, width4) == -1) smallest = i;
   }
@@ -232,21 +325,29 @@ extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t 
   if (!bounds) return SORT_OUT_OF_MEMORY;
   WorkArea keyArray = ObtainWorkArea(count * width4);
   if (!keyArray) return SORT_OUT_OF_MEMORY;
-  WorkArea indexArea = ObtainWorkArea(count * sizeof(uint32_t));
-  if (!indexArea) return SORT_OUT_OF_MEMORY;
-  auto* indices = reinterpret_cast<uint32_t*>(indexArea.get());
+  const bool prefixed = width4 >= kPrefixedWidth;
+  WorkArea positions =
+      ObtainWorkArea(count * (prefixed ? sizeof(PrefixedKeys::Entry) : sizeof(uint32_t)));
+  if (!positions) return SORT_OUT_OF_MEMORY;
 
   uint8_t* firstBound = bounds.get();
   uint8_t* lastBound = firstBound + width4;
-  BuildKeys(context, tieOrder, keyArray.get(), indices, width4, firstBound, lastBound);
+  BuildKeys(context, tieOrder, keyArray.get(), width4, firstBound, lastBound);
 
-  KeySorter sorter(keyArray.get(), indices, samples.get(), width4,
-                   static_cast<size_t>(pickupCutoff));
-  int32_t sortStatus = SORT_OK;
-  if (count > static_cast<size_t>(pickupCutoff)) {
-    sortStatus = SortRangeByPartition(sorter, 0, count, firstBound, lastBound);
+  const auto cutoff = static_cast<size_t>(pickupCutoff);
+  int32_t sortStatus;
+  uint32_t* indices;
+  if (prefixed) {
+    PrefixedKeys layout(keyArray.get(), reinterpret_cast<PrefixedKeys::Entry*>(positions.get()),
+                        width4);
+    layout.Fill(count);
+    sortStatus = SortPositions(layout, samples.get(), width4, count, cutoff, firstBound, lastBound);
+    indices = layout.Indices(count);
   } else {
-    sorter.PickupRange(0, count);
+    indices = reinterpret_cast<uint32_t*>(positions.get());
+    for (size_t i = 0; i < count; ++i) indices[i] = static_cast<uint32_t>(i);
+    InlineKeys layout(keyArray.get(), indices, width4);
+    sortStatus = SortPositions(layout, samples.get(), width4, count, cutoff, firstBound, lastBound);
   }
   bounds.reset();
   samples.reset();

@@ -106,12 +106,28 @@ int32_t CompareNormalized(const uint8_t* a, const uint8_t* b, size_t width4) {
   return 0;
 }
 
+// Both reversing copies take eight bytes at a time from the end of the source and swap
+// their order, then finish byte by byte.
 void CopyReversed(uint8_t* destination, const uint8_t* source, size_t n) {
-  for (size_t k = 0; k < n; ++k) destination[k] = source[n - 1 - k];
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    std::memcpy(&v, source + n - k - 8, 8);
+    v = __builtin_bswap64(v);
+    std::memcpy(destination + k, &v, 8);
+  }
+  for (; k < n; ++k) destination[k] = source[n - 1 - k];
 }
 
 void CopyReversedComplement(uint8_t* destination, const uint8_t* source, size_t n) {
-  for (size_t k = 0; k < n; ++k) destination[k] = static_cast<uint8_t>(~source[n - 1 - k]);
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    std::memcpy(&v, source + n - k - 8, 8);
+    v = ~__builtin_bswap64(v);
+    std::memcpy(destination + k, &v, 8);
+  }
+  for (; k < n; ++k) destination[k] = static_cast<uint8_t>(~source[n - 1 - k]);
 }
 
 void CopyComplement(uint8_t* destination, const uint8_t* source, size_t n) {

@@ -6,7 +6,8 @@
 // Ours: QuickSortKeys (cutoff 32), QuickSortFastKeys with tie -1 and tie 0.
 // Alternatives: qsort over the records, std::sort and std::stable_sort over an index
 // array followed by one pass that moves the records, and memcpy of the table as floor.
-// Every case restores the unsorted table outside the timed region.
+// Every case restores the unsorted table outside the timed region; each case runs five
+// repetitions of three calls, and the ratios compare medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -155,10 +156,12 @@ void RunQsort(benchmark::State& state, int which) {
   }
 }
 
+// The index array and the output buffer are obtained once, outside the timed region: the
+// strictest form of the alternative (our sorts obtain their work areas in every call).
 void RunIndexSort(benchmark::State& state, int which, bool stable) {
   Workspace work;
-  std::vector<uint8_t> sorted(work.table().size());
   std::vector<uint32_t> order(kRecordCount);
+  std::vector<uint8_t> sorted(work.table().size(), 0);
   for (auto _ : state) {
     work.Reset(state);
     std::iota(order.begin(), order.end(), 0u);
@@ -195,7 +198,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (!run.error_occurred) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (!run.error_occurred && run.aggregate_name == "median") {
+        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
     }
   }
   void PrintRatios() const {
@@ -257,7 +262,9 @@ int main(int argc, char** argv) {
     auto add = [&](const std::string& name, auto fn) {
       benchmark::RegisterBenchmark((s + "/" + name).c_str(), fn)
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(5);
+          ->Iterations(3)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
     };
     add("QuickSortKeys", [=](benchmark::State& st) { RunOurs(st, which, 0, false); });
     add("QuickSortFast_tie-1", [=](benchmark::State& st) { RunOurs(st, which, -1, true); });

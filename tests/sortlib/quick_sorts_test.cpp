@@ -85,33 +85,40 @@ TEST(QuickSort, ShapedTablesAreSortedAndEqualKeysAreLeftAlone) {
 
 TEST(FastQuickSort, TieOrdersGiveInputOrderAndItsReverse) {
   std::mt19937 random(4);
-  const std::vector<SortKey> keys = {{0, 1, SORT_KEY_CHARACTERS, SORT_DESCENDING},
-                                     {1, 2, SORT_KEY_SIGNED, SORT_ASCENDING}};
-  for (size_t count : {20, 3000}) {
-    Table input = RandomTable(random, 10, count, 3);
-    StampIndices(input, 10);
-    const auto stableOrder = StableOrder(input, 10, keys);
-    // Reverse input order among equal keys: a stable sort of the reversed table.
-    std::vector<int32_t> reversed(stableOrder.size());
-    {
-      Table flipped = input;
-      for (size_t i = 0; i < count; ++i)
-        std::memcpy(&flipped[i * 10], &input[(count - 1 - i) * 10], 10);
-      auto order = StableOrder(flipped, 10, keys);
-      for (size_t p = 0; p < count; ++p) reversed[p] = static_cast<int32_t>(count - 1 - order[p]);
-    }
-    for (int32_t cutoff : {8, 128}) {
-      Table forward = input, backward = input, bubble = input;
-      std::vector<int32_t> none;
-      ASSERT_EQ(Fast(forward, 10, keys, none, -1, cutoff), SORT_OK);
-      ASSERT_EQ(Fast(backward, 10, keys, none, 1, cutoff), SORT_OK);
-      EXPECT_EQ(forward, Permute(input, 10, stableOrder)) << count;
-      EXPECT_EQ(backward, Permute(input, 10, reversed)) << count;
-      if (count <= 20) {
-        ASSERT_EQ(BubleSortKeys(bubble.data(), 10, static_cast<int32_t>(count), 2, keys.data(), 0,
-                                nullptr),
-                  SORT_OK);
-        EXPECT_EQ(forward, bubble);
+  // Narrow normalized keys travel with their records' indices; wide ones stay in place.
+  const std::vector<std::vector<SortKey>> keyLists = {
+      {{0, 1, SORT_KEY_CHARACTERS, SORT_DESCENDING}, {1, 2, SORT_KEY_SIGNED, SORT_ASCENDING}},
+      {{0, 17, SORT_KEY_CHARACTERS, SORT_DESCENDING}, {17, 5, SORT_KEY_SIGNED, SORT_ASCENDING}},
+  };
+  for (const auto& keys : keyLists) {
+    const size_t length = keys.back().position + keys.back().length + 4;
+    for (size_t count : {20, 3000}) {
+      Table input = RandomTable(random, length, count, 3);
+      StampIndices(input, length);
+      const auto stableOrder = StableOrder(input, length, keys);
+      // Reverse input order among equal keys: a stable sort of the reversed table.
+      std::vector<int32_t> reversed(stableOrder.size());
+      {
+        Table flipped = input;
+        for (size_t i = 0; i < count; ++i) {
+          std::memcpy(&flipped[i * length], &input[(count - 1 - i) * length], length);
+        }
+        auto order = StableOrder(flipped, length, keys);
+        for (size_t p = 0; p < count; ++p) reversed[p] = static_cast<int32_t>(count - 1 - order[p]);
+      }
+      for (int32_t cutoff : {8, 128}) {
+        Table forward = input, backward = input, bubble = input;
+        std::vector<int32_t> none;
+        ASSERT_EQ(Fast(forward, length, keys, none, -1, cutoff), SORT_OK);
+        ASSERT_EQ(Fast(backward, length, keys, none, 1, cutoff), SORT_OK);
+        EXPECT_EQ(forward, Permute(input, length, stableOrder)) << count;
+        EXPECT_EQ(backward, Permute(input, length, reversed)) << count;
+        if (count <= 20) {
+          ASSERT_EQ(BubleSortKeys(bubble.data(), length, static_cast<int32_t>(count), 2,
+                                  keys.data(), 0, nullptr),
+                    SORT_OK);
+          EXPECT_EQ(forward, bubble);
+        }
       }
     }
   }
