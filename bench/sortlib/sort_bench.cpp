@@ -16,50 +16,26 @@
 #include <cstring>
 #include <map>
 #include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "sortlib/sort_internal.h"
 #include "sortlib/sortlib.h"
+#include "table/generate_table.h"
 
 namespace {
 
 constexpr size_t kRecordLength = 196;
 constexpr size_t kRecordCount = 199999;
 
-// Fields of the test record: offset, length.
-struct Field {
-  size_t offset, length;
-  bool letters;
-};
-constexpr Field kFields[] = {{0, 4, false},   {4, 4, false},  {8, 4, false}, {12, 23, false},
-                             {35, 31, false}, {66, 3, false}, {69, 1, true}, {70, 2, true},
-                             {72, 3, true},   {75, 120, true}};
-
-// Random records; each field except the id repeats an earlier record's value with a
-// probability of 20%.
+// The demo's own table: random records with about 20% repeated field values.
 const std::vector<uint8_t>& Input() {
   static const std::vector<uint8_t> table = [] {
     std::vector<uint8_t> t(kRecordLength * kRecordCount, 0);
-    std::mt19937 random(1);
-    for (uint32_t i = 0; i < kRecordCount; ++i) {
-      uint8_t* record = &t[i * kRecordLength];
-      std::memcpy(record, &i, 4);
-      for (size_t f = 1; f < 10; ++f) {
-        const Field& field = kFields[f];
-        if (i > 0 && random() % 5 == 0) {
-          std::memcpy(record + field.offset, &t[(random() % i) * kRecordLength + field.offset],
-                      field.length);
-          continue;
-        }
-        for (size_t k = 0; k < field.length; ++k) {
-          record[field.offset + k] = field.letters ? static_cast<uint8_t>('a' + random() % 26)
-                                                   : static_cast<uint8_t>(random());
-        }
-      }
-      record[194] = 0;  // CHAR(120) ends in a zero byte
-    }
+    fixrec::RandomSource source;
+    fixrec::SeedRandom(source, 1);
+    fixrec::GenerateTable(source, reinterpret_cast<fixrec::TableRecord*>(t.data()), kRecordCount,
+                          20);
     return t;
   }();
   return table;
