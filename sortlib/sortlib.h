@@ -49,6 +49,9 @@ typedef struct SortKey {
   int32_t direction; /* SORT_ASCENDING or SORT_DESCENDING */
 } SortKey;
 
+/* KeyType and KeyDirection of a SortKey. */
+typedef int32_t KeyType;
+typedef int32_t KeyDirection;
 enum {
   SORT_KEY_UNSIGNED = 0,   /* little-endian unsigned integer of any length */
   SORT_KEY_SIGNED = 1,     /* little-endian two's-complement integer of any length */
@@ -57,7 +60,10 @@ enum {
   SORT_DESCENDING = 1
 };
 
-/* SortStatus: the result of every sort entry. */
+/* SortStatus: the result of every sort entry (an int32_t). The constants carry a
+ * SORT_ prefix so that they cannot clash with a caller's names: SORT_OK is Ok,
+ * SORT_NULL_TABLE is NullTable, and so on down to SORT_OUT_OF_MEMORY (OutOfMemory). */
+typedef int32_t SortStatus;
 enum {
   SORT_OK = 0,                  /* success */
   SORT_NULL_TABLE = -1,         /* table is NULL */
