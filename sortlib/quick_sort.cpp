@@ -4,7 +4,6 @@
 // pickup sort.
 #include "sortlib/key_forms.h"
 #include "sortlib/range_partition.h"
-#include "sortlib/record_comparator.h"
 #include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
@@ -12,16 +11,16 @@ namespace {
 
 // Disjoint keys: bounds and pivots are record images, compared with the records as
 // they stand. A normalized mean written back into an image is exact.
-template <class Comparator>
 struct ImagePivots {
   const SortContext& context;
-  Comparator compare;
   size_t boundSize;  // bytes of one bound or pivot
 
   int32_t CompareToPivot(const uint8_t* record, const uint8_t* pivot) const {
-    return compare(record, pivot);
+    return CompareRecords(context, record, pivot);
   }
-  int32_t CompareBounds(const uint8_t* x, const uint8_t* y) const { return compare(x, y); }
+  int32_t CompareBounds(const uint8_t* x, const uint8_t* y) const {
+    return CompareRecords(context, x, y);
+  }
   void MakeBound(uint8_t* bound, const uint8_t* record) const {
     std::memcpy(bound, record, boundSize);
   }
@@ -148,16 +147,15 @@ bool KeysOverlap(const SortKey* keys, int32_t keyCount) {
 }
 
 // Indices of the record that sorts first and the one that sorts last (lowest of equals).
-template <class Compare>
-void FindExtremes(const SortContext& context, const Compare& compare, size_t& first, size_t& last) {
+void FindExtremes(const SortContext& context, size_t& first, size_t& last) {
   first = 0;
   last = 0;
   const uint8_t* table = context.table;
   const size_t length = context.recordLength;
   for (size_t i = 1; i < context.recordCount; ++i) {
     const uint8_t* record = table + i * length;
-    if (compare(record, table + first * length) == 1) first = i;
-    if (compare(record, table + last * length) == -1) last = i;
+    if (CompareRecords(context, record, table + first * length) == 1) first = i;
+    if (CompareRecords(context, record, table + last * length) == -1) last = i;
   }
 }
 
@@ -195,14 +193,13 @@ extern "C" int32_t QuickSortKeys(void* table, int32_t recordLength, int32_t reco
     PickupRange(context, context.table, context.recordCount);
     return SORT_OK;
   }
-  const RecordComparator compare(context);
   size_t first = 0;
   size_t last = 0;
-  FindExtremes(context, compare, first, last);
+  FindExtremes(context, first, last);
   const uint8_t* firstRecord = context.table + first * context.recordLength;
   const uint8_t* lastRecord = context.table + last * context.recordLength;
   if (!KeysOverlap(keys, keyCount)) {
-    const ImagePivots<RecordComparator> pivots{context, compare, context.recordLength};
+    const ImagePivots pivots{context, context.recordLength};
     return SortTable(context, pivots, firstRecord, lastRecord);
   }
   WorkArea scratch = ObtainWorkArea(width4);

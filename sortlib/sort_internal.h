@@ -14,16 +14,15 @@ namespace fixrec::sort {
 
 // Filled once per call and handed to every internal routine of that call.
 struct SortContext {
-  uint8_t* table = nullptr;      // first record (fast quick sort: first normalized key)
-  uint8_t** pointers = nullptr;  // fast quick sort only: pointers to normalized keys
-  size_t recordLength = 0;       // bytes per record (fast quick sort: W4)
+  uint8_t* table = nullptr;  // first record
+  size_t recordLength = 0;   // bytes per record
   size_t recordCount = 0;
   int32_t keyCount = 0;
   const SortKey* keys = nullptr;
   int32_t markCount = 0;  // number of marks to follow (never negative here)
   int32_t* marks = nullptr;
-  uint8_t* sampleArea = nullptr;  // eight slots of the normalized-key width
-  size_t keyWidth = 0;            // W (record sorts) or W4 (fast quick sort)
+  uint8_t* sampleArea = nullptr;  // eight normalized-key slots (quick sort only)
+  size_t keyWidth = 0;            // W: the sum of the key lengths
   int32_t pickupCutoff = 32;
 };
 

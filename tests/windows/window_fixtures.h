@@ -14,7 +14,10 @@ namespace fixrec::testing {
 
 inline constexpr int32_t FixedSeconds = 20240601;
 
-class SortWindowTest : public ::testing::Test {
+// A window opened on a fresh state with a scripted port and counter; the events of the
+// opening are cleared so that each test sees only its own.
+template <class Window>
+class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window.Open();
@@ -27,6 +30,16 @@ class SortWindowTest : public ::testing::Test {
     port.recordCountAnswers.push_back(PackCountChoice(recordCount, duplicatePercent));
     window.CreateTable();
   }
+
+  DemoState state;
+  ScriptedPort port;
+  ScriptedCounter counter;
+  LibraryMessageForwarding forwarding{port};
+  Window window{state, port, counter, [] { return FixedSeconds; }};
+};
+
+class SortWindowTest : public WindowTest<SortWindow> {
+ protected:
   void ChooseKeys(int32_t code) {
     port.sortKeyAnswers.push_back(code);
     window.SetKeys();
@@ -36,37 +49,14 @@ class SortWindowTest : public ::testing::Test {
     port.okCancelAnswers.push_back(true);
     return window.TimedSortRun(kind);
   }
-
-  DemoState state;
-  ScriptedPort port;
-  ScriptedCounter counter;
-  LibraryMessageForwarding forwarding{port};
-  SortWindow window{state, port, counter, [] { return FixedSeconds; }};
 };
 
-class SearchWindowTest : public ::testing::Test {
+class SearchWindowTest : public WindowTest<SearchWindow> {
  protected:
-  void SetUp() override {
-    window.Open();
-    port.events.clear();
-    port.refreshes = 0;
-  }
-  void TearDown() override { window.Close(); }
-
-  void MakeTable(int32_t recordCount, int32_t duplicatePercent) {
-    port.recordCountAnswers.push_back(PackCountChoice(recordCount, duplicatePercent));
-    window.CreateTable();
-  }
   void ChooseKey(int32_t field, int32_t searchCount, int32_t hitPercent) {
     port.searchKeyAnswers.push_back({field, searchCount, hitPercent});
     window.SetKey();
   }
-
-  DemoState state;
-  ScriptedPort port;
-  ScriptedCounter counter;
-  LibraryMessageForwarding forwarding{port};
-  SearchWindow window{state, port, counter, [] { return FixedSeconds; }};
 };
 
 }  // namespace fixrec::testing
