@@ -10,6 +10,7 @@
 #include "sortlib/key_forms.h"
 #include "sortlib/range_partition.h"
 #include "sortlib/sort_internal.h"
+#include "sortlib/sorted_indices.h"
 
 namespace fixrec::sort {
 namespace {
@@ -307,15 +308,10 @@ void BuildKeys(const SortContext& context, int32_t tieOrder, uint8_t* keys, size
 }  // namespace
 }  // namespace fixrec::sort
 
-extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
-                                     int32_t keyCount, const SortKey* keys, int32_t markCount,
-                                     int32_t* marks, int32_t tieOrder, int32_t pickupCutoff) {
-  using namespace fixrec::sort;
-  const int32_t status = CheckSortParameters(table, recordLength, recordCount, keyCount, keys,
-                                             markCount, marks, tieOrder, pickupCutoff);
-  if (status != SORT_OK) return status;
-  SortContext context =
-      MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
+namespace fixrec::sort {
+
+int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
+                          SortedIndices& sorted) {
   const size_t width4 = RoundUpToFour(context.keyWidth + (tieOrder != 0 ? 4 : 0));
   const size_t count = context.recordCount;
 
@@ -334,27 +330,43 @@ extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t 
   uint8_t* lastBound = firstBound + width4;
   BuildKeys(context, tieOrder, keyArray.get(), width4, firstBound, lastBound);
 
-  const auto cutoff = static_cast<size_t>(pickupCutoff);
-  int32_t sortStatus;
+  int32_t status;
   uint32_t* indices;
   if (prefixed) {
     PrefixedKeys layout(keyArray.get(), reinterpret_cast<PrefixedKeys::Entry*>(positions.get()),
                         width4);
     layout.Fill(count);
-    sortStatus = SortPositions(layout, samples.get(), width4, count, cutoff, firstBound, lastBound);
+    status = SortPositions(layout, samples.get(), width4, count, cutoff, firstBound, lastBound);
     indices = layout.Indices(count);
   } else {
     indices = reinterpret_cast<uint32_t*>(positions.get());
     for (size_t i = 0; i < count; ++i) indices[i] = static_cast<uint32_t>(i);
     InlineKeys layout(keyArray.get(), indices, width4);
-    sortStatus = SortPositions(layout, samples.get(), width4, count, cutoff, firstBound, lastBound);
+    status = SortPositions(layout, samples.get(), width4, count, cutoff, firstBound, lastBound);
   }
-  bounds.reset();
-  samples.reset();
+  if (status != SORT_OK) return status;
+  sorted.area = std::move(positions);
+  sorted.indices = indices;
+  return SORT_OK;
+}
+
+}  // namespace fixrec::sort
+
+extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
+                                     int32_t keyCount, const SortKey* keys, int32_t markCount,
+                                     int32_t* marks, int32_t tieOrder, int32_t pickupCutoff) {
+  using namespace fixrec::sort;
+  const int32_t status = CheckSortParameters(table, recordLength, recordCount, keyCount, keys,
+                                             markCount, marks, tieOrder, pickupCutoff);
+  if (status != SORT_OK) return status;
+  const SortContext context =
+      MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
+  SortedIndices sorted;
+  const int32_t sortStatus =
+      SortRecordIndices(context, tieOrder, static_cast<size_t>(pickupCutoff), sorted);
   if (sortStatus != SORT_OK) return sortStatus;  // the table and marks are untouched
-  keyArray.reset();  // only the order of the indices is needed from here on
-  return ApplyPermutation(indices, context.table, context.recordLength, count, context.marks,
-                          context.markCount);
+  return ApplyPermutation(sorted.indices, context.table, context.recordLength, context.recordCount,
+                          context.marks, context.markCount);
 }
 
 extern "C" int32_t QuickSortFast1(void* table, int32_t recordLength, int32_t recordCount,

@@ -20,6 +20,8 @@ constexpr const char* kErrorTexts[] = {
     "キーが全て一致する時の並びの指定が不正です（１，０、－１のいずれか）！",
     "ピックアップソートに変更する値が不正です（８～１２８まで）！",
     "メモリ確保に失敗しました！",
+    "並び順のポインタが NULL です！",
+    "並び順が不正です（０～レコードの数－１を一度ずつ）！",
 };
 
 constexpr const char* kBanner = "fixrec sortlib 0.1: quick, fast quick, pickup and bubble sorts";
@@ -37,7 +39,7 @@ SortMessageHandler g_handler = WriteToStandardError;
 }  // namespace
 
 extern "C" const char* SortErrorText(int32_t code) {
-  if (code >= SORT_OUT_OF_MEMORY && code <= SORT_NULL_TABLE) return kErrorTexts[-code - 1];
+  if (code >= SORT_BAD_ORDER && code <= SORT_NULL_TABLE) return kErrorTexts[-code - 1];
   return nullptr;
 }
 

@@ -80,7 +80,11 @@ enum {
   SORT_BAD_MARK_VALUE = -11,    /* one of the first markCount marks below 0 */
   SORT_BAD_TIE_ORDER = -12,     /* tieOrder not -1, 0 or 1 (fast quick sort only) */
   SORT_BAD_PICKUP_CUTOFF = -13, /* pickupCutoff outside 8 .. 128 (quick sorts only) */
-  SORT_OUT_OF_MEMORY = -14      /* a work area could not be obtained (quick sorts only) */
+  SORT_OUT_OF_MEMORY = -14,     /* a work area could not be obtained (quick sorts and the
+                                   sort order entries only) */
+  SORT_NULL_ORDER = -15,        /* order is NULL (sort order entries only) */
+  SORT_BAD_ORDER = -16          /* order is not a permutation of 0 .. recordCount - 1
+                                   (ApplySortOrder only) */
 };
 
 /* Limits, all inclusive. */
@@ -149,6 +153,30 @@ SORTLIB_API int32_t QuickSortFast3(void* table, int32_t recordLength, int32_t re
                                    int32_t length3, int32_t type3, int32_t direction3,
                                    int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
 
+/* ---- Sorted order without moving records -----------------------------------
+ * SortOrderKeys fills order[0 .. recordCount-1] with record indices in sorted
+ * order: order[i] is the index of the record that belongs at position i. It
+ * never writes the table; keys and tieOrder mean what they mean to
+ * QuickSortFastKeys, and applying the order gives exactly the table that
+ * QuickSortFastKeys gives with the same keys, tieOrder and a pickupCutoff of 32.
+ * Arguments are checked as by QuickSortFastKeys (-1 .. -8, then -12), then a
+ * NULL order gives SORT_NULL_ORDER. Needs the fast quick sort's work memory.
+ * Results: SORT_OK, those codes, or SORT_OUT_OF_MEMORY with order untouched. */
+SORTLIB_API int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_t recordCount,
+                                  int32_t keyCount, const SortKey* keys, int32_t tieOrder,
+                                  int32_t* order);
+
+/* ApplySortOrder moves the records in place into the order that order gives
+ * (order[i] is the index of the record that belongs at position i), moving each
+ * record at most once. Checks, in this order: table NULL (-1), recordLength
+ * outside 1 .. 1048576 (-2), recordCount below 1 (-3), order NULL
+ * (SORT_NULL_ORDER), then, after obtaining recordCount / 8 bytes
+ * (SORT_OUT_OF_MEMORY when it cannot), that order holds each of 0 .. recordCount-1
+ * exactly once (SORT_BAD_ORDER). On every failure the table is untouched. The
+ * order array is only read. */
+SORTLIB_API int32_t ApplySortOrder(void* table, int32_t recordLength, int32_t recordCount,
+                                   const int32_t* order);
+
 /* ---- Pickup (selection) sort -------------------------------------------------
  * At most one swap per position; equal-key records may change their order.
  * Obtains no memory. Results: SORT_OK or -1 .. -11. */
@@ -209,7 +237,7 @@ SORTLIB_API int32_t SortCheck3(const void* table, int32_t recordLength, int32_t 
                                int32_t length3, int32_t type3, int32_t direction3);
 
 /* ---- Messages ----------------------------------------------------------------
- * ShowSortError(code): for -14 .. -1 hands caption "SortError" and the code's
+ * ShowSortError(code): for -16 .. -1 hands caption "SortError" and the code's
  * fixed Japanese text (UTF-8) to the message handler and returns 1; for 0 hands
  * an empty caption and a one-line banner naming the library and returns 0; any
  * other code shows nothing and returns 0.
@@ -222,7 +250,7 @@ typedef void (*SortMessageHandler)(const char* caption, const char* text);
 SORTLIB_API SortMessageHandler SetSortMessageHandler(SortMessageHandler handler);
 SORTLIB_API int32_t ShowSortError(int32_t code);
 
-/* The fixed text of a code (-14 .. -1), or NULL for any other code. The string
+/* The fixed text of a code (-16 .. -1), or NULL for any other code. The string
  * is static and owned by the library. */
 SORTLIB_API const char* SortErrorText(int32_t code);
 

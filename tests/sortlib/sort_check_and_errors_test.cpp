@@ -61,10 +61,12 @@ TEST(ShowSortError, HandsCaptionAndTextToTheHandler) {
   EXPECT_EQ(ShowSortError(-14), 1);
   EXPECT_EQ(ShowSortError(-12), 1);
   EXPECT_EQ(ShowSortError(1), 0);
-  EXPECT_EQ(ShowSortError(-15), 0);
+  EXPECT_EQ(ShowSortError(-17), 0);
   EXPECT_EQ(ShowSortError(0), 0);
+  EXPECT_EQ(ShowSortError(SORT_NULL_ORDER), 1);
+  EXPECT_EQ(ShowSortError(SORT_BAD_ORDER), 1);
   SetSortMessageHandler(previous);
-  ASSERT_EQ(g_shown.size(), 4u);
+  ASSERT_EQ(g_shown.size(), 6u);
   EXPECT_EQ(g_shown[0], std::make_pair(std::string("SortError"),
                                        std::string("ソートテーブルのポインタが NULL です！")));
   EXPECT_EQ(g_shown[1].second, "メモリ確保に失敗しました！");
@@ -73,6 +75,11 @@ TEST(ShowSortError, HandsCaptionAndTextToTheHandler) {
   EXPECT_EQ(g_shown[3].first, "");
   EXPECT_NE(g_shown[3].second.find("sortlib"), std::string::npos);
   EXPECT_EQ(g_shown[3].second.find('\n'), std::string::npos);
+  EXPECT_EQ(g_shown[4], std::make_pair(std::string("SortError"),
+                                       std::string("並び順のポインタが NULL です！")));
+  EXPECT_EQ(g_shown[5],
+            std::make_pair(std::string("SortError"),
+                           std::string("並び順が不正です（０～レコードの数－１を一度ずつ）！")));
 }
 
 TEST(ShowSortError, DefaultHandlerWritesToStandardError) {

@@ -25,6 +25,18 @@ int main(void) {
       follow != 0) {
     return 4;
   }
+  {
+    int32_t order[3];
+    if (SortOrderKeys(rows, (int32_t)sizeof(Row), 3, 1, &key, SORT_TIE_INPUT_ORDER, order) !=
+            SORT_OK ||
+        order[0] != 2 || order[2] != 0 || rows[0].id != 3) {
+      return 5;
+    }
+    if (ApplySortOrder(rows, (int32_t)sizeof(Row), 3, order) != SORT_OK || rows[0].id != 1 ||
+        ApplySortOrder(rows, (int32_t)sizeof(Row), 3, NULL) != SORT_NULL_ORDER) {
+      return 6;
+    }
+  }
   puts("1 passed, 0 failed");
   return 0;
 }

@@ -1,0 +1,102 @@
+// A sorted order without moving records (SortOrderKeys), and moving records into a
+// given order (ApplySortOrder).
+#include "sortlib/sort_internal.h"
+#include "sortlib/sorted_indices.h"
+
+namespace fixrec::sort {
+namespace {
+
+// The pickup cutoff of SortOrderKeys: the fast quick sort's usual value, so that the
+// order equals the one QuickSortFastKeys gives with a cutoff of 32.
+constexpr size_t kOrderCutoff = 32;
+
+// One bit per record index.
+class IndexBits {
+ public:
+  explicit IndexBits(size_t count) : area_(ObtainWorkArea(((count + 63) / 64) * 8)) {
+    if (area_) std::memset(area_.get(), 0, ((count + 63) / 64) * 8);
+  }
+  bool Obtained() const { return static_cast<bool>(area_); }
+  bool Test(size_t i) const { return (Words()[i / 64] >> (i % 64)) & 1; }
+  void Set(size_t i) { Words()[i / 64] |= uint64_t{1} << (i % 64); }
+  void Clear(size_t i) { Words()[i / 64] &= ~(uint64_t{1} << (i % 64)); }
+
+ private:
+  uint64_t* Words() const { return reinterpret_cast<uint64_t*>(area_.get()); }
+  WorkArea area_;
+};
+
+// True when order holds every index 0 .. count-1 exactly once; then every bit is set.
+bool MarkPermutation(const int32_t* order, size_t count, IndexBits& seen) {
+  for (size_t p = 0; p < count; ++p) {
+    const int32_t index = order[p];
+    if (index < 0 || static_cast<size_t>(index) >= count) return false;
+    if (seen.Test(static_cast<size_t>(index))) return false;
+    seen.Set(static_cast<size_t>(index));
+  }
+  return true;
+}
+
+// Moves record order[p] to position p for every p, one cycle of the permutation at a
+// time: a record already in place stays, every other record is copied once (the first
+// of each cycle through the buffer). pending holds a set bit for every position not yet
+// filled.
+void MoveIntoOrder(uint8_t* table, size_t recordLength, size_t count, const int32_t* order,
+                   IndexBits& pending, uint8_t* buffer) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!pending.Test(i)) continue;
+    pending.Clear(i);
+    auto j = static_cast<size_t>(order[i]);
+    if (j == i) continue;
+    std::memcpy(buffer, table + i * recordLength, recordLength);
+    size_t hole = i;
+    while (j != i) {
+      std::memcpy(table + hole * recordLength, table + j * recordLength, recordLength);
+      pending.Clear(j);
+      hole = j;
+      j = static_cast<size_t>(order[hole]);
+    }
+    std::memcpy(table + hole * recordLength, buffer, recordLength);
+  }
+}
+
+}  // namespace
+}  // namespace fixrec::sort
+
+extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_t recordCount,
+                                 int32_t keyCount, const SortKey* keys, int32_t tieOrder,
+                                 int32_t* order) {
+  using namespace fixrec::sort;
+  const int32_t status = CheckSortParameters(table, recordLength, recordCount, keyCount, keys, 0,
+                                             nullptr, tieOrder, static_cast<int32_t>(kOrderCutoff));
+  if (status != SORT_OK) return status;
+  if (order == nullptr) return SORT_NULL_ORDER;
+  // The context's table is only read by the key building.
+  const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,
+                                                keyCount, keys, 0, nullptr);
+  SortedIndices sorted;
+  const int32_t sortStatus = SortRecordIndices(context, tieOrder, kOrderCutoff, sorted);
+  if (sortStatus != SORT_OK) return sortStatus;  // order is untouched
+  for (size_t p = 0; p < context.recordCount; ++p) {
+    order[p] = static_cast<int32_t>(sorted.indices[p]);
+  }
+  return SORT_OK;
+}
+
+extern "C" int32_t ApplySortOrder(void* table, int32_t recordLength, int32_t recordCount,
+                                  const int32_t* order) {
+  using namespace fixrec::sort;
+  if (table == nullptr) return SORT_NULL_TABLE;
+  if (recordLength <= 0 || recordLength > SORT_MAX_RECORD_LENGTH) return SORT_BAD_RECORD_LENGTH;
+  if (recordCount <= 0) return SORT_BAD_RECORD_COUNT;
+  if (order == nullptr) return SORT_NULL_ORDER;
+  const auto count = static_cast<size_t>(recordCount);
+  const auto length = static_cast<size_t>(recordLength);
+  IndexBits pending(count);
+  if (!pending.Obtained()) return SORT_OUT_OF_MEMORY;
+  if (!MarkPermutation(order, count, pending)) return SORT_BAD_ORDER;
+  WorkArea buffer = ObtainWorkArea(length);
+  if (!buffer) return SORT_OUT_OF_MEMORY;
+  MoveIntoOrder(static_cast<uint8_t*>(table), length, count, order, pending, buffer.get());
+  return SORT_OK;
+}

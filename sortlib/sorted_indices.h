@@ -1,0 +1,22 @@
+// The fast quick sort's order of a table as record indices, for the entries that move
+// the records (QuickSortFastKeys) and those that only report the order (SortOrderKeys).
+#pragma once
+
+#include "sortlib/sort_internal.h"
+
+namespace fixrec::sort {
+
+// indices[p] is the index of the record that belongs at position p; the work area
+// that holds them is owned here and released with this object.
+struct SortedIndices {
+  WorkArea area;
+  uint32_t* indices = nullptr;
+};
+
+// Sorts the record indices of a checked context by the fast quick sort with the given
+// tie order and pickup cutoff; reads the table, never writes it. 0 with sorted filled,
+// or -14 with nothing held.
+int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
+                          SortedIndices& sorted);
+
+}  // namespace fixrec::sort
