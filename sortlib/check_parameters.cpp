@@ -15,12 +15,18 @@ int32_t CheckSortKey(const SortKey& key, int32_t recordLength) {
   return SORT_OK;
 }
 
-int32_t CheckSortParameters(const void* table, int32_t recordLength, int32_t recordCount,
-                            int32_t keyCount, const SortKey* keys, int32_t markCount,
-                            const int32_t* marks, int32_t tieOrder, int32_t pickupCutoff) {
+int32_t CheckTable(const void* table, int32_t recordLength, int32_t recordCount) {
   if (table == nullptr) return SORT_NULL_TABLE;
   if (recordLength <= 0 || recordLength > SORT_MAX_RECORD_LENGTH) return SORT_BAD_RECORD_LENGTH;
   if (recordCount <= 0) return SORT_BAD_RECORD_COUNT;
+  return SORT_OK;
+}
+
+int32_t CheckTableAndKeys(const void* table, int32_t recordLength, int32_t recordCount,
+                          int32_t keyCount, const SortKey* keys) {
+  if (const int32_t status = CheckTable(table, recordLength, recordCount); status != SORT_OK) {
+    return status;
+  }
   // A null key array with a positive count is refused like a bad count rather than read.
   if (keyCount <= 0 || keyCount > SORT_MAX_KEY_COUNT || keys == nullptr) return SORT_BAD_KEY_COUNT;
   for (int32_t k = 0; k < keyCount; ++k) {
@@ -28,16 +34,32 @@ int32_t CheckSortParameters(const void* table, int32_t recordLength, int32_t rec
       return status;
     }
   }
+  return SORT_OK;
+}
+
+int32_t CheckSortParameters(const void* table, int32_t recordLength, int32_t recordCount,
+                            int32_t keyCount, const SortKey* keys, int32_t markCount,
+                            const int32_t* marks) {
+  if (const int32_t status = CheckTableAndKeys(table, recordLength, recordCount, keyCount, keys);
+      status != SORT_OK) {
+    return status;
+  }
   if (markCount < -1 || markCount > SORT_MAX_MARK_COUNT) return SORT_BAD_MARK_COUNT;
   if (markCount != 0 && marks == nullptr) return SORT_BAD_MARK_POINTER;
   for (int32_t m = 0; m < markCount; ++m) {
     if (marks[m] < 0) return SORT_BAD_MARK_VALUE;
   }
-  if (tieOrder < -1 || tieOrder > 1) return SORT_BAD_TIE_ORDER;
-  if (pickupCutoff < SORT_MIN_PICKUP_CUTOFF || pickupCutoff > SORT_MAX_PICKUP_CUTOFF) {
-    return SORT_BAD_PICKUP_CUTOFF;
-  }
   return SORT_OK;
+}
+
+int32_t CheckTieOrder(int32_t tieOrder) {
+  return tieOrder < -1 || tieOrder > 1 ? SORT_BAD_TIE_ORDER : SORT_OK;
+}
+
+int32_t CheckPickupCutoff(int32_t pickupCutoff) {
+  return pickupCutoff < SORT_MIN_PICKUP_CUTOFF || pickupCutoff > SORT_MAX_PICKUP_CUTOFF
+             ? SORT_BAD_PICKUP_CUTOFF
+             : SORT_OK;
 }
 
 size_t KeyWidth(const SortKey* keys, int32_t keyCount) {

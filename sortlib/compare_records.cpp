@@ -6,34 +6,6 @@
 namespace fixrec::sort {
 namespace {
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Loads a little-endian unsigned integer of n (1..8) bytes.
-inline uint64_t LoadSmall(const uint8_t* p, size_t n) {
-  uint32_t low = 0;
-  uint32_t high = 0;
-  if (n >= 4) {
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + n - 4, 4);  // overlaps low when n < 8
-    return (uint64_t{high} << ((n - 4) * 8)) | low;
-  }
-  uint16_t word = 0;
-  switch (n) {
-    case 3:
-      std::memcpy(&word, p, 2);
-      return (uint64_t{p[2]} << 16) | word;
-    case 2:
-      std::memcpy(&word, p, 2);
-      return word;
-    default:
-      return p[0];
-  }
-}
-
 inline int32_t Sign(uint64_t a, uint64_t b) { return a > b ? 1 : (a < b ? -1 : 0); }
 
 inline int32_t CompareSigned(const uint8_t* a, const uint8_t* b, size_t n) {

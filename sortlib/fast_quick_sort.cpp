@@ -18,47 +18,19 @@ namespace {
 constexpr uint32_t kCleared = UINT32_MAX;  // an index no table can have
 constexpr uint32_t kMovedMark = 0x80000000u;
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-// Compares two normalized keys of width4 bytes, most significant words first.
-inline int32_t CompareKeys(const uint8_t* a, const uint8_t* b, size_t width4) {
-  size_t end = width4;
-  while (end >= 8) {
-    end -= 8;
-    const uint64_t x = Load64(a + end);
-    const uint64_t y = Load64(b + end);
-    if (x != y) return x > y ? 1 : -1;
-  }
-  if (end != 0) {
-    const uint32_t x = Load32(a);
-    const uint32_t y = Load32(b);
-    if (x != y) return x > y ? 1 : -1;
-  }
-  return 0;
-}
-
 inline void SwapKeys(uint8_t* a, uint8_t* b, size_t width4) {
   size_t k = 0;
   for (; k + 8 <= width4; k += 8) {
     const uint64_t x = Load64(a + k);
     const uint64_t y = Load64(b + k);
-    std::memcpy(a + k, &y, 8);
-    std::memcpy(b + k, &x, 8);
+    Store64(a + k, y);
+    Store64(b + k, x);
   }
   if (k < width4) {
     const uint32_t x = Load32(a + k);
     const uint32_t y = Load32(b + k);
-    std::memcpy(a + k, &y, 4);
-    std::memcpy(b + k, &x, 4);
+    Store32(a + k, y);
+    Store32(b + k, x);
   }
 }
 
@@ -73,9 +45,12 @@ class InlineKeys {
 
   const uint8_t* KeyAt(size_t position) const { return keys_ + position * width4_; }
   Pivot MakePivot(const uint8_t* key) const { return key; }
-  int32_t Compare(size_t i, size_t j) const { return CompareKeys(KeyAt(i), KeyAt(j), width4_); }
-  int32_t CompareToPivot(size_t i, Pivot pivot) const {
-    return CompareKeys(KeyAt(i), pivot, width4_);
+  bool SortsBefore(size_t i, size_t j) const { return KeySortsBefore(KeyAt(i), KeyAt(j), width4_); }
+  bool SortsBeforePivot(size_t i, Pivot pivot) const {
+    return KeySortsBefore(KeyAt(i), pivot, width4_);
+  }
+  bool SortsAfterPivot(size_t i, Pivot pivot) const {
+    return KeySortsAfter(KeyAt(i), pivot, width4_);
   }
   void Exchange(size_t i, size_t j) {
     SwapKeys(keys_ + i * width4_, keys_ + j * width4_, width4_);
@@ -116,16 +91,21 @@ class PrefixedKeys {
     return keys_ + size_t{entries_[position].index} * width4_;
   }
   Pivot MakePivot(const uint8_t* key) const { return {Load64(key + width4_ - 8), key}; }
-  int32_t Compare(size_t i, size_t j) const {
+  bool SortsBefore(size_t i, size_t j) const {
     const uint64_t a = Prefix(entries_[i]);
     const uint64_t b = Prefix(entries_[j]);
-    if (a != b) return a > b ? 1 : -1;
-    return CompareKeys(KeyAt(i), KeyAt(j), width4_ - 8);
+    if (a != b) return a > b;
+    return KeySortsBefore(KeyAt(i), KeyAt(j), width4_ - 8);
   }
-  int32_t CompareToPivot(size_t i, const Pivot& pivot) const {
+  bool SortsBeforePivot(size_t i, const Pivot& pivot) const {
     const uint64_t a = Prefix(entries_[i]);
-    if (a != pivot.prefix) return a > pivot.prefix ? 1 : -1;
-    return CompareKeys(KeyAt(i), pivot.key, width4_ - 8);
+    if (a != pivot.prefix) return a > pivot.prefix;
+    return KeySortsBefore(KeyAt(i), pivot.key, width4_ - 8);
+  }
+  bool SortsAfterPivot(size_t i, const Pivot& pivot) const {
+    const uint64_t a = Prefix(entries_[i]);
+    if (a != pivot.prefix) return a < pivot.prefix;
+    return KeySortsAfter(KeyAt(i), pivot.key, width4_ - 8);
   }
   void Exchange(size_t i, size_t j) { std::swap(entries_[i], entries_[j]); }
   // Packs the indices to the front of the entries' own memory: index p lands at byte 4p,
@@ -133,8 +113,7 @@ class PrefixedKeys {
   uint32_t* Indices(size_t count) {
     auto* indices = reinterpret_cast<uint32_t*>(entries_);
     for (size_t p = 0; p < count; ++p) {
-      const uint32_t index = entries_[p].index;
-      std::memcpy(reinterpret_cast<uint8_t*>(entries_) + 4 * p, &index, 4);
+      Store32(reinterpret_cast<uint8_t*>(entries_) + 4 * p, entries_[p].index);
     }
     return indices;
   }
@@ -150,25 +129,50 @@ class PrefixedKeys {
 // From this width on the keys stay in place and only prefixes and indices move.
 constexpr size_t kPrefixedWidth = 16;
 
-// The partition and pickup of the fast quick sort over the positions of a key layout:
-// keys decrease from the first position to the last.
+// The shared partition over the positions of a key layout, keys decreasing from the first
+// position to the last; bounds and pivots are normalized keys of W4 bytes.
 template <class Layout>
 class KeySorter {
  public:
+  using Pivot = typename Layout::Pivot;
+
   KeySorter(Layout& layout, uint8_t* samples, size_t width4, size_t cutoff)
       : layout_(layout), samples_(samples), width4_(width4), cutoff_(cutoff) {}
 
   size_t BoundSize() const { return width4_; }
-  int32_t CompareBounds(const uint8_t* x, const uint8_t* y) const {
-    return CompareKeys(x, y, width4_);
+  uint8_t* Samples() const { return samples_; }
+  size_t SlotWidth() const { return width4_; }
+  size_t MeanWidth() const { return width4_; }
+  void SampleKey(uint8_t* slot, size_t position) const {
+    std::memcpy(slot, layout_.KeyAt(position), width4_);
   }
+  void BoundToSlot(uint8_t* slot, const uint8_t* bound) const { std::memcpy(slot, bound, width4_); }
+  void SlotToBound(uint8_t* bound, const uint8_t* slot) const { std::memcpy(bound, slot, width4_); }
+  bool BoundSortsBefore(const uint8_t* x, const uint8_t* y) const {
+    return KeySortsBefore(x, y, width4_);
+  }
+  bool BoundSortsAfter(const uint8_t* x, const uint8_t* y) const {
+    return KeySortsAfter(x, y, width4_);
+  }
+  bool SameBoundKeys(const uint8_t* x, const uint8_t* y) const {
+    return CompareNormalized(x, y, width4_) == 0;
+  }
+
+  Pivot MakePivot(const uint8_t* bound) const { return layout_.MakePivot(bound); }
+  bool SortsBeforePivot(size_t position, const Pivot& pivot) const {
+    return layout_.SortsBeforePivot(position, pivot);
+  }
+  bool SortsAfterPivot(size_t position, const Pivot& pivot) const {
+    return layout_.SortsAfterPivot(position, pivot);
+  }
+  void Exchange(size_t i, size_t j) { layout_.Exchange(i, j); }
 
   // Selection sort of a small range: for each position the first strictly greatest key.
   void PickupRange(size_t start, size_t n) {
     for (size_t i = start; i + 1 < start + n; ++i) {
       size_t best = i;
       for (size_t j = i + 1; j < start + n; ++j) {
-        if (layout_.Compare(j, best) == 1) best = j;
+        if (layout_.SortsBefore(j, best)) best = j;
       }
       if (best != i) layout_.Exchange(i, best);
     }
@@ -179,49 +183,6 @@ class KeySorter {
     if (count > cutoff_) return false;
     PickupRange(start, count);
     return true;
-  }
-
-  // P := mean of eight sampled keys, Q := P + 1; the midpoint of the bounds when the
-  // mean does not lie strictly inside them.
-  void ChoosePivots(size_t start, size_t n, const uint8_t* first, const uint8_t* last, uint8_t* p,
-                    uint8_t* q) {
-    const size_t w = width4_;
-    for (size_t k = 0; k < 8; ++k) {
-      std::memcpy(samples_ + k * w, layout_.KeyAt(start + k * (n - 1) / 8), w);
-    }
-    MeanOfEight(samples_, w);
-    std::memcpy(p, samples_, w);
-    AddOne(samples_, w);
-    std::memcpy(q, samples_, w);
-    if (CompareKeys(p, first, w) == -1 && CompareKeys(q, last, w) == 1) return;
-    std::memcpy(samples_, first, w);
-    std::memcpy(samples_ + w, last, w);
-    MeanOfTwo(samples_, w);
-    std::memcpy(p, samples_, w);
-    AddOne(samples_, w);
-    std::memcpy(q, samples_, w);
-  }
-
-  // Moves the keys greater than P to the front of the range; returns their number.
-  size_t Partition(size_t start, size_t n, const uint8_t* p, const uint8_t* q) {
-    const auto pivotP = layout_.MakePivot(p);
-    const auto pivotQ = layout_.MakePivot(q);
-    size_t i = start;
-    size_t j = start + n - 1;
-    for (;;) {
-      while (layout_.CompareToPivot(i, pivotP) == 1) {
-        ++i;
-        if (j < i) return i - start;
-      }
-      while (layout_.CompareToPivot(j, pivotQ) == -1) {
-        if (j == i) return i - start;
-        --j;
-      }
-      layout_.Exchange(i, j);
-      ++i;
-      if (j == 0 || j - 1 < i) return i - start;
-      --j;
-    }
   }
 
  private:
@@ -294,12 +255,12 @@ void BuildKeys(const SortContext& context, int32_t tieOrder, uint8_t* keys, size
     uint8_t* slot = keys + i * width4;
     if (tieBytes != 0) {
       const uint32_t tie = tieOrder < 0 ? ~static_cast<uint32_t>(i) : static_cast<uint32_t>(i);
-      std::memcpy(slot, &tie, 4);
+      Store32(slot, tie);
     }
     NormalizeKeys(context, slot + tieBytes, context.table + i * context.recordLength,
                   width4 - tieBytes);
-    if (CompareKeys(slot, keys + largest * width4, width4) == 1) largest = i;
-    if (CompareKeys(slot, keys + smallest * width4, width4) == -1) smallest = i;
+    if (KeySortsBefore(slot, keys + largest * width4, width4)) largest = i;
+    if (KeySortsAfter(slot, keys + smallest * width4, width4)) smallest = i;
   }
   std::memcpy(firstBound, keys + largest * width4, width4);
   std::memcpy(lastBound, keys + smallest * width4, width4);
@@ -356,9 +317,13 @@ extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t 
                                      int32_t keyCount, const SortKey* keys, int32_t markCount,
                                      int32_t* marks, int32_t tieOrder, int32_t pickupCutoff) {
   using namespace fixrec::sort;
-  const int32_t status = CheckSortParameters(table, recordLength, recordCount, keyCount, keys,
-                                             markCount, marks, tieOrder, pickupCutoff);
-  if (status != SORT_OK) return status;
+  if (const int32_t status =
+          CheckSortParameters(table, recordLength, recordCount, keyCount, keys, markCount, marks);
+      status != SORT_OK) {
+    return status;
+  }
+  if (const int32_t status = CheckTieOrder(tieOrder); status != SORT_OK) return status;
+  if (const int32_t status = CheckPickupCutoff(pickupCutoff); status != SORT_OK) return status;
   const SortContext context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
   SortedIndices sorted;

@@ -5,13 +5,6 @@
 namespace fixrec::sort {
 namespace {
 
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 // Applies the transform of one key (its own inverse) from source to destination.
 // source and destination both hold the key in the orientation of their side; the
 // signed offset goes to the most significant byte, which is the last byte of the
@@ -97,24 +90,12 @@ void AddOne(uint8_t* key, size_t width) {
   }
 }
 
-int32_t CompareNormalized(const uint8_t* a, const uint8_t* b, size_t width4) {
-  for (size_t end = width4; end >= 4; end -= 4) {
-    const uint32_t wa = Load32(a + end - 4);
-    const uint32_t wb = Load32(b + end - 4);
-    if (wa != wb) return wa > wb ? 1 : -1;
-  }
-  return 0;
-}
-
 // Both reversing copies take eight bytes at a time from the end of the source and swap
 // their order, then finish byte by byte.
 void CopyReversed(uint8_t* destination, const uint8_t* source, size_t n) {
   size_t k = 0;
   for (; k + 8 <= n; k += 8) {
-    uint64_t v;
-    std::memcpy(&v, source + n - k - 8, 8);
-    v = __builtin_bswap64(v);
-    std::memcpy(destination + k, &v, 8);
+    Store64(destination + k, __builtin_bswap64(Load64(source + n - k - 8)));
   }
   for (; k < n; ++k) destination[k] = source[n - 1 - k];
 }
@@ -122,10 +103,7 @@ void CopyReversed(uint8_t* destination, const uint8_t* source, size_t n) {
 void CopyReversedComplement(uint8_t* destination, const uint8_t* source, size_t n) {
   size_t k = 0;
   for (; k + 8 <= n; k += 8) {
-    uint64_t v;
-    std::memcpy(&v, source + n - k - 8, 8);
-    v = ~__builtin_bswap64(v);
-    std::memcpy(destination + k, &v, 8);
+    Store64(destination + k, ~__builtin_bswap64(Load64(source + n - k - 8)));
   }
   for (; k < n; ++k) destination[k] = static_cast<uint8_t>(~source[n - 1 - k]);
 }
@@ -133,10 +111,7 @@ void CopyReversedComplement(uint8_t* destination, const uint8_t* source, size_t 
 void CopyComplement(uint8_t* destination, const uint8_t* source, size_t n) {
   size_t k = 0;
   for (; k + 8 <= n; k += 8) {
-    uint64_t v;
-    std::memcpy(&v, source + k, 8);
-    v = ~v;
-    std::memcpy(destination + k, &v, 8);
+    Store64(destination + k, ~Load64(source + k));
   }
   for (; k < n; ++k) destination[k] = static_cast<uint8_t>(~source[k]);
 }

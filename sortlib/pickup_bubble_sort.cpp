@@ -15,7 +15,7 @@ void PickupRange(const SortContext& context, uint8_t* rangeStart, size_t count) 
     for (size_t j = i + 1; j < count; ++j) {
       const uint8_t* recordJ = rangeStart + j * length;
       // Only a strictly better record replaces the choice: the first of equals stays.
-      if (CompareRecords(context, recordJ, bestRecord) == 1) {
+      if (SortsBefore(context, recordJ, bestRecord)) {
         best = j;
         bestRecord = recordJ;
       }
@@ -33,7 +33,7 @@ void BubbleRange(const SortContext& context, uint8_t* rangeStart, size_t count) 
   for (size_t last = count; last-- > 1;) {
     for (size_t i = 0; i < last; ++i) {
       uint8_t* record = rangeStart + i * length;
-      if (CompareRecords(context, record, record + length) == -1) {
+      if (SortsAfter(context, record, record + length)) {
         SwapBytes(record, record + length, length);
         SwapMarks(context, base + i, base + i + 1);
       }
@@ -50,8 +50,8 @@ using fixrec::sort::MakeRecordContext;
 extern "C" int32_t PicUpSortKeys(void* table, int32_t recordLength, int32_t recordCount,
                                  int32_t keyCount, const SortKey* keys, int32_t markCount,
                                  int32_t* marks) {
-  const int32_t status = CheckSortParameters(table, recordLength, recordCount, keyCount, keys,
-                                             markCount, marks, 0, 32);
+  const int32_t status =
+      CheckSortParameters(table, recordLength, recordCount, keyCount, keys, markCount, marks);
   if (status != SORT_OK) return status;
   const auto context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
@@ -62,8 +62,8 @@ extern "C" int32_t PicUpSortKeys(void* table, int32_t recordLength, int32_t reco
 extern "C" int32_t BubleSortKeys(void* table, int32_t recordLength, int32_t recordCount,
                                  int32_t keyCount, const SortKey* keys, int32_t markCount,
                                  int32_t* marks) {
-  const int32_t status = CheckSortParameters(table, recordLength, recordCount, keyCount, keys,
-                                             markCount, marks, 0, 32);
+  const int32_t status =
+      CheckSortParameters(table, recordLength, recordCount, keyCount, keys, markCount, marks);
   if (status != SORT_OK) return status;
   const auto context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);

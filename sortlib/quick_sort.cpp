@@ -15,12 +15,19 @@ struct ImagePivots {
   const SortContext& context;
   size_t boundSize;  // bytes of one bound or pivot
 
-  int32_t CompareToPivot(const uint8_t* record, const uint8_t* pivot) const {
-    return CompareRecords(context, record, pivot);
+  bool RecordSortsBefore(const uint8_t* record, const uint8_t* pivot) const {
+    return SortsBefore(context, record, pivot);
   }
-  int32_t CompareBounds(const uint8_t* x, const uint8_t* y) const {
-    return CompareRecords(context, x, y);
+  bool RecordSortsAfter(const uint8_t* record, const uint8_t* pivot) const {
+    return SortsAfter(context, record, pivot);
   }
+  bool BoundSortsBefore(const uint8_t* x, const uint8_t* y) const {
+    return SortsBefore(context, x, y);
+  }
+  bool BoundSortsAfter(const uint8_t* x, const uint8_t* y) const {
+    return SortsAfter(context, x, y);
+  }
+  bool SameBoundKeys(const uint8_t* x, const uint8_t* y) const { return SameKeys(context, x, y); }
   void MakeBound(uint8_t* bound, const uint8_t* record) const {
     std::memcpy(bound, record, boundSize);
   }
@@ -40,12 +47,22 @@ struct NormalizedPivots {
   size_t boundSize;  // W4
   uint8_t* scratch;  // one normalized key
 
-  int32_t CompareToPivot(const uint8_t* record, const uint8_t* pivot) const {
+  bool RecordSortsBefore(const uint8_t* record, const uint8_t* pivot) const {
     NormalizeKeys(context, scratch, record, boundSize);
-    return CompareNormalized(scratch, pivot, boundSize);
+    return KeySortsBefore(scratch, pivot, boundSize);
   }
-  int32_t CompareBounds(const uint8_t* x, const uint8_t* y) const {
-    return CompareNormalized(x, y, boundSize);
+  bool RecordSortsAfter(const uint8_t* record, const uint8_t* pivot) const {
+    NormalizeKeys(context, scratch, record, boundSize);
+    return KeySortsAfter(scratch, pivot, boundSize);
+  }
+  bool BoundSortsBefore(const uint8_t* x, const uint8_t* y) const {
+    return KeySortsBefore(x, y, boundSize);
+  }
+  bool BoundSortsAfter(const uint8_t* x, const uint8_t* y) const {
+    return KeySortsAfter(x, y, boundSize);
+  }
+  bool SameBoundKeys(const uint8_t* x, const uint8_t* y) const {
+    return CompareNormalized(x, y, boundSize) == 0;
   }
   void MakeBound(uint8_t* bound, const uint8_t* record) const {
     NormalizeKeys(context, bound, record, boundSize);
@@ -58,10 +75,13 @@ struct NormalizedPivots {
   }
 };
 
-// Partitions ranges of records (positions are record indices) by comparison with P and Q.
+// The positions of the shared partition are record indices; records move by swapping,
+// and the marks follow them.
 template <class Pivots>
 class RecordRangeSorter {
  public:
+  using Pivot = const uint8_t*;
+
   RecordRangeSorter(const SortContext& context, const Pivots& pivots)
       : context_(context),
         pivots_(pivots),
@@ -69,64 +89,49 @@ class RecordRangeSorter {
         length_(context.recordLength) {}
 
   size_t BoundSize() const { return pivots_.boundSize; }
-  int32_t CompareBounds(const uint8_t* x, const uint8_t* y) const {
-    return pivots_.CompareBounds(x, y);
+  uint8_t* Samples() const { return context_.sampleArea; }
+  size_t SlotWidth() const { return width4_; }
+  size_t MeanWidth() const { return context_.keyWidth; }  // W: the keys, not the padding
+  void SampleKey(uint8_t* slot, size_t position) const {
+    NormalizeKeys(context_, slot, Record(position), width4_);
+  }
+  void BoundToSlot(uint8_t* slot, const uint8_t* bound) const {
+    pivots_.ToNormalized(slot, bound, width4_);
+  }
+  void SlotToBound(uint8_t* bound, const uint8_t* slot) const {
+    pivots_.FromNormalized(bound, slot);
+  }
+  bool BoundSortsBefore(const uint8_t* x, const uint8_t* y) const {
+    return pivots_.BoundSortsBefore(x, y);
+  }
+  bool BoundSortsAfter(const uint8_t* x, const uint8_t* y) const {
+    return pivots_.BoundSortsAfter(x, y);
+  }
+  bool SameBoundKeys(const uint8_t* x, const uint8_t* y) const {
+    return pivots_.SameBoundKeys(x, y);
   }
 
-  // Finishes a range of at most pickupCutoff records with the pickup sort; false when
-  // the range is larger and needs partitioning.
-  bool SortSmall(size_t start, size_t count) {
+  Pivot MakePivot(const uint8_t* bound) const { return bound; }
+  bool SortsBeforePivot(size_t position, Pivot pivot) const {
+    return pivots_.RecordSortsBefore(Record(position), pivot);
+  }
+  bool SortsAfterPivot(size_t position, Pivot pivot) const {
+    return pivots_.RecordSortsAfter(Record(position), pivot);
+  }
+  void Exchange(size_t i, size_t j) const {
+    SwapBytes(Record(i), Record(j), length_);
+    SwapMarks(context_, i, j);
+  }
+
+  // Finishes a range of at most pickupCutoff records with the pickup sort.
+  bool SortSmall(size_t start, size_t count) const {
     if (count > static_cast<size_t>(context_.pickupCutoff)) return false;
     PickupRange(context_, Record(start), count);
     return true;
   }
 
-  // P := mean of eight sampled keys, Q := P + 1; the midpoint of the bounds when the
-  // mean does not lie strictly inside them.
-  void ChoosePivots(size_t start, size_t n, const uint8_t* first, const uint8_t* last, uint8_t* p,
-                    uint8_t* q) {
-    uint8_t* slots = context_.sampleArea;
-    for (size_t k = 0; k < 8; ++k) {
-      NormalizeKeys(context_, slots + k * width4_, Record(start + k * (n - 1) / 8), width4_);
-    }
-    MeanOfEight(slots, width4_);
-    WriteMeanAndNext(slots, p, q);
-    if (pivots_.CompareBounds(p, first) == -1 && pivots_.CompareBounds(q, last) == 1) return;
-    pivots_.ToNormalized(slots, first, width4_);
-    pivots_.ToNormalized(slots + width4_, last, width4_);
-    MeanOfTwo(slots, width4_);
-    WriteMeanAndNext(slots, p, q);
-  }
-
-  // Moves records that sort before P to the front; returns their number.
-  size_t Partition(size_t start, size_t n, const uint8_t* p, const uint8_t* q) {
-    size_t i = 0;
-    size_t j = n - 1;
-    for (;;) {
-      while (pivots_.CompareToPivot(Record(start + i), p) == 1) {
-        ++i;
-        if (j < i) return i;
-      }
-      while (pivots_.CompareToPivot(Record(start + j), q) == -1) {
-        if (j == i) return i;  // j would drop below i
-        --j;
-      }
-      SwapBytes(Record(start + i), Record(start + j), length_);
-      SwapMarks(context_, start + i, start + j);
-      ++i;
-      if (j == 0 || j - 1 < i) return i;
-      --j;
-    }
-  }
-
  private:
   uint8_t* Record(size_t index) const { return context_.table + index * length_; }
-
-  void WriteMeanAndNext(uint8_t* slots, uint8_t* p, uint8_t* q) {
-    pivots_.FromNormalized(p, slots);
-    AddOne(slots, context_.keyWidth);
-    pivots_.FromNormalized(q, slots);
-  }
 
   const SortContext& context_;
   Pivots pivots_;
@@ -154,8 +159,8 @@ void FindExtremes(const SortContext& context, size_t& first, size_t& last) {
   const size_t length = context.recordLength;
   for (size_t i = 1; i < context.recordCount; ++i) {
     const uint8_t* record = table + i * length;
-    if (CompareRecords(context, record, table + first * length) == 1) first = i;
-    if (CompareRecords(context, record, table + last * length) == -1) last = i;
+    if (SortsBefore(context, record, table + first * length)) first = i;
+    if (SortsAfter(context, record, table + last * length)) last = i;
   }
 }
 
@@ -178,9 +183,12 @@ extern "C" int32_t QuickSortKeys(void* table, int32_t recordLength, int32_t reco
                                  int32_t keyCount, const SortKey* keys, int32_t markCount,
                                  int32_t* marks, int32_t pickupCutoff) {
   using namespace fixrec::sort;
-  const int32_t status = CheckSortParameters(table, recordLength, recordCount, keyCount, keys,
-                                             markCount, marks, 0, pickupCutoff);
-  if (status != SORT_OK) return status;
+  if (const int32_t status =
+          CheckSortParameters(table, recordLength, recordCount, keyCount, keys, markCount, marks);
+      status != SORT_OK) {
+    return status;
+  }
+  if (const int32_t status = CheckPickupCutoff(pickupCutoff); status != SORT_OK) return status;
   SortContext context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
   context.pickupCutoff = pickupCutoff;

@@ -5,27 +5,14 @@
 namespace fixrec::sort {
 namespace {
 
-// 1 when no neighbouring pair compares -1, else 0.
+// 1 when no record sorts after its successor, else 0.
 int32_t CheckOrder(const SortContext& context, const uint8_t* table, size_t recordCount) {
   const size_t length = context.recordLength;
   for (size_t i = 0; i + 1 < recordCount; ++i) {
     const uint8_t* record = table + i * length;
-    if (CompareRecords(context, record, record + length) == -1) return 0;
+    if (SortsAfter(context, record, record + length)) return 0;
   }
   return 1;
-}
-
-// The check reads only what the sorts would accept.
-bool ValidCheckArguments(const void* table, int32_t recordLength, int32_t recordCount,
-                         int32_t keyCount, const SortKey* keys) {
-  if (table == nullptr || recordLength <= 0 || recordLength > SORT_MAX_RECORD_LENGTH) return false;
-  if (recordCount <= 0 || keyCount <= 0 || keyCount > SORT_MAX_KEY_COUNT || keys == nullptr) {
-    return false;
-  }
-  for (int32_t k = 0; k < keyCount; ++k) {
-    if (CheckSortKey(keys[k], recordLength) != SORT_OK) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -34,7 +21,8 @@ bool ValidCheckArguments(const void* table, int32_t recordLength, int32_t record
 extern "C" int32_t SortCheckKeys(const void* table, int32_t recordLength, int32_t recordCount,
                                  int32_t keyCount, const SortKey* keys) {
   using namespace fixrec::sort;
-  if (!ValidCheckArguments(table, recordLength, recordCount, keyCount, keys)) return 0;
+  // The check reads only what the sorts would accept; anything else is not in order.
+  if (CheckTableAndKeys(table, recordLength, recordCount, keyCount, keys) != SORT_OK) return 0;
   if (recordCount == 1) return 1;
   // The check never writes: the context's mutable table pointer is only read through.
   const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,

@@ -1,13 +1,15 @@
 // Internals shared by the sort library's families: the per-call context, record
 // comparison, parameter checks, normalized keys and their arithmetic, record
 // swapping with mark updates, and the allocation seam. Not installed.
-#pragma once
+#ifndef FIXREC_SORTLIB_SORT_INTERNAL_H
+#define FIXREC_SORTLIB_SORT_INTERNAL_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "sortlib/byte_loads.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::sort {
@@ -49,12 +51,25 @@ inline WorkArea ObtainWorkArea(size_t bytes) {
 }
 
 // ---- Parameters --------------------------------------------------------------
-// Returns 0 or the first failing check's code, in the documented order.
-int32_t CheckSortParameters(const void* table, int32_t recordLength, int32_t recordCount,
-                            int32_t keyCount, const SortKey* keys, int32_t markCount,
-                            const int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
+// Each returns 0 or the first failing check's code, in the documented order. A sort
+// entry runs CheckSortParameters, then the checks of its own options: the fast quick
+// sort the tie order, then the cutoff; the quick sort the cutoff alone.
+
+// The table alone (-1 .. -3).
+int32_t CheckTable(const void* table, int32_t recordLength, int32_t recordCount);
+// The table and its key list (-1 .. -8): what every family, the order check included,
+// needs before it may read the table.
+int32_t CheckTableAndKeys(const void* table, int32_t recordLength, int32_t recordCount,
+                          int32_t keyCount, const SortKey* keys);
 // The per-key checks alone (-5 .. -8 or 0).
 int32_t CheckSortKey(const SortKey& key, int32_t recordLength);
+// Everything every sort takes (-1 .. -11): the table, the keys, then the marks.
+int32_t CheckSortParameters(const void* table, int32_t recordLength, int32_t recordCount,
+                            int32_t keyCount, const SortKey* keys, int32_t markCount,
+                            const int32_t* marks);
+// The options of the quick sorts: -12 or 0, and -13 or 0.
+int32_t CheckTieOrder(int32_t tieOrder);
+int32_t CheckPickupCutoff(int32_t pickupCutoff);
 
 // Sum of the key lengths (W).
 size_t KeyWidth(const SortKey* keys, int32_t keyCount);
@@ -65,6 +80,17 @@ inline size_t RoundUpToFour(size_t width) { return (width + 3) & ~size_t{3}; }
 int32_t CompareUnsignedBytes(const uint8_t* a, const uint8_t* b, size_t n);
 // +1 when record a belongs before record b, -1 when after, 0 when all keys are equal.
 int32_t CompareRecords(const SortContext& context, const uint8_t* a, const uint8_t* b);
+
+// The three readings of CompareRecords, named so that no caller spells a bare +1 or -1.
+inline bool SortsBefore(const SortContext& context, const uint8_t* a, const uint8_t* b) {
+  return CompareRecords(context, a, b) > 0;
+}
+inline bool SortsAfter(const SortContext& context, const uint8_t* a, const uint8_t* b) {
+  return CompareRecords(context, a, b) < 0;
+}
+inline bool SameKeys(const SortContext& context, const uint8_t* a, const uint8_t* b) {
+  return CompareRecords(context, a, b) == 0;
+}
 
 // ---- Normalized keys -------------------------------------------------------------
 // Writes the record's keys, transformed so that a larger unsigned value sorts first,
@@ -79,8 +105,31 @@ void MeanOfEight(uint8_t* slots, size_t width4);
 void MeanOfTwo(uint8_t* slots, size_t width4);
 // Adds 1 to the little-endian unsigned integer of width bytes; the top carry is dropped.
 void AddOne(uint8_t* key, size_t width);
-// Compares two little-endian unsigned integers of width4 bytes (a multiple of 4).
-int32_t CompareNormalized(const uint8_t* a, const uint8_t* b, size_t width4);
+// Compares two normalized keys of width4 bytes (a multiple of 4) as little-endian
+// unsigned integers, most significant words first: +1 when a is greater, and so sorts
+// before b, -1 when smaller, 0 when equal.
+inline int32_t CompareNormalized(const uint8_t* a, const uint8_t* b, size_t width4) {
+  size_t end = width4;
+  while (end >= 8) {
+    end -= 8;
+    const uint64_t x = Load64(a + end);
+    const uint64_t y = Load64(b + end);
+    if (x != y) return x > y ? 1 : -1;
+  }
+  if (end != 0) {
+    const uint32_t x = Load32(a);
+    const uint32_t y = Load32(b);
+    if (x != y) return x > y ? 1 : -1;
+  }
+  return 0;
+}
+// A larger normalized key sorts first.
+inline bool KeySortsBefore(const uint8_t* a, const uint8_t* b, size_t width4) {
+  return CompareNormalized(a, b, width4) > 0;
+}
+inline bool KeySortsAfter(const uint8_t* a, const uint8_t* b, size_t width4) {
+  return CompareNormalized(a, b, width4) < 0;
+}
 
 void CopyReversed(uint8_t* destination, const uint8_t* source, size_t n);
 void CopyReversedComplement(uint8_t* destination, const uint8_t* source, size_t n);
@@ -117,3 +166,5 @@ SortContext MakeRecordContext(void* table, int32_t recordLength, int32_t recordC
                               int32_t* marks);
 
 }  // namespace fixrec::sort
+
+#endif  // FIXREC_SORTLIB_SORT_INTERNAL_H

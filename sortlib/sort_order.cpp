@@ -67,9 +67,12 @@ extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_
                                  int32_t keyCount, const SortKey* keys, int32_t tieOrder,
                                  int32_t* order) {
   using namespace fixrec::sort;
-  const int32_t status = CheckSortParameters(table, recordLength, recordCount, keyCount, keys, 0,
-                                             nullptr, tieOrder, static_cast<int32_t>(kOrderCutoff));
-  if (status != SORT_OK) return status;
+  if (const int32_t status =
+          CheckSortParameters(table, recordLength, recordCount, keyCount, keys, 0, nullptr);
+      status != SORT_OK) {
+    return status;
+  }
+  if (const int32_t status = CheckTieOrder(tieOrder); status != SORT_OK) return status;
   if (order == nullptr) return SORT_NULL_ORDER;
   // The context's table is only read by the key building.
   const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,
@@ -86,9 +89,9 @@ extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_
 extern "C" int32_t ApplySortOrder(void* table, int32_t recordLength, int32_t recordCount,
                                   const int32_t* order) {
   using namespace fixrec::sort;
-  if (table == nullptr) return SORT_NULL_TABLE;
-  if (recordLength <= 0 || recordLength > SORT_MAX_RECORD_LENGTH) return SORT_BAD_RECORD_LENGTH;
-  if (recordCount <= 0) return SORT_BAD_RECORD_COUNT;
+  if (const int32_t status = CheckTable(table, recordLength, recordCount); status != SORT_OK) {
+    return status;
+  }
   if (order == nullptr) return SORT_NULL_ORDER;
   const auto count = static_cast<size_t>(recordCount);
   const auto length = static_cast<size_t>(recordLength);

@@ -12,11 +12,10 @@ void SwapBytes(uint8_t* a, uint8_t* b, size_t n) {
     std::memcpy(b + k, t, 32);
   }
   for (; k + 8 <= n; k += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + k, 8);
-    std::memcpy(&y, b + k, 8);
-    std::memcpy(a + k, &y, 8);
-    std::memcpy(b + k, &x, 8);
+    const uint64_t x = Load64(a + k);
+    const uint64_t y = Load64(b + k);
+    Store64(a + k, y);
+    Store64(b + k, x);
   }
   for (; k < n; ++k) {
     const uint8_t t = a[k];

@@ -17,10 +17,16 @@ struct Call {
   bool nullMarks = true;
   int32_t tieOrder = 0, pickupCutoff = 32;
 
+  // The checks as the fast quick sort runs them: the common ones, its tie order, the cutoff.
   int32_t Check() const {
-    return CheckSortParameters(table, recordLength, recordCount, keyCount,
-                               keys.empty() ? nullptr : keys.data(), markCount,
-                               nullMarks ? nullptr : marks.data(), tieOrder, pickupCutoff);
+    if (const int32_t status = CheckSortParameters(table, recordLength, recordCount, keyCount,
+                                                   keys.empty() ? nullptr : keys.data(), markCount,
+                                                   nullMarks ? nullptr : marks.data());
+        status != SORT_OK) {
+      return status;
+    }
+    if (const int32_t status = CheckTieOrder(tieOrder); status != SORT_OK) return status;
+    return CheckPickupCutoff(pickupCutoff);
   }
 };
 
@@ -146,6 +152,33 @@ TEST(CheckSortParameters, CodesInTheirOrder) {
     c.change(call);
     EXPECT_EQ(call.Check(), c.expected) << c.why;
   }
+}
+
+// Each entry runs the common checks first and then only the options it takes: the
+// quick sort its cutoff, the fast quick sort its tie order before its cutoff, the
+// pickup and bubble sorts none.
+TEST(CheckSortParameters, EachEntryChecksItsOwnOptionsAfterTheCommonOnes) {
+  uint8_t table[4] = {};
+  const SortKey key{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING};
+  int32_t badMark = -1;
+  struct Case {
+    const char* why;
+    int32_t result;
+    int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"quick: null table before cutoff", QuickSortKeys(nullptr, 4, 1, 1, &key, 0, nullptr, 7), -1},
+      {"quick: mark value before cutoff", QuickSortKeys(table, 4, 1, 1, &key, 1, &badMark, 7), -11},
+      {"quick: cutoff", QuickSortKeys(table, 4, 1, 1, &key, 0, nullptr, 129), -13},
+      {"fast: mark value before tie order",
+       QuickSortFastKeys(table, 4, 1, 1, &key, 1, &badMark, 2, 7), -11},
+      {"fast: tie order before cutoff", QuickSortFastKeys(table, 4, 1, 1, &key, 0, nullptr, 2, 7),
+       -12},
+      {"fast: cutoff", QuickSortFastKeys(table, 4, 1, 1, &key, 0, nullptr, 0, 7), -13},
+      {"pickup: marks", PicUpSortKeys(table, 4, 1, 1, &key, 1, &badMark), -11},
+      {"bubble: marks", BubleSortKeys(table, 4, 1, 1, &key, 1, &badMark), -11},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.why;
 }
 
 }  // namespace
