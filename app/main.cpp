@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
   }
   if (arguments.empty() && HasDisplay()) return fixrec::gui::RunDesktopProgram(argc, argv);
   if (arguments.empty()) {
-    std::cerr << "fixrec-demo: no display; running the terminal mode (fixrec-demo report)\n";
+    std::cerr << "fixrec-demo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running "
+                 "the terminal mode (fixrec-demo report) with the default settings. For the "
+                 "windows, start fixrec-demo from a desktop session or over ssh -X.\n";
     return fixrec::cli::RunReportCommand({}, std::cout, std::cerr);
   }
 #else

@@ -1,6 +1,6 @@
 #include "app/core/dialog_rules.h"
 
-#include "table/box_number.h"
+#include "app/core/box_number.h"
 
 namespace fixrec {
 

@@ -1,7 +1,7 @@
 // The OK rules of the compare choice, search key and quick sort option dialogs, without any
 // dialog toolkit: what OK accepts, which messages it shows in which order, which values it puts
 // back, and the result the dialog closes with. (The sort key dialog's rules are in
-// sort_key_rules.h, the record count dialog's in table/record_count_rules.h.)
+// sort_key_rules.h, the record count dialog's in record_count_rules.h.)
 #ifndef FIXREC_APP_CORE_DIALOG_RULES_H
 #define FIXREC_APP_CORE_DIALOG_RULES_H
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/record_count_rules.h"
 #include "app/core/ui_port.h"
-#include "table/record_count_rules.h"
 
 namespace fixrec {
 

@@ -4,11 +4,11 @@
 #include <limits>
 #include <optional>
 
+#include "app/core/listing_command.h"
 #include "app/core/run_texts.h"
 #include "app/core/search_key_generation.h"
 #include "app/core/search_window.h"
 #include "searchlib/searchlib.h"
-#include "table/table_listing.h"
 
 namespace fixrec {
 namespace {

@@ -3,10 +3,9 @@
 #include <utility>
 
 #include "app/core/create_table_command.h"
+#include "app/core/listing_command.h"
 #include "app/core/run_texts.h"
 #include "app/core/sort_key_rules.h"
-#include "table/record_count_rules.h"
-#include "table/table_listing.h"
 
 namespace fixrec {
 

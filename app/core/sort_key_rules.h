@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/core/dialog_message.h"
 #include "table/demo_state.h"
-#include "table/record_count_rules.h"
 
 namespace fixrec {
 

@@ -1,12 +1,12 @@
 // The four timed sort runs of the sort window and their time estimate.
 #include <cmath>
 
+#include "app/core/listing_command.h"
 #include "app/core/result_slots.h"
 #include "app/core/run_texts.h"
 #include "app/core/sort_entries.h"
 #include "app/core/sort_window.h"
 #include "sortlib/sortlib.h"
-#include "table/table_listing.h"
 
 namespace fixrec {
 

@@ -12,8 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "table/record_count_rules.h"
-#include "table/table_listing.h"
+#include "app/core/dialog_message.h"
+#include "app/core/listing_command.h"
+#include "app/core/record_count_rules.h"
 
 namespace fixrec {
 

@@ -5,8 +5,8 @@
 
 #include <QDialog>
 
+#include "app/core/record_count_rules.h"
 #include "app/qt/show_message.h"
-#include "table/record_count_rules.h"
 
 class QLineEdit;
 

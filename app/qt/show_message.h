@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "table/record_count_rules.h"
+#include "app/core/dialog_message.h"
 
 namespace fixrec::gui {
 

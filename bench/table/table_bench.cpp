@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "table/generate_table.h"
-#include "table/table_listing.h"
+#include "table/listing_file.h"
 
 namespace fixrec {
 namespace {
@@ -64,7 +64,8 @@ void BM_WriteTableListing(benchmark::State& state) {
   marks[2] = 1;
   const std::string path = ListingPath("fixrec-bench-listing.txt");
   for (auto _ : state) {
-    if (!WriteListingFile(path.c_str(), table.data(), LargestTable, marks)) {
+    if (WriteListingFile(path.c_str(), table.data(), LargestTable, marks) !=
+        ListingFileStatus::Written) {
       state.SkipWithError("listing not written");
       break;
     }

@@ -1,16 +1,9 @@
-#include "table/record_count_rules.h"
+#include "app/core/record_count_rules.h"
 
-#include "table/box_number.h"
+#include "app/core/box_number.h"
 #include "table/generate_table.h"
 
 namespace fixrec {
-namespace {
-
-bool CountInRange(int64_t count) { return count >= 1 && count <= MaxRecordCount; }
-bool PercentInRange(int64_t percent) { return percent >= 0 && percent <= 100; }
-
-}  // namespace
-
 RecordCountFields OpenRecordCountFields(const DemoState& state) {
   return {state.RecordCount, state.DuplicatePercent, std::to_string(state.RecordCount),
           std::to_string(state.DuplicatePercent)};
@@ -39,7 +32,7 @@ RecordCountOk PressRecordCountOk(RecordCountFields& fields) {
     refused = true;
   }
 
-  if (!refused && CountInRange(count) && PercentInRange(percent)) {
+  if (!refused && RecordCountInRange(count) && PercentInRange(percent)) {
     fields.recordCount = static_cast<int32_t>(count);
     fields.duplicatePercent = static_cast<int32_t>(percent);
     result.closes = true;
@@ -47,7 +40,7 @@ RecordCountOk PressRecordCountOk(RecordCountFields& fields) {
     return result;
   }
 
-  if (!CountInRange(count)) {
+  if (!RecordCountInRange(count)) {
     result.messages.push_back({RecordCountRangeMessage, ""});
     count = countBefore;
   }
@@ -60,36 +53,6 @@ RecordCountOk PressRecordCountOk(RecordCountFields& fields) {
   fields.countText = std::to_string(fields.recordCount);
   fields.percentText = std::to_string(fields.duplicatePercent);
   return result;
-}
-
-CreateTableResult ApplyCountChoice(DemoState& state, CountChoice choice) {
-  if (choice == CountChoiceCancelled) {
-    return {CreateTableStatus::Cancelled, {CreateTableCancelledMessage, CreateTableCaption}};
-  }
-  const int32_t count = CountChoiceRecordCount(choice);
-  const int32_t percent = CountChoiceDuplicatePercent(choice);
-  if (!CountInRange(count)) {
-    return {CreateTableStatus::BadChoice, {RecordCountRangeMessage, ""}};
-  }
-  if (!PercentInRange(percent)) {
-    return {CreateTableStatus::BadChoice, {DuplicatePercentRangeMessage, ""}};
-  }
-
-  // The old table goes first, so that its memory is available for the new one.
-  state.Table.Reset();
-  state.Table = GenerateTable(state.Random, count, percent);
-  if (!state.Table) {
-    state.TableState = ListingState::None;
-    return {CreateTableStatus::OutOfMemory, {CreateTableOutOfMemoryMessage, CreateTableCaption}};
-  }
-  state.DuplicatePercent = percent;
-  state.RecordCount = count;
-  state.TableState = ListingState::Pending;
-  return {CreateTableStatus::Created, {}};
-}
-
-std::string RecordCountLabel(int32_t recordCount) {
-  return "レコード数： " + std::to_string(recordCount);
 }
 
 }  // namespace fixrec

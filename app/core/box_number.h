@@ -4,8 +4,8 @@
 // takes an optional '+' but no '-' and values up to 4294967295; a signed box takes either sign
 // and values that fit a signed 32-bit integer. Anything else is refused, and the dialog then
 // shows its standard prompt.
-#ifndef FIXREC_TABLE_BOX_NUMBER_H
-#define FIXREC_TABLE_BOX_NUMBER_H
+#ifndef FIXREC_APP_CORE_BOX_NUMBER_H
+#define FIXREC_APP_CORE_BOX_NUMBER_H
 
 #include <cstdint>
 #include <optional>
@@ -22,4 +22,4 @@ std::optional<int32_t> ParseSignedBox(std::string_view text);
 
 }  // namespace fixrec
 
-#endif  // FIXREC_TABLE_BOX_NUMBER_H
+#endif  // FIXREC_APP_CORE_BOX_NUMBER_H

@@ -1,14 +1,16 @@
 // The rules of the record count dialog, without any dialog toolkit: what its OK button
 // accepts, which messages it shows in which order, which values it puts back, and the packed
 // CountChoice it closes with.
-#ifndef FIXREC_TABLE_RECORD_COUNT_RULES_H
-#define FIXREC_TABLE_RECORD_COUNT_RULES_H
+#ifndef FIXREC_APP_CORE_RECORD_COUNT_RULES_H
+#define FIXREC_APP_CORE_RECORD_COUNT_RULES_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/core/dialog_message.h"
 #include "table/demo_state.h"
+#include "table/generate_table.h"
 
 namespace fixrec {
 
@@ -33,13 +35,9 @@ inline constexpr const char* RecordCountRangeMessage =
 inline constexpr const char* DuplicatePercentRangeMessage =
     "一致するキーが何％は、０～１００の値を指定して下さい！";
 
-// A message box to show: its text and caption (UTF-8; an empty caption is allowed).
-struct DialogMessage {
-  std::string text;
-  std::string caption;
-
-  bool operator==(const DialogMessage&) const = default;
-};
+// The ranges the dialog accepts: a count of 1 .. MaxRecordCount, a percentage of 0 .. 100.
+constexpr bool RecordCountInRange(int64_t count) { return count >= 1 && count <= MaxRecordCount; }
+constexpr bool PercentInRange(int64_t percent) { return percent >= 0 && percent <= 100; }
 
 // What the record count dialog holds: the two held values and the texts of their boxes
 // (count box 1009, percentage box 1010).
@@ -70,36 +68,6 @@ struct RecordCountOk {
 // refreshed from the held values.
 RecordCountOk PressRecordCountOk(RecordCountFields& fields);
 
-// ---- The create-table command's core ---------------------------------------------------
-
-inline constexpr const char* CreateTableCaption = "テーブル作成";
-inline constexpr const char* CreateTableCancelledMessage = "キャンセルしました！";
-inline constexpr const char* CreateTableOutOfMemoryMessage =
-    "メモリが不足しているため、テーブルを作成できませんでした！";
-inline constexpr const char* RecordCountUnsetLabel = "レコード数：　未設定";
-
-enum class CreateTableStatus {
-  Created,      // a new table is in state.Table, TableState Pending
-  Cancelled,    // the dialog was cancelled; nothing changed
-  OutOfMemory,  // the old table is freed; Table is empty and TableState None
-  BadChoice,    // the choice holds a count or percentage out of range; nothing changed
-};
-
-struct CreateTableResult {
-  CreateTableStatus status = CreateTableStatus::Cancelled;
-  DialogMessage message;  // to show, empty text for Created
-};
-
-// Applies the dialog's result to the state: cancelled changes nothing; otherwise frees the
-// old table, generates a new one from state.Random and sets RecordCount and DuplicatePercent
-// from the choice and TableState Pending. When the new table's memory cannot be obtained,
-// Table stays empty, TableState becomes None and nothing else changes (the random source has
-// not been drawn from). The result copies are never touched.
-CreateTableResult ApplyCountChoice(DemoState& state, CountChoice choice);
-
-// The record-count label after a table was made: "レコード数： %d".
-std::string RecordCountLabel(int32_t recordCount);
-
 }  // namespace fixrec
 
-#endif  // FIXREC_TABLE_RECORD_COUNT_RULES_H
+#endif  // FIXREC_APP_CORE_RECORD_COUNT_RULES_H

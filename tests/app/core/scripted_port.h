@@ -1,7 +1,7 @@
 // A scripted UiPort for the window model tests: answers come from queues the test fills, and
 // every message, question, refresh and opened file is recorded in order.
-#ifndef FIXREC_TESTS_WINDOWS_SCRIPTED_PORT_H
-#define FIXREC_TESTS_WINDOWS_SCRIPTED_PORT_H
+#ifndef FIXREC_TESTS_APP_CORE_SCRIPTED_PORT_H
+#define FIXREC_TESTS_APP_CORE_SCRIPTED_PORT_H
 
 #include <gtest/gtest.h>
 
@@ -138,4 +138,4 @@ class ScriptedCounter : public CounterSource {
 
 }  // namespace fixrec::testing
 
-#endif  // FIXREC_TESTS_WINDOWS_SCRIPTED_PORT_H
+#endif  // FIXREC_TESTS_APP_CORE_SCRIPTED_PORT_H

@@ -1,4 +1,4 @@
-#include "table/box_number.h"
+#include "app/core/box_number.h"
 
 #include <limits>
 

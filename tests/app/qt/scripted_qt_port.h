@@ -1,7 +1,7 @@
 // The Qt UI port for GUI tests: the real dialogs and message boxes open, but instead of waiting
 // for a user each one is answered at once by clicking its widgets, and a PNG of it is saved.
-#ifndef FIXREC_TESTS_GUI_SCRIPTED_QT_PORT_H
-#define FIXREC_TESTS_GUI_SCRIPTED_QT_PORT_H
+#ifndef FIXREC_TESTS_APP_QT_SCRIPTED_QT_PORT_H
+#define FIXREC_TESTS_APP_QT_SCRIPTED_QT_PORT_H
 
 #include <QString>
 #include <QStringList>
@@ -76,4 +76,4 @@ QString ControlText(QWidget& parent, const char* id);
 
 }  // namespace fixrec::gui::testing
 
-#endif  // FIXREC_TESTS_GUI_SCRIPTED_QT_PORT_H
+#endif  // FIXREC_TESTS_APP_QT_SCRIPTED_QT_PORT_H

@@ -1,14 +1,14 @@
 // Fixtures that open a window model on a scripted port and a scripted counter.
-#ifndef FIXREC_TESTS_WINDOWS_WINDOW_FIXTURES_H
-#define FIXREC_TESTS_WINDOWS_WINDOW_FIXTURES_H
+#ifndef FIXREC_TESTS_APP_CORE_WINDOW_FIXTURES_H
+#define FIXREC_TESTS_APP_CORE_WINDOW_FIXTURES_H
 
 #include <gtest/gtest.h>
 
+#include "app/core/create_table_command.h"
 #include "app/core/library_messages.h"
 #include "app/core/search_window.h"
 #include "app/core/sort_window.h"
 #include "scripted_port.h"
-#include "table/record_count_rules.h"
 
 namespace fixrec::testing {
 
@@ -61,4 +61,4 @@ class SearchWindowTest : public WindowTest<SearchWindow> {
 
 }  // namespace fixrec::testing
 
-#endif  // FIXREC_TESTS_WINDOWS_WINDOW_FIXTURES_H
+#endif  // FIXREC_TESTS_APP_CORE_WINDOW_FIXTURES_H

@@ -1,11 +1,7 @@
-#include "table/table_listing.h"
+#include "table/listing_format.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string_view>
-#include <utility>
 
 #include "table/wide_integer.h"
 
@@ -89,69 +85,6 @@ char* PutText(char* out, std::string_view text) {
 
 char* PutSeparator(char* out) { return PutText(out, " : "); }
 
-// Buffered output that remembers whether every write reached the file. Owns the file.
-class ListingWriter {
- public:
-  static constexpr size_t BufferBytes = size_t{1} << 18;
-
-  explicit ListingWriter(std::FILE* file)
-      : file_(file), buffer_(new (std::nothrow) char[BufferBytes]), ok_(buffer_ != nullptr) {}
-  ListingWriter(const ListingWriter&) = delete;
-  ListingWriter& operator=(const ListingWriter&) = delete;
-  ~ListingWriter() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-
-  bool ok() const { return ok_; }
-
-  // Room for one more line, at least ListingLineCapacity bytes. Only while ok().
-  char* Reserve() {
-    if (BufferBytes - used_ < ListingLineCapacity) Flush();
-    return buffer_.get() + used_;
-  }
-  void Commit(size_t bytes) { used_ += bytes; }
-
-  bool Finish() {
-    if (ok_) Flush();
-    const bool closed = std::fclose(std::exchange(file_, nullptr)) == 0;
-    return ok_ && closed;
-  }
-
- private:
-  void Flush() {
-    if (used_ > 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_) ok_ = false;
-    used_ = 0;
-  }
-
-  std::FILE* file_;
-  std::unique_ptr<char[]> buffer_;
-  size_t used_ = 0;
-  bool ok_;
-};
-
-// Writes the header and the record lines into file and closes it. True when every byte
-// reached the file.
-bool WriteListing(std::FILE* file, const TableRecord* table, int32_t recordCount,
-                  const KeyMarkArray& keyMarks) {
-  ListingWriter writer(file);
-  if (!writer.ok()) return writer.Finish();
-  const std::string header = FormatListingHeader(keyMarks);
-  std::memcpy(writer.Reserve(), header.data(), header.size());
-  writer.Commit(header.size());
-  if (table != nullptr) {
-    for (int32_t i = 0; i < recordCount; ++i) {
-      writer.Commit(FormatListingRecord(table[i], writer.Reserve()));
-    }
-  }
-  return writer.Finish();
-}
-
-std::string FormatFileMessage(const char* format, const char* fileName) {
-  std::string text(format);
-  text.replace(text.find("%s"), 2, fileName);
-  return text;
-}
-
 }  // namespace
 
 const std::string& ColumnMarker(int32_t row, int32_t column) {
@@ -200,52 +133,6 @@ size_t FormatListingRecord(const TableRecord& record, char* line) {
   out = PutText(out, {record.char120, strnlen(record.char120, sizeof record.char120 - 1)});
   out = PutText(out, "  \n");
   return static_cast<size_t>(out - line);
-}
-
-bool WriteListingFile(const char* fileName, const TableRecord* table, int32_t recordCount,
-                      const KeyMarkArray& keyMarks) {
-  std::FILE* file = std::fopen(fileName, "w");
-  if (file == nullptr) return false;
-  return WriteListing(file, table, recordCount, keyMarks);
-}
-
-int32_t WriteTableListing(ListingPort& port, const TableRecord* table, int32_t recordCount,
-                          const char* fileName, int32_t writeFlag, const KeyMarkArray& keyMarks) {
-  if (writeFlag == 1) {
-    std::FILE* file = std::fopen(fileName, "w");
-    if (file == nullptr) {
-      port.ShowMessage({FormatFileMessage("%s のファイルが使用中です。", fileName), ""});
-      return 0;
-    }
-    if (!WriteListing(file, table, recordCount, keyMarks)) {
-      port.ShowMessage({FormatFileMessage("%s のファイルに書き込めませんでした。", fileName), ""});
-      return 0;
-    }
-  }
-  port.OpenInTextViewer(fileName);
-  return 1;
-}
-
-int32_t ListBlock(ListingPort& port, const TableBlock& block, ListingState& state,
-                  const char* fileName, const KeyMarkArray& keyMarks,
-                  const DialogMessage& noBlockMessage) {
-  if (!block || state == ListingState::None) {
-    port.ShowMessage(noBlockMessage);
-    return 0;
-  }
-  if (state == ListingState::Pending) {
-    const int32_t written =
-        WriteTableListing(port, block.data(), block.recordCount(), fileName, 1, keyMarks);
-    // Only a listing that reached the file counts; a failed one is written again next time.
-    if (written == 1) state = ListingState::Listed;
-    return written;
-  }
-  return WriteTableListing(port, block.data(), block.recordCount(), fileName, 0, keyMarks);
-}
-
-int32_t ListTableCommand(ListingPort& port, DemoState& state) {
-  return ListBlock(port, state.Table, state.TableState, TableListingFile, state.KeyMarks,
-                   {NoTableMessage, TableListingCaption});
 }
 
 }  // namespace fixrec

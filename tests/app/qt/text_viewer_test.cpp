@@ -9,7 +9,7 @@
 #include "app/qt/text_viewer_window.h"
 #include "scripted_qt_port.h"
 #include "table/generate_table.h"
-#include "table/table_listing.h"
+#include "table/listing_format.h"
 
 namespace fixrec::gui::testing {
 
