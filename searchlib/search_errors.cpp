@@ -1,12 +1,13 @@
 // The outcome code of the library, the fixed texts of its codes and the
 // replaceable message handler that shows them.
+#include <atomic>
 #include <cstdio>
 #include <iterator>
 
 #include "searchlib/search_internal.h"
 
 extern "C" {
-int32_t HashLastError = HASH_OK;
+thread_local int32_t HashLastError = HASH_OK;
 }
 
 namespace {
@@ -38,7 +39,8 @@ void WriteToStandardError(const char* caption, const char* text) {
   }
 }
 
-SearchMessageHandler g_handler = WriteToStandardError;
+// Atomic, so that threads may install handlers and show messages at once.
+std::atomic<SearchMessageHandler> g_handler{WriteToStandardError};
 
 }  // namespace
 
@@ -48,12 +50,10 @@ extern "C" const char* SearchErrorText(int32_t code) {
 }
 
 extern "C" SearchMessageHandler SetSearchMessageHandler(SearchMessageHandler handler) {
-  SearchMessageHandler previous = g_handler;
-  g_handler = handler != nullptr ? handler : WriteToStandardError;
-  return previous;
+  return g_handler.exchange(handler != nullptr ? handler : WriteToStandardError);
 }
 
 extern "C" int32_t ShowSearchError(int32_t code) {
-  if (const char* text = SearchErrorText(code)) g_handler("", text);
+  if (const char* text = SearchErrorText(code)) g_handler.load()("", text);
   return 1;
 }

@@ -31,8 +31,17 @@
  * failure; nothing throws. When memory runs out an operation releases what it
  * obtained and reports HASH_OUT_OF_MEMORY. No operation allocates per record.
  *
- * Threads: none. HashLastError is one global; use the library from one thread
- * at a time and read the code right after the call that set it.
+ * Threads: HashLastError is per thread, as errno is: each thread reads the
+ * outcome of its own last call, whatever other threads do meanwhile. Any number
+ * of threads may use different lists, indexes and search handles at once, and
+ * may search one finished PackedIndex at once (PackedIndexBucket only reads it).
+ * A HashList or a HashSearch carries a walk cursor, so one list or one handle
+ * belongs to one thread at a time: two threads that walk, add to, search or
+ * free the same one must take turns (a lock of the caller's). KeyHash,
+ * SearchErrorText, ShowSearchError and SetSearchMessageHandler may be called
+ * from any thread at any time; an installed handler must itself be safe to call
+ * from every thread that shows messages. The table read by a HashSearch may be
+ * read by other threads, but not written, while the handle lives.
  */
 #ifndef FIXREC_SEARCHLIB_H
 #define FIXREC_SEARCHLIB_H
@@ -74,8 +83,16 @@ enum {
   HASH_MAX_RECORD_LENGTH = 1048575 /* largest recordLength of HashSearchBuild */
 };
 
-/* The outcome of the last library operation (0 at program start). */
-extern SEARCHLIB_API int32_t HashLastError;
+/* Thread storage for HashLastError in C11 and C++. */
+#ifdef __cplusplus
+#define SEARCHLIB_THREAD_LOCAL thread_local
+#else
+#define SEARCHLIB_THREAD_LOCAL _Thread_local
+#endif
+
+/* The outcome of the calling thread's last library operation (0 when the thread
+ * starts). An int32_t lvalue that callers may read and write. */
+extern SEARCHLIB_API SEARCHLIB_THREAD_LOCAL int32_t HashLastError;
 
 /* ---- Key hash ----------------------------------------------------------------
  * KeyHash(key, keyLength): the bucket number (0 .. 65535) of keyLength bytes

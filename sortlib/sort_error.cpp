@@ -1,4 +1,5 @@
 // Texts of the sort library's result codes and the replaceable message handler.
+#include <atomic>
 #include <cstdio>
 
 #include "sortlib/sortlib.h"
@@ -34,7 +35,8 @@ void WriteToStandardError(const char* caption, const char* text) {
   }
 }
 
-SortMessageHandler g_handler = WriteToStandardError;
+// Atomic, so that threads may install handlers and show messages at once.
+std::atomic<SortMessageHandler> g_handler{WriteToStandardError};
 
 }  // namespace
 
@@ -44,18 +46,16 @@ extern "C" const char* SortErrorText(int32_t code) {
 }
 
 extern "C" SortMessageHandler SetSortMessageHandler(SortMessageHandler handler) {
-  const SortMessageHandler previous = g_handler;
-  g_handler = handler != nullptr ? handler : WriteToStandardError;
-  return previous;
+  return g_handler.exchange(handler != nullptr ? handler : WriteToStandardError);
 }
 
 extern "C" int32_t ShowSortError(int32_t code) {
   if (code == SORT_OK) {
-    g_handler("", kBanner);
+    g_handler.load()("", kBanner);
     return 0;
   }
   const char* text = SortErrorText(code);
   if (text == nullptr) return 0;
-  g_handler("SortError", text);
+  g_handler.load()("SortError", text);
   return 1;
 }

@@ -25,6 +25,18 @@
  * checked in the order of the codes below before anything is obtained or
  * touched, so on a parameter error the table and marks are unchanged. Pass a
  * code to ShowSortError to show its text through the message handler.
+ *
+ * Threads: the library keeps no state between calls, and every call obtains its
+ * own work areas, so any number of threads may sort, order and check different
+ * tables at once with every entry. Several threads may also check, or take the
+ * order of (SortOrderKeys), one table at once, as long as no thread writes it
+ * meanwhile. A call that moves records (every sort and ApplySortOrder) needs
+ * its table and its marks to itself: no other thread may read or write them
+ * until it returns. Key arrays, and the order array of ApplySortOrder, are only
+ * read and may be shared by calls running at once. SortErrorText, ShowSortError
+ * and SetSortMessageHandler may be called from any thread at any time; an
+ * installed handler must itself be safe to call from every thread that shows
+ * messages.
  */
 #ifndef FIXREC_SORTLIB_H
 #define FIXREC_SORTLIB_H
