@@ -8,5 +8,7 @@ execute_process(
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY_DIR}" -j 2
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-set(ENV{TSAN_OPTIONS} "halt_on_error=1 exitcode=66")
+# The longest history, so that the earlier access of a race can always be shown (a race
+# whose earlier stack is lost from a shorter history is not reported at all).
+set(ENV{TSAN_OPTIONS} "halt_on_error=1 exitcode=66 history_size=7")
 execute_process(COMMAND "${BINARY_DIR}/library_threads_test" COMMAND_ERROR_IS_FATAL ANY)
