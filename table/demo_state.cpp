@@ -30,7 +30,7 @@ int32_t ResetDemoState(DemoState& state) {
 int32_t SetSortKeyField(DemoState& state, int32_t fieldNumber, int32_t slot) {
   if (fieldNumber < 0 || fieldNumber > LastFieldNumber) return 1;
   if (slot < 0 || slot >= static_cast<int32_t>(state.Keys.size())) return 1;
-  const FieldInfo& field = FieldCatalogue[static_cast<size_t>(fieldNumber)];
+  const FieldInfo& field = Field(fieldNumber);
   SortKey& key = state.Keys[static_cast<size_t>(slot)];
   key.position = field.position;
   key.length = field.length;

@@ -1,5 +1,6 @@
 #include "table/generate_table.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,45 +9,50 @@
 namespace fixrec {
 namespace {
 
-// Byte offsets of the character run: char1, char2, char3 and the first 119 bytes of char120.
-constexpr size_t LetterRunStart = 69;
-constexpr size_t LetterRunLength = 125;
-constexpr size_t Char120Terminator = 194;
-constexpr size_t PaddingByte = 195;
+constexpr size_t Offset(FieldNumber field) { return static_cast<size_t>(Field(field).position); }
+constexpr size_t End(FieldNumber field) {
+  return static_cast<size_t>(Field(field).position + Field(field).length);
+}
 
-void StoreLittleEndian32(uint8_t* out, uint32_t value) {
-  for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(value >> (8 * k));
+// The draws fill runs of adjacent fields in one loop each: sin23 and usin31 byte by byte, and
+// the letters of char1, char2, char3 and char120 up to its zero byte.
+static_assert(End(Sin23Field) == Offset(Usin31Field));
+static_assert(End(Char1Field) == Offset(Char2Field) && End(Char2Field) == Offset(Char3Field) &&
+              End(Char3Field) == Offset(Char120Field));
+constexpr size_t Char120Terminator = End(Char120Field) - 1;
+constexpr size_t PaddingByte = offsetof(TableRecord, padding);
+
+void StoreLittleEndian(uint8_t* out, uint32_t value, size_t bytes) {
+  for (size_t k = 0; k < bytes; ++k) out[k] = static_cast<uint8_t>(value >> (8 * k));
 }
 
 // Fills one record in the fixed order of draws: two 4-byte fields, 23 and 31 bytes of one
 // NextRandom32 each, sin3 from one NextRandom32, then 125 letters.
 void FillRecord(RandomSource& source, uint8_t* record, uint32_t id) {
-  StoreLittleEndian32(record + 0, id);
-  StoreLittleEndian32(record + 4, NextRandom32(source));
-  StoreLittleEndian32(record + 8, NextRandom32(source));
-  for (size_t k = 12; k < 12 + 23 + 31; ++k) {
+  StoreLittleEndian(record + Offset(IdField), id, 4);
+  StoreLittleEndian(record + Offset(SinIntField), NextRandom32(source), 4);
+  StoreLittleEndian(record + Offset(UsinIntField), NextRandom32(source), 4);
+  for (size_t k = Offset(Sin23Field); k < End(Usin31Field); ++k) {
     record[k] = static_cast<uint8_t>(NextRandom32(source));
   }
-  const uint32_t sin3 = NextRandom32(source);
-  record[66] = static_cast<uint8_t>(sin3);
-  record[67] = static_cast<uint8_t>(sin3 >> 8);
-  record[68] = static_cast<uint8_t>(sin3 >> 16);
-  for (size_t k = LetterRunStart; k < LetterRunStart + LetterRunLength; ++k) {
+  StoreLittleEndian(record + Offset(Sin3Field), NextRandom32(source), 3);
+  for (size_t k = Offset(Char1Field); k < Char120Terminator; ++k) {
     record[k] = static_cast<uint8_t>(RandomLetter(source));
   }
   record[Char120Terminator] = 0;
   record[PaddingByte] = 0;
 }
 
-// Copies fields 2 to 10 between records of the permutation, nine records per pass, each from
-// a randomly chosen record. b wraps around, so a record may receive several fields.
+// Copies fields 2 to 10 (every field but the id) between records of the permutation, nine records
+// per pass, each from a randomly chosen record. b wraps around, so a record may receive several
+// fields.
 void DuplicateFields(RandomSource& source, uint8_t* table, uint32_t recordCount,
                      const int32_t* perm, uint64_t passes) {
   uint64_t b = 0;
   for (uint64_t pass = 0; pass < passes; ++pass) {
-    for (FieldNumber f = 2; f <= LastFieldNumber; ++f) {
+    for (FieldNumber f = SinIntField; f <= LastFieldNumber; ++f) {
       const uint32_t s = NextRandom32(source) % recordCount;
-      const FieldInfo& field = FieldCatalogue[f];
+      const FieldInfo& field = Field(f);
       const size_t from = TableByteCount(static_cast<uint32_t>(perm[s]));
       const size_t to = TableByteCount(static_cast<uint32_t>(perm[b % recordCount]));
       // The source and target record may be the same one.

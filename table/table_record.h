@@ -51,6 +51,19 @@ inline constexpr FieldNumber FirstFieldNumber = 1;
 inline constexpr FieldNumber LastFieldNumber = 10;
 inline constexpr int32_t FieldCount = 10;
 
+// The fields by number.
+inline constexpr FieldNumber NoField = 0;
+inline constexpr FieldNumber IdField = 1;        // id
+inline constexpr FieldNumber SinIntField = 2;    // sinInt
+inline constexpr FieldNumber UsinIntField = 3;   // usinInt
+inline constexpr FieldNumber Sin23Field = 4;     // sin23
+inline constexpr FieldNumber Usin31Field = 5;    // usin31
+inline constexpr FieldNumber Sin3Field = 6;      // sin3
+inline constexpr FieldNumber Char1Field = 7;     // char1
+inline constexpr FieldNumber Char2Field = 8;     // char2
+inline constexpr FieldNumber Char3Field = 9;     // char3
+inline constexpr FieldNumber Char120Field = 10;  // char120
+
 struct FieldInfo {
   const char* label;  // caption of the field on the key dialogs (UTF-8)
   int32_t position;   // byte offset in the record, -1 for "none"
@@ -73,6 +86,25 @@ inline constexpr std::array<FieldInfo, 11> FieldCatalogue{{
     {"CHAR(3)", 72, 3, SORT_KEY_CHARACTERS},
     {"CHAR(120)", 75, 120, SORT_KEY_CHARACTERS},
 }};
+
+// The catalogue entry of a field number 0 .. 10.
+constexpr const FieldInfo& Field(FieldNumber number) {
+  return FieldCatalogue[static_cast<size_t>(number)];
+}
+
+// The catalogue states the record layout once more; both must agree.
+static_assert(Field(IdField).position == offsetof(TableRecord, id));
+static_assert(Field(SinIntField).position == offsetof(TableRecord, sinInt));
+static_assert(Field(UsinIntField).position == offsetof(TableRecord, usinInt));
+static_assert(Field(Sin23Field).position == offsetof(TableRecord, sin23));
+static_assert(Field(Usin31Field).position == offsetof(TableRecord, usin31));
+static_assert(Field(Sin3Field).position == offsetof(TableRecord, sin3));
+static_assert(Field(Char1Field).position == offsetof(TableRecord, char1));
+static_assert(Field(Char2Field).position == offsetof(TableRecord, char2));
+static_assert(Field(Char3Field).position == offsetof(TableRecord, char3));
+static_assert(Field(Char120Field).position == offsetof(TableRecord, char120));
+static_assert(Field(Char120Field).position + Field(Char120Field).length ==
+              offsetof(TableRecord, padding));
 
 // Bytes of the table of recordCount records, computed in size_t.
 constexpr size_t TableByteCount(size_t recordCount) {

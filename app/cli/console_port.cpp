@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "app/core/run_texts.h"
 #include "app/core/search_window.h"
 #include "app/core/sort_window.h"
 
@@ -26,10 +25,9 @@ void ConsolePort::ShowMessage(const DialogMessage& message) {
 
 void ConsolePort::OpenInTextViewer(const std::string& fileName) { shownFiles_.push_back(fileName); }
 
-bool ConsolePort::AskOkCancel(const DialogMessage& message) {
-  estimateSeconds_ = EstimateQuestionSeconds(message.text);
-  // Only estimate questions are asked; anything else is declined.
-  return estimateSeconds_.has_value() && *estimateSeconds_ <= options_.maxSeconds;
+bool ConsolePort::ConfirmRun(const RunEstimate& estimate) {
+  estimateSeconds_ = estimate.seconds;
+  return estimate.seconds <= options_.maxSeconds;
 }
 
 CountChoice ConsolePort::RunRecordCountDialog(int32_t, int32_t) {

@@ -23,8 +23,8 @@ class ConsolePort : public UiPort {
   void ShowMessage(const DialogMessage& message) override;
   // Remembers the listing shown; the terminal mode opens no viewer.
   void OpenInTextViewer(const std::string& fileName) override;
-  // Answers an estimate question: OK when its seconds are at most the option's limit.
-  bool AskOkCancel(const DialogMessage& message) override;
+  // Starts a run when its estimate is at most the option's limit; remembers the estimate.
+  bool ConfirmRun(const RunEstimate& estimate) override;
   // The dialogs answer with the options' values.
   CountChoice RunRecordCountDialog(int32_t recordCount, int32_t duplicatePercent) override;
   int32_t RunSortKeyDialog(int32_t keySelection) override;
@@ -38,7 +38,7 @@ class ConsolePort : public UiPort {
   void SetCompareChoice(int32_t choice) { compareChoice_ = choice; }
   // While muted, messages are not written: the caller reads the outcome from the command.
   void SetMuted(bool muted) { muted_ = muted; }
-  // The seconds of the last estimate question since the last call, if one was asked.
+  // The seconds of the last run estimate since the last call, if one was asked about.
   std::optional<int64_t> TakeEstimateSeconds();
   // Files handed to the viewer, in order.
   const std::vector<std::string>& shownFiles() const { return shownFiles_; }

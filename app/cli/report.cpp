@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/cli/console_port.h"
+#include "app/core/dialog_rules.h"
 #include "app/core/library_messages.h"
 #include "app/core/search_window.h"
 #include "app/core/sort_window.h"
@@ -57,7 +58,7 @@ void PlaySortWindow(const ReportOptions& options, DemoState& state, ConsolePort&
     line.first = resultNames[static_cast<size_t>(a)];
     line.second = resultNames[static_cast<size_t>(b)];
     if (!line.first.empty() && !line.second.empty()) {
-      port.SetCompareChoice(a + b * 256);
+      port.SetCompareChoice(PackCompareChoice(a, b));
       port.SetMuted(true);
       line.equal = window.CompareResults() == CompareOutcome::Equal;
       port.SetMuted(false);
@@ -134,7 +135,7 @@ Report PlayWindows(const ReportOptions& options, uint32_t seed, std::ostream& er
 
 void PrintReportTable(const ReportOptions& options, uint32_t seed, const Report& report,
                       std::ostream& out) {
-  const char* searchField = FieldCatalogue[static_cast<size_t>(options.searchField)].label;
+  const char* searchField = Field(options.searchField).label;
   out << "fixrec-demo report\n"
       << "  tables: " << options.records << " records, " << options.duplicates
       << " % repeated values, seed " << seed << "\n"
@@ -181,7 +182,7 @@ void PrintReportTable(const ReportOptions& options, uint32_t seed, const Report&
 
 void PrintReportJson(const ReportOptions& options, uint32_t seed, const Report& report,
                      std::ostream& out) {
-  const char* searchField = FieldCatalogue[static_cast<size_t>(options.searchField)].label;
+  const char* searchField = Field(options.searchField).label;
   out << "{\"settings\":{\"records\":" << options.records
       << ",\"duplicates\":" << options.duplicates << ",\"keys\":" << JsonString(options.KeysText())
       << ",\"tie\":" << JsonString(options.TieText()) << ",\"cutoff\":" << options.cutoff

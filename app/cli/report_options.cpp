@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "app/core/sort_key_rules.h"
+#include "table/generate_table.h"
 #include "table/table_record.h"
 
 namespace fixrec::cli {
 namespace {
 
 constexpr const char* TieNames[3] = {"input", "reverse", "speed"};
-constexpr int64_t MaxRecords = 199999;
 
 std::optional<int64_t> ParseWhole(std::string_view text, int64_t lowest, int64_t highest) {
   int64_t value = 0;
@@ -33,16 +33,16 @@ bool SameLetters(std::string_view a, std::string_view b) {
 // The FieldNumber of a catalogue label, any letter case; 0 when there is none.
 int32_t FieldByLabel(std::string_view label) {
   for (int32_t field = FirstFieldNumber; field <= LastFieldNumber; ++field) {
-    if (SameLetters(label, FieldCatalogue[static_cast<size_t>(field)].label)) return field;
+    if (SameLetters(label, Field(field).label)) return field;
   }
-  return 0;
+  return NoField;
 }
 
 std::string FieldList() {
   std::string list;
   for (int32_t field = FirstFieldNumber; field <= LastFieldNumber; ++field) {
     if (!list.empty()) list += ", ";
-    list += FieldCatalogue[static_cast<size_t>(field)].label;
+    list += Field(field).label;
   }
   return list;
 }
@@ -57,16 +57,16 @@ std::optional<std::vector<SortKeyOption>> ParseKeys(std::string_view text) {
     if (colon != std::string_view::npos) {
       const std::string_view direction = item.substr(colon + 1);
       if (SameLetters(direction, "asc")) {
-        key.direction = 0;
+        key.direction = AscendingOption;
       } else if (SameLetters(direction, "desc")) {
-        key.direction = 1;
+        key.direction = DescendingOption;
       } else {
         return std::nullopt;
       }
       item = item.substr(0, colon);
     }
     key.field = FieldByLabel(item);
-    if (key.field == 0 || keys.size() == 3) return std::nullopt;
+    if (key.field == NoField || keys.size() == 3) return std::nullopt;
     keys.push_back(key);
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
@@ -101,8 +101,8 @@ std::string ReportOptions::KeysText() const {
   std::string text;
   for (const SortKeyOption& key : keys) {
     if (!text.empty()) text += ",";
-    text += FieldCatalogue[static_cast<size_t>(key.field)].label;
-    text += key.direction != 0 ? ":desc" : ":asc";
+    text += Field(key.field).label;
+    text += key.direction == DescendingOption ? ":desc" : ":asc";
   }
   return text;
 }
@@ -122,10 +122,10 @@ std::optional<std::string> StoreValue(ReportOptions& options, const std::string&
     return {};
   };
   constexpr int64_t int32Max = std::numeric_limits<int32_t>::max();
-  if (name == "--records") return whole(1, MaxRecords, options.records);
+  if (name == "--records") return whole(1, MaxRecordCount, options.records);
   if (name == "--duplicates") return whole(0, 100, options.duplicates);
   if (name == "--cutoff") return whole(9, int32Max, options.cutoff);
-  if (name == "--searches") return whole(1, MaxRecords, options.searches);
+  if (name == "--searches") return whole(1, MaxRecordCount, options.searches);
   if (name == "--hits") return whole(0, 100, options.hits);
   if (name == "--max-seconds") return whole(0, int32Max, options.maxSeconds);
   if (name == "--seed") {
@@ -156,7 +156,7 @@ std::optional<std::string> StoreValue(ReportOptions& options, const std::string&
   }
   if (name == "--search-field") {
     options.searchField = FieldByLabel(value);
-    if (options.searchField == 0) return "--search-field: expected one of " + FieldList();
+    if (options.searchField == NoField) return "--search-field: expected one of " + FieldList();
     return std::string{};
   }
   return std::nullopt;

@@ -7,28 +7,35 @@
 #include <string>
 #include <vector>
 
+#include "table/demo_state.h"
+#include "table/table_record.h"
+
 namespace fixrec::cli {
 
-// One sort key: a FieldNumber 1 .. 10 and a direction (0 ascending, 1 descending).
+// One sort key: a FieldNumber 1 .. 10 and a direction (0 ascending, 1 descending, as the sort
+// key dialog's direction buttons).
 struct SortKeyOption {
-  int32_t field = 0;
+  FieldNumber field = NoField;
   int32_t direction = 0;
 };
+inline constexpr int32_t AscendingOption = 0;
+inline constexpr int32_t DescendingOption = 1;
 
 struct ReportOptions {
-  int32_t records = 10000;                          // --records, 1 .. 199999
-  int32_t duplicates = 20;                          // --duplicates, 0 .. 100
-  std::vector<SortKeyOption> keys{{9, 0}, {2, 1}};  // --keys, CHAR(3):asc,SIN(INT):desc
-  int32_t tieChoice = 0;                            // --tie: 0 input, 1 reverse, 2 speed
-  int32_t cutoff = 32;                              // --cutoff, 9 .. 2147483647
-  int32_t searchField = 9;                          // --search-field, CHAR(3)
-  int32_t searches = 10000;                         // --searches, 1 .. 199999
-  int32_t hits = 20;                                // --hits, 0 .. 100
-  std::optional<uint32_t> seed;                     // --seed; none: the current time
-  int64_t maxSeconds = 30;                          // --max-seconds: larger estimates are declined
-  bool list = false;                                // --list: write the listing files
-  bool json = false;  // --json: one JSON document instead of the table
-  bool help = false;  // --help
+  int32_t records = DefaultRecordCount;          // --records, 1 .. 199999
+  int32_t duplicates = DefaultDuplicatePercent;  // --duplicates, 0 .. 100
+  // --keys, CHAR(3):asc,SIN(INT):desc
+  std::vector<SortKeyOption> keys{{Char3Field, AscendingOption}, {SinIntField, DescendingOption}};
+  int32_t tieChoice = 0;                  // --tie: 0 input, 1 reverse, 2 speed
+  int32_t cutoff = DefaultPickupCutoff;   // --cutoff, 9 .. 2147483647
+  FieldNumber searchField = Char3Field;   // --search-field, CHAR(3)
+  int32_t searches = DefaultSearchCount;  // --searches, 1 .. 199999
+  int32_t hits = DefaultHitPercent;       // --hits, 0 .. 100
+  std::optional<uint32_t> seed;           // --seed; none: the current time
+  int64_t maxSeconds = 30;                // --max-seconds: larger estimates are declined
+  bool list = false;                      // --list: write the listing files
+  bool json = false;                      // --json: one JSON document instead of the table
+  bool help = false;                      // --help
 
   // The sort key dialog's code for keys and tieChoice.
   int32_t SortKeyCode() const;

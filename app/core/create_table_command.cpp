@@ -5,16 +5,16 @@
 namespace fixrec {
 
 CreateTableResult ApplyCountChoice(DemoState& state, CountChoice choice) {
-  if (choice == CountChoiceCancelled) {
+  if (choice == DialogCancelled) {
     return {CreateTableStatus::Cancelled, {CreateTableCancelledMessage, CreateTableCaption}};
   }
   const int32_t count = CountChoiceRecordCount(choice);
   const int32_t percent = CountChoiceDuplicatePercent(choice);
-  if (!RecordCountInRange(count)) {
+  if (!Accepts(RecordCountBox, count)) {
     return {CreateTableStatus::BadChoice, {RecordCountRangeMessage, ""}};
   }
-  if (!PercentInRange(percent)) {
-    return {CreateTableStatus::BadChoice, {DuplicatePercentRangeMessage, ""}};
+  if (!Accepts(PercentBox, percent)) {
+    return {CreateTableStatus::BadChoice, {PercentRangeMessage, ""}};
   }
 
   // The old table goes first, so that its memory is available for the new one.

@@ -1,7 +1,8 @@
-// A message box the program shows: its text and caption.
+// What every dialog shares: the message boxes it shows, and its result for a cancel.
 #ifndef FIXREC_APP_CORE_DIALOG_MESSAGE_H
 #define FIXREC_APP_CORE_DIALOG_MESSAGE_H
 
+#include <cstdint>
 #include <string>
 
 namespace fixrec {
@@ -13,6 +14,9 @@ struct DialogMessage {
 
   bool operator==(const DialogMessage&) const = default;
 };
+
+// The result every dialog returns when the user cancels it (button 2, Escape, close box).
+inline constexpr int32_t DialogCancelled = -1;
 
 }  // namespace fixrec
 

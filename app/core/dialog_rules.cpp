@@ -1,12 +1,14 @@
 #include "app/core/dialog_rules.h"
 
+#include <utility>
+
 #include "app/core/box_number.h"
 
 namespace fixrec {
 
 CompareChoiceOk PressCompareChoiceOk(int32_t firstChoice, int32_t secondChoice) {
   if (firstChoice == secondChoice) return {{}, {SameResultMessage, CompareChoiceTitle}};
-  return {firstChoice + secondChoice * 256, {}};
+  return {PackCompareChoice(firstChoice, secondChoice), {}};
 }
 
 SearchKeyFields OpenSearchKeyFields(const SearchKeySettings& settings) {
@@ -15,42 +17,10 @@ SearchKeyFields OpenSearchKeyFields(const SearchKeySettings& settings) {
 }
 
 SearchKeyOk PressSearchKeyOk(SearchKeyFields& fields) {
-  const int32_t keptCount = fields.searchCount;
-  const int32_t keptPercent = fields.hitPercent;
-  SearchKeyOk outcome;
-
-  bool refused = false;
-  if (const auto count = ParseSignedBox(fields.countText)) {
-    fields.searchCount = *count;
-    if (const auto percent = ParseSignedBox(fields.percentText)) {
-      fields.hitPercent = *percent;
-    } else {
-      outcome.messages.push_back({SignedBoxPrompt, ""});
-      refused = true;
-    }
-  } else {
-    outcome.messages.push_back({SignedBoxPrompt, ""});
-    refused = true;
-  }
-
-  // A refused box keeps the dialog open, as in the record count dialog: closing with values
-  // the user did not type would hide the refusal.
-  const bool countOk = fields.searchCount >= 1 && fields.searchCount <= MaxSearchCount;
-  const bool percentOk = fields.hitPercent >= 0 && fields.hitPercent <= 100;
-  if (!refused && countOk && percentOk) {
-    outcome.result = fields.selection;
-    return outcome;
-  }
-  if (!countOk) {
-    outcome.messages.push_back({SearchCountRangeMessage, ""});
-    fields.searchCount = keptCount;
-  }
-  if (!percentOk) {
-    outcome.messages.push_back({HitPercentRangeMessage, ""});
-    fields.hitPercent = keptPercent;
-  }
-  fields.countText = std::to_string(fields.searchCount);
-  fields.percentText = std::to_string(fields.hitPercent);
+  TwoBoxOk ok = PressTwoBoxOk({fields.searchCount, fields.countText}, SearchCountBox,
+                              {fields.hitPercent, fields.percentText}, PercentBox);
+  SearchKeyOk outcome{{}, std::move(ok.messages)};
+  if (ok.closes) outcome.result = fields.selection;
   return outcome;
 }
 

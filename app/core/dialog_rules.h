@@ -19,6 +19,21 @@ namespace fixrec {
 // CompareChoice: firstChoice + secondChoice * 256, both result numbers (0 quick, 1 pickup,
 // 2 bubble) and different; DialogCancelled (-1) for a cancel. Both groups open on 0.
 
+using CompareChoice = int32_t;
+
+struct CompareChoicePair {
+  int32_t first = 0;   // the result number chosen in group 1 ("比較１")
+  int32_t second = 0;  // and in group 2 ("比較２")
+};
+
+constexpr CompareChoice PackCompareChoice(int32_t first, int32_t second) {
+  return first + second * 256;
+}
+// The two result numbers of a packed choice (a choice the dialog made: 0 .. 2 each).
+constexpr CompareChoicePair UnpackCompareChoice(CompareChoice choice) {
+  return {choice & 0xFF, choice >> 8};
+}
+
 inline constexpr const char* CompareChoiceTitle = "比較選択";
 inline constexpr const char* SameResultMessage = "比較の１番目と２番目は違うものを指定して下さい！";
 
@@ -27,8 +42,8 @@ inline constexpr const char* ResultChoiceTexts[3] = {"クイックソート結�
                                                      "バブルソート結果"};
 
 struct CompareChoiceOk {
-  std::optional<int32_t> choice;  // set when the dialog closes
-  DialogMessage message;          // caption "比較選択", when choice is empty
+  std::optional<CompareChoice> choice;  // set when the dialog closes
+  DialogMessage message;                // caption "比較選択", when choice is empty
 };
 // One press of OK: equal choices are refused and the dialog stays open.
 CompareChoiceOk PressCompareChoiceOk(int32_t firstChoice, int32_t secondChoice);
@@ -36,11 +51,9 @@ CompareChoiceOk PressCompareChoiceOk(int32_t firstChoice, int32_t secondChoice);
 // ---- Search key dialog ("検索キー選択") -----------------------------------------------------
 
 inline constexpr const char* SearchKeyDialogTitle = "検索キー選択";
-inline constexpr const char* SearchCountRangeMessage =
-    "200000 以上又は 0 以下のレコード数は指定できません！";
-inline constexpr const char* HitPercentRangeMessage =
-    "一致するキーが何％は、０～１００の値を指定して下さい！";
-inline constexpr int32_t MaxSearchCount = 199999;
+// The search count box takes a signed number of 1 .. MaxRecordCount, with the record count
+// dialog's message; the hit percentage box is the record count dialog's PercentBox.
+inline constexpr NumberBoxRule SearchCountBox{false, 1, MaxRecordCount, RecordCountRangeMessage};
 
 // What the dialog holds: the selected radio index (-1 when none), the two held numbers and the
 // texts of their edit boxes (search count 1123, hit percentage 1124).
@@ -59,14 +72,8 @@ struct SearchKeyOk {
   std::optional<int32_t> result;        // the radio index, set when the dialog closes
   std::vector<DialogMessage> messages;  // every box shown, in order (empty captions)
 };
-// One press of OK. Reads the count box, then the percentage box, each an optionally signed
-// decimal integer with blanks around it; a box that is not one shows "整数を入力してください。"
-// and reading stops there, that value and the next keeping their held values; the dialog then
-// stays open. The range checks run in any case: with no refused box, both held values in range
-// (count 1 .. 199999, percentage 0 .. 100) close the dialog with the radio index; otherwise an
-// out-of-range count shows its message and gets its value
-// from before the press back, then an out-of-range percentage likewise, and both boxes show
-// the held values again. fields is updated to what the dialog holds afterwards.
+// One press of OK: PressTwoBoxOk with the search count box, then the hit percentage box; the
+// dialog closes with the radio index. fields is updated to what the dialog holds afterwards.
 SearchKeyOk PressSearchKeyOk(SearchKeyFields& fields);
 
 // ---- Quick sort option dialog ("クイックソートのオプション")

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "app/core/dialog_message.h"
+#include "app/core/two_box_rule.h"
 #include "table/demo_state.h"
 #include "table/generate_table.h"
 
 namespace fixrec {
 
 // Packed result of the record count dialog: the duplicate percentage in bits 24 to 31 and the
-// record count in bits 0 to 23; CountChoiceCancelled (-1) when the user cancelled.
+// record count in bits 0 to 23; DialogCancelled (-1) when the user cancelled.
 using CountChoice = int32_t;
-inline constexpr CountChoice CountChoiceCancelled = -1;
 
 constexpr CountChoice PackCountChoice(int32_t recordCount, int32_t duplicatePercent) {
   return static_cast<CountChoice>((static_cast<uint32_t>(duplicatePercent) << 24) |
@@ -32,12 +32,13 @@ constexpr int32_t CountChoiceDuplicatePercent(CountChoice choice) {
 
 inline constexpr const char* RecordCountRangeMessage =
     "200000 以上又は 0 以下のレコード数は指定できません！";
-inline constexpr const char* DuplicatePercentRangeMessage =
+inline constexpr const char* PercentRangeMessage =
     "一致するキーが何％は、０～１００の値を指定して下さい！";
 
-// The ranges the dialog accepts: a count of 1 .. MaxRecordCount, a percentage of 0 .. 100.
-constexpr bool RecordCountInRange(int64_t count) { return count >= 1 && count <= MaxRecordCount; }
-constexpr bool PercentInRange(int64_t percent) { return percent >= 0 && percent <= 100; }
+// The count box takes an unsigned number of 1 .. MaxRecordCount; the percentage box (also the
+// search key dialog's) a signed number of 0 .. 100.
+inline constexpr NumberBoxRule RecordCountBox{true, 1, MaxRecordCount, RecordCountRangeMessage};
+inline constexpr NumberBoxRule PercentBox{false, 0, 100, PercentRangeMessage};
 
 // What the record count dialog holds: the two held values and the texts of their boxes
 // (count box 1009, percentage box 1010).
@@ -58,14 +59,8 @@ struct RecordCountOk {
   std::vector<DialogMessage> messages;  // every message box, in the order shown
 };
 
-// One press of OK. Reads the count box, then (only if the count was read) the percentage box;
-// a refused box shows its standard prompt and keeps its held value. If any box was refused
-// the dialog stays open. Then, with the held values: both in range (count 1 .. 199999,
-// percentage 0 .. 100) closes with the packed choice; otherwise an out-of-range count shows
-// RecordCountRangeMessage and gets its value from before the press back, then an out-of-range
-// percentage shows DuplicatePercentRangeMessage and gets its value back. Both can appear for
-// one press. Every message has an empty caption. When the dialog stays open both boxes are
-// refreshed from the held values.
+// One press of OK: PressTwoBoxOk with the count box, then the percentage box; when the
+// dialog closes, the choice packs the accepted values.
 RecordCountOk PressRecordCountOk(RecordCountFields& fields);
 
 }  // namespace fixrec

@@ -73,8 +73,7 @@ CheckOutcome SortWindow::CheckResult(ResultSlot slot) {
 CompareOutcome SortWindow::CompareResults() {
   const int32_t choice = port_.RunCompareChoiceDialog();
   if (choice == DialogCancelled) return CompareOutcome::Cancelled;
-  const int32_t a = choice & 0xFF;
-  const int32_t b = choice >> 8;
+  const auto [a, b] = UnpackCompareChoice(choice);
   // A code the dialog cannot produce is treated as a cancel rather than read out of range.
   if (choice < 0 || a > 2 || b > 2 || a == b) return CompareOutcome::Cancelled;
 

@@ -5,7 +5,6 @@
 #define FIXREC_APP_CORE_RUN_TEXTS_H
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +15,6 @@ inline constexpr const char* NotMeasuredText = "まだ測定されていませ�
 // "%12d 秒くらいかかります\n実行しますか？\n" below 60 seconds, otherwise
 // "%12d 分 %12d 秒くらいかかります\n実行しますか？\n" with seconds / 60 and seconds % 60.
 std::string EstimateQuestion(int32_t seconds);
-
-// The seconds of a question made by EstimateQuestion, or nothing for any other text.
-std::optional<int64_t> EstimateQuestionSeconds(std::string_view question);
 
 // prefix + "%8d ms(ミリ秒)\n" with the low 32 bits of milliseconds, e.g. "時間：" for the sort
 // runs, "登録時間：", "検索時間：" and "計　　　：" for the search runs.

@@ -17,39 +17,40 @@ void FillLetters(RandomSource& random, uint8_t* key, size_t count) {
   for (size_t i = 0; i < count; ++i) key[i] = static_cast<uint8_t>(RandomLetter(random));
 }
 
+size_t FieldLength(FieldNumber field) { return static_cast<size_t>(Field(field).length); }
+
 void WriteRandomKey(RandomSource& random, uint8_t* key, int32_t selection, int32_t range) {
   switch (selection) {
-    case 1:
+    case IdField:
       StoreLittleEndian32(key, NextRandom32(random) % static_cast<uint32_t>(range));
       break;
-    case 2:
-    case 3:
+    case SinIntField:
+    case UsinIntField:
       StoreLittleEndian32(key, NextRandom32(random));
       break;
-    case 4:
-      FillLowBytes(random, key, 23);
+    case Sin23Field:
+    case Usin31Field:
+      FillLowBytes(random, key, FieldLength(selection));
       break;
-    case 5:
-      FillLowBytes(random, key, 31);
-      break;
-    case 6: {
+    case Sin3Field: {
       const uint32_t value = NextRandom32(random);
-      for (int i = 0; i < 3; ++i) key[i] = static_cast<uint8_t>(value >> (8 * i));
+      for (size_t i = 0; i < FieldLength(Sin3Field); ++i) {
+        key[i] = static_cast<uint8_t>(value >> (8 * i));
+      }
       break;
     }
-    case 7:
-      FillLetters(random, key, 1);
+    case Char1Field:
+    case Char2Field:
+    case Char3Field:
+      FillLetters(random, key, FieldLength(selection));
       break;
-    case 8:
-      FillLetters(random, key, 2);
+    case Char120Field: {
+      // Letters up to the zero byte that ends every CHAR(120) value.
+      const size_t letters = FieldLength(Char120Field) - 1;
+      FillLetters(random, key, letters);
+      key[letters] = 0;
       break;
-    case 9:
-      FillLetters(random, key, 3);
-      break;
-    case 10:
-      FillLetters(random, key, 119);
-      key[119] = 0;
-      break;
+    }
     default:
       break;
   }
@@ -64,7 +65,7 @@ int32_t GenerateSearchKey(RandomSource& random, uint8_t* key, int32_t selection,
   if (draw % 100 < hitPercent) {
     const uint32_t record = NextRandom32(random) % static_cast<uint32_t>(range);
     if (selection >= FirstFieldNumber && selection <= LastFieldNumber) {
-      const FieldInfo& field = FieldCatalogue[static_cast<size_t>(selection)];
+      const FieldInfo& field = Field(selection);
       const auto* bytes = reinterpret_cast<const uint8_t*>(table + record);
       std::memcpy(key, bytes + field.position, static_cast<size_t>(field.length));
     }

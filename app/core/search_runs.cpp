@@ -130,7 +130,7 @@ bool SearchWindow::CheckPreconditions(const char* caption) {
 
 int32_t SearchWindow::AskEstimate(int32_t seconds) {
   // Both estimates ask under the normal search's caption.
-  return port_.AskOkCancel({EstimateQuestion(seconds), NormalSearchCaption}) ? 1 : 0;
+  return port_.ConfirmRun({seconds, {EstimateQuestion(seconds), NormalSearchCaption}}) ? 1 : 0;
 }
 
 int32_t SearchWindow::ConfirmHashSearch(uint8_t* key) {

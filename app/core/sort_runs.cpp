@@ -79,7 +79,7 @@ bool SortWindow::EstimateSortTime(SortRunKind kind) {
   const uint32_t low = static_cast<uint32_t>(ElapsedSeconds(counts, counterFrequency_));
   const auto seconds = static_cast<int32_t>(low + 1u);
   lastEstimateSeconds_ = seconds;
-  return port_.AskOkCancel({EstimateQuestion(seconds), row.caption});
+  return port_.ConfirmRun({seconds, {EstimateQuestion(seconds), row.caption}});
 }
 
 SortRunReport SortWindow::TimedSortRun(SortRunKind kind) {

@@ -18,12 +18,17 @@
 
 namespace fixrec {
 
-// The result every dialog returns when the user cancels it (button 2, Escape, close box).
-inline constexpr int32_t DialogCancelled = -1;
-
 // What the search key dialog opens with and, when accepted, what it hands back besides its
 // result: the field number (radio index) it opened with, and the search count and hit
 // percentage, which the dialog replaces by the accepted values on OK.
+// The time estimate asked before a timed run: the whole seconds the run is expected to take,
+// and the question that shows them (text and caption). Only the seconds carry meaning for a
+// port that answers by itself; the question is for display.
+struct RunEstimate {
+  int32_t seconds = 0;
+  DialogMessage question;
+};
+
 struct SearchKeySettings {
   int32_t selection = 0;    // FieldNumber 0 .. 10 selected when the dialog opens
   int32_t searchCount = 0;  // 1 .. 199999 after OK
@@ -35,9 +40,9 @@ struct SearchKeySettings {
 // commands of the table library run on the same port.
 class UiPort : public ListingPort {
  public:
-  // Asks message.text in a modal box titled message.caption with OK and Cancel buttons.
-  // True for OK, false for Cancel or a closed box.
-  virtual bool AskOkCancel(const DialogMessage& message) = 0;
+  // Asks whether to start a run, showing estimate.question in a modal box with OK and Cancel
+  // buttons. True for OK (start the run), false for Cancel or a closed box.
+  virtual bool ConfirmRun(const RunEstimate& estimate) = 0;
 
   // Runs the record count dialog opening with recordCount and duplicatePercent; returns the
   // packed CountChoice, or DialogCancelled. The dialog applies PressRecordCountOk on OK.

@@ -54,9 +54,9 @@ void QtUiPort::ShowMessage(const DialogMessage& message) {
   RunModal(box);
 }
 
-bool QtUiPort::AskOkCancel(const DialogMessage& message) {
+bool QtUiPort::ConfirmRun(const RunEstimate& estimate) {
   QMessageBox box(ModalParent());
-  SetUpBox(box, message, true);
+  SetUpBox(box, estimate.question, true);
   RunModal(box);
   return box.clickedButton() == box.button(QMessageBox::Ok);
 }

@@ -29,7 +29,7 @@ class QtUiPort : public UiPort {
 
   void ShowMessage(const DialogMessage& message) override;
   void OpenInTextViewer(const std::string& fileName) override;
-  bool AskOkCancel(const DialogMessage& message) override;
+  bool ConfirmRun(const RunEstimate& estimate) override;
   CountChoice RunRecordCountDialog(int32_t recordCount, int32_t duplicatePercent) override;
   int32_t RunSortKeyDialog(int32_t keySelection) override;
   int32_t RunCompareChoiceDialog() override;

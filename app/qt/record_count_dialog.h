@@ -18,7 +18,7 @@ class RecordCountDialog : public QDialog {
   RecordCountDialog(int32_t recordCount, int32_t duplicatePercent, ShowMessageFn showMessage,
                     QWidget* parent = nullptr);
 
-  // The packed CountChoice once OK closed the dialog; CountChoiceCancelled otherwise.
+  // The packed CountChoice once OK closed the dialog; DialogCancelled otherwise.
   CountChoice Choice() const { return choice_; }
 
  private:
@@ -26,7 +26,7 @@ class RecordCountDialog : public QDialog {
 
   RecordCountFields fields_;
   ShowMessageFn showMessage_;
-  CountChoice choice_ = CountChoiceCancelled;
+  CountChoice choice_ = DialogCancelled;
   QLineEdit* countBox_;
   QLineEdit* percentBox_;
 };

@@ -34,16 +34,15 @@ SearchKeyDialog::SearchKeyDialog(const SearchKeySettings& settings, ShowMessageF
 
   // "なし" alone on top, the ten fields in one row below it.
   auto* none = new QHBoxLayout;
-  QPushButton* noneButton =
-      NewPushLikeRadio(std::to_string(NoneId).c_str(), FieldCatalogue[0].label);
+  QPushButton* noneButton = NewPushLikeRadio(std::to_string(NoneId).c_str(), Field(NoField).label);
   fieldGroup_->addButton(noneButton, 0);
   none->addWidget(noneButton);
   none->addStretch(1);
   auto* fieldRow = new QHBoxLayout;
   fieldRow->setSpacing(2);
   for (int field = FirstFieldNumber; field <= LastFieldNumber; ++field) {
-    QPushButton* button = NewPushLikeRadio(std::to_string(FirstFieldId + field - 1).c_str(),
-                                           FieldCatalogue[field].label);
+    QPushButton* button =
+        NewPushLikeRadio(std::to_string(FirstFieldId + field - 1).c_str(), Field(field).label);
     fieldGroup_->addButton(button, field);
     fieldRow->addWidget(button);
   }

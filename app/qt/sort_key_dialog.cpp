@@ -61,7 +61,7 @@ QWidget* SortKeyDialog::NewKeyGroup(int key) {
   fieldRow->setSpacing(2);
   for (int field = 0; field <= LastFieldNumber; ++field) {
     const int id = field == 0 ? ids.noneId : ids.firstFieldId + field - 1;
-    QPushButton* button = NewPushLikeRadio(Id(id).c_str(), FieldCatalogue[field].label);
+    QPushButton* button = NewPushLikeRadio(Id(id).c_str(), Field(field).label);
     fields->addButton(button, field);
     fieldRow->addWidget(button);
   }

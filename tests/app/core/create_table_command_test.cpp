@@ -22,7 +22,7 @@ class CreateTableTest : public ::testing::Test {
 };
 
 TEST_F(CreateTableTest, CancelChangesNothing) {
-  const CreateTableResult result = ApplyCountChoice(state, CountChoiceCancelled);
+  const CreateTableResult result = ApplyCountChoice(state, DialogCancelled);
   EXPECT_EQ(result.status, CreateTableStatus::Cancelled);
   EXPECT_EQ(result.message, (DialogMessage{"キャンセルしました！", "テーブル作成"}));
   EXPECT_TRUE(state.Table.empty());

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/run_texts.h"
-
 namespace fixrec::testing {
 namespace {
 
@@ -16,6 +14,16 @@ TEST(CompareChoiceDialog, RefusesTheSameResultTwice) {
   }
   EXPECT_EQ(PressCompareChoiceOk(2, 1).choice, 2 + 256);
   EXPECT_EQ(PressCompareChoiceOk(0, 2).choice, 512);
+}
+
+TEST(CompareChoiceDialog, UnpackReversesPack) {
+  for (int32_t first = 0; first < 3; ++first) {
+    for (int32_t second = 0; second < 3; ++second) {
+      const CompareChoicePair pair = UnpackCompareChoice(PackCompareChoice(first, second));
+      EXPECT_EQ(pair.first, first);
+      EXPECT_EQ(pair.second, second);
+    }
+  }
 }
 
 struct SearchKeyCase {
@@ -94,17 +102,6 @@ TEST(QuickSortOptionDialog, ParsesAnUnsignedNumber) {
   EXPECT_EQ(AcceptedPickupCutoff(9), 9);
   EXPECT_EQ(AcceptedPickupCutoff(8), std::nullopt);
   EXPECT_EQ(AcceptedPickupCutoff(3000000000u), std::nullopt);
-}
-
-TEST(RunTexts, EstimateQuestionReadsBack) {
-  for (int32_t seconds : {1, 59, 60, 61, 3725}) {
-    EXPECT_EQ(EstimateQuestionSeconds(EstimateQuestion(seconds)), seconds);
-  }
-  EXPECT_EQ(EstimateQuestion(61),
-            "           1 分            1 秒くらいかかります\n実行しますか？\n");
-  EXPECT_FALSE(EstimateQuestionSeconds("終了！！").has_value());
-  EXPECT_EQ(MillisecondsText("計　　　：", 4294967296ull + 7), "計　　　：       7 ms(ミリ秒)\n")
-      << "the low 32 bits";
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(RegistrationFailure, ShowsTheCodeAndSearchesNothing) {
                {&SearchWindow::RunFastSimpleHashSearch, 0, "one-call index"}};
   MakeTable(200, 0);
   ChooseKey(9, 50, 20);
-  port.okCancelAnswers = {true};
+  port.runAnswers = {true};
   window.RunHashSearch();
   const std::string labels[] = {window.hashStatusText(), window.registrationTimeText(),
                                 window.hashMatchText()};
@@ -77,7 +77,7 @@ TEST_F(RegistrationFailure, ShowsTheCodeAndSearchesNothing) {
       armed = true;
       allowedAfterArming = c.allowed;
     };
-    port.okCancelAnswers = {true};
+    port.runAnswers = {true};
     const SearchRunReport report = (window.*c.run)();
     armed = false;
     EXPECT_TRUE(report.registrationFailed) << c.what;

@@ -3,15 +3,16 @@
 
 #include <cstdio>
 
+#include "app/core/dialog_rules.h"
 #include "window_fixtures.h"
 
 namespace fixrec::testing {
 namespace {
 
 constexpr int32_t Char1Ascending = 0x07;
-constexpr int32_t CompareQuickPickup = 0 + 1 * 256;
-constexpr int32_t CompareBubbleQuick = 2 + 0 * 256;
-constexpr int32_t ComparePickupBubble = 1 + 2 * 256;
+constexpr CompareChoice CompareQuickPickup = PackCompareChoice(0, 1);
+constexpr CompareChoice CompareBubbleQuick = PackCompareChoice(2, 0);
+constexpr CompareChoice ComparePickupBubble = PackCompareChoice(1, 2);
 
 const char* const InOrder = "ソート結果のチェックで、順番が正しいと判定しました！";
 const char* const NotInOrder = "ソート結果のチェックで、順番が正しくないと判定しました！";

@@ -27,7 +27,7 @@ class ScriptedPort : public UiPort {
  public:
   // Answers, taken from the front. A dialog or question without a scripted answer fails the
   // test and is cancelled.
-  std::deque<bool> okCancelAnswers;
+  std::deque<bool> runAnswers;
   std::deque<CountChoice> recordCountAnswers;
   std::deque<int32_t> sortKeyAnswers;
   std::deque<int32_t> compareAnswers;
@@ -37,6 +37,7 @@ class ScriptedPort : public UiPort {
   // What the port was shown, in order.
   std::vector<DialogMessage> messages;
   std::vector<DialogMessage> questions;
+  std::vector<int32_t> estimateSeconds;  // the seconds of each question
   std::vector<std::string> openedFiles;
   std::vector<std::string> events;  // "message <caption>|<text>", "ask ...", "refresh", ...
   int refreshes = 0;
@@ -59,11 +60,12 @@ class ScriptedPort : public UiPort {
     openedFiles.push_back(fileName);
     events.push_back("open " + fileName);
   }
-  bool AskOkCancel(const DialogMessage& message) override {
-    questions.push_back(message);
-    events.push_back("ask " + message.caption + "|" + message.text);
+  bool ConfirmRun(const RunEstimate& estimate) override {
+    questions.push_back(estimate.question);
+    estimateSeconds.push_back(estimate.seconds);
+    events.push_back("ask " + estimate.question.caption + "|" + estimate.question.text);
     if (onAsk) onAsk();
-    return Take(okCancelAnswers, false, "OK/Cancel question");
+    return Take(runAnswers, false, "run question");
   }
   CountChoice RunRecordCountDialog(int32_t recordCount, int32_t duplicatePercent) override {
     recordCountDialogOpenings.emplace_back(recordCount, duplicatePercent);

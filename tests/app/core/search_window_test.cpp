@@ -83,7 +83,7 @@ TEST_F(SearchWindowTest, KeyCommand) {
 TEST_F(SearchWindowTest, FourMethodsFindTheSameRecords) {
   MakeTable(800, 30);
   ChooseKey(FieldChar3, 1500, 20);
-  port.okCancelAnswers = {true, true, true};
+  port.runAnswers = {true, true, true};
   const int32_t lists = window.RunHashSearch().matches;
   const int32_t packed = window.RunFastHashSearch().matches;
   const int32_t oneCall = window.RunFastSimpleHashSearch().matches;
@@ -93,7 +93,7 @@ TEST_F(SearchWindowTest, FourMethodsFindTheSameRecords) {
   EXPECT_EQ(packed, lists);
   EXPECT_EQ(oneCall, lists);
   EXPECT_EQ(normal.matches, lists);
-  port.okCancelAnswers = {true};
+  port.runAnswers = {true};
   EXPECT_EQ(window.RunHashSearch().matches, lists) << "the same seed gives the same keys";
   EXPECT_EQ(window.hashMatchText(),
             "レコードのキーが " + std::to_string(lists) + " 件一致しました！\n");
@@ -108,12 +108,12 @@ TEST_F(SearchWindowTest, FourMethodsFindTheSameRecords) {
 TEST_F(SearchWindowTest, IdKeysAndFullHitsBoundTheCount) {
   MakeTable(500, 50);
   ChooseKey(FieldId, 321, 0);
-  port.okCancelAnswers = {true};
+  port.runAnswers = {true};
   EXPECT_EQ(window.RunFastHashSearch().matches, 321);
   EXPECT_EQ(window.RunNormalSearch().matches, 321);
 
   ChooseKey(FieldChar3, 321, 100);
-  port.okCancelAnswers = {true};
+  port.runAnswers = {true};
   EXPECT_GE(window.RunFastSimpleHashSearch().matches, 321);
 }
 
@@ -126,9 +126,10 @@ TEST_F(SearchWindowTest, HashRunLabelsAndEstimate) {
   port.onRefresh = [&] { statusAtRefresh.push_back(window.hashStatusText()); };
   // Estimate 29000 counts -> 58 s, plus one; run: registration 250, search 750 counts.
   counter.readings = {0, 29000, 100, 350, 1100};
-  port.okCancelAnswers = {true};
+  port.runAnswers = {true};
   const SearchRunReport report = window.RunHashSearch();
   EXPECT_EQ(port.questions.back(), (DialogMessage{Question("          59"), "通常検索"}));
+  EXPECT_EQ(port.estimateSeconds.back(), 59);
   EXPECT_EQ(window.registrationTimeText(), "登録時間：     250 ms(ミリ秒)\n");
   EXPECT_EQ(window.hashSearchTimeText(), "検索時間：     750 ms(ミリ秒)\n");
   EXPECT_EQ(window.hashStatusText(), "計　　　：    1000 ms(ミリ秒)\n");
@@ -139,11 +140,12 @@ TEST_F(SearchWindowTest, HashRunLabelsAndEstimate) {
 
   // 30000 counts -> 60 s, plus one: minutes and seconds. Cancel leaves every label.
   counter.readings = {0, 30000};
-  port.okCancelAnswers = {false};
+  port.runAnswers = {false};
   const std::string before = window.hashStatusText();
   EXPECT_FALSE(window.RunFastHashSearch().ran);
   EXPECT_EQ(port.questions.back().text,
             "           1 分            1 秒くらいかかります\n実行しますか？\n");
+  EXPECT_EQ(port.estimateSeconds.back(), 61);
   EXPECT_EQ(window.hashStatusText(), before);
 }
 
@@ -161,15 +163,16 @@ TEST_F(SearchWindowTest, NormalRunAsksOnlyAboveFiveSeconds) {
 
   // 1250 counts -> 5000 -> 5 s, plus one = 6: asked.
   counter.readings = {0, 1250};
-  port.okCancelAnswers = {false};
+  port.runAnswers = {false};
   EXPECT_FALSE(window.RunNormalSearch().ran);
   EXPECT_EQ(port.questions.back(), (DialogMessage{Question("           6"), "通常検索"}));
+  EXPECT_EQ(port.estimateSeconds, std::vector<int32_t>{6});
 }
 
 TEST_F(SearchWindowTest, SecondTableChangesOnlyTheRecordCount) {
   MakeTable(100, 0);
   ChooseKey(FieldChar3, 100, 20);
-  port.okCancelAnswers = {true};
+  port.runAnswers = {true};
   window.RunHashSearch();
   const std::string matches = window.hashMatchText();
   MakeTable(150, 0);

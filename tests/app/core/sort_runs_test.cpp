@@ -91,7 +91,7 @@ TEST_F(SortWindowTest, CancelAtTheEstimateKeepsTheOlderResult) {
   const std::string timeText = window.bubbleTimeText();
   const uint32_t randomState = state.Random.state;
 
-  port.okCancelAnswers.push_back(false);
+  port.runAnswers.push_back(false);
   const SortRunReport report = window.TimedSortRun(SortRunKind::Bubble);
   EXPECT_FALSE(report.ran);
   EXPECT_EQ(state.BubbleResult.data(), before);
@@ -107,6 +107,7 @@ struct EstimateCase {
   SortRunKind kind;
   uint64_t frequency;
   uint64_t sampleCounts;
+  int32_t seconds;  // what the port is told, besides the question
   const char* question;
   const char* reason;
 };
@@ -115,17 +116,17 @@ TEST_F(SortWindowTest, EstimateArithmeticAndTexts) {
   MakeTable(10000, 20);
   ChooseKeys(IdAscending);
   const EstimateCase cases[] = {
-      {SortRunKind::Quick, 1000, 1957, "          59 秒くらいかかります\n実行しますか？\n",
+      {SortRunKind::Quick, 1000, 1957, 59, "          59 秒くらいかかります\n実行しますか？\n",
        "92103 * 1957 / 3107 = 58012 counts: 58 s, plus one"},
-      {SortRunKind::FastQuick, 1000, 1991,
+      {SortRunKind::FastQuick, 1000, 1991, 60,
        "           1 分            0 秒くらいかかります\n実行しますか？\n",
        "92103 * 1991 / 3107 = 59020 counts: 59 s, plus one"},
-      {SortRunKind::Pickup, 1000000, 5899, "          59 秒くらいかかります\n実行しますか？\n",
+      {SortRunKind::Pickup, 1000000, 5899, 59, "          59 秒くらいかかります\n実行しますか？\n",
        "5899 * 10000 = 58990000 counts: 58 s, plus one"},
-      {SortRunKind::Bubble, 1000000, 12345,
+      {SortRunKind::Bubble, 1000000, 12345, 124,
        "           2 分            4 秒くらいかかります\n実行しますか？\n",
        "12345 * 10000 = 123450000 counts: 123 s, plus one"},
-      {SortRunKind::Quick, 1000, 0, "           1 秒くらいかかります\n実行しますか？\n",
+      {SortRunKind::Quick, 1000, 0, 1, "           1 秒くらいかかります\n実行しますか？\n",
        "a zero estimate still asks, for 1 second"},
   };
   for (const auto& c : cases) {
@@ -134,10 +135,11 @@ TEST_F(SortWindowTest, EstimateArithmeticAndTexts) {
     MakeTable(10000, 20);
     ChooseKeys(IdAscending);
     counter.readings = {1000, 1000 + c.sampleCounts};
-    port.okCancelAnswers.push_back(false);
+    port.runAnswers.push_back(false);
     window.TimedSortRun(c.kind);
     ASSERT_FALSE(port.questions.empty());
     EXPECT_EQ(port.questions.back().text, c.question) << c.reason;
+    EXPECT_EQ(port.estimateSeconds.back(), c.seconds) << c.reason;
   }
 }
 
@@ -148,12 +150,12 @@ TEST_F(SortWindowTest, SmallTablesUseTheWholeTableAsSample) {
   ChooseKeys(IdAscending);
   // 50 records, d = 1234: c = 1234 rounded down to a multiple of 50 = 1200 counts, 0 s.
   counter.readings = {0, 1234};
-  port.okCancelAnswers.push_back(false);
+  port.runAnswers.push_back(false);
   window.TimedSortRun(SortRunKind::Pickup);
   EXPECT_EQ(port.questions.back().text, "           1 秒くらいかかります\n実行しますか？\n");
   // The quick rows use the measured time unscaled: 1234 counts, 1 s.
   counter.readings = {0, 1234};
-  port.okCancelAnswers.push_back(false);
+  port.runAnswers.push_back(false);
   window.TimedSortRun(SortRunKind::Quick);
   EXPECT_EQ(port.questions.back().text, "           2 秒くらいかかります\n実行しますか？\n");
 }

@@ -46,7 +46,7 @@ class SortWindowTest : public WindowTest<SortWindow> {
   }
   // Runs kind, accepting its estimate question.
   SortRunReport RunAccepted(SortRunKind kind) {
-    port.okCancelAnswers.push_back(true);
+    port.runAnswers.push_back(true);
     return window.TimedSortRun(kind);
   }
 };
