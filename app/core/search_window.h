@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/core/sort_window.h"
+#include "app/core/hash_structure.h"
 #include "app/core/stopwatch.h"
 #include "app/core/ui_port.h"
 #include "table/demo_state.h"
@@ -26,9 +26,6 @@ inline constexpr const char* NoSearchKeyMessage = "キーが設定されてい�
 inline constexpr const char* SearchFinishedMessage = "終了！";
 inline constexpr const char* SearchCountUnsetLabel = "検索数：　未設定";
 inline constexpr const char* HashReadMeFile = "HashReadMe.txt";
-
-// The three hash methods.
-enum class HashMethod { Lists, PackedIndex, OneCall };
 
 // What one run command did, for reports; the window shows the same through the port.
 struct SearchRunReport {

@@ -9,7 +9,6 @@
 #define FIXREC_APP_CORE_SORT_WINDOW_H
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "app/core/stopwatch.h"
@@ -28,9 +27,6 @@ inline constexpr const char* SortOutOfMemoryMessage =
     "メモリが不足しているため、ソートを実行できませんでした！";
 inline constexpr const char* QuickSortReadMeFile = "QuickSortReadMe.txt";
 inline constexpr const char* PickupBubbleSortReadMeFile = "PicUpBubleSortReadMe.txt";
-
-// The calendar time in whole seconds; replaced by a fixed value for reproducible runs.
-using SecondsSource = std::function<int32_t()>;
 
 // The four run buttons.
 enum class SortRunKind { Quick, FastQuick, Pickup, Bubble };
@@ -70,7 +66,7 @@ class SortWindow {
   void SetKeys();
 
   // The four run buttons: checks, estimate question, a timed run on a fresh copy of the
-  // table, mark test, "終了！！". See the row table in sort_runs.cpp.
+  // table, mark test, "終了！！". See the row table in sort_window.cpp.
   SortRunReport TimedSortRun(SortRunKind kind);
   // Times a sample of the table, scales it to the whole table and asks whether to run.
   // False when the table is empty, the sample's memory is missing or the user cancels.

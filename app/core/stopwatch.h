@@ -7,6 +7,7 @@
 #define FIXREC_APP_CORE_STOPWATCH_H
 
 #include <cstdint>
+#include <functional>
 
 namespace fixrec {
 
@@ -30,6 +31,10 @@ constexpr uint64_t ElapsedMilliseconds(uint64_t delta, uint64_t frequency) {
 constexpr uint64_t ElapsedSeconds(uint64_t delta, uint64_t frequency) {
   return frequency == 0 ? 0 : delta / frequency;
 }
+
+// The calendar time in whole seconds as the windows see it (CalendarSeconds); tests and
+// reproducible runs replace it by a fixed value.
+using SecondsSource = std::function<int32_t()>;
 
 // The counter as the windows see it, so that a test can substitute its own values.
 class CounterSource {
