@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/core/control_ids.h"
 #include "app/core/create_table_command.h"
 #include "app/core/listing_command.h"
 #include "app/core/run_texts.h"
@@ -35,6 +36,18 @@ int32_t QuestionSeconds(uint64_t seconds) {
 SearchWindow::SearchWindow(DemoState& state, UiPort& port, CounterSource& counter,
                            SecondsSource seconds)
     : state_(state), port_(port), counter_(counter), seconds_(std::move(seconds)) {}
+
+std::array<LabelText, 9> SearchWindow::labels() const {
+  return {{{SearchWindowIds::RecordCount, &recordCountText_},
+           {SearchWindowIds::KeyStatus, &keyStatusText_},
+           {SearchWindowIds::SearchCount, &searchCountText_},
+           {SearchWindowIds::HashStatus, &hashStatusText_},
+           {SearchWindowIds::RegistrationTime, &registrationTimeText_},
+           {SearchWindowIds::HashSearchTime, &hashSearchTimeText_},
+           {SearchWindowIds::HashMatches, &hashMatchText_},
+           {SearchWindowIds::NormalStatus, &normalStatusText_},
+           {SearchWindowIds::NormalMatches, &normalMatchText_}}};
+}
 
 void SearchWindow::Open() {
   ResetDemoState(state_);

@@ -7,6 +7,7 @@
 #ifndef FIXREC_APP_CORE_SEARCH_WINDOW_H
 #define FIXREC_APP_CORE_SEARCH_WINDOW_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -71,6 +72,9 @@ class SearchWindow {
   // which asks only above 5 seconds. key must hold the key field's length.
   int32_t ConfirmHashSearch(uint8_t* key);
   int32_t ConfirmNormalSearch(uint8_t* key);
+
+  // Every label of the window with its control id, in the order of the texts below.
+  std::array<LabelText, 9> labels() const;
 
   // The window title and the label texts (controls 1126, 1134, 1127, 1125, 1129, 1130, 1131,
   // 1112, 1132).

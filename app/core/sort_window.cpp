@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/core/control_ids.h"
 #include "app/core/create_table_command.h"
 #include "app/core/dialog_rules.h"
 #include "app/core/listing_command.h"
@@ -59,6 +60,14 @@ std::string& SortWindow::TimeText(ResultSlot slot) {
       break;
   }
   return quickTimeText_;
+}
+
+std::array<LabelText, 5> SortWindow::labels() const {
+  return {{{SortWindowIds::QuickTime, &quickTimeText_},
+           {SortWindowIds::PickupTime, &pickupTimeText_},
+           {SortWindowIds::BubbleTime, &bubbleTimeText_},
+           {SortWindowIds::RecordCount, &recordCountText_},
+           {SortWindowIds::KeyStatus, &keyStatusText_}}};
 }
 
 void SortWindow::Open() {

@@ -8,6 +8,7 @@
 #ifndef FIXREC_APP_CORE_SORT_WINDOW_H
 #define FIXREC_APP_CORE_SORT_WINDOW_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -85,6 +86,9 @@ class SortWindow {
   void ExplainPickupBubbleSort();
   // "オプション": the quick sort option dialog; a cutoff above 8 is stored.
   void SetQuickSortOption();
+
+  // Every label of the window with its control id, in the order of the texts below.
+  std::array<LabelText, 5> labels() const;
 
   // Label texts (controls 1111, 1112, 1113, 1126, 1134).
   const std::string& quickTimeText() const { return quickTimeText_; }

@@ -29,6 +29,14 @@ struct RunEstimate {
   DialogMessage question;
 };
 
+// One label of a window as its model holds it: the label's control id (control_ids.h) and the
+// text it shows now. A view shows every one at each RefreshLabels; it never has texts of its
+// own, so view and model cannot disagree.
+struct LabelText {
+  const char* controlId;
+  const std::string* text;
+};
+
 struct SearchKeySettings {
   int32_t selection = 0;    // FieldNumber 0 .. 10 selected when the dialog opens
   int32_t searchCount = 0;  // 1 .. 199999 after OK

@@ -7,18 +7,19 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "app/core/control_ids.h"
 #include "app/qt/dialog_parts.h"
 
 namespace fixrec::gui {
 
 CompareChoiceDialog::CompareChoiceDialog(ShowMessageFn showMessage, QWidget* parent)
     : QDialog(parent), showMessage_(std::move(showMessage)) {
-  setObjectName("134");
+  setObjectName(CompareChoiceDialogIds::Dialog);
   setWindowTitle(Text(CompareChoiceTitle));
 
   auto* groups = new QHBoxLayout;
-  groups->addWidget(NewChoiceGroup("比較１", 1122, first_));
-  groups->addWidget(NewChoiceGroup("比較２", 1125, second_));
+  groups->addWidget(NewChoiceGroup("比較１", CompareChoiceDialogIds::FirstGroupButton, first_));
+  groups->addWidget(NewChoiceGroup("比較２", CompareChoiceDialogIds::SecondGroupButton, second_));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(groups);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/core/control_ids.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/dialog_parts.h"
 
@@ -18,8 +19,8 @@ QLabel* NewProcedureLabel() {
   return NewLabel(nullptr, "・操作手順\n①テーブル作成\n②キー設定\n③各ソートの実行");
 }
 
-QLabel* NewStatusLabel(const char* id, const char* text, int lines) {
-  QLabel* label = NewLabel(id, text);
+QLabel* NewStatusLabel(const char* id, int lines) {
+  QLabel* label = NewLabel(id, "");
   const QFontMetrics metrics(label->font());
   // Room for the longest status texts: "まだ測定されていません！" and a time of eight digits.
   label->setMinimumWidth(
@@ -30,7 +31,7 @@ QLabel* NewStatusLabel(const char* id, const char* text, int lines) {
 }
 
 QPushButton* NewExitButton(QDialog* window) {
-  QPushButton* exit = NewButton("1", "終了");
+  QPushButton* exit = NewButton(CommonIds::Ok, "終了");
   exit->setDefault(true);
   QObject::connect(exit, &QPushButton::clicked, window, &QDialog::accept);
   return exit;

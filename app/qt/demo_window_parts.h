@@ -12,9 +12,9 @@ namespace fixrec::gui {
 QLabel* NewLibraryNote();
 // "・操作手順 ..." under the table group of both windows.
 QLabel* NewProcedureLabel();
-// A status label that keeps room for lines of its longest texts, so that the window does not
-// jump when a text changes.
-QLabel* NewStatusLabel(const char* id, const char* text, int lines = 2);
+// A status label, empty until its window model shows its text, that keeps room for lines of
+// its longest texts, so that the window does not jump when a text changes.
+QLabel* NewStatusLabel(const char* id, int lines = 2);
 // Button 1 "終了", the default button, which closes the window.
 QPushButton* NewExitButton(QDialog* window);
 // Window decorations of both demo windows: the application icon and a minimize box.

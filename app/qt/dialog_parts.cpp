@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/core/control_ids.h"
+
 namespace fixrec::gui {
 namespace {
 
@@ -48,8 +50,8 @@ QPushButton* NewPushLikeRadio(const char* id, const char* text) {
 }
 
 QBoxLayout* NewOkCancelRow(QDialog* dialog, std::function<void()> onOk) {
-  QPushButton* ok = NewButton("1", "OK");
-  QPushButton* cancel = NewButton("2", "ｷｬﾝｾﾙ");
+  QPushButton* ok = NewButton(CommonIds::Ok, "OK");
+  QPushButton* cancel = NewButton(CommonIds::Cancel, "ｷｬﾝｾﾙ");
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, dialog, [onOk = std::move(onOk)] { onOk(); });
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

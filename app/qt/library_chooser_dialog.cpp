@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/core/control_ids.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/dialog_parts.h"
 #include "app/qt/search_demo_dialog.h"
@@ -13,13 +14,15 @@ namespace fixrec::gui {
 
 LibraryChooserDialog::LibraryChooserDialog(DemoState& state, QtUiPort& port, QWidget* parent)
     : QDialog(parent), state_(state), port_(port) {
-  setObjectName("132");
+  setObjectName(LibraryChooserIds::Window);
   setWindowTitle(Text("ライブラリ選択"));
   setWindowIcon(ApplicationIcon());
 
-  QPushButton* sortDemo = NewButton("1119", "高速ソートアルゴリズムライブラリ（関数）");
-  QPushButton* searchDemo = NewButton("1120", "高速検索アルゴリズムライブラリ（関数）");
-  QPushButton* exit = NewButton("1", "終了");
+  QPushButton* sortDemo =
+      NewButton(LibraryChooserIds::SortDemo, "高速ソートアルゴリズムライブラリ（関数）");
+  QPushButton* searchDemo =
+      NewButton(LibraryChooserIds::SearchDemo, "高速検索アルゴリズムライブラリ（関数）");
+  QPushButton* exit = NewButton(CommonIds::Ok, "終了");
   exit->setDefault(true);
   connect(sortDemo, &QPushButton::clicked, this, &LibraryChooserDialog::RunSortDemo);
   connect(searchDemo, &QPushButton::clicked, this, &LibraryChooserDialog::RunSearchDemo);

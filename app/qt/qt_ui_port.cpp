@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/core/control_ids.h"
 #include "app/core/text_viewer.h"
 #include "app/qt/compare_choice_dialog.h"
 #include "app/qt/dialog_parts.h"
@@ -26,12 +27,12 @@ void SetUpBox(QMessageBox& box, const DialogMessage& message, bool withCancel) {
   box.setTextFormat(Qt::PlainText);
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   ok->setText(QStringLiteral("OK"));
-  ok->setObjectName("1");
+  ok->setObjectName(CommonIds::Ok);
   box.setDefaultButton(ok);
   if (withCancel) {
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     cancel->setText(Text("キャンセル"));
-    cancel->setObjectName("2");
+    cancel->setObjectName(CommonIds::Cancel);
     box.setEscapeButton(cancel);
   }
 }

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "app/core/control_ids.h"
 #include "app/qt/dialog_parts.h"
 
 namespace fixrec::gui {
@@ -14,8 +15,8 @@ QuickSortOptionDialog::QuickSortOptionDialog(int32_t pickupCutoff, ShowMessageFn
     : QDialog(parent),
       openingCutoff_(pickupCutoff),
       showMessage_(std::move(showMessage)),
-      cutoffBox_(NewEdit("1117")) {
-  setObjectName("131");
+      cutoffBox_(NewEdit(QuickSortOptionDialogIds::CutoffBox)) {
+  setObjectName(QuickSortOptionDialogIds::Dialog);
   setWindowTitle(Text(QuickSortOptionTitle));
   cutoffBox_->setText(Text(std::to_string(pickupCutoff)));
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "app/core/control_ids.h"
 #include "app/qt/dialog_parts.h"
 
 namespace fixrec::gui {
@@ -15,9 +16,9 @@ RecordCountDialog::RecordCountDialog(int32_t recordCount, int32_t duplicatePerce
       fields_{recordCount, duplicatePercent, std::to_string(recordCount),
               std::to_string(duplicatePercent)},
       showMessage_(std::move(showMessage)),
-      countBox_(NewEdit("1009")),
-      percentBox_(NewEdit("1010")) {
-  setObjectName("129");
+      countBox_(NewEdit(RecordCountDialogIds::CountBox)),
+      percentBox_(NewEdit(RecordCountDialogIds::PercentBox)) {
+  setObjectName(RecordCountDialogIds::Dialog);
   setWindowTitle(Text("レコード数入力"));
 
   countBox_->setText(Text(fields_.countText));

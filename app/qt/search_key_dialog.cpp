@@ -10,31 +10,26 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "app/core/control_ids.h"
 #include "app/qt/dialog_parts.h"
 #include "table/table_record.h"
 
 namespace fixrec::gui {
-namespace {
-
-constexpr int NoneId = 1087;
-constexpr int FirstFieldId = 1077;  // "ID"; the other nine fields follow
-
-}  // namespace
-
 SearchKeyDialog::SearchKeyDialog(const SearchKeySettings& settings, ShowMessageFn showMessage,
                                  QWidget* parent)
     : QDialog(parent),
       fields_(OpenSearchKeyFields(settings)),
       showMessage_(std::move(showMessage)),
       fieldGroup_(new QButtonGroup(this)),
-      countBox_(NewEdit("1123")),
-      percentBox_(NewEdit("1124")) {
-  setObjectName("135");
+      countBox_(NewEdit(SearchKeyDialogIds::CountBox)),
+      percentBox_(NewEdit(SearchKeyDialogIds::PercentBox)) {
+  setObjectName(SearchKeyDialogIds::Dialog);
   setWindowTitle(Text(SearchKeyDialogTitle));
 
   // "なし" alone on top, the ten fields in one row below it.
   auto* none = new QHBoxLayout;
-  QPushButton* noneButton = NewPushLikeRadio(std::to_string(NoneId).c_str(), Field(NoField).label);
+  QPushButton* noneButton =
+      NewPushLikeRadio(SearchKeyDialogIds::FieldButton(NoField).c_str(), Field(NoField).label);
   fieldGroup_->addButton(noneButton, 0);
   none->addWidget(noneButton);
   none->addStretch(1);
@@ -42,7 +37,7 @@ SearchKeyDialog::SearchKeyDialog(const SearchKeySettings& settings, ShowMessageF
   fieldRow->setSpacing(2);
   for (int field = FirstFieldNumber; field <= LastFieldNumber; ++field) {
     QPushButton* button =
-        NewPushLikeRadio(std::to_string(FirstFieldId + field - 1).c_str(), Field(field).label);
+        NewPushLikeRadio(SearchKeyDialogIds::FieldButton(field).c_str(), Field(field).label);
     fieldGroup_->addButton(button, field);
     fieldRow->addWidget(button);
   }

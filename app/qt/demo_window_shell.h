@@ -1,0 +1,90 @@
+// The lifecycle both demo windows share: a QDialog that owns its window model, opens it on the
+// demo state once the view's controls exist, shows the model's label texts at each refresh,
+// routes the libraries' messages to the port while open, and closes the model exactly once
+// however the window ends.
+#ifndef FIXREC_APP_QT_DEMO_WINDOW_SHELL_H
+#define FIXREC_APP_QT_DEMO_WINDOW_SHELL_H
+
+#include <QDialog>
+#include <QLabel>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/core/library_messages.h"
+#include "app/core/stopwatch.h"
+#include "app/core/ui_port.h"
+#include "app/qt/demo_window_parts.h"
+#include "app/qt/dialog_parts.h"
+#include "app/qt/qt_ui_port.h"
+#include "table/demo_state.h"
+
+namespace fixrec::gui {
+
+// Model is SortWindow or SearchWindow: constructed from (state, port, counter), with Open(),
+// Close() and labels().
+template <class Model>
+class DemoWindowShell : public QDialog {
+ public:
+  DemoWindowShell(const DemoWindowShell&) = delete;
+  DemoWindowShell& operator=(const DemoWindowShell&) = delete;
+  ~DemoWindowShell() override { CloseModel(); }
+
+  // Closing by button 1, Enter, Escape or the close box closes the model (which frees its
+  // tables and resets the state).
+  void done(int result) override {
+    CloseModel();
+    QDialog::done(result);
+  }
+
+ protected:
+  // The view's constructor builds its controls, then calls Open().
+  DemoWindowShell(DemoState& state, QtUiPort& port, const char* windowId, const char* title,
+                  QWidget* parent)
+      : QDialog(parent), port_(port), model_(state, port, counter_) {
+    SetUpDemoWindow(*this, windowId, title);
+  }
+
+  // Binds every label of the model to the view's QLabel of the same control id, then opens the
+  // model, which shows the first texts.
+  void Open() {
+    for (const LabelText& label : model_.labels()) {
+      labels_.emplace_back(findChild<QLabel*>(QString::fromLatin1(label.controlId)), label.text);
+    }
+    port_.Attach(this, [this] { ShowLabels(); });
+    libraryMessages_.emplace(port_);
+    open_ = true;
+    model_.Open();
+  }
+
+  Model& model() { return model_; }
+
+ private:
+  void ShowLabels() {
+    for (const auto& [label, text] : labels_) {
+      if (label != nullptr) label->setText(Text(*text));
+    }
+    // Painted now, not when the event loop next runs: a run that follows blocks the loop and
+    // its "running" text must be on screen meanwhile.
+    repaint();
+  }
+
+  void CloseModel() {
+    if (!open_) return;
+    open_ = false;
+    model_.Close();
+    libraryMessages_.reset();
+    port_.Detach();
+  }
+
+  QtUiPort& port_;
+  CounterSource counter_;
+  Model model_;
+  std::optional<LibraryMessageForwarding> libraryMessages_;
+  std::vector<std::pair<QLabel*, const std::string*>> labels_;
+  bool open_ = false;
+};
+
+}  // namespace fixrec::gui
+
+#endif  // FIXREC_APP_QT_DEMO_WINDOW_SHELL_H
