@@ -1,0 +1,133 @@
+// Sort, order and order check of a table, with the GIL released while the library runs.
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "python/binding.h"
+
+namespace fixrec::python {
+namespace {
+
+constexpr int32_t kPickupCutoff = 32;  // the library's usual cutoff
+constexpr size_t kMaxRecordCount = std::numeric_limits<int32_t>::max();
+
+int32_t ClampLength(size_t recordLength) {
+  return recordLength > SORT_MAX_RECORD_LENGTH ? SORT_MAX_RECORD_LENGTH + 1
+                                               : static_cast<int32_t>(recordLength);
+}
+
+// The library's verdict on the keys and tie order for this record length, from a sort of
+// one scratch record: how an empty table gets the same errors as any other.
+int32_t CheckKeys(size_t recordLength, const std::vector<SortKey>& keys, int32_t tie) {
+  const int32_t length = ClampLength(recordLength);
+  std::vector<uint8_t> scratch(length <= SORT_MAX_RECORD_LENGTH ? recordLength : 1);
+  return QuickSortFastKeys(scratch.data(), length, 1, static_cast<int32_t>(keys.size()),
+                           keys.data(), 0, nullptr, tie, kPickupCutoff);
+}
+
+// Sorts the table in place; SORT_OK or the library's code, the table unchanged on error.
+int32_t Sort(const py::array& view, int64_t recordLength, const py::sequence& keySequence,
+             int32_t tie) {
+  const Table table = TableOf(view, recordLength, true);
+  const std::vector<SortKey> keys = SortKeysOf(keySequence);
+  if (table.recordCount > kMaxRecordCount) return SORT_BAD_RECORD_COUNT;
+  if (table.recordCount == 0) return CheckKeys(table.recordLength, keys, tie);
+  py::gil_scoped_release unlocked;
+  return QuickSortFastKeys(
+      table.data, ClampLength(table.recordLength), static_cast<int32_t>(table.recordCount),
+      static_cast<int32_t>(keys.size()), keys.data(), 0, nullptr, tie, kPickupCutoff);
+}
+
+// The sorted order of the records by a sort of a narrow copy: each record's key bytes
+// followed by its index. The tie order among equal keys comes from the copy's order,
+// which is the table's.
+int32_t OrderOfCopy(const Table& table, const std::vector<SortKey>& keys, int32_t tie,
+                    int64_t* order) {
+  size_t width = 0;
+  for (const SortKey& key : keys) width += static_cast<size_t>(key.length);
+  const size_t copyLength = width + sizeof(uint32_t);
+  if (copyLength > SORT_MAX_RECORD_LENGTH) return SORT_OUT_OF_MEMORY;
+  std::vector<SortKey> copyKeys(keys);
+  size_t position = 0;
+  for (SortKey& key : copyKeys) {
+    key.position = static_cast<int32_t>(position);
+    position += static_cast<size_t>(key.length);
+  }
+  uint8_t* copy =
+      static_cast<uint8_t*>(::operator new(copyLength* table.recordCount, std::nothrow));
+  if (copy == nullptr) return SORT_OUT_OF_MEMORY;
+  for (size_t i = 0; i < table.recordCount; ++i) {
+    const uint8_t* record = table.data + i * table.recordLength;
+    uint8_t* slot = copy + i * copyLength;
+    for (const SortKey& key : keys) {
+      std::memcpy(slot, record + key.position, static_cast<size_t>(key.length));
+      slot += key.length;
+    }
+    const auto index = static_cast<uint32_t>(i);
+    std::memcpy(slot, &index, sizeof index);
+  }
+  const int32_t status = QuickSortFastKeys(
+      copy, static_cast<int32_t>(copyLength), static_cast<int32_t>(table.recordCount),
+      static_cast<int32_t>(copyKeys.size()), copyKeys.data(), 0, nullptr, tie, kPickupCutoff);
+  if (status == SORT_OK) {
+    for (size_t i = 0; i < table.recordCount; ++i) {
+      uint32_t index;
+      std::memcpy(&index, copy + i * copyLength + width, sizeof index);
+      order[i] = index;
+    }
+  }
+  ::operator delete(copy);
+  return status;
+}
+
+// (status, order): the record indices in sorted order, or None with the library's code.
+py::tuple ArgSort(const py::array& view, int64_t recordLength, const py::sequence& keySequence,
+                  int32_t tie) {
+  const Table table = TableOf(view, recordLength, false);
+  const std::vector<SortKey> keys = SortKeysOf(keySequence);
+  if (table.recordCount > kMaxRecordCount) return Outcome(SORT_BAD_RECORD_COUNT);
+  const int32_t checked = CheckKeys(table.recordLength, keys, tie);
+  if (checked != SORT_OK) return Outcome(checked);
+  py::array_t<int64_t> order(static_cast<py::ssize_t>(table.recordCount));
+  if (table.recordCount == 0) return Outcome(SORT_OK, order);
+  int64_t* out = order.mutable_data();
+  int32_t status;
+  {
+    py::gil_scoped_release unlocked;
+    status = OrderOfCopy(table, keys, tie, out);
+  }
+  if (status != SORT_OK) return Outcome(status);
+  return Outcome(SORT_OK, order);
+}
+
+// 1 in order, 0 not, or a negative code for keys the sorts would refuse.
+int32_t IsSorted(const py::array& view, int64_t recordLength, const py::sequence& keySequence) {
+  const Table table = TableOf(view, recordLength, false);
+  const std::vector<SortKey> keys = SortKeysOf(keySequence);
+  if (table.recordCount > kMaxRecordCount) return SORT_BAD_RECORD_COUNT;
+  const int32_t checked = CheckKeys(table.recordLength, keys, SORT_TIE_SPEED);
+  if (checked != SORT_OK) return checked;
+  if (table.recordCount == 0) return 1;
+  py::gil_scoped_release unlocked;
+  return SortCheckKeys(table.data, ClampLength(table.recordLength),
+                       static_cast<int32_t>(table.recordCount), static_cast<int32_t>(keys.size()),
+                       keys.data());
+}
+
+py::str SortErrorTextOf(int32_t code) {
+  const char* text = SortErrorText(code);
+  return py::str(text == nullptr ? "" : text);
+}
+
+}  // namespace
+
+void AddSortBindings(py::module_& module) {
+  module.def("sort", &Sort, py::arg("view"), py::arg("record_length"), py::arg("keys"),
+             py::arg("tie"));
+  module.def("argsort", &ArgSort, py::arg("view"), py::arg("record_length"), py::arg("keys"),
+             py::arg("tie"));
+  module.def("is_sorted", &IsSorted, py::arg("view"), py::arg("record_length"), py::arg("keys"));
+  module.def("sort_error_text", &SortErrorTextOf, py::arg("code"));
+}
+
+}  // namespace fixrec::python
