@@ -21,6 +21,7 @@ def records_of(a, record_length=None, writable=False):
         if a.ndim != 1:
             raise ValueError(f"a structured array must be one-dimensional, not {a.ndim}-dimensional")
         _check_array(a, writable)
+        _refuse_objects(a.dtype)
         if record_length is not None and operator.index(record_length) != a.dtype.itemsize:
             raise ValueError(f"record_length {record_length} differs from the array's "
                              f"record size {a.dtype.itemsize}")
@@ -54,3 +55,12 @@ def _check_array(a, writable):
         raise ValueError("the array must be C-contiguous")
     if writable and not a.flags.writeable:
         raise ValueError("the array is read-only")
+
+
+def _refuse_objects(dtype):
+    # Records holding Python object references are not plain bytes to be moved.
+    for name in dtype.names:
+        field_dtype = dtype.fields[name][0]
+        if field_dtype.hasobject:
+            raise TypeError(f"field {name!r} has type {field_dtype.str} (a Python object), "
+                            "which fixrec cannot order or move")

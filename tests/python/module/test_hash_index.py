@@ -1,0 +1,72 @@
+"""HashIndex.find against a scan of the records."""
+
+import gc
+
+import numpy as np
+import pytest
+
+import fixrec
+from conftest import random_table
+
+
+@pytest.mark.parametrize("field,keys", [
+    ("i4", [-4, -1, 0, 3, 7, 2**40]),
+    ("s8", [b"k1\x80", b"k3\x80", b"k9\x80", b"k1", b"k1\x80\0\0\0\0\0\0"]),
+    ("u2", [0, 20000, 1, -1]),
+    ("i8", [-(4 << 40), 0, 3 << 40]),
+    ("b3", [bytes([0, 200, 200]), bytes([200, 200, 200])]),
+])
+def test_find_gives_every_match_in_table_order(table, field, keys):
+    with fixrec.HashIndex(table, field) as index:
+        for key in keys:
+            if isinstance(key, bytes) and table[field].ndim > 1:
+                expected = np.flatnonzero((table[field] == np.frombuffer(key, np.uint8)).all(1))
+            elif isinstance(key, bytes) and len(key) > 8:
+                expected = np.empty(0, np.int64)  # longer than the field: no value equals it
+            else:
+                expected = np.flatnonzero(table[field] == key)
+            assert np.array_equal(index.find(key), expected), key
+
+
+def test_index_keeps_the_array_alive():
+    table = random_table(200)
+    expected = np.flatnonzero(table["i4"] == 1)
+    index = fixrec.HashIndex(table, "i4")
+    del table
+    gc.collect()
+    random_table(200, seed=9)  # reuse of freed memory would show
+    assert np.array_equal(index.find(1), expected)
+    index.close()
+    with pytest.raises(ValueError, match="closed"):
+        index.find(1)
+
+
+def test_index_refuses_a_resized_array():
+    table = random_table(100)
+    index = fixrec.HashIndex(table, "u2")
+    table.resize(5000, refcheck=False)
+    with pytest.raises(ValueError, match="resized"):
+        index.find(0)
+
+
+def test_raw_records_and_a_bytearray_that_cannot_be_resized():
+    records = bytearray(b"aa\x01\x00bb\xff\xffaa\x01\x00cc\x01\x00")
+    with fixrec.HashIndex(records, fixrec.Key(2, 2, "int"), record_length=4) as index:
+        assert list(index.find(1)) == [0, 2, 3]
+        assert list(index.find(-1)) == [1]
+        assert list(index.find(b"\xff\xff")) == [1]
+        assert list(index.find(1 << 20)) == []
+        with pytest.raises(BufferError):
+            records.extend(b"dd\x00\x00")
+        with pytest.raises(ValueError, match="key of 3 bytes"):
+            index.find(b"abc")
+    records.extend(b"dd\x00\x00")  # released with the index
+
+
+def test_empty_table_and_wrong_keys():
+    empty = np.zeros(0, [("k", "S4")])
+    assert fixrec.HashIndex(empty, "k").find(b"x").shape == (0,)
+    with pytest.raises(fixrec.SearchError, match="キーの位置がレコードの長さよりはみ出ている！"):
+        fixrec.HashIndex(empty.view(np.uint8), fixrec.Key(4, 1, "char"), record_length=4)
+    with pytest.raises(TypeError, match="bytes key"):
+        fixrec.HashIndex(random_table(3), "s8").find("k1")

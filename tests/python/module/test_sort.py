@@ -1,0 +1,112 @@
+"""sort, argsort and is_sorted against NumPy's stable orders."""
+
+import numpy as np
+import pytest
+
+import fixrec
+from conftest import MIXED, expected_order, random_table, rank
+
+KEY_LISTS = [
+    [("i4", "asc")],
+    [("s8", "desc"), ("u2", "asc")],
+    [("i8", "desc"), ("b3", "asc"), ("i1", "desc")],
+    [("flag", "asc"), ("i1", "asc"), ("s8", "asc"), ("u2", "desc"), ("i4", "desc")],
+]
+
+
+@pytest.mark.parametrize("tie", ["input", "reverse"])
+@pytest.mark.parametrize("keys", KEY_LISTS, ids=lambda k: "-".join(f for f, _ in k))
+def test_sort_and_argsort_give_numpys_stable_order(table, keys, tie):
+    expected = expected_order(table, keys, tie)
+    assert np.array_equal(fixrec.argsort(table, keys, tie=tie), expected)
+    fixrec.sort(table, keys, tie=tie)  # pairs, with a plain name for ascending
+    assert table.tobytes() == random_table(len(table))[expected].tobytes()
+    assert fixrec.is_sorted(table, [f if d == "asc" else (f, d) for f, d in keys])
+
+
+@pytest.mark.parametrize("field", ["i4", "s8", "u2", "i8", "i1", "flag"])
+def test_one_field_gives_numpys_stable_argsort(table, field):
+    assert np.array_equal(fixrec.argsort(table, [field]),
+                          np.argsort(table[field], kind="stable"))
+
+
+def test_speed_tie_order_sorts_the_same_records(table):
+    keys = [("s8", "desc"), "u2"]
+    order = fixrec.argsort(table, keys, tie="speed")
+    assert np.array_equal(np.sort(order), np.arange(len(table)))
+    assert fixrec.is_sorted(table[order], keys)
+    original = table.copy()
+    fixrec.sort(table, keys, tie="speed")
+    assert fixrec.is_sorted(table, keys)
+    assert sorted(r.tobytes() for r in table) == sorted(r.tobytes() for r in original)
+
+
+def test_is_sorted_finds_one_pair_out_of_order(table):
+    fixrec.sort(table, ["i4"])
+    assert fixrec.is_sorted(table, ["i4"])
+    assert not fixrec.is_sorted(table, [("i4", "desc")])
+    table[[0, -1]] = table[[-1, 0]]
+    assert not fixrec.is_sorted(table, ["i4"])
+
+
+def test_argsort_reads_a_read_only_array(table):
+    table.flags.writeable = False
+    assert np.array_equal(fixrec.argsort(table, ["u2"]), np.argsort(table["u2"], kind="stable"))
+
+
+def test_empty_array_is_sorted_but_keys_are_still_checked():
+    empty = np.zeros(0, MIXED)
+    fixrec.sort(empty, ["i4"])
+    assert fixrec.argsort(empty, ["i4"]).shape == (0,)
+    assert fixrec.is_sorted(empty, ["i4"])
+    with pytest.raises(fixrec.SortError):
+        fixrec.sort(empty, [fixrec.Key(MIXED.itemsize, 1, "char")])
+
+
+# Raw records: a 4-byte big-endian-looking char key and a 2-byte signed key, descending.
+RAW_KEYS = [fixrec.Key(0, 4, "char"), fixrec.Key(4, 2, "int", "desc")]
+
+
+def raw_records(n=500, length=7, seed=3):
+    rng = np.random.default_rng(seed)
+    records = rng.integers(0, 4, (n, length), dtype=np.uint8)
+    records[:, 5] = rng.choice([0, 0x80, 0xFF], n)  # signs of the 2-byte key
+    return records
+
+
+def expected_raw(records):
+    key1 = rank(records[:, 0:4])
+    key2 = records[:, 4:6].copy().view("<i2").ravel()
+    return records[np.lexsort([-key2.astype(np.int64), key1])]
+
+
+@pytest.mark.parametrize("wrap", ["bytearray", "memoryview", "uint8", "memmap"])
+def test_raw_buffers_sort_in_place(tmp_path, wrap):
+    records = raw_records()
+    expected = expected_raw(records).tobytes()
+    if wrap == "bytearray":
+        buffer = bytearray(records.tobytes())
+    elif wrap == "memoryview":
+        buffer = memoryview(bytearray(records.tobytes()))
+    elif wrap == "uint8":
+        buffer = records.copy()
+    else:
+        path = tmp_path / "records.bin"
+        path.write_bytes(records.tobytes())
+        buffer = np.memmap(path, dtype=np.uint8, mode="r+")
+    assert not fixrec.is_sorted(buffer, RAW_KEYS, record_length=7)
+    fixrec.sort(buffer, RAW_KEYS, record_length=7)
+    if wrap == "memmap":
+        buffer.flush()
+        del buffer
+        assert path.read_bytes() == expected
+    else:
+        assert bytes(memoryview(buffer).cast("B")) == expected
+
+
+def test_key_spec_text_parses_as_the_file_program_reads_it():
+    assert fixrec.Key.parse("4,2,int,desc") == fixrec.Key(4, 2, "int", "desc")
+    assert fixrec.Key.parse("0,10,char") == fixrec.Key(0, 10, "char", "asc")
+    for bad in ["0,10", "a,1,char", "0,1,float", "0,1,char,down", "0,1,char,asc,x"]:
+        with pytest.raises(ValueError):
+            fixrec.Key.parse(bad)
