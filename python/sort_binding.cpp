@@ -1,5 +1,5 @@
 // Sort, order and order check of a table, with the GIL released while the library runs.
-#include <cstring>
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -38,45 +38,16 @@ int32_t Sort(const py::array& view, int64_t recordLength, const py::sequence& ke
       static_cast<int32_t>(keys.size()), keys.data(), 0, nullptr, tie, kPickupCutoff);
 }
 
-// The sorted order of the records by a sort of a narrow copy: each record's key bytes
-// followed by its index. The tie order among equal keys comes from the copy's order,
-// which is the table's.
-int32_t OrderOfCopy(const Table& table, const std::vector<SortKey>& keys, int32_t tie,
-                    int64_t* order) {
-  size_t width = 0;
-  for (const SortKey& key : keys) width += static_cast<size_t>(key.length);
-  const size_t copyLength = width + sizeof(uint32_t);
-  if (copyLength > SORT_MAX_RECORD_LENGTH) return SORT_OUT_OF_MEMORY;
-  std::vector<SortKey> copyKeys(keys);
-  size_t position = 0;
-  for (SortKey& key : copyKeys) {
-    key.position = static_cast<int32_t>(position);
-    position += static_cast<size_t>(key.length);
-  }
-  uint8_t* copy =
-      static_cast<uint8_t*>(::operator new(copyLength* table.recordCount, std::nothrow));
-  if (copy == nullptr) return SORT_OUT_OF_MEMORY;
-  for (size_t i = 0; i < table.recordCount; ++i) {
-    const uint8_t* record = table.data + i * table.recordLength;
-    uint8_t* slot = copy + i * copyLength;
-    for (const SortKey& key : keys) {
-      std::memcpy(slot, record + key.position, static_cast<size_t>(key.length));
-      slot += key.length;
-    }
-    const auto index = static_cast<uint32_t>(i);
-    std::memcpy(slot, &index, sizeof index);
-  }
-  const int32_t status = QuickSortFastKeys(
-      copy, static_cast<int32_t>(copyLength), static_cast<int32_t>(table.recordCount),
-      static_cast<int32_t>(copyKeys.size()), copyKeys.data(), 0, nullptr, tie, kPickupCutoff);
-  if (status == SORT_OK) {
-    for (size_t i = 0; i < table.recordCount; ++i) {
-      uint32_t index;
-      std::memcpy(&index, copy + i * copyLength + width, sizeof index);
-      order[i] = index;
-    }
-  }
-  ::operator delete(copy);
+// The library's sorted order of the records, widened to NumPy's index type.
+int32_t OrderOf(const Table& table, const std::vector<SortKey>& keys, int32_t tie, int64_t* order) {
+  auto* narrow =
+      static_cast<int32_t*>(::operator new(table.recordCount * sizeof(int32_t), std::nothrow));
+  if (narrow == nullptr) return SORT_OUT_OF_MEMORY;
+  const int32_t status = SortOrderKeys(table.data, ClampLength(table.recordLength),
+                                       static_cast<int32_t>(table.recordCount),
+                                       static_cast<int32_t>(keys.size()), keys.data(), tie, narrow);
+  if (status == SORT_OK) std::copy(narrow, narrow + table.recordCount, order);
+  ::operator delete(narrow);
   return status;
 }
 
@@ -94,7 +65,7 @@ py::tuple ArgSort(const py::array& view, int64_t recordLength, const py::sequenc
   int32_t status;
   {
     py::gil_scoped_release unlocked;
-    status = OrderOfCopy(table, keys, tie, out);
+    status = OrderOf(table, keys, tie, out);
   }
   if (status != SORT_OK) return Outcome(status);
   return Outcome(SORT_OK, order);
