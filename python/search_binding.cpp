@@ -10,12 +10,10 @@
 namespace fixrec::python {
 namespace {
 
-// Library calls are serialised: a handle's cursor and the library's outcome code are
-// read by the thread that set them, right after the call.
-std::mutex searchMutex;
-
 // An index over the key bytes at one position of every record. Keeps the view it was
-// built on (and so the records' buffer) for as long as it lives.
+// built on (and so the records' buffer) for as long as it lives. A handle carries the
+// cursor of one search, so its searches and its release take turns; the library's
+// outcome code is per thread and read right after each call.
 class SearchIndex {
  public:
   SearchIndex(py::object view, const Table& table, HashSearch* search, int32_t keyLength)
@@ -32,7 +30,7 @@ class SearchIndex {
     int32_t status;
     {
       py::gil_scoped_release unlocked;
-      const std::lock_guard<std::mutex> lock(searchMutex);
+      const std::lock_guard<std::mutex> lock(mutex_);
       if (search_ == nullptr) {
         status = HASH_BAD_PARAMETER;
       } else {
@@ -56,7 +54,7 @@ class SearchIndex {
   // Releases the handle and the view; further finds report HASH_BAD_PARAMETER.
   void Close() {
     {
-      const std::lock_guard<std::mutex> lock(searchMutex);
+      const std::lock_guard<std::mutex> lock(mutex_);
       if (search_ != nullptr) HashSearchFree(search_);
       search_ = nullptr;
     }
@@ -70,6 +68,7 @@ class SearchIndex {
   int32_t KeyLength() const { return keyLength_; }
 
  private:
+  std::mutex mutex_;
   py::object view_;
   Table table_;
   HashSearch* search_;
@@ -90,7 +89,6 @@ py::tuple Build(const py::array& view, int64_t recordLength, int64_t keyPosition
   int32_t status;
   {
     py::gil_scoped_release unlocked;
-    const std::lock_guard<std::mutex> lock(searchMutex);
     search = HashSearchBuild(table.data, length, static_cast<int32_t>(table.recordCount),
                              clamp(keyPosition), clamp(keyLength));
     status = HashLastError;
