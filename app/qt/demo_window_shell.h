@@ -37,6 +37,9 @@ class DemoWindowShell : public QDialog {
     QDialog::done(result);
   }
 
+  // The window model, for reading its texts.
+  const Model& model() const { return model_; }
+
  protected:
   // The view's constructor builds its controls, then calls Open().
   DemoWindowShell(DemoState& state, QtUiPort& port, const char* windowId, const char* title,
@@ -57,7 +60,8 @@ class DemoWindowShell : public QDialog {
     model_.Open();
   }
 
-  Model& model() { return model_; }
+  // The model whose commands the buttons call.
+  Model& commandModel() { return model_; }
 
  private:
   void ShowLabels() {

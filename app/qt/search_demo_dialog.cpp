@@ -23,7 +23,7 @@ void SearchDemoDialog::BuildControls() {
   // Each button calls one command of the model.
   auto button = [this](const char* id, const char* text, auto command) {
     QPushButton* pushButton = NewButton(id, text);
-    connect(pushButton, &QPushButton::clicked, this, [this, command] { command(model()); });
+    connect(pushButton, &QPushButton::clicked, this, [this, command] { command(commandModel()); });
     return pushButton;
   };
 

@@ -15,11 +15,13 @@ struct RowCase {
   SortRunKind kind;
   const char* caption;
   ListingState DemoState::*resultState;
+  TableBlock DemoState::*result;
 };
-constexpr RowCase Rows[] = {{SortRunKind::Quick, "QuickSort", &DemoState::QuickState},
-                            {SortRunKind::FastQuick, "QuickSort", &DemoState::QuickState},
-                            {SortRunKind::Pickup, "PicUpSort", &DemoState::PickupState},
-                            {SortRunKind::Bubble, "BubleSort", &DemoState::BubbleState}};
+constexpr RowCase Rows[] = {
+    {SortRunKind::Quick, "QuickSort", &DemoState::QuickState, &DemoState::QuickResult},
+    {SortRunKind::FastQuick, "QuickSort", &DemoState::QuickState, &DemoState::QuickResult},
+    {SortRunKind::Pickup, "PicUpSort", &DemoState::PickupState, &DemoState::PickupResult},
+    {SortRunKind::Bubble, "BubleSort", &DemoState::BubbleState, &DemoState::BubbleResult}};
 
 TEST_F(SortWindowTest, OpensWithFreshTexts) {
   for (const std::string* text :
@@ -62,6 +64,9 @@ TEST_F(SortWindowTest, EveryRunSortsACopyAndPassesTheMarkTest) {
     EXPECT_EQ(port.messages[0].caption, "");
     EXPECT_EQ(port.questions.back().caption, row.caption);
     EXPECT_EQ(state.*row.resultState, ListingState::Pending) << "a new result is listed again";
+    const TableBlock& result = state.*row.result;
+    ASSERT_EQ(result.recordCount(), 300);
+    EXPECT_EQ(SortCheck1(result.data(), 196, 300, 69, 1, SORT_KEY_CHARACTERS, 0), 1) << row.caption;
   }
   ASSERT_EQ(state.QuickResult.recordCount(), 300);
   EXPECT_NE(std::memcmp(state.QuickResult.data(), state.Table.data(), state.Table.byteCount()), 0)

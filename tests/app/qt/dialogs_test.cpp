@@ -1,5 +1,7 @@
-// The five dialogs and the library chooser: every control with its id and text, and what
-// pressing OK does with the user's input (messages, values put back, the packed result).
+// The five dialogs and the library chooser: every control with its id and text, and the
+// bindings of OK: the boxes and buttons reach the dialog's rule, the rule's messages reach the
+// port, the values it puts back reach the boxes, and its result is what the dialog closes
+// with. Which inputs each rule accepts is proved by the rules' own tests.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/control_ids.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/compare_choice_dialog.h"
 #include "app/qt/fonts.h"
@@ -27,6 +30,7 @@ constexpr const char* CountRange = "200000 以上又は 0 以下のレコード�
 constexpr const char* PercentRange = "一致するキーが何％は、０～１００の値を指定して下さい！";
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const std::string& id) { return QString::fromStdString(id); }
 
 // Records the boxes a dialog shows (text and caption).
 struct Recorder {
@@ -101,6 +105,8 @@ class DialogsTest : public QObject {
     QCOMPARE(ControlText(*window, "2"), U("ｷｬﾝｾﾙ"));
   }
 
+  // The ids as the dialog descriptions give them, written out here: this table is what checks
+  // control_ids.h, which the views and the other tests use.
   void controls_data() {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("id");
@@ -169,10 +175,12 @@ class DialogsTest : public QObject {
     chooser.show();
     SaveScreenshot(chooser, QStringLiteral("window-132"));
     QCOMPARE(chooser.windowTitle(), U("ライブラリ選択"));
-    QCOMPARE(ControlText(chooser, "1119"), U("高速ソートアルゴリズムライブラリ（関数）"));
-    QCOMPARE(ControlText(chooser, "1120"), U("高速検索アルゴリズムライブラリ（関数）"));
-    QCOMPARE(ControlText(chooser, "1"), U("終了"));
-    ClickControl(chooser, "1");
+    QCOMPARE(ControlText(chooser, LibraryChooserIds::SortDemo),
+             U("高速ソートアルゴリズムライブラリ（関数）"));
+    QCOMPARE(ControlText(chooser, LibraryChooserIds::SearchDemo),
+             U("高速検索アルゴリズムライブラリ（関数）"));
+    QCOMPARE(ControlText(chooser, CommonIds::Ok), U("終了"));
+    ClickControl(chooser, CommonIds::Ok);
     QVERIFY(!chooser.isVisible());
   }
 
@@ -193,21 +201,9 @@ class DialogsTest : public QObject {
     QTest::addColumn<int>("choice");  // -1: the dialog stays open
     QTest::addColumn<QString>("countAfter");
     QTest::addColumn<QString>("percentAfter");
-    QTest::newRow("zero") << "0"
-                          << "20" << QStringList{U(CountRange)} << -1 << "10000"
-                          << "20";
-    QTest::newRow("minus") << "-5"
-                           << "20" << QStringList{U(CountPrompt)} << -1 << "10000"
-                           << "20";
-    QTest::newRow("letters") << "abc"
-                             << "20" << QStringList{U(CountPrompt)} << -1 << "10000"
-                             << "20";
     QTest::newRow("largest") << "199999"
                              << "20" << QStringList{} << (20 << 24) + 199999 << ""
                              << "";
-    QTest::newRow("too large") << "200000"
-                               << "20" << QStringList{U(CountRange)} << -1 << "10000"
-                               << "20";
     QTest::newRow("both out of range")
         << "0"
         << "150" << QStringList{U(CountRange), U(PercentRange)} << -1 << "10000"
@@ -215,9 +211,6 @@ class DialogsTest : public QObject {
     QTest::newRow("percentage not a number") << "300"
                                              << "x" << QStringList{U(SignedPrompt)} << -1 << "300"
                                              << "20";
-    QTest::newRow("blanks and full share") << " 300 "
-                                           << "100" << QStringList{} << (100 << 24) + 300 << ""
-                                           << "";
   }
   void recordCountOk() {
     QFETCH(QString, count);
@@ -230,17 +223,17 @@ class DialogsTest : public QObject {
     Recorder recorder;
     RecordCountDialog dialog(10000, 20, recorder.Sink());
     dialog.show();
-    TypeInto(dialog, "1009", count);
-    TypeInto(dialog, "1010", percent);
-    ClickControl(dialog, "1");
+    TypeInto(dialog, RecordCountDialogIds::CountBox, count);
+    TypeInto(dialog, RecordCountDialogIds::PercentBox, percent);
+    ClickControl(dialog, CommonIds::Ok);
 
     QCOMPARE(recorder.texts, messages);
     for (const QString& caption : recorder.captions) QCOMPARE(caption, QString());
     QCOMPARE(dialog.Choice(), choice);
     QCOMPARE(dialog.isVisible(), choice == -1);
     if (choice == -1) {
-      QCOMPARE(ControlText(dialog, "1009"), countAfter);
-      QCOMPARE(ControlText(dialog, "1010"), percentAfter);
+      QCOMPARE(ControlText(dialog, RecordCountDialogIds::CountBox), countAfter);
+      QCOMPARE(ControlText(dialog, RecordCountDialogIds::PercentBox), percentAfter);
     }
   }
 
@@ -248,8 +241,8 @@ class DialogsTest : public QObject {
     Recorder recorder;
     RecordCountDialog dialog(10000, 20, recorder.Sink());
     dialog.show();
-    TypeInto(dialog, "1009", QStringLiteral("300"));
-    ClickControl(dialog, "2");
+    TypeInto(dialog, RecordCountDialogIds::CountBox, QStringLiteral("300"));
+    ClickControl(dialog, CommonIds::Cancel);
     QCOMPARE(dialog.Choice(), -1);
     QVERIFY(!dialog.isVisible());
     QVERIFY(recorder.texts.isEmpty());
@@ -260,17 +253,21 @@ class DialogsTest : public QObject {
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<QString>("message");  // empty: the dialog closes
     QTest::addColumn<int>("code");
-    QTest::newRow("second key without first")
-        << QStringList{"1089"} << U("第１キーを設定しないと、第２第３キーは設定できません！") << -1;
-    QTest::newRow("third key without second")
-        << QStringList{"1077", "1102"} << U("第２キーを設定しないと、第３キーは設定できません！")
-        << -1;
     QTest::newRow("first and third the same")
-        << QStringList{"1077", "1090", "1100"} << U("同じキーは指定できません！") << -1;
-    QTest::newRow("ID descending") << QStringList{"1077", "1111"} << QString() << 0x11;
+        << QStringList{S(SortKeyDialogIds::FieldButton(0, IdField)),
+                       S(SortKeyDialogIds::FieldButton(1, SinIntField)),
+                       S(SortKeyDialogIds::FieldButton(2, IdField))}
+        << U("同じキーは指定できません！") << -1;
+    QTest::newRow("ID descending") << QStringList{S(SortKeyDialogIds::FieldButton(0, IdField)),
+                                                  S(SortKeyDialogIds::DirectionButton(0, 1))}
+                                   << QString() << 0x11;
     QTest::newRow("three keys, tie order speed first")
-        << QStringList{"1085", "1113", "1089", "1109", "1118"} << QString()
-        << 9 + (1 << 12) + (1 << 8) + (10 << 16) + (2 << 24);
+        << QStringList{S(SortKeyDialogIds::FieldButton(0, Char3Field)),
+                       S(SortKeyDialogIds::DirectionButton(1, 1)),
+                       S(SortKeyDialogIds::FieldButton(1, IdField)),
+                       S(SortKeyDialogIds::FieldButton(2, Char120Field)),
+                       S(SortKeyDialogIds::TieButton(2))}
+        << QString() << 9 + (1 << 12) + (1 << 8) + (10 << 16) + (2 << 24);
     QTest::newRow("no key at all") << QStringList{} << QString() << 0;
   }
   void sortKeyOk() {
@@ -281,7 +278,7 @@ class DialogsTest : public QObject {
     SortKeyDialog dialog(0, recorder.Sink());
     dialog.show();
     for (const QString& id : clicks) ClickControl(dialog, id.toLatin1().constData());
-    ClickControl(dialog, "1");
+    ClickControl(dialog, CommonIds::Ok);
     if (message.isEmpty()) {
       QVERIFY(recorder.texts.isEmpty());
       QVERIFY(!dialog.isVisible());
@@ -299,25 +296,32 @@ class DialogsTest : public QObject {
     Recorder recorder;
     const int code = 9 + (1 << 4) + (2 << 8) + (1 << 24);  // CHAR(3) desc, SIN(INT) asc, tie 1
     SortKeyDialog dialog(code, recorder.Sink());
-    for (const char* id : {"1085", "1111", "1090", "1112", "1099", "1114", "1117"}) {
-      QVERIFY2(IsChecked(dialog, id), id);
+    using K = SortKeyDialogIds;
+    for (const std::string& id :
+         {K::FieldButton(0, Char3Field), K::DirectionButton(0, 1), K::FieldButton(1, SinIntField),
+          K::DirectionButton(1, 0), K::FieldButton(2, NoField), K::DirectionButton(2, 0),
+          K::TieButton(1)}) {
+      QVERIFY2(IsChecked(dialog, id.c_str()), id.c_str());
     }
-    for (const char* id : {"1087", "1110", "1088", "1116"}) QVERIFY2(!IsChecked(dialog, id), id);
+    for (const std::string& id : {K::FieldButton(0, NoField), K::DirectionButton(0, 0),
+                                  K::FieldButton(1, NoField), K::TieButton(0)}) {
+      QVERIFY2(!IsChecked(dialog, id.c_str()), id.c_str());
+    }
   }
 
   void compareChoice() {
     Recorder recorder;
     CompareChoiceDialog dialog(recorder.Sink());
     dialog.show();
-    QVERIFY(IsChecked(dialog, "1122"));
-    QVERIFY(IsChecked(dialog, "1125"));
-    ClickControl(dialog, "1");
+    QVERIFY(IsChecked(dialog, CompareChoiceDialogIds::FirstChoice(0).c_str()));
+    QVERIFY(IsChecked(dialog, CompareChoiceDialogIds::SecondChoice(0).c_str()));
+    ClickControl(dialog, CommonIds::Ok);
     QCOMPARE(recorder.texts, QStringList{U("比較の１番目と２番目は違うものを指定して下さい！")});
     QCOMPARE(recorder.captions, QStringList{U("比較選択")});
     QVERIFY(dialog.isVisible());
 
-    ClickControl(dialog, "1124");
-    ClickControl(dialog, "1");
+    ClickControl(dialog, CompareChoiceDialogIds::FirstChoice(2).c_str());
+    ClickControl(dialog, CommonIds::Ok);
     QCOMPARE(dialog.Choice(), 2);  // bubble first, quick second
     QVERIFY(!dialog.isVisible());
   }
@@ -330,27 +334,17 @@ class DialogsTest : public QObject {
     QTest::addColumn<int>("result");  // -1: the dialog stays open
     QTest::addColumn<QString>("countAfter");
     QTest::addColumn<QString>("percentAfter");
-    QTest::newRow("CHAR(3), 500 searches, 50%") << "1085"
-                                                << "500"
-                                                << "50" << QStringList{} << 9 << "500"
-                                                << "50";
-    QTest::newRow("largest count, none") << "1087"
-                                         << "199999"
+    QTest::newRow("CHAR(3), 500 searches, 50%")
+        << S(SearchKeyDialogIds::FieldButton(Char3Field)) << "500"
+        << "50" << QStringList{} << 9 << "500"
+        << "50";
+    QTest::newRow("largest count, none") << S(SearchKeyDialogIds::FieldButton(NoField)) << "199999"
                                          << "100" << QStringList{} << 0 << "199999"
                                          << "100";
     QTest::newRow("both out of range")
-        << "1077"
-        << "0"
+        << S(SearchKeyDialogIds::FieldButton(IdField)) << "0"
         << "150" << QStringList{U(CountRange), U(PercentRange)} << -1 << "10000"
         << "20";
-    QTest::newRow("percentage below 0") << "1077"
-                                        << "500"
-                                        << "-1" << QStringList{U(PercentRange)} << -1 << "500"
-                                        << "20";
-    QTest::newRow("count not a number") << "1077"
-                                        << "many"
-                                        << "50" << QStringList{U(SignedPrompt)} << -1 << "10000"
-                                        << "20";
   }
   void searchKeyOk() {
     QFETCH(QString, field);
@@ -364,18 +358,18 @@ class DialogsTest : public QObject {
     Recorder recorder;
     SearchKeyDialog dialog(SearchKeySettings{0, 10000, 20}, recorder.Sink());
     dialog.show();
-    QVERIFY(IsChecked(dialog, "1087"));
+    QVERIFY(IsChecked(dialog, SearchKeyDialogIds::FieldButton(NoField).c_str()));
     ClickControl(dialog, field.toLatin1().constData());
-    TypeInto(dialog, "1123", count);
-    TypeInto(dialog, "1124", percent);
-    ClickControl(dialog, "1");
+    TypeInto(dialog, SearchKeyDialogIds::CountBox, count);
+    TypeInto(dialog, SearchKeyDialogIds::PercentBox, percent);
+    ClickControl(dialog, CommonIds::Ok);
 
     QCOMPARE(recorder.texts, messages);
     QCOMPARE(dialog.Result(), result);
     QCOMPARE(dialog.isVisible(), result == -1);
     if (result == -1) {
-      QCOMPARE(ControlText(dialog, "1123"), countAfter);
-      QCOMPARE(ControlText(dialog, "1124"), percentAfter);
+      QCOMPARE(ControlText(dialog, SearchKeyDialogIds::CountBox), countAfter);
+      QCOMPARE(ControlText(dialog, SearchKeyDialogIds::PercentBox), percentAfter);
       QVERIFY(IsChecked(dialog, field.toLatin1().constData()));
     } else {
       QCOMPARE(QString::number(dialog.SearchCount()), countAfter);
@@ -387,11 +381,9 @@ class DialogsTest : public QObject {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<qint64>("value");
-    QTest::newRow("8 closes with 8") << "8" << QStringList{} << qint64{8};
     QTest::newRow("129") << "129" << QStringList{} << qint64{129};
     QTest::newRow("largest unsigned") << "4294967295" << QStringList{} << qint64{4294967295};
     QTest::newRow("not a number") << "abc" << QStringList{U(CountPrompt)} << qint64{32};
-    QTest::newRow("minus") << "-9" << QStringList{U(CountPrompt)} << qint64{32};
   }
   void quickSortOption() {
     QFETCH(QString, box);
@@ -400,8 +392,8 @@ class DialogsTest : public QObject {
     Recorder recorder;
     QuickSortOptionDialog dialog(32, recorder.Sink());
     dialog.show();
-    TypeInto(dialog, "1117", box);
-    ClickControl(dialog, "1");
+    TypeInto(dialog, QuickSortOptionDialogIds::CutoffBox, box);
+    ClickControl(dialog, CommonIds::Ok);
     QCOMPARE(recorder.texts, messages);
     QVERIFY(!dialog.isVisible());
     QVERIFY(dialog.Value().has_value());
@@ -430,7 +422,7 @@ class DialogsTest : public QObject {
     SortKeyDialog dialog(0, recorder.Sink());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    auto* field = dialog.findChild<QAbstractButton*>(QStringLiteral("1077"));
+    auto* field = dialog.findChild<QAbstractButton*>(S(SortKeyDialogIds::FieldButton(0, IdField)));
     QTest::mouseClick(field, Qt::LeftButton);
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Return);

@@ -66,6 +66,26 @@ void ScriptedQtPort::ExecModal(QDialog& dialog) {
   }
 }
 
+int CompareLabelsWithModel(QWidget& window, const std::vector<LabelText>& labels) {
+  int compared = 0;
+  for (const LabelText& label : labels) {
+    auto* widget = window.findChild<QLabel*>(QString::fromLatin1(label.controlId));
+    if (widget == nullptr) {
+      QTest::qFail(qPrintable(QStringLiteral("no label %1").arg(label.controlId)), __FILE__,
+                   __LINE__);
+      continue;
+    }
+    if (widget->text() != QString::fromStdString(*label.text)) {
+      QTest::qFail(qPrintable(QStringLiteral("label %1 shows \"%2\", the model \"%3\"")
+                                  .arg(QString::fromLatin1(label.controlId), widget->text(),
+                                       QString::fromStdString(*label.text))),
+                   __FILE__, __LINE__);
+    }
+    ++compared;
+  }
+  return compared;
+}
+
 void SaveScreenshot(QWidget& widget, const QString& name) {
   const QDir folder(QStringLiteral(FIXREC_GUI_SCREENSHOT_DIR));
   folder.mkpath(QStringLiteral("."));

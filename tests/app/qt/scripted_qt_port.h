@@ -64,6 +64,10 @@ class ScriptedQtPort : public QtUiPort {
   std::deque<bool> answers_;
 };
 
+// Fails the test unless every label of the model shows in the window's label of the same
+// control id with exactly the model's text. Returns the number of labels compared.
+int CompareLabelsWithModel(QWidget& window, const std::vector<LabelText>& labels);
+
 // Saves a PNG of widget as <build folder>/screenshots/<test program>-<name>.png.
 void SaveScreenshot(QWidget& widget, const QString& name);
 

@@ -1,12 +1,14 @@
-// The search window driven by clicks: its first texts, the search key dialog opened from it,
-// the four searches agreeing on the match count, the run preconditions, and a fresh state
-// after closing and reopening it from the chooser.
+// The search window's bindings, clicked on the real widgets: every button reaches its command,
+// every model text reaches its label, the search key dialog's answer reaches the model, and
+// closing and reopening from the chooser goes through the window's lifecycle. What the
+// commands decide is proved by the window model's own tests.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QRegularExpression>
 #include <QTest>
 #include <memory>
+#include <vector>
 
+#include "app/core/control_ids.h"
 #include "app/qt/fonts.h"
 #include "app/qt/library_chooser_dialog.h"
 #include "app/qt/search_demo_dialog.h"
@@ -15,34 +17,30 @@
 namespace fixrec::gui::testing {
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using Ids = SearchWindowIds;
 
-constexpr const char* NotMeasured = "まだ測定されていません！";
-constexpr const char* Title = "高速検索アルゴリズムライブラリ評価版（高速版As)(TORVEKA01)";
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 ScriptedQtPort::DialogScript EnterRecordCount(const QString& count) {
   return [count](QDialog& dialog) {
-    TypeInto(dialog, "1009", count);
-    ClickControl(dialog, "1");
+    TypeInto(dialog, RecordCountDialogIds::CountBox, count);
+    ClickControl(dialog, CommonIds::Ok);
   };
 }
 
-// Chooses the field button fieldId, the search count and the hit percentage.
-ScriptedQtPort::DialogScript ChooseSearchKey(const char* fieldId, const QString& count,
+// Chooses field, the search count and the hit percentage.
+ScriptedQtPort::DialogScript ChooseSearchKey(FieldNumber field, const QString& count,
                                              const QString& percent) {
   return [=](QDialog& dialog) {
-    ClickControl(dialog, fieldId);
-    TypeInto(dialog, "1123", count);
-    TypeInto(dialog, "1124", percent);
-    ClickControl(dialog, "1");
+    ClickControl(dialog, SearchKeyDialogIds::FieldButton(field).c_str());
+    TypeInto(dialog, SearchKeyDialogIds::CountBox, count);
+    TypeInto(dialog, SearchKeyDialogIds::PercentBox, percent);
+    ClickControl(dialog, CommonIds::Ok);
   };
 }
 
-// The number of "レコードのキーが %d 件一致しました！\n", or -1.
-int Matches(const QString& text) {
-  static const QRegularExpression pattern(U("^レコードのキーが (\\d+) 件一致しました！\n$"));
-  const QRegularExpressionMatch match = pattern.match(text);
-  return match.hasMatch() ? match.captured(1).toInt() : -1;
+ScriptedQtPort::DialogScript Cancel() {
+  return [](QDialog& dialog) { ClickControl(dialog, CommonIds::Cancel); };
 }
 
 }  // namespace
@@ -56,6 +54,19 @@ class SearchWindowTest : public QObject {
   std::unique_ptr<SearchDemoDialog> window_;
 
   QString Label(const char* id) { return ControlText(*window_, id); }
+  int LabelsMatchModel() {
+    const auto labels = window_->model().labels();
+    return CompareLabelsWithModel(*window_, {labels.begin(), labels.end()});
+  }
+
+  void PrepareTableAndKey(FieldNumber field, const char* searches) {
+    port_->ExpectDialog(RecordCountDialogIds::Dialog, EnterRecordCount(QStringLiteral("300")));
+    ClickControl(*window_, Ids::CreateTable);
+    port_->ExpectDialog(
+        SearchKeyDialogIds::Dialog,
+        ChooseSearchKey(field, QString::fromLatin1(searches), QStringLiteral("20")));
+    ClickControl(*window_, Ids::SetKey);
+  }
 
  private slots:
   void initTestCase() { QApplication::setFont(DialogFont()); }
@@ -72,31 +83,46 @@ class SearchWindowTest : public QObject {
     QVERIFY2(port_->failures.isEmpty(), qPrintable(port_->failures.join(QLatin1Char('\n'))));
   }
 
-  void freshWindow() {
+  void freshWindowShowsTheModelsTexts() {
     SaveScreenshot(*window_, QStringLiteral("window-133-fresh"));
-    QCOMPARE(window_->windowTitle(), U(Title));
-    QCOMPARE(Label("1125"), U(NotMeasured));
-    QCOMPARE(Label("1112"), U(NotMeasured));
-    for (const char* id : {"1129", "1130", "1131", "1132"}) QCOMPARE(Label(id), QString());
-    QCOMPARE(Label("1126"), U("レコード数：　未設定"));
-    QCOMPARE(Label("1134"), U("検索キー：　未設定"));
-    QCOMPARE(Label("1127"), U("検索数：　未設定"));
+    QCOMPARE(window_->objectName(), QString::fromLatin1(Ids::Window));
+    QCOMPARE(window_->windowTitle(), U(SearchWindowTitle));
+    QCOMPARE(LabelsMatchModel(), 9);
+  }
+
+  // The ids as the window description gives them, written out here: this is what checks
+  // control_ids.h, which the view and the rest of this test use.
+  void idsOfTheWindowDescription() {
+    const std::pair<const char*, const char*> ids[] = {
+        {Ids::Window, "133"},          {Ids::CreateTable, "1003"},
+        {Ids::SetKey, "1008"},         {Ids::ListTable, "1004"},
+        {Ids::ChangeRandom, "1133"},   {Ids::HashSearch, "1120"},
+        {Ids::FastHashSearch, "1122"}, {Ids::FastSimpleHashSearch, "1123"},
+        {Ids::Explain, "1128"},        {Ids::NormalSearch, "1121"},
+        {Ids::RecordCount, "1126"},    {Ids::KeyStatus, "1134"},
+        {Ids::SearchCount, "1127"},    {Ids::RegistrationTime, "1129"},
+        {Ids::HashSearchTime, "1130"}, {Ids::HashStatus, "1125"},
+        {Ids::HashMatches, "1131"},    {Ids::NormalStatus, "1112"},
+        {Ids::NormalMatches, "1132"},
+    };
+    for (const auto& [id, written] : ids)
+      QCOMPARE(QString::fromLatin1(id), QString::fromLatin1(written));
   }
 
   void buttonTexts_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("text");
     const std::pair<const char*, const char*> rows[] = {
-        {"1003", "テーブル作成（ランダム）"},
-        {"1008", "キー設定"},
-        {"1004", "テーブル表示"},
-        {"1133", "乱数変更"},
-        {"1120", "ハッシュ法検索"},
-        {"1122", "ハッシュ法検索（高速版）"},
-        {"1123", "ハッシュ法検索\n（高速簡易版）"},
-        {"1128", "関数の説明"},
-        {"1121", "通常検索"},
-        {"1", "終了"},
+        {Ids::CreateTable, "テーブル作成（ランダム）"},
+        {Ids::SetKey, "キー設定"},
+        {Ids::ListTable, "テーブル表示"},
+        {Ids::ChangeRandom, "乱数変更"},
+        {Ids::HashSearch, "ハッシュ法検索"},
+        {Ids::FastHashSearch, "ハッシュ法検索（高速版）"},
+        {Ids::FastSimpleHashSearch, "ハッシュ法検索\n（高速簡易版）"},
+        {Ids::Explain, "関数の説明"},
+        {Ids::NormalSearch, "通常検索"},
+        {CommonIds::Ok, "終了"},
     };
     for (const auto& [id, text] : rows) QTest::newRow(id) << id << U(text);
   }
@@ -106,92 +132,94 @@ class SearchWindowTest : public QObject {
     QCOMPARE(ControlText(*window_, id.toLatin1().constData()), text);
   }
 
-  void fourSearchesAgree() {
-    port_->ExpectDialog("129", EnterRecordCount(QStringLiteral("2000")));
-    ClickControl(*window_, "1003");
-    port_->ExpectDialog("135", [](QDialog& dialog) {
-      QVERIFY(dialog.findChild<QAbstractButton*>(QStringLiteral("1087"))->isChecked());
-      QCOMPARE(ControlText(dialog, "1123"), QStringLiteral("10000"));
-      QCOMPARE(ControlText(dialog, "1124"), QStringLiteral("20"));
-      ChooseSearchKey("1085", QStringLiteral("500"), QStringLiteral("50"))(dialog);
-    });
-    ClickControl(*window_, "1008");
-    QVERIFY(port_->boxes.empty());
-    QCOMPARE(Label("1126"), U("レコード数： 2000"));
-    QCOMPARE(Label("1134"), U("検索キー：　設定済"));
-    QCOMPARE(Label("1127"), U("検索数： 500"));
+  // Each button on a window without a table: the first thing its command does.
+  void everyButtonReachesItsCommand() {
+    const struct {
+      const char* button;
+      const char* dialog;   // opened and cancelled, or null
+      const char* text;     // the box shown, or null
+      const char* caption;  // its caption
+      const char* file;     // handed to the viewer, or null
+    } rows[] = {
+        {Ids::CreateTable, RecordCountDialogIds::Dialog, "キャンセルしました！", "テーブル作成",
+         nullptr},
+        {Ids::SetKey, SearchKeyDialogIds::Dialog, nullptr, nullptr, nullptr},
+        {Ids::ListTable, nullptr, "レコードが作成されていません！", "レコード表示", nullptr},
+        {Ids::ChangeRandom, nullptr, nullptr, nullptr, nullptr},
+        {Ids::HashSearch, nullptr, "レコードが作成されていません！", "ハッシュ法検索", nullptr},
+        {Ids::FastHashSearch, nullptr, "レコードが作成されていません！", "ハッシュ法検索", nullptr},
+        {Ids::FastSimpleHashSearch, nullptr, "レコードが作成されていません！", "ハッシュ法検索",
+         nullptr},
+        {Ids::NormalSearch, nullptr, "レコードが作成されていません！", "通常検索", nullptr},
+        {Ids::Explain, nullptr, nullptr, nullptr, "HashReadMe.txt"},
+    };
+    for (const auto& row : rows) {
+      const size_t firstBox = port_->boxes.size();
+      const size_t firstFile = port_->viewedFiles.size();
+      if (row.dialog != nullptr) port_->ExpectDialog(row.dialog, Cancel());
+      ClickControl(*window_, row.button);
+      QVERIFY2(port_->failures.isEmpty(), row.button);
+      if (row.text != nullptr) {
+        QCOMPARE(port_->BoxTextsFrom(firstBox), QStringList{U(row.text)});
+        QCOMPARE(port_->boxes.back().caption, U(row.caption));
+      } else {
+        QVERIFY2(port_->boxes.size() == firstBox, row.button);
+      }
+      const std::vector<std::string> files(port_->viewedFiles.begin() + long(firstFile),
+                                           port_->viewedFiles.end());
+      QCOMPARE(files, row.file != nullptr ? std::vector<std::string>{row.file}
+                                          : std::vector<std::string>{});
+    }
+  }
 
-    // The status label as the window showed it at each refresh.
+  // The search key dialog opens with the model's settings and its answer reaches the model;
+  // every run's refreshes show the model's texts, the running text included.
+  void dialogAnswerAndRunsReachTheModel() {
+    port_->ExpectDialog(RecordCountDialogIds::Dialog, EnterRecordCount(QStringLiteral("2000")));
+    ClickControl(*window_, Ids::CreateTable);
+    port_->ExpectDialog(SearchKeyDialogIds::Dialog, [](QDialog& dialog) {
+      const QString none = QString::fromStdString(SearchKeyDialogIds::FieldButton(NoField));
+      QVERIFY(dialog.findChild<QAbstractButton*>(none)->isChecked());
+      QCOMPARE(ControlText(dialog, SearchKeyDialogIds::CountBox), QStringLiteral("10000"));
+      QCOMPARE(ControlText(dialog, SearchKeyDialogIds::PercentBox), QStringLiteral("20"));
+      ChooseSearchKey(Char3Field, QStringLiteral("500"), QStringLiteral("50"))(dialog);
+    });
+    ClickControl(*window_, Ids::SetKey);
+    QVERIFY(port_->boxes.empty());
+    QCOMPARE(state_->KeySelection, Char3Field);
+    QCOMPARE(state_->SearchCount, 500);
+    QCOMPARE(state_->HitPercent, 50);
+    QCOMPARE(LabelsMatchModel(), 9);
+    QCOMPARE(Label(Ids::SearchCount), U("検索数： 500"));
+
     QStringList statusAtRefresh;
-    port_->onRefresh = [&] { statusAtRefresh << Label("1125"); };
-    QList<int> hashMatches;
-    for (const char* run : {"1120", "1122", "1123"}) {
+    port_->onRefresh = [&] {
+      LabelsMatchModel();
+      statusAtRefresh << Label(Ids::HashStatus) << Label(Ids::NormalStatus);
+    };
+    for (const char* run :
+         {Ids::HashSearch, Ids::FastHashSearch, Ids::FastSimpleHashSearch, Ids::NormalSearch}) {
       statusAtRefresh.clear();
       const size_t first = port_->boxes.size();
       ClickControl(*window_, run);
-      // Every hash run asks, then ends with "終了！".
-      QCOMPARE(port_->boxes.size(), first + 2);
-      QVERIFY(port_->boxes[first].withCancel);
-      QCOMPARE(port_->boxes[first].caption, U("通常検索"));
-      QCOMPARE(port_->boxes[first + 1].text, U("終了！"));
+      QVERIFY2(port_->boxes.size() >= first + 1, run);
+      QVERIFY2(port_->boxes.back().text == U("終了！"), run);
       QVERIFY2(statusAtRefresh.contains(U("検索実行中...")), run);
-      QVERIFY2(Label("1129").startsWith(U("登録時間：")), run);
-      QVERIFY2(Label("1130").startsWith(U("検索時間：")), run);
-      QVERIFY2(Label("1125").startsWith(U("計　　　：")), run);
-      hashMatches << Matches(Label("1131"));
     }
     port_->onRefresh = nullptr;
+    QCOMPARE(LabelsMatchModel(), 9);
     SaveScreenshot(*window_, QStringLiteral("window-133-searched"));
-
-    ClickControl(*window_, "1121");
-    QVERIFY(Label("1112").startsWith(U("検索時間：")));
-    const int normalMatches = Matches(Label("1132"));
-    // Half the keys are copied from the table, so at least 250 of 500 searches match.
-    QVERIFY2(normalMatches >= 250, qPrintable(Label("1132")));
-    QCOMPARE(hashMatches, (QList<int>{normalMatches, normalMatches, normalMatches}));
   }
 
+  // Cancel in the estimate question reaches the model: nothing runs.
   void declinedHashSearchKeepsTheLabels() {
-    port_->ExpectDialog("129", EnterRecordCount(QStringLiteral("300")));
-    ClickControl(*window_, "1003");
-    port_->ExpectDialog("135",
-                        ChooseSearchKey("1077", QStringLiteral("100"), QStringLiteral("20")));
-    ClickControl(*window_, "1008");
+    PrepareTableAndKey(IdField, "100");
     port_->AnswerBoxes({false});
-    ClickControl(*window_, "1122");
+    ClickControl(*window_, Ids::FastHashSearch);
     QCOMPARE(port_->boxes.size(), size_t{1});
-    QCOMPARE(Label("1125"), U(NotMeasured));
-    QCOMPARE(Label("1131"), QString());
-  }
-
-  void runsNeedATableAndAKey() {
-    const struct {
-      const char* run;
-      const char* caption;
-    } runs[] = {{"1120", "ハッシュ法検索"}, {"1123", "ハッシュ法検索"}, {"1121", "通常検索"}};
-    for (const auto& run : runs) {
-      const size_t first = port_->boxes.size();
-      ClickControl(*window_, run.run);
-      QCOMPARE(port_->BoxTextsFrom(first), QStringList{U("レコードが作成されていません！")});
-      QCOMPARE(port_->boxes.back().caption, U(run.caption));
-    }
-    port_->ExpectDialog("129", EnterRecordCount(QStringLiteral("300")));
-    ClickControl(*window_, "1003");
-    for (const auto& run : runs) {
-      const size_t first = port_->boxes.size();
-      ClickControl(*window_, run.run);
-      QCOMPARE(port_->BoxTextsFrom(first), QStringList{U("キーが設定されていません！")});
-      QCOMPARE(port_->boxes.back().caption, U(run.caption));
-    }
-    QCOMPARE(Label("1125"), U(NotMeasured));
-    QCOMPARE(Label("1112"), U(NotMeasured));
-  }
-
-  void explanationAndRandomChangeShowNothing() {
-    ClickControl(*window_, "1128");
-    ClickControl(*window_, "1133");
-    QCOMPARE(port_->viewedFiles, std::vector<std::string>{"HashReadMe.txt"});
-    QVERIFY(port_->boxes.empty());
+    QVERIFY(port_->boxes[0].withCancel);
+    QCOMPARE(Label(Ids::HashStatus), U("まだ測定されていません！"));
+    QCOMPARE(LabelsMatchModel(), 9);
   }
 
   void closeAndReopenFromTheChooserIsFresh() {
@@ -199,36 +227,31 @@ class SearchWindowTest : public QObject {
     LibraryChooserDialog chooser(*state_, *port_);
     chooser.show();
 
-    port_->ExpectDialog("133", [this](QDialog& window) {
-      port_->ExpectDialog("129", EnterRecordCount(QStringLiteral("300")));
-      ClickControl(window, "1003");
-      port_->ExpectDialog("135",
-                          ChooseSearchKey("1077", QStringLiteral("100"), QStringLiteral("100")));
-      ClickControl(window, "1008");
-      ClickControl(window, "1121");
-      QCOMPARE(Matches(ControlText(window, "1132")), 100);  // every ID key finds its record
+    port_->ExpectDialog(Ids::Window, [this](QDialog& window) {
+      port_->ExpectDialog(RecordCountDialogIds::Dialog, EnterRecordCount(QStringLiteral("300")));
+      ClickControl(window, Ids::CreateTable);
+      port_->ExpectDialog(SearchKeyDialogIds::Dialog,
+                          ChooseSearchKey(IdField, QStringLiteral("100"), QStringLiteral("100")));
+      ClickControl(window, Ids::SetKey);
+      ClickControl(window, Ids::NormalSearch);
+      QCOMPARE(ControlText(window, Ids::NormalMatches),
+               U("レコードのキーが 100 件一致しました！\n"));
       QTest::keyClick(&window, Qt::Key_Escape);
     });
-    ClickControl(chooser, "1120");
+    ClickControl(chooser, LibraryChooserIds::SearchDemo);
     QVERIFY(state_->Table.empty());
 
-    port_->ExpectDialog("133", [this](QDialog& window) {
-      QCOMPARE(window.windowTitle(), U(Title));
-      QCOMPARE(ControlText(window, "1126"), U("レコード数：　未設定"));
-      QCOMPARE(ControlText(window, "1134"), U("検索キー：　未設定"));
-      QCOMPARE(ControlText(window, "1127"), U("検索数：　未設定"));
-      QCOMPARE(ControlText(window, "1112"), U(NotMeasured));
-      QCOMPARE(ControlText(window, "1132"), QString());
-      port_->ExpectDialog("135", [](QDialog& dialog) {
-        QVERIFY(dialog.findChild<QAbstractButton*>(QStringLiteral("1087"))->isChecked());
-        QCOMPARE(ControlText(dialog, "1123"), QStringLiteral("10000"));
-        QCOMPARE(ControlText(dialog, "1124"), QStringLiteral("20"));
-        ClickControl(dialog, "2");
+    port_->ExpectDialog(Ids::Window, [this](QDialog& window) {
+      QCOMPARE(ControlText(window, Ids::RecordCount), U("レコード数：　未設定"));
+      QCOMPARE(ControlText(window, Ids::NormalMatches), QString());
+      port_->ExpectDialog(SearchKeyDialogIds::Dialog, [](QDialog& dialog) {
+        QCOMPARE(ControlText(dialog, SearchKeyDialogIds::CountBox), QStringLiteral("10000"));
+        ClickControl(dialog, CommonIds::Cancel);
       });
-      ClickControl(window, "1008");
-      ClickControl(window, "1");
+      ClickControl(window, Ids::SetKey);
+      ClickControl(window, CommonIds::Ok);
     });
-    ClickControl(chooser, "1120");
+    ClickControl(chooser, LibraryChooserIds::SearchDemo);
     QVERIFY(chooser.isVisible());
   }
 };

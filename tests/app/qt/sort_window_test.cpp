@@ -1,11 +1,14 @@
-// The sort window driven by clicks: its first texts, the record count and sort key dialogs
-// opened from it, the four sorts with their estimate questions, the checks and the comparison,
-// the quick sort option, and a fresh state after closing and reopening it from the chooser.
+// The sort window's bindings, clicked on the real widgets: every button reaches its command,
+// every model text reaches its label, the dialogs' answers reach the model, and closing and
+// reopening from the chooser goes through the window's lifecycle. What the commands decide is
+// proved by the window model's own tests.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <memory>
+#include <vector>
 
+#include "app/core/control_ids.h"
 #include "app/qt/fonts.h"
 #include "app/qt/library_chooser_dialog.h"
 #include "app/qt/sort_demo_dialog.h"
@@ -14,33 +17,37 @@
 namespace fixrec::gui::testing {
 namespace {
 
+using Ids = SortWindowIds;
+
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-constexpr const char* NotMeasured = "まだ測定されていません！";
 constexpr const char* Finished = "終了！！";
 constexpr const char* InOrder = "ソート結果のチェックで、順番が正しいと判定しました！";
 
 // Answers the record count dialog with count and the offered percentage.
 ScriptedQtPort::DialogScript EnterRecordCount(const QString& count) {
   return [count](QDialog& dialog) {
-    TypeInto(dialog, "1009", count);
-    ClickControl(dialog, "1");
+    TypeInto(dialog, RecordCountDialogIds::CountBox, count);
+    ClickControl(dialog, CommonIds::Ok);
   };
 }
 
 // Clicks the buttons ids of the sort key dialog, then OK.
-ScriptedQtPort::DialogScript ChooseKeys(QStringList ids) {
+ScriptedQtPort::DialogScript ChooseKeys(std::vector<std::string> ids) {
   return [ids](QDialog& dialog) {
-    for (const QString& id : ids) ClickControl(dialog, id.toLatin1().constData());
-    ClickControl(dialog, "1");
+    for (const std::string& id : ids) ClickControl(dialog, id.c_str());
+    ClickControl(dialog, CommonIds::Ok);
   };
 }
 
-// IDs of the records of block, in order.
-QList<uint32_t> Ids(const TableBlock& block) {
-  QList<uint32_t> ids;
-  for (int32_t i = 0; i < block.recordCount(); ++i) ids << block.data()[i].id;
-  return ids;
+ScriptedQtPort::DialogScript Cancel() {
+  return [](QDialog& dialog) { ClickControl(dialog, CommonIds::Cancel); };
+}
+
+// The key "ID" descending.
+ScriptedQtPort::DialogScript ChooseIdDescending() {
+  return ChooseKeys(
+      {SortKeyDialogIds::FieldButton(0, IdField), SortKeyDialogIds::DirectionButton(0, 1)});
 }
 
 }  // namespace
@@ -54,13 +61,17 @@ class SortWindowTest : public QObject {
   std::unique_ptr<SortDemoDialog> window_;
 
   QString Label(const char* id) { return ControlText(*window_, id); }
+  int LabelsMatchModel() {
+    const auto labels = window_->model().labels();
+    return CompareLabelsWithModel(*window_, {labels.begin(), labels.end()});
+  }
 
   // A table of count records and the key "ID" descending.
   void PrepareTableAndKey(const char* count) {
-    port_->ExpectDialog("129", EnterRecordCount(QString::fromLatin1(count)));
-    ClickControl(*window_, "1003");
-    port_->ExpectDialog("130", ChooseKeys({"1077", "1111"}));
-    ClickControl(*window_, "1008");
+    port_->ExpectDialog(RecordCountDialogIds::Dialog, EnterRecordCount(QString::fromLatin1(count)));
+    ClickControl(*window_, Ids::CreateTable);
+    port_->ExpectDialog(SortKeyDialogIds::Dialog, ChooseIdDescending());
+    ClickControl(*window_, Ids::SetKeys);
   }
 
  private slots:
@@ -78,38 +89,74 @@ class SortWindowTest : public QObject {
     QVERIFY2(port_->failures.isEmpty(), qPrintable(port_->failures.join(QLatin1Char('\n'))));
   }
 
-  void freshWindow() {
+  void freshWindowShowsTheModelsTexts() {
     SaveScreenshot(*window_, QStringLiteral("window-102-fresh"));
-    QCOMPARE(window_->windowTitle(),
-             U("高速ソートアルゴリズムライブラリ評価版（高速版As)(TORVEKA01)"));
-    for (const char* id : {"1111", "1112", "1113"}) QCOMPARE(Label(id), U(NotMeasured));
-    QCOMPARE(Label("1126"), U("レコード数：　未設定"));
-    QCOMPARE(Label("1134"), U("検索キー：　未設定"));
+    QCOMPARE(window_->objectName(), QString::fromLatin1(Ids::Window));
+    QCOMPARE(window_->windowTitle(), U(SortWindowTitle));
+    QCOMPARE(LabelsMatchModel(), 5);
+  }
+
+  // The ids as the window description gives them, written out here: this is what checks
+  // control_ids.h, which the view and the rest of this test use.
+  void idsOfTheWindowDescription() {
+    const std::pair<const char*, const char*> ids[] = {
+        {Ids::Window, "102"},
+        {Ids::CreateTable, "1003"},
+        {Ids::SetKeys, "1008"},
+        {Ids::ListTable, "1004"},
+        {Ids::QuickSortOption, "1116"},
+        {Ids::QuickSort, "1005"},
+        {Ids::FastQuickSort, "1019"},
+        {Ids::ListQuickResult, "1009"},
+        {Ids::CheckQuickResult, "1015"},
+        {Ids::ExplainQuickSort, "1011"},
+        {Ids::PickupSort, "1006"},
+        {Ids::ListPickupResult, "1010"},
+        {Ids::CheckPickupResult, "1017"},
+        {Ids::ExplainPickupSort, "1012"},
+        {Ids::BubbleSort, "1007"},
+        {Ids::ListBubbleResult, "1013"},
+        {Ids::CheckBubbleResult, "1018"},
+        {Ids::ExplainBubbleSort, "1014"},
+        {Ids::CompareResults, "1016"},
+        {Ids::QuickTime, "1111"},
+        {Ids::PickupTime, "1112"},
+        {Ids::BubbleTime, "1113"},
+        {Ids::RecordCount, "1126"},
+        {Ids::KeyStatus, "1134"},
+        {CommonIds::Ok, "1"},
+        {CommonIds::Cancel, "2"},
+        {LibraryChooserIds::Window, "132"},
+        {LibraryChooserIds::SortDemo, "1119"},
+        {LibraryChooserIds::SearchDemo, "1120"},
+    };
+    for (const auto& [id, written] : ids)
+      QCOMPARE(QString::fromLatin1(id), QString::fromLatin1(written));
   }
 
   void buttonTexts_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("text");
     const std::pair<const char*, const char*> rows[] = {
-        {"1003", "テーブル作成（ランダム）"},
-        {"1008", "キー設定"},
-        {"1004", "テーブル表示"},
-        {"1116", "オプション"},
-        {"1005", "クイックソート"},
-        {"1019", "クイックソート高速版"},
-        {"1009", "テーブル表示"},
-        {"1015", "ソート順チェック"},
-        {"1011", "関数の説明"},
-        {"1006", "ピックアップソート"},
-        {"1010", "テーブル表示"},
-        {"1017", "ソート順チェック"},
-        {"1012", "関数の説明"},
-        {"1007", "バブルソート"},
-        {"1013", "テーブル表示"},
-        {"1018", "ソート順チェック"},
-        {"1014", "関数の説明"},
-        {"1016", "実行結果比較"},
-        {"1", "終了"},
+        {Ids::CreateTable, "テーブル作成（ランダム）"},
+        {Ids::SetKeys, "キー設定"},
+        {Ids::ListTable, "テーブル表示"},
+        {Ids::QuickSortOption, "オプション"},
+        {Ids::QuickSort, "クイックソート"},
+        {Ids::FastQuickSort, "クイックソート高速版"},
+        {Ids::ListQuickResult, "テーブル表示"},
+        {Ids::CheckQuickResult, "ソート順チェック"},
+        {Ids::ExplainQuickSort, "関数の説明"},
+        {Ids::PickupSort, "ピックアップソート"},
+        {Ids::ListPickupResult, "テーブル表示"},
+        {Ids::CheckPickupResult, "ソート順チェック"},
+        {Ids::ExplainPickupSort, "関数の説明"},
+        {Ids::BubbleSort, "バブルソート"},
+        {Ids::ListBubbleResult, "テーブル表示"},
+        {Ids::CheckBubbleResult, "ソート順チェック"},
+        {Ids::ExplainBubbleSort, "関数の説明"},
+        {Ids::CompareResults, "実行結果比較"},
+        {CommonIds::Ok, "終了"},
     };
     for (const auto& [id, text] : rows) QTest::newRow(id) << id << U(text);
   }
@@ -119,182 +166,161 @@ class SortWindowTest : public QObject {
     QCOMPARE(ControlText(*window_, id.toLatin1().constData()), text);
   }
 
-  void recordCountDialogRefusesThenCreates() {
-    port_->ExpectDialog("129", [](QDialog& dialog) {
-      for (const char* count : {"0", "-5", "abc"}) {
-        TypeInto(dialog, "1009", QString::fromLatin1(count));
-        ClickControl(dialog, "1");
-        QCOMPARE(ControlText(dialog, "1009"), QStringLiteral("10000"));
+  // Each button on a window without a table: the first thing its command does, which tells
+  // the commands apart (the dialog it opens, the caption of its refusal, the file it opens).
+  void everyButtonReachesItsCommand() {
+    const struct {
+      const char* button;
+      const char* dialog;   // opened and cancelled, or null
+      const char* text;     // the box shown, or null
+      const char* caption;  // its caption
+      const char* file;     // handed to the viewer, or null
+    } rows[] = {
+        {Ids::CreateTable, RecordCountDialogIds::Dialog, "キャンセルしました！", "テーブル作成",
+         nullptr},
+        {Ids::SetKeys, SortKeyDialogIds::Dialog, nullptr, nullptr, nullptr},
+        {Ids::ListTable, nullptr, "レコードが作成されていません！", "レコード表示", nullptr},
+        {Ids::QuickSortOption, QuickSortOptionDialogIds::Dialog, nullptr, nullptr, nullptr},
+        {Ids::QuickSort, nullptr, "レコードが作成されていません！", "QuickSort", nullptr},
+        {Ids::FastQuickSort, nullptr, "レコードが作成されていません！", "QuickSort", nullptr},
+        {Ids::PickupSort, nullptr, "レコードが作成されていません！", "PicUpSort", nullptr},
+        {Ids::BubbleSort, nullptr, "レコードが作成されていません！", "BubleSort", nullptr},
+        {Ids::ListQuickResult, nullptr, "クイックソートが実行されていません！", "実行結果表示",
+         nullptr},
+        {Ids::ListPickupResult, nullptr, "ピックアップソートが実行されていません！", "実行結果表示",
+         nullptr},
+        {Ids::ListBubbleResult, nullptr, "バブルソートが実行されていません！", "実行結果表示",
+         nullptr},
+        {Ids::CheckQuickResult, nullptr, "クイックソートが実行されていません！", "実行結果確認",
+         nullptr},
+        {Ids::CheckPickupResult, nullptr, "ピックアップソートが実行されていません！",
+         "実行結果確認", nullptr},
+        {Ids::CheckBubbleResult, nullptr, "バブルソートが実行されていません！", "実行結果確認",
+         nullptr},
+        {Ids::ExplainQuickSort, nullptr, nullptr, nullptr, "QuickSortReadMe.txt"},
+        {Ids::ExplainPickupSort, nullptr, nullptr, nullptr, "PicUpBubleSortReadMe.txt"},
+        {Ids::ExplainBubbleSort, nullptr, nullptr, nullptr, "PicUpBubleSortReadMe.txt"},
+        {Ids::CompareResults, CompareChoiceDialogIds::Dialog, nullptr, nullptr, nullptr},
+    };
+    for (const auto& row : rows) {
+      const size_t firstBox = port_->boxes.size();
+      const size_t firstFile = port_->viewedFiles.size();
+      if (row.dialog != nullptr) port_->ExpectDialog(row.dialog, Cancel());
+      ClickControl(*window_, row.button);
+      QVERIFY2(port_->failures.isEmpty(), row.button);
+      if (row.text != nullptr) {
+        QCOMPARE(port_->BoxTextsFrom(firstBox), QStringList{U(row.text)});
+        QCOMPARE(port_->boxes.back().caption, U(row.caption));
+      } else {
+        QVERIFY2(port_->boxes.size() == firstBox, row.button);
       }
-      TypeInto(dialog, "1009", QStringLiteral("300"));
-      ClickControl(dialog, "1");
+      const std::vector<std::string> files(port_->viewedFiles.begin() + long(firstFile),
+                                           port_->viewedFiles.end());
+      QCOMPARE(files, row.file != nullptr ? std::vector<std::string>{row.file}
+                                          : std::vector<std::string>{});
+    }
+  }
+
+  // The dialogs' answers reach the model, and the labels follow the model through a run.
+  void dialogAnswersAndRunsReachTheModel() {
+    port_->ExpectDialog(RecordCountDialogIds::Dialog, [](QDialog& dialog) {
+      QCOMPARE(ControlText(dialog, RecordCountDialogIds::CountBox), QStringLiteral("10000"));
+      QCOMPARE(ControlText(dialog, RecordCountDialogIds::PercentBox), QStringLiteral("20"));
+      EnterRecordCount(QStringLiteral("300"))(dialog);
     });
-    ClickControl(*window_, "1003");
-    QCOMPARE(port_->BoxTextsFrom(0),
-             (QStringList{U("200000 以上又は 0 以下のレコード数は指定できません！"),
-                          U("正の整数を入力してください。"), U("正の整数を入力してください。")}));
-    QCOMPARE(Label("1126"), U("レコード数： 300"));
+    ClickControl(*window_, Ids::CreateTable);
     QCOMPARE(state_->Table.recordCount(), 300);
-    QCOMPARE(state_->DuplicatePercent, 20);
-  }
+    QCOMPARE(Label(Ids::RecordCount), U("レコード数： 300"));
 
-  void cancelledRecordCountKeepsEverything() {
-    port_->ExpectDialog("129", [](QDialog& dialog) { ClickControl(dialog, "2"); });
-    ClickControl(*window_, "1003");
-    QCOMPARE(port_->boxes.size(), size_t{1});
-    QCOMPARE(port_->boxes[0].text, U("キャンセルしました！"));
-    QCOMPARE(port_->boxes[0].caption, U("テーブル作成"));
-    QCOMPARE(Label("1126"), U("レコード数：　未設定"));
-    QVERIFY(state_->Table.empty());
-  }
-
-  void sortKeyRefusalsThenAllFourSorts() {
-    port_->ExpectDialog("129", EnterRecordCount(QStringLiteral("300")));
-    ClickControl(*window_, "1003");
-    port_->ExpectDialog("130", [](QDialog& dialog) {
-      ClickControl(dialog, "1089");  // key 2 without key 1
-      ClickControl(dialog, "1");
-      ClickControl(dialog, "1077");  // key 1 ID, key 3 without key 2
-      ClickControl(dialog, "1088");
-      ClickControl(dialog, "1100");
-      ClickControl(dialog, "1");
-      ClickControl(dialog, "1089");  // key 2 the same as key 1
-      ClickControl(dialog, "1");
-      ClickControl(dialog, "1088");  // only key 1: ID descending
-      ClickControl(dialog, "1099");
-      ClickControl(dialog, "1111");
-      ClickControl(dialog, "1");
-    });
-    ClickControl(*window_, "1008");
-    QCOMPARE(port_->BoxTextsFrom(0),
-             (QStringList{U("第１キーを設定しないと、第２第３キーは設定できません！"),
-                          U("第２キーを設定しないと、第３キーは設定できません！"),
-                          U("同じキーは指定できません！")}));
-    QCOMPARE(Label("1134"), U("検索キー：　設定済"));
+    port_->ExpectDialog(SortKeyDialogIds::Dialog, ChooseIdDescending());
+    ClickControl(*window_, Ids::SetKeys);
     QCOMPARE(state_->KeySelection, 0x11);
+    QCOMPARE(LabelsMatchModel(), 5);
 
-    QList<uint32_t> descending;
-    for (uint32_t id = 300; id-- > 0;) descending << id;
+    port_->ExpectDialog(QuickSortOptionDialogIds::Dialog, [](QDialog& dialog) {
+      QCOMPARE(ControlText(dialog, QuickSortOptionDialogIds::CutoffBox), QStringLiteral("32"));
+      TypeInto(dialog, QuickSortOptionDialogIds::CutoffBox, QStringLiteral("64"));
+      ClickControl(dialog, CommonIds::Ok);
+    });
+    ClickControl(*window_, Ids::QuickSortOption);
+    QCOMPARE(state_->PickupCutoff, 64);
+
+    // Every refresh shows the model's texts, the running text included.
+    int refreshes = 0;
+    port_->onRefresh = [&] {
+      ++refreshes;
+      LabelsMatchModel();
+    };
     const struct {
       const char* run;
-      const char* timeLabel;
       const TableBlock* result;
     } sorts[] = {
-        {"1005", "1111", &state_->QuickResult},
-        {"1019", "1111", &state_->QuickResult},
-        {"1006", "1112", &state_->PickupResult},
-        {"1007", "1113", &state_->BubbleResult},
+        {Ids::QuickSort, &state_->QuickResult},
+        {Ids::FastQuickSort, &state_->QuickResult},
+        {Ids::PickupSort, &state_->PickupResult},
+        {Ids::BubbleSort, &state_->BubbleResult},
     };
     for (const auto& sort : sorts) {
       const size_t first = port_->boxes.size();
+      refreshes = 0;
       ClickControl(*window_, sort.run);
       // The estimate question (answered OK), then the end of the run.
       QCOMPARE(port_->boxes.size(), first + 2);
       QVERIFY(port_->boxes[first].withCancel);
-      QVERIFY2(port_->boxes[first].text.contains(U("くらいかかります\n実行しますか？")),
-               qPrintable(port_->boxes[first].text));
       QCOMPARE(port_->boxes[first + 1].text, U(Finished));
-      QVERIFY2(Label(sort.timeLabel).startsWith(U("時間：")), sort.run);
-      QVERIFY2(Label(sort.timeLabel).contains(U(" ms(ミリ秒)")), sort.run);
-      QCOMPARE(Ids(*sort.result), descending);
+      QCOMPARE(refreshes, 2);
+      QCOMPARE(sort.result->recordCount(), 300);
     }
+    port_->onRefresh = nullptr;
     SaveScreenshot(*window_, QStringLiteral("window-102-sorted"));
 
-    // The library's order check agrees for each result.
-    for (const char* check : {"1015", "1017", "1018"}) {
+    for (const char* check :
+         {Ids::CheckQuickResult, Ids::CheckPickupResult, Ids::CheckBubbleResult}) {
       const size_t first = port_->boxes.size();
       ClickControl(*window_, check);
       QCOMPARE(port_->BoxTextsFrom(first), QStringList{U(InOrder)});
-      QCOMPARE(port_->boxes.back().caption, U("実行結果確認"));
     }
+    for (const char* list : {Ids::ListTable, Ids::ListQuickResult}) ClickControl(*window_, list);
+    QCOMPARE(port_->viewedFiles, (std::vector<std::string>{"NewRecord.txt", "QuickSortDump.txt"}));
 
-    // Quick (from the fast run) against bubble: unique keys, so the same order.
-    port_->ExpectDialog("134", [](QDialog& dialog) {
-      ClickControl(dialog, "1127");
-      ClickControl(dialog, "1");
+    // Quick (from the fast run) against bubble: the dialog's choice reaches the comparison.
+    port_->ExpectDialog(CompareChoiceDialogIds::Dialog, [](QDialog& dialog) {
+      ClickControl(dialog, CompareChoiceDialogIds::SecondChoice(2).c_str());
+      ClickControl(dialog, CommonIds::Ok);
     });
     const size_t first = port_->boxes.size();
-    ClickControl(*window_, "1016");
+    ClickControl(*window_, Ids::CompareResults);
     QCOMPARE(port_->BoxTextsFrom(first), QStringList{U("レコードは一致しました！")});
-    QCOMPARE(port_->boxes.back().caption, U("実行結果比較"));
   }
 
+  // Cancel in the estimate question reaches the model: nothing runs.
   void declinedEstimateRunsNothing() {
     PrepareTableAndKey("300");
     port_->AnswerBoxes({false});
     const size_t first = port_->boxes.size();
-    ClickControl(*window_, "1006");
+    ClickControl(*window_, Ids::PickupSort);
     QCOMPARE(port_->boxes.size(), first + 1);
-    QCOMPARE(Label("1112"), U(NotMeasured));
     QVERIFY(state_->PickupResult.empty());
+    QCOMPARE(LabelsMatchModel(), 5);
   }
 
-  void quickSortOptionAndCutoffError() {
-    port_->ExpectDialog("131", [](QDialog& dialog) {
-      QCOMPARE(ControlText(dialog, "1117"), QStringLiteral("32"));
-      TypeInto(dialog, "1117", QStringLiteral("8"));
-      ClickControl(dialog, "1");
+  // The running text is painted before the run: it is on screen while the library's message
+  // (a cutoff it refuses) is open during the timed call.
+  void runningTextIsOnScreenDuringTheRun() {
+    port_->ExpectDialog(QuickSortOptionDialogIds::Dialog, [](QDialog& dialog) {
+      TypeInto(dialog, QuickSortOptionDialogIds::CutoffBox, QStringLiteral("129"));
+      ClickControl(dialog, CommonIds::Ok);
     });
-    ClickControl(*window_, "1116");
-    QCOMPARE(port_->BoxTextsFrom(0), QStringList{U("８以下は指定できません！")});
-    QCOMPARE(port_->boxes.back().caption, QString());
-    QCOMPARE(state_->PickupCutoff, 32);
-
-    port_->ExpectDialog("131", [](QDialog& dialog) {
-      QCOMPARE(ControlText(dialog, "1117"), QStringLiteral("32"));
-      TypeInto(dialog, "1117", QStringLiteral("129"));
-      ClickControl(dialog, "1");
-    });
-    ClickControl(*window_, "1116");
-    QCOMPARE(state_->PickupCutoff, 129);
-
+    ClickControl(*window_, Ids::QuickSortOption);
     PrepareTableAndKey("300");
-    // While the library's message is open, the window shows the run in progress.
     QString timeWhileError;
     port_->onBox = [&](const ShownBox& box) {
-      if (box.caption == QLatin1String("SortError")) timeWhileError = Label("1111");
+      if (box.caption == QLatin1String("SortError")) timeWhileError = Label(Ids::QuickTime);
     };
-    const size_t first = port_->boxes.size();
-    ClickControl(*window_, "1005");
+    ClickControl(*window_, Ids::QuickSort);
     port_->onBox = nullptr;
-    QCOMPARE(port_->boxes.size(), first + 3);
-    QCOMPARE(port_->boxes[first + 1].caption, QStringLiteral("SortError"));
-    QCOMPARE(port_->boxes[first + 1].text,
-             U("ピックアップソートに変更する値が不正です（８～１２８まで）！"));
     QCOMPARE(timeWhileError, U("ソート実行中..."));
-    QCOMPARE(port_->boxes[first + 2].text, U(Finished));
-    QVERIFY(Label("1111").startsWith(U("時間：")));
-  }
-
-  void commandsThatNeedAResult() {
-    const struct {
-      const char* button;
-      const char* text;
-      const char* caption;
-    } rows[] = {
-        {"1005", "レコードが作成されていません！", "QuickSort"},
-        {"1007", "レコードが作成されていません！", "BubleSort"},
-        {"1004", "レコードが作成されていません！", "レコード表示"},
-        {"1009", "クイックソートが実行されていません！", "実行結果表示"},
-        {"1010", "ピックアップソートが実行されていません！", "実行結果表示"},
-        {"1013", "バブルソートが実行されていません！", "実行結果表示"},
-        {"1018", "バブルソートが実行されていません！", "実行結果確認"},
-    };
-    for (const auto& row : rows) {
-      const size_t first = port_->boxes.size();
-      ClickControl(*window_, row.button);
-      QCOMPARE(port_->boxes.size(), first + 1);
-      QCOMPARE(port_->boxes.back().text, U(row.text));
-      QCOMPARE(port_->boxes.back().caption, U(row.caption));
-    }
-  }
-
-  void explanationsOpenWithoutATable() {
-    for (const char* id : {"1011", "1012", "1014"}) ClickControl(*window_, id);
-    QCOMPARE(port_->viewedFiles,
-             (std::vector<std::string>{"QuickSortReadMe.txt", "PicUpBubleSortReadMe.txt",
-                                       "PicUpBubleSortReadMe.txt"}));
-    QVERIFY(port_->boxes.empty());
+    QCOMPARE(LabelsMatchModel(), 5);
   }
 
   // Button 1, Escape and the close box all close the window and free its tables.
@@ -305,10 +331,10 @@ class SortWindowTest : public QObject {
   void closingFreesTheTables() {
     QFETCH(QString, how);
     PrepareTableAndKey("300");
-    ClickControl(*window_, "1007");
+    ClickControl(*window_, Ids::BubbleSort);
     QVERIFY(!state_->BubbleResult.empty());
     if (how == QLatin1String("exit button")) {
-      ClickControl(*window_, "1");
+      ClickControl(*window_, CommonIds::Ok);
     } else if (how == QLatin1String("escape")) {
       QTest::keyClick(window_.get(), Qt::Key_Escape);
     } else {
@@ -326,47 +352,31 @@ class SortWindowTest : public QObject {
     LibraryChooserDialog chooser(*state_, *port_);
     chooser.show();
 
-    port_->ExpectDialog("102", [this](QDialog& window) {
-      port_->ExpectDialog("129", EnterRecordCount(QStringLiteral("300")));
-      ClickControl(window, "1003");
-      port_->ExpectDialog("130", ChooseKeys({"1077"}));
-      ClickControl(window, "1008");
-      port_->ExpectDialog("131", [](QDialog& dialog) {
-        TypeInto(dialog, "1117", QStringLiteral("64"));
-        ClickControl(dialog, "1");
-      });
-      ClickControl(window, "1116");
-      ClickControl(window, "1005");
-      QCOMPARE(ControlText(window, "1126"), U("レコード数： 300"));
-      ClickControl(window, "1");
+    port_->ExpectDialog(Ids::Window, [this](QDialog& window) {
+      port_->ExpectDialog(RecordCountDialogIds::Dialog, EnterRecordCount(QStringLiteral("300")));
+      ClickControl(window, Ids::CreateTable);
+      port_->ExpectDialog(SortKeyDialogIds::Dialog, ChooseIdDescending());
+      ClickControl(window, Ids::SetKeys);
+      ClickControl(window, Ids::QuickSort);
+      QCOMPARE(ControlText(window, Ids::RecordCount), U("レコード数： 300"));
+      ClickControl(window, CommonIds::Ok);
     });
-    ClickControl(chooser, "1119");
+    ClickControl(chooser, LibraryChooserIds::SortDemo);
     QVERIFY(state_->Table.empty());
     QVERIFY(state_->QuickResult.empty());
 
-    port_->ExpectDialog("102", [this](QDialog& window) {
-      QCOMPARE(window.windowTitle(),
-               U("高速ソートアルゴリズムライブラリ評価版（高速版As)(TORVEKA01)"));
-      for (const char* id : {"1111", "1112", "1113"})
-        QCOMPARE(ControlText(window, id), U(NotMeasured));
-      QCOMPARE(ControlText(window, "1126"), U("レコード数：　未設定"));
-      QCOMPARE(ControlText(window, "1134"), U("検索キー：　未設定"));
-      const size_t first = port_->boxes.size();
-      ClickControl(window, "1009");  // no result any more
-      QCOMPARE(port_->BoxTextsFrom(first), QStringList{U("クイックソートが実行されていません！")});
-      port_->ExpectDialog("131", [](QDialog& dialog) {
-        QCOMPARE(ControlText(dialog, "1117"), QStringLiteral("32"));
-        ClickControl(dialog, "2");
+    port_->ExpectDialog(Ids::Window, [this](QDialog& window) {
+      QCOMPARE(ControlText(window, Ids::RecordCount), U("レコード数：　未設定"));
+      QCOMPARE(ControlText(window, Ids::QuickTime), U("まだ測定されていません！"));
+      port_->ExpectDialog(SortKeyDialogIds::Dialog, [](QDialog& dialog) {
+        const std::string none = SortKeyDialogIds::FieldButton(0, NoField);
+        QVERIFY(dialog.findChild<QAbstractButton*>(QString::fromStdString(none))->isChecked());
+        ClickControl(dialog, CommonIds::Cancel);
       });
-      ClickControl(window, "1116");
-      port_->ExpectDialog("130", [](QDialog& dialog) {
-        QVERIFY(dialog.findChild<QAbstractButton*>(QStringLiteral("1087"))->isChecked());
-        ClickControl(dialog, "2");
-      });
-      ClickControl(window, "1008");
-      ClickControl(window, "1");
+      ClickControl(window, Ids::SetKeys);
+      ClickControl(window, CommonIds::Ok);
     });
-    ClickControl(chooser, "1119");
+    ClickControl(chooser, LibraryChooserIds::SortDemo);
     QVERIFY(chooser.isVisible());
   }
 };
