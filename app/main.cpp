@@ -3,6 +3,9 @@
 //   fixrec-demo                 the desktop program (when built with its GUI)
 //   fixrec-demo report [...]    the terminal mode: both demo windows without a display
 //   fixrec-demo --help          this overview
+#include <signal.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "app/cli/report.h"
+#include "table/listing_file.h"
 
 #ifdef FIXREC_WITH_GUI
 #include "app/qt/desktop_program.h"
@@ -29,6 +33,26 @@ bool HasDisplay() {
 }
 #endif
 
+// Ctrl-C, a hang-up or a request to terminate ends the program as before, but without leaving
+// the unfinished file of a listing behind.
+extern "C" void EndOnSignal(int signalNumber) {
+  fixrec::RemoveListingInProgress();
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+void RemovePartialListingsOnSignals() {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    ::sigaction(signalNumber, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) continue;  // keep a signal ignored as nohup asked
+    struct sigaction action {};
+    action.sa_handler = EndOnSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
 constexpr std::string_view Overview = R"(Usage: fixrec-demo [command]
 
 Demonstrates and measures the fixrec sort and search libraries.
@@ -44,6 +68,7 @@ Commands:
 }  // namespace
 
 int main(int argc, char** argv) {
+  RemovePartialListingsOnSignals();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty() && arguments[0] == "report") {
     return fixrec::cli::RunReportCommand({arguments.begin() + 1, arguments.end()}, std::cout,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -57,15 +58,17 @@ TEST_F(ListingFileTest, NoTableGivesTheHeaderOnly) {
   EXPECT_EQ(ReadFile(file), FormatListingHeader(marks));
 }
 
-TEST_F(ListingFileTest, FailuresAreTold) {
+TEST_F(ListingFileTest, NamesThatCannotBeWrittenAreRefusedUntouched) {
   const fs::path missing = directory / "missing-folder" / "out.txt";
   EXPECT_EQ(WriteListingFile(missing.c_str(), table.data(), 4, marks),
             ListingFileStatus::NotOpened);
   EXPECT_FALSE(fs::exists(missing));
-  if (fs::exists("/dev/full")) {
-    EXPECT_EQ(WriteListingFile("/dev/full", table.data(), 4, marks),
-              ListingFileStatus::WriteFailed);
-  }
+  // A folder of that name is not replaced by the listing.
+  const fs::path folder = directory / "NewRecord.txt";
+  fs::create_directory(folder);
+  EXPECT_EQ(WriteListingFile(folder.c_str(), table.data(), 4, marks), ListingFileStatus::NotOpened);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1);
 }
 
 }  // namespace

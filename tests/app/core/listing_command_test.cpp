@@ -1,10 +1,13 @@
 #include "app/core/listing_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,13 +100,32 @@ TEST_F(ListingCommandTest, FileThatCannotBeOpenedIsReportedAndNotShown) {
   EXPECT_TRUE(port.opened.empty());
 }
 
-TEST_F(ListingCommandTest, FailedWriteIsReportedAndNotShown) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  MakeTable(3);
-  EXPECT_EQ(WriteTableListing(port, state.Table.data(), 3, "/dev/full", 1, state.KeyMarks), 0);
+TEST_F(ListingCommandTest, FailedWriteLeavesTheEarlierFileAndNoPartOfTheNewOne) {
+  MakeTable(20);  // a listing of 21 lines of 357 bytes
+  std::ofstream("NewRecord.txt") << "earlier listing";
+  // A file size limit makes the disk "full" after 4096 bytes: a real failing write.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedAction = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int32_t result = ListTableCommand(port, state);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedAction);
+
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(port.messages,
-            (std::vector<DialogMessage>{{"/dev/full のファイルに書き込めませんでした。", ""}}));
+            (std::vector<DialogMessage>{{"NewRecord.txt のファイルに書き込めませんでした。", ""}}));
   EXPECT_TRUE(port.opened.empty());
+  EXPECT_EQ(state.TableState, ListingState::Pending) << "the next command writes again";
+  EXPECT_EQ(ReadFile("NewRecord.txt"), "earlier listing");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1)
+      << "the unfinished listing was not removed";
+
+  // With room again, the next command replaces the file with the whole listing.
+  EXPECT_EQ(ListTableCommand(port, state), 1);
+  EXPECT_EQ(ReadFile("NewRecord.txt").size(), 21 * (ListingLineLength + 1));
 }
 
 TEST_F(ListingCommandTest, CommandWithoutTableShowsItsMessage) {
