@@ -128,7 +128,11 @@ typedef struct HashList {
 /* Sets up list for capacity records. 1: ready, HashLastError 0. 0 with
  * HASH_BAD_PARAMETER (list NULL or capacity below 1) or HASH_OUT_OF_MEMORY;
  * on failure nothing stays allocated and a non-NULL list is left empty, so
- * HashListFree on it is harmless. Does not release an earlier set-up. */
+ * HashListFree on it is harmless.
+ * The control block is the caller's memory, so the library cannot tell a list
+ * that holds a bucket table and a pool from a fresh block: every field is
+ * overwritten, and an earlier set-up is lost (leaked), never released. To set
+ * up a list again, call HashListFree on it first. */
 SEARCHLIB_API int32_t HashListInit(HashList* list, int32_t capacity);
 
 /* Releases the bucket table and the node pool; the control block stays with the
@@ -165,7 +169,9 @@ typedef struct PackedIndex PackedIndex;
  * left allocated, list untouched). */
 SEARCHLIB_API PackedIndex* PackedIndexBuild(HashList* list);
 
-/* Releases index. 1 with HASH_OK; 0 with HASH_BAD_PARAMETER for NULL. */
+/* Releases index. 1 with HASH_OK; 0 with HASH_BAD_PARAMETER for NULL. The
+ * handle is gone after the call: passing it to any call again, PackedIndexFree
+ * included, is undefined behaviour (the library cannot detect it). */
 SEARCHLIB_API int32_t PackedIndexFree(PackedIndex* index);
 
 /* The first slot of bucket: its records follow one another and end in a NULL
@@ -206,7 +212,9 @@ SEARCHLIB_API void* HashFind(HashSearch* search, const void* key, int32_t keyLen
 SEARCHLIB_API void* HashFindNext(HashSearch* search);
 
 /* Releases the handle and its index. 1 with HASH_OK; 0 with HASH_BAD_PARAMETER
- * for NULL. */
+ * for NULL. The handle is gone after the call: passing it to any call again,
+ * HashSearchFree included, is undefined behaviour (the library cannot detect
+ * it); set your pointer to NULL if it outlives the handle. */
 SEARCHLIB_API int32_t HashSearchFree(HashSearch* search);
 
 /* ---- Messages ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/cli/report.h"
 
 #include <array>
+#include <cstdio>
 #include <iomanip>
 #include <sstream>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "app/cli/console_port.h"
 #include "app/core/dialog_rules.h"
 #include "app/core/library_messages.h"
+#include "app/core/result_slots.h"
 #include "app/core/search_window.h"
 #include "app/core/sort_window.h"
 #include "table/demo_state.h"
@@ -34,14 +36,24 @@ void PlaySortWindow(const ReportOptions& options, DemoState& state, ConsolePort&
   window.CreateTable();
   window.SetKeys();
   if (options.cutoff != DefaultPickupCutoff) window.SetQuickSortOption();
-  if (options.list) window.ListTable();
+  if (options.list) {
+    window.ListTable();
+    // The window sets the state to Listed only once the file was written.
+    report.listings.push_back({TableListingFile, state.TableState == ListingState::Listed});
+  }
 
   // Which algorithm made each result copy last.
   std::array<std::string, 3> resultNames;
   for (const SortRun& run : SortRuns) {
-    port.TakeEstimateSeconds();
     const SortRunReport outcome = window.TimedSortRun(run.kind);
-    SortLine line{run.name, port.TakeEstimateSeconds(), outcome.ran, outcome.milliseconds, {}, {}};
+    SortLine line;
+    line.algorithm = run.name;
+    if (outcome.estimateSeconds > 0) line.estimateSeconds = outcome.estimateSeconds;
+    line.estimateMilliseconds = outcome.estimateMilliseconds;
+    line.ran = outcome.ran;
+    line.skipped = !outcome.ran && outcome.estimateSeconds > options.maxSeconds;
+    line.milliseconds = outcome.milliseconds;
+    line.status = outcome.status;
     if (outcome.ran) {
       line.markOk = outcome.markOk;
       port.SetMuted(true);
@@ -70,14 +82,17 @@ void PlaySortWindow(const ReportOptions& options, DemoState& state, ConsolePort&
 
   if (options.list) {
     for (ResultSlot slot : {ResultSlot::Quick, ResultSlot::Pickup, ResultSlot::Bubble}) {
-      if (!resultNames[static_cast<size_t>(slot)].empty()) window.ListResult(slot);
+      if (resultNames[static_cast<size_t>(slot)].empty()) continue;
+      window.ListResult(slot);
+      const ResultSlotInfo& info = ResultSlotOf(slot);
+      report.listings.push_back({info.listingFile, state.*info.state == ListingState::Listed});
     }
   }
   window.Close();
 }
 
-void PlaySearchWindow(DemoState& state, ConsolePort& port, CounterSource& counter,
-                      const SecondsSource& seconds, Report& report) {
+void PlaySearchWindow(const ReportOptions& options, DemoState& state, ConsolePort& port,
+                      CounterSource& counter, const SecondsSource& seconds, Report& report) {
   SearchWindow window(state, port, counter, seconds);
   window.Open();
   window.CreateTable();
@@ -90,7 +105,19 @@ void PlaySearchWindow(DemoState& state, ConsolePort& port, CounterSource& counte
   }};
   for (const auto& [name, run] : runs) {
     const SearchRunReport outcome = (window.*run)();
-    SearchLine line{name, outcome.ran, {}, outcome.searchMs, outcome.totalMs, outcome.matches};
+    SearchLine line;
+    line.method = name;
+    if (outcome.estimateSeconds > 0) line.estimateSeconds = outcome.estimateSeconds;
+    line.estimateMilliseconds = outcome.estimateMilliseconds;
+    line.ran = outcome.ran;
+    // Only an estimate above the limit that was asked about declines a run: the normal search
+    // asks only above 5 seconds.
+    line.skipped =
+        !outcome.ran && !outcome.registrationFailed && outcome.estimateSeconds > options.maxSeconds;
+    line.registrationFailed = outcome.registrationFailed;
+    line.searchMs = outcome.searchMs;
+    line.totalMs = outcome.totalMs;
+    line.matches = outcome.matches;
     if (run != &SearchWindow::RunNormalSearch) line.registrationMs = outcome.registrationMs;
     report.searches.push_back(line);
   }
@@ -113,6 +140,35 @@ std::string JsonOptional(const std::optional<T>& value) {
   return std::to_string(*value);
 }
 
+// The measured time over its estimate, when both exist.
+std::optional<double> TimeRatio(bool ran, uint64_t measuredMs, double estimateMs) {
+  if (!ran || estimateMs <= 0) return std::nullopt;
+  return static_cast<double>(measuredMs) / estimateMs;
+}
+
+std::string Decimal(double value, int places) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", places, value);
+  return text;
+}
+
+std::string DecimalOrDash(const std::optional<double>& value, int places) {
+  return value ? Decimal(*value, places) : "-";
+}
+
+std::string JsonDecimal(const std::optional<double>& value, int places) {
+  return value ? Decimal(*value, places) : "null";
+}
+
+bool Failed(const SortLine& line) {
+  if (!line.ran) return !line.skipped;
+  return line.status != 0 || line.inOrder == false || line.markOk == false;
+}
+
+bool Failed(const SearchLine& line) {
+  return line.registrationFailed || (!line.ran && !line.skipped);
+}
+
 std::string Cell(const std::string& text, int width, bool right) {
   std::ostringstream cell;
   cell << (right ? std::right : std::left) << std::setw(width) << text;
@@ -120,6 +176,19 @@ std::string Cell(const std::string& text, int width, bool right) {
 }
 
 }  // namespace
+
+bool HasFailure(const Report& report) {
+  for (const SortLine& line : report.sorts) {
+    if (Failed(line)) return true;
+  }
+  for (const SearchLine& line : report.searches) {
+    if (Failed(line)) return true;
+  }
+  for (const ListingLine& line : report.listings) {
+    if (!line.written) return true;
+  }
+  return false;
+}
 
 Report PlayWindows(const ReportOptions& options, uint32_t seed, std::ostream& errors) {
   Report report;
@@ -129,7 +198,7 @@ Report PlayWindows(const ReportOptions& options, uint32_t seed, std::ostream& er
   CounterSource counter;
   const SecondsSource seconds = [seed] { return static_cast<int32_t>(seed); };
   PlaySortWindow(options, state, port, counter, seconds, report);
-  PlaySearchWindow(state, port, counter, seconds, report);
+  PlaySearchWindow(options, state, port, counter, seconds, report);
   return report;
 }
 
@@ -145,16 +214,26 @@ void PrintReportTable(const ReportOptions& options, uint32_t seed, const Report&
       << " % taken from the table\n"
       << "  runs estimated above " << options.maxSeconds << " s are skipped\n\n";
 
-  out << Cell("sort", 17, false) << Cell("estimate", 10, true) << Cell("ms", 10, true) << "  "
-      << Cell("order", 10, false) << "mark\n";
+  out << Cell("sort", 17, false) << Cell("estimate", 10, true) << Cell("est. ms", 12, true)
+      << Cell("ms", 10, true) << Cell("ratio", 8, true) << "  " << Cell("order", 10, false)
+      << "mark\n";
   for (const SortLine& line : report.sorts) {
     const std::string estimate =
         line.estimateSeconds ? std::to_string(*line.estimateSeconds) + " s" : "-";
-    const std::string ms = line.ran ? std::to_string(line.milliseconds) : "skipped";
+    const std::string estimateMs =
+        line.estimateSeconds ? Decimal(line.estimateMilliseconds, 1) : "-";
+    const std::string ms = line.ran       ? std::to_string(line.milliseconds)
+                           : line.skipped ? "skipped"
+                                          : "failed";
     const std::string order = !line.inOrder ? "-" : *line.inOrder ? "correct" : "WRONG";
     const std::string mark = !line.markOk ? "-" : *line.markOk ? "ok" : "FAILED";
-    out << Cell(line.algorithm, 17, false) << Cell(estimate, 10, true) << Cell(ms, 10, true) << "  "
-        << Cell(order, 10, false) << mark << "\n";
+    out << Cell(line.algorithm, 17, false) << Cell(estimate, 10, true) << Cell(estimateMs, 12, true)
+        << Cell(ms, 10, true)
+        << Cell(DecimalOrDash(TimeRatio(line.ran, line.milliseconds, line.estimateMilliseconds), 2),
+                8, true)
+        << "  " << Cell(order, 10, false) << mark;
+    if (line.ran && line.status != 0) out << "  library error " << line.status;
+    out << "\n";
   }
 
   out << "\n" << Cell("comparison", 38, false) << "records\n";
@@ -164,19 +243,31 @@ void PrintReportTable(const ReportOptions& options, uint32_t seed, const Report&
   }
 
   out << "\n"
-      << Cell("search", 25, false) << Cell("registration ms", 16, true)
-      << Cell("search ms", 11, true) << Cell("total ms", 10, true) << Cell("matches", 9, true)
-      << "\n";
+      << Cell("search", 25, false) << Cell("estimate", 10, true) << Cell("est. ms", 12, true)
+      << Cell("registration ms", 16, true) << Cell("search ms", 11, true)
+      << Cell("total ms", 10, true) << Cell("matches", 9, true) << Cell("ratio", 8, true) << "\n";
   for (const SearchLine& line : report.searches) {
-    out << Cell(line.method, 25, false);
+    out << Cell(line.method, 25, false)
+        << Cell(line.estimateSeconds ? std::to_string(*line.estimateSeconds) + " s" : "-", 10, true)
+        << Cell(line.estimateSeconds ? Decimal(line.estimateMilliseconds, 1) : "-", 12, true);
     if (!line.ran) {
-      out << Cell("skipped", 16, true) << "\n";
+      out << Cell(line.skipped ? "skipped" : "failed", 16, true) << "\n";
       continue;
     }
     out << Cell(line.registrationMs ? std::to_string(*line.registrationMs) : "-", 16, true)
         << Cell(std::to_string(line.searchMs), 11, true)
         << Cell(std::to_string(line.totalMs), 10, true)
-        << Cell(std::to_string(line.matches), 9, true) << "\n";
+        << Cell(std::to_string(line.matches), 9, true)
+        << Cell(DecimalOrDash(TimeRatio(true, line.searchMs, line.estimateMilliseconds), 2), 8,
+                true)
+        << "\n";
+  }
+
+  if (!report.listings.empty()) {
+    out << "\n" << Cell("listing", 20, false) << "file\n";
+    for (const ListingLine& line : report.listings) {
+      out << Cell(line.file, 20, false) << (line.written ? "written" : "NOT WRITTEN") << "\n";
+    }
   }
 }
 
@@ -193,9 +284,14 @@ void PrintReportJson(const ReportOptions& options, uint32_t seed, const Report& 
   for (size_t i = 0; i < report.sorts.size(); ++i) {
     const SortLine& line = report.sorts[i];
     out << (i > 0 ? ",\n" : "\n") << "{\"algorithm\":" << JsonString(line.algorithm)
-        << ",\"estimate_seconds\":" << JsonOptional(line.estimateSeconds)
+        << ",\"estimate_seconds\":" << JsonOptional(line.estimateSeconds) << ",\"estimate_ms\":"
+        << (line.estimateSeconds ? Decimal(line.estimateMilliseconds, 3) : "null")
         << ",\"ran\":" << (line.ran ? "true" : "false")
+        << ",\"skipped\":" << (line.skipped ? "true" : "false")
         << ",\"milliseconds\":" << (line.ran ? std::to_string(line.milliseconds) : "null")
+        << ",\"measured_to_estimate\":"
+        << JsonDecimal(TimeRatio(line.ran, line.milliseconds, line.estimateMilliseconds), 3)
+        << ",\"status\":" << (line.ran ? std::to_string(line.status) : "null")
         << ",\"in_order\":" << JsonOptional(line.inOrder)
         << ",\"mark_ok\":" << JsonOptional(line.markOk) << "}";
   }
@@ -211,12 +307,25 @@ void PrintReportJson(const ReportOptions& options, uint32_t seed, const Report& 
     const SearchLine& line = report.searches[i];
     const auto ifRan = [&](uint64_t value) { return line.ran ? std::to_string(value) : "null"; };
     out << (i > 0 ? ",\n" : "\n") << "{\"method\":" << JsonString(line.method)
+        << ",\"estimate_seconds\":" << JsonOptional(line.estimateSeconds) << ",\"estimate_ms\":"
+        << (line.estimateSeconds ? Decimal(line.estimateMilliseconds, 3) : "null")
+        << ",\"ran\":" << (line.ran ? "true" : "false")
+        << ",\"skipped\":" << (line.skipped ? "true" : "false")
+        << ",\"registration_failed\":" << (line.registrationFailed ? "true" : "false")
         << ",\"registration_ms\":"
         << (line.ran && line.registrationMs ? std::to_string(*line.registrationMs) : "null")
         << ",\"search_ms\":" << ifRan(line.searchMs) << ",\"total_ms\":" << ifRan(line.totalMs)
-        << ",\"matches\":" << (line.ran ? std::to_string(line.matches) : "null") << "}";
+        << ",\"matches\":" << (line.ran ? std::to_string(line.matches) : "null")
+        << ",\"measured_to_estimate\":"
+        << JsonDecimal(TimeRatio(line.ran, line.searchMs, line.estimateMilliseconds), 3) << "}";
   }
-  out << "]}\n";
+  out << "],\n\"listings\":[";
+  for (size_t i = 0; i < report.listings.size(); ++i) {
+    const ListingLine& line = report.listings[i];
+    out << (i > 0 ? "," : "") << "{\"file\":" << JsonString(line.file)
+        << ",\"written\":" << (line.written ? "true" : "false") << "}";
+  }
+  out << "],\n\"failed\":" << (HasFailure(report) ? "true" : "false") << "}\n";
 }
 
 int RunReportCommand(const std::vector<std::string>& arguments, std::ostream& out,
@@ -238,7 +347,7 @@ int RunReportCommand(const std::vector<std::string>& arguments, std::ostream& ou
   } else {
     PrintReportTable(options, seed, report, out);
   }
-  return 0;
+  return HasFailure(report) ? 1 : 0;
 }
 
 }  // namespace fixrec::cli

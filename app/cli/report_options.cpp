@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <set>
 #include <string_view>
 
 #include "app/core/sort_key_rules.h"
@@ -13,7 +14,9 @@ namespace {
 
 constexpr const char* TieNames[3] = {"input", "reverse", "speed"};
 
+// Digits only: a sign is refused even where it would not change the value ("-0", "+5").
 std::optional<int64_t> ParseWhole(std::string_view text, int64_t lowest, int64_t highest) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
   int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
@@ -147,7 +150,7 @@ std::optional<std::string> StoreValue(ReportOptions& options, const std::string&
   }
   if (name == "--tie") {
     for (int32_t choice = 0; choice < 3; ++choice) {
-      if (value == TieNames[choice]) {
+      if (SameLetters(value, TieNames[choice])) {
         options.tieChoice = choice;
         return std::string{};
       }
@@ -166,6 +169,7 @@ std::optional<std::string> StoreValue(ReportOptions& options, const std::string&
 
 ParsedOptions ParseReportOptions(const std::vector<std::string>& arguments) {
   ReportOptions options;
+  std::set<std::string> given;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i];
     std::optional<std::string> value;
@@ -174,13 +178,17 @@ ParsedOptions ParseReportOptions(const std::vector<std::string>& arguments) {
       value = name.substr(equals + 1);
       name.resize(equals);
     }
-    if (name == "--help" || name == "-h") {
-      options.help = true;
-      continue;
+    // -h is --help; an option given twice is refused rather than the last one silently kept.
+    const std::string canonical = name == "-h" ? "--help" : name;
+    if (given.contains(canonical)) {
+      return {{}, canonical + ": given more than once"};
     }
-    if (name == "--list" || name == "--json") {
-      if (value) return {{}, name + ": takes no value"};
-      (name == "--list" ? options.list : options.json) = true;
+    if (name == "--help" || name == "-h" || name == "--list" || name == "--json") {
+      if (value) return {{}, canonical + ": takes no value"};
+      given.insert(canonical);
+      (canonical == "--help" ? options.help
+       : name == "--list"    ? options.list
+                             : options.json) = true;
       continue;
     }
     if (!value && i + 1 < arguments.size()) value = arguments[i + 1];
@@ -191,6 +199,7 @@ ParsedOptions ParseReportOptions(const std::vector<std::string>& arguments) {
     if (!value) return {{}, name + ": needs a value"};
     if (!error->empty()) return {{}, *error + ", got \"" + *value + "\""};
     options = probe;
+    given.insert(name);
     if (arguments[i].find('=') == std::string::npos) ++i;  // the value was the next argument
   }
   return {options, {}};
@@ -208,7 +217,10 @@ part opens the search window, creates a table of the same size, sets the
 search field and times the hash search, the fast hash search, the fast simple
 hash search and the normal (linear) search.
 
-Options (defaults in brackets):
+Options (defaults in brackets). A value follows its option as the next
+argument or after "=" (--records=500); numbers are written in digits only,
+without a sign. Each option may be given once; --list, --json and --help
+take no value.
   --records N        records of each table, 1 to 199999 [10000]
   --duplicates P     percentage of repeated field values, 0 to 100 [20]
   --keys LIST        one to three sort keys by field label, each optionally
@@ -217,7 +229,8 @@ Options (defaults in brackets):
                      CHAR(1), CHAR(2), CHAR(3), CHAR(120), any letter case
                      [CHAR(3):asc,SIN(INT):desc]
   --tie MODE         order of records whose keys are all equal in the fast
-                     quick sort: input, reverse or speed [input]
+                     quick sort: input, reverse or speed, any letter case
+                     [input]
   --cutoff N         records at which the quick sorts switch to the pickup
                      sort, 9 to 2147483647; the sorts accept up to 128 and
                      report a larger value as an error [32]
@@ -228,14 +241,31 @@ Options (defaults in brackets):
   --seed S           seed of the random source, 0 to 4294967295; the same
                      options and seed give the same tables, marks and keys
                      [the current time in seconds]
-  --max-seconds S    runs estimated above S seconds are skipped [30]
+  --max-seconds S    skip each run whose time estimate is above S seconds, 0 to
+                     2147483647 [30]. The estimate is the time of a small
+                     sample scaled to the whole table, truncated to whole
+                     seconds plus one; the normal search has one only above
+                     5 seconds and otherwise always runs. It is no time
+                     limit: a run that starts is never stopped, and on large
+                     tables a run can take several times its estimate. The
+                     report shows each run's estimate (in seconds and in
+                     milliseconds) beside its measured time, with the ratio
+                     of the two (for the searches, of the search time).
   --list             also write NewRecord.txt, QuickSortDump.txt,
                      PicUpDump.txt and BubleDump.txt into the current folder
   --json             print one JSON document instead of the table
   --help             print this text
 
-Messages of the runs (library errors, a failed mark test) go to standard
-error. Bad option values end the program with exit code 2.
+Messages of the runs (library errors, a failed mark test, a listing that
+could not be written) go to standard error.
+
+Exit status:
+  0  every run, check and listing succeeded (runs skipped by --max-seconds
+     included)
+  1  a run failed (a library error, a result out of order, a lost mark, a run
+     that could not start) or a listing file could not be written; the report
+     is printed all the same, with the failure in it
+  2  a bad option; nothing was run
 )";
 }
 

@@ -139,6 +139,8 @@ int32_t SearchWindow::ConfirmHashSearch(uint8_t* key) {
   const uint64_t scaled =
       CounterDelta(te, ts) * static_cast<uint64_t>(state_.SearchCount) / static_cast<uint64_t>(s);
   const uint64_t seconds = ElapsedSeconds(scaled, counterFrequency_) + 1;
+  lastEstimateSeconds_ = QuestionSeconds(seconds);
+  lastEstimateMilliseconds_ = EstimateMilliseconds(scaled, counterFrequency_);
   return AskEstimate(QuestionSeconds(seconds));
 }
 
@@ -166,6 +168,8 @@ int32_t SearchWindow::ConfirmNormalSearch(uint8_t* key) {
                           static_cast<uint64_t>(s) * static_cast<uint64_t>(count) /
                           static_cast<uint64_t>(r);
   const uint64_t seconds = ElapsedSeconds(scaled, counterFrequency_) + 1;
+  lastEstimateSeconds_ = QuestionSeconds(seconds);
+  lastEstimateMilliseconds_ = EstimateMilliseconds(scaled, counterFrequency_);
   if (seconds <= QuietNormalSeconds) return 1;
   return AskEstimate(QuestionSeconds(seconds));
 }
@@ -174,7 +178,12 @@ SearchRunReport SearchWindow::RunHashMethod(HashMethod method) {
   SearchRunReport report;
   if (!CheckPreconditions(HashSearchCaption)) return report;
   std::array<uint8_t, MaxSearchKeyLength> key{};
-  if (ConfirmHashSearch(key.data()) == 0) return report;
+  lastEstimateSeconds_ = 0;
+  lastEstimateMilliseconds_ = 0;
+  const int32_t go = ConfirmHashSearch(key.data());
+  report.estimateSeconds = lastEstimateSeconds_;
+  report.estimateMilliseconds = lastEstimateMilliseconds_;
+  if (go == 0) return report;
   const std::string previousStatus = hashStatusText_;
   hashStatusText_ = SearchingText;
   port_.RefreshLabels();
@@ -222,7 +231,12 @@ SearchRunReport SearchWindow::RunNormalSearch() {
   SearchRunReport report;
   if (!CheckPreconditions(NormalSearchCaption)) return report;
   std::array<uint8_t, MaxSearchKeyLength> key{};
-  if (ConfirmNormalSearch(key.data()) == 0) return report;
+  lastEstimateSeconds_ = 0;
+  lastEstimateMilliseconds_ = 0;
+  const int32_t go = ConfirmNormalSearch(key.data());
+  report.estimateSeconds = lastEstimateSeconds_;
+  report.estimateMilliseconds = lastEstimateMilliseconds_;
+  if (go == 0) return report;
   normalStatusText_ = SearchingText;
   port_.RefreshLabels();
 

@@ -30,6 +30,8 @@ inline constexpr const char* HashReadMeFile = "HashReadMe.txt";
 
 // What one run command did, for reports; the window shows the same through the port.
 struct SearchRunReport {
+  int32_t estimateSeconds = 0;      // the estimate in whole seconds; 0 when none was made
+  double estimateMilliseconds = 0;  // the same estimate before its rounding to whole seconds
   bool ran = false;                 // the searches were made
   bool registrationFailed = false;  // the index could not be built; nothing was searched
   uint64_t registrationMs = 0;      // hash runs only
@@ -102,6 +104,9 @@ class SearchWindow {
   CounterSource& counter_;
   SecondsSource seconds_;
   uint64_t counterFrequency_ = 0;
+  // The last estimate the Confirm functions made, for the run's report.
+  int32_t lastEstimateSeconds_ = 0;
+  double lastEstimateMilliseconds_ = 0;
   std::string recordCountText_;
   std::string keyStatusText_;
   std::string searchCountText_;

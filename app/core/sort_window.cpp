@@ -146,6 +146,7 @@ bool SortWindow::EstimateSortTime(SortRunKind kind) {
   const uint32_t low = static_cast<uint32_t>(ElapsedSeconds(counts, counterFrequency_));
   const auto seconds = static_cast<int32_t>(low + 1u);
   lastEstimateSeconds_ = seconds;
+  lastEstimateMilliseconds_ = EstimateMilliseconds(counts, counterFrequency_);
   return port_.ConfirmRun({seconds, {EstimateQuestion(seconds), row.caption}});
 }
 
@@ -161,8 +162,10 @@ SortRunReport SortWindow::TimedSortRun(SortRunKind kind) {
     return report;
   }
   lastEstimateSeconds_ = 0;
+  lastEstimateMilliseconds_ = 0;
   const bool go = EstimateSortTime(kind);
   report.estimateSeconds = lastEstimateSeconds_;
+  report.estimateMilliseconds = lastEstimateMilliseconds_;
   if (!go) return report;
 
   const ResultSlotInfo& info = ResultSlotOf(row.slot);

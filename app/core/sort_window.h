@@ -37,11 +37,12 @@ enum class ResultSlot : int32_t { Quick = 0, Pickup = 1, Bubble = 2 };
 
 // What one run command did, for reports; the window shows the same through the port.
 struct SortRunReport {
-  int32_t estimateSeconds = 0;  // the estimate asked about; 0 when none was made
-  bool ran = false;             // the library was called on a result copy
-  int32_t status = 0;           // the library's SortStatus
-  uint64_t milliseconds = 0;    // the time shown
-  bool markOk = false;          // the marked record was followed correctly
+  int32_t estimateSeconds = 0;      // the estimate asked about; 0 when none was made
+  double estimateMilliseconds = 0;  // the same estimate before its rounding to whole seconds
+  bool ran = false;                 // the library was called on a result copy
+  int32_t status = 0;               // the library's SortStatus
+  uint64_t milliseconds = 0;        // the time shown
+  bool markOk = false;              // the marked record was followed correctly
 };
 
 enum class CheckOutcome { NotAvailable, InOrder, NotInOrder };
@@ -112,6 +113,7 @@ class SortWindow {
   SecondsSource seconds_;
   uint64_t counterFrequency_ = 0;
   int32_t lastEstimateSeconds_ = 0;
+  double lastEstimateMilliseconds_ = 0;
   std::string quickTimeText_;
   std::string pickupTimeText_;
   std::string bubbleTimeText_;

@@ -26,6 +26,12 @@ constexpr uint64_t ElapsedMilliseconds(uint64_t delta, uint64_t frequency) {
   return frequency == 0 ? 0 : delta * 1000u / frequency;
 }
 
+// Milliseconds of a (possibly scaled) counter difference with their fraction, for reports that
+// set an estimate beside a measured time; 0 when frequency is 0.
+constexpr double EstimateMilliseconds(uint64_t delta, uint64_t frequency) {
+  return frequency == 0 ? 0 : static_cast<double>(delta) * 1000.0 / static_cast<double>(frequency);
+}
+
 // Whole seconds of a (possibly scaled) counter difference: delta / frequency, truncated;
 // 0 when frequency is 0.
 constexpr uint64_t ElapsedSeconds(uint64_t delta, uint64_t frequency) {

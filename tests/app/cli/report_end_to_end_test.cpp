@@ -1,11 +1,13 @@
 // Runs the program's terminal mode as a user would and reads what it prints.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,7 @@ TEST_F(TerminalMode, JsonShowsEveryRunAndEqualSearchCounts) {
   EXPECT_EQ(
       AllMatches(first.out, "\"algorithm\":\"([^\"]*)\""),
       (std::vector<std::string>{"quick sort", "fast quick sort", "pickup sort", "bubble sort"}));
-  EXPECT_EQ(AllMatches(first.out, "\"ran\":(\\w+)"), std::vector<std::string>(4, "true"));
+  EXPECT_EQ(AllMatches(first.out, "\"ran\":(\\w+)"), std::vector<std::string>(8, "true"));
   EXPECT_EQ(AllMatches(first.out, "\"in_order\":(\\w+)"), std::vector<std::string>(4, "true"));
   EXPECT_EQ(AllMatches(first.out, "\"mark_ok\":(\\w+)"), std::vector<std::string>(4, "true"));
   EXPECT_EQ(AllMatches(first.out, "\"equal\":(\\w+)").size(), 3u);
@@ -80,10 +82,12 @@ TEST_F(TerminalMode, JsonShowsEveryRunAndEqualSearchCounts) {
 TEST_F(TerminalMode, EstimatesAboveTheLimitAreDeclined) {
   const Output output =
       RunProgram("report --records 300 --searches 200 --seed 1 --max-seconds 0 --json", folder);
-  ASSERT_EQ(output.status, 0);
-  EXPECT_EQ(AllMatches(output.out, "\"ran\":(\\w+)"), std::vector<std::string>(4, "false"));
+  ASSERT_EQ(output.status, 0) << "declined runs are no failure";
+  EXPECT_EQ(
+      AllMatches(output.out, "\"skipped\":(\\w+)"),
+      (std::vector<std::string>{"true", "true", "true", "true", "true", "true", "true", "false"}));
   EXPECT_EQ(AllMatches(output.out, "\"estimate_seconds\":(\\d+)"),
-            std::vector<std::string>(4, "1"));
+            std::vector<std::string>(8, "1"));
   EXPECT_EQ(AllMatches(output.out, "\"equal\":(\\w+)"), std::vector<std::string>(3, "null"));
   // The hash runs always ask and are declined; the normal run asks only above 5 seconds.
   EXPECT_EQ(AllMatches(output.out, "\"matches\":(\\w+)"),
@@ -108,6 +112,52 @@ TEST_F(TerminalMode, ListWritesTheFourListings) {
     }
     EXPECT_EQ(lines, 51) << name;
   }
+}
+
+TEST_F(TerminalMode, EachRunShowsItsEstimateBesideItsTimeAndTheirRatio) {
+  const Output output = RunProgram("report --records 3000 --searches 3000 --seed 5 --json", folder);
+  ASSERT_EQ(output.status, 0);
+  const std::regex run(
+      "\"estimate_seconds\":(\\d+),\"estimate_ms\":([0-9.]+),\"ran\":true,.*"
+      "\"(?:milliseconds|search_ms)\":(\\d+),.*\"measured_to_estimate\":([0-9.]+)");
+  int runs = 0;
+  std::istringstream lines(output.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, run)) continue;
+    ++runs;
+    const double estimateMs = std::stod(m[2]);
+    // Whole seconds are the estimate truncated, plus one.
+    EXPECT_EQ(std::stoi(m[1]), static_cast<int>(estimateMs / 1000) + 1) << line;
+    EXPECT_NEAR(std::stod(m[4]), std::stod(m[3]) / estimateMs, 0.0006 + 1e-3 * std::stod(m[4]))
+        << line;
+  }
+  EXPECT_EQ(runs, 8) << output.out;
+
+  const Output table = RunProgram("report --records 300 --searches 300 --seed 5", folder);
+  EXPECT_NE(table.out.find("est. ms"), std::string::npos);
+  EXPECT_NE(table.out.find("ratio"), std::string::npos);
+}
+
+TEST_F(TerminalMode, FailuresExitWithOneAndAreRecorded) {
+  // The sorts refuse a cutoff above 128; the report is still printed in full.
+  const Output refused =
+      RunProgram("report --records 300 --searches 100 --seed 2 --cutoff 200 --json", folder);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(AllMatches(refused.out, "\"algorithm\":\"([^\"]*)\"").size(), 4u);
+  EXPECT_NE(refused.out.find("\"failed\":true"), std::string::npos);
+  EXPECT_NE(AllMatches(refused.out, "\"status\":(-?\\d+)")[0], "0");
+
+  // A folder where the table's listing cannot be written.
+  ASSERT_EQ(::mkdir((folder + "/NewRecord.txt").c_str(), 0755), 0);
+  const Output unlisted =
+      RunProgram("report --records 50 --searches 10 --seed 3 --list --json", folder);
+  EXPECT_EQ(unlisted.status, 1);
+  EXPECT_NE(unlisted.out.find("{\"file\":\"NewRecord.txt\",\"written\":false}"), std::string::npos);
+  EXPECT_NE(unlisted.out.find("{\"file\":\"BubleDump.txt\",\"written\":true}"), std::string::npos);
+
+  const Output fine = RunProgram("report --records 50 --searches 10 --seed 3", folder);
+  EXPECT_EQ(fine.status, 0);
 }
 
 TEST_F(TerminalMode, BadOptionExitsWithTwo) {

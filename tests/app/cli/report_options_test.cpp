@@ -32,7 +32,7 @@ TEST(ReportOptions, AcceptedValues) {
                                       "--keys",
                                       "usin(31):DESC,id,char(120):asc",
                                       "--tie",
-                                      "speed",
+                                      "Speed",  // any letter case, like the key labels
                                       "--cutoff",
                                       "9",
                                       "--search-field",
@@ -82,7 +82,14 @@ TEST(ReportOptions, RefusedValuesNameTheOptionAndRange) {
       {{"--keys", "ID:up"}, "--keys: expected one to three of"},
       {{"--keys", ""}, "--keys: expected one to three of"},
       {{"--records"}, "--records: needs a value"},
+      {{"--duplicates", "-0"}, "--duplicates: expected a whole number from 0 to 100"},
+      {{"--seed=+1"}, "--seed: expected a whole number from 0 to 4294967295"},
       {{"--list=yes"}, "--list: takes no value"},
+      {{"--help=yes"}, "--help: takes no value"},
+      {{"--json="}, "--json: takes no value"},
+      {{"--hits", "5", "--hits=6"}, "--hits: given more than once"},
+      {{"--list", "--list"}, "--list: given more than once"},
+      {{"-h", "--help"}, "--help: given more than once"},
       {{"--verbose"}, "unknown option --verbose"},
   };
   for (const auto& c : cases) {
