@@ -10,6 +10,7 @@
 #include "app/qt/library_chooser_dialog.h"
 #include "app/qt/qt_ui_port.h"
 #include "app/qt/text_viewer_window.h"
+#include "app/qt/window_caption.h"
 #include "table/demo_state.h"
 
 namespace fixrec::gui {
@@ -31,6 +32,7 @@ int RunDesktopProgram(int& argc, char** argv) {
   DemoState state;
   QtUiPort port;
   LibraryChooserDialog chooser(state, port);
+  KeepTitleWhole(chooser);
   // The chooser is the only top-level window: whatever it closes with, the program ends.
   chooser.exec();
   return 0;

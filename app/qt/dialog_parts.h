@@ -32,7 +32,8 @@ QLineEdit* NewEdit(const char* id);
 QRadioButton* NewRadio(const char* id, const char* text);
 QGroupBox* NewGroupBox(const char* id, const char* title, QLayout* content);
 
-// A radio button drawn as a push button: checkable, never the default button.
+// A radio button drawn as a push button: checkable, never the default button, sized to its
+// text, and filled in a strong colour while it is the chosen one.
 QPushButton* NewPushLikeRadio(const char* id, const char* text);
 
 // The row of button 1 "OK" (the default button, calls onOk) and button 2 "ｷｬﾝｾﾙ" (rejects the

@@ -1,6 +1,7 @@
 #include "app/qt/qt_ui_port.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -13,15 +14,16 @@
 #include "app/qt/record_count_dialog.h"
 #include "app/qt/search_key_dialog.h"
 #include "app/qt/sort_key_dialog.h"
+#include "app/qt/window_caption.h"
 
 namespace fixrec::gui {
 namespace {
 
 // A box without icon, like the windows' own boxes, with buttons 1 "OK" and, if asked,
-// 2 "キャンセル".
+// 2 "キャンセル". An empty caption shows the title of the window the box belongs to.
 void SetUpBox(QMessageBox& box, const DialogMessage& message, bool withCancel) {
   box.setObjectName("messagebox");
-  box.setWindowTitle(Text(message.caption));
+  box.setWindowTitle(BoxTitle(message.caption, box.parentWidget()));
   box.setText(Text(message.text));
   box.setIcon(QMessageBox::NoIcon);
   box.setTextFormat(Qt::PlainText);
@@ -63,6 +65,16 @@ bool QtUiPort::ConfirmRun(const RunEstimate& estimate) {
 }
 
 void QtUiPort::OpenInTextViewer(const std::string& fileName) {
+  // The viewer runs in a process of its own and tells nothing back, so a file that is not
+  // there is reported here, where the user sees it.
+  if (!QFileInfo::exists(QString::fromLocal8Bit(fileName.c_str()))) {
+    ShowMessage({"ファイル「" + fileName + "」が見つかりません！", ""});
+    return;
+  }
+  StartViewer(fileName);
+}
+
+void QtUiPort::StartViewer(const std::string& fileName) {
   fixrec::OpenInTextViewer(fileName.c_str());
 }
 
@@ -112,6 +124,7 @@ void QtUiPort::RefreshLabels() {
 void QtUiPort::ExecModal(QDialog& dialog) { dialog.exec(); }
 
 void QtUiPort::RunModal(QDialog& dialog) {
+  KeepTitleWhole(dialog);
   openDialogs_.push_back(&dialog);
   ExecModal(dialog);
   openDialogs_.pop_back();

@@ -28,6 +28,8 @@ class QtUiPort : public UiPort {
   void RunWindow(QDialog& window) { RunModal(window); }
 
   void ShowMessage(const DialogMessage& message) override;
+  // Starts the viewer on fileName, or, when there is no such file, says so in a box that
+  // names it.
   void OpenInTextViewer(const std::string& fileName) override;
   bool ConfirmRun(const RunEstimate& estimate) override;
   CountChoice RunRecordCountDialog(int32_t recordCount, int32_t duplicatePercent) override;
@@ -41,6 +43,8 @@ class QtUiPort : public UiPort {
   // Runs dialog (a dialog of this folder or a QMessageBox) modally until it closes. Tests
   // replace it to answer the dialog by clicking its widgets instead of waiting for a user.
   virtual void ExecModal(QDialog& dialog);
+  // Starts the text viewer on fileName, which exists. Tests replace it to record the file.
+  virtual void StartViewer(const std::string& fileName);
 
  private:
   void RunModal(QDialog& dialog);

@@ -1,23 +1,129 @@
 #include "app/qt/text_viewer_window.h"
 
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
 
 #include "app/qt/app_icon.h"
 #include "app/qt/dialog_parts.h"
 #include "app/qt/fonts.h"
 
 namespace fixrec::gui {
+namespace {
+
+// Milliseconds a "not found" note stays in the status bar.
+constexpr int NoteMilliseconds = 4000;
+
+}  // namespace
 
 TextViewerWindow::TextViewerWindow(const QString& fileName, const QString& text, QWidget* parent)
-    : QPlainTextEdit(parent) {
+    : QMainWindow(parent),
+      text_(new QPlainTextEdit),
+      findBar_(new QWidget),
+      findBox_(new QLineEdit),
+      position_(new QLabel) {
   setObjectName("textviewer");
   setWindowTitle(QFileInfo(fileName).fileName() + Text(" - テキスト表示"));
   setWindowIcon(ApplicationIcon());
-  setReadOnly(true);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
-  setFont(ListingFont());
-  setPlainText(text);
+
+  text_->setReadOnly(true);
+  // Read-only, yet with a cursor that the keyboard moves, so that Ctrl+End, Page Down and
+  // the arrows work as in any viewer.
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text_->setFont(ListingFont());
+  text_->setPlainText(text);
+
+  findBox_->setObjectName("findtext");
+  findBox_->setClearButtonEnabled(true);
+  QPushButton* next = NewButton("findnext", "次を検索");
+  QPushButton* close = NewButton("findclose", "閉じる");
+  auto* findRow = new QHBoxLayout(findBar_);
+  findRow->setContentsMargins(4, 2, 4, 2);
+  findRow->addWidget(NewLabel(nullptr, "検索："));
+  findRow->addWidget(findBox_, 1);
+  findRow->addWidget(next);
+  findRow->addWidget(close);
+  findBar_->hide();
+
+  auto* central = new QWidget;
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(text_, 1);
+  layout->addWidget(findBar_);
+  setCentralWidget(central);
+  // Room for the longest position, so that the status bar does not cut it.
+  position_->setMinimumWidth(
+      position_->fontMetrics().horizontalAdvance(Text("行 0000000, 列 0000000")));
+  statusBar()->addPermanentWidget(position_);
+
+  connect(findBox_, &QLineEdit::returnPressed, this, [this] { FindNext(); });
+  connect(next, &QPushButton::clicked, this, [this] { FindNext(); });
+  connect(close, &QPushButton::clicked, this, [this] {
+    findBar_->hide();
+    text_->setFocus();
+  });
+  connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this,
+          &TextViewerWindow::OpenFindBar);
+  connect(new QShortcut(QKeySequence::FindNext, this), &QShortcut::activated, this,
+          [this] { FindNext(); });
+  connect(new QShortcut(QKeySequence::FindPrevious, this), &QShortcut::activated, this,
+          [this] { FindNext(true); });
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), findBar_), &QShortcut::activated, close,
+          &QPushButton::click);
+  connect(text_, &QPlainTextEdit::cursorPositionChanged, this, &TextViewerWindow::ShowPosition);
+
+  ShowPosition();
+  text_->setFocus();
   resize(1000, 640);
+}
+
+QString TextViewerWindow::PositionText() const { return position_->text(); }
+
+void TextViewerWindow::ShowPosition() {
+  const QTextCursor cursor = text_->textCursor();
+  position_->setText(
+      Text("行 %1, 列 %2").arg(cursor.blockNumber() + 1).arg(cursor.positionInBlock() + 1));
+}
+
+void TextViewerWindow::OpenFindBar() {
+  const QString selected = text_->textCursor().selectedText();
+  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)) {
+    findBox_->setText(selected);
+  }
+  findBar_->show();
+  findBox_->setFocus();
+  findBox_->selectAll();
+}
+
+bool TextViewerWindow::FindNext(bool backward) {
+  const QString wanted = findBox_->text();
+  if (wanted.isEmpty()) {
+    OpenFindBar();
+    return false;
+  }
+  const QTextDocument::FindFlags flags =
+      backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+  if (text_->find(wanted, flags)) return true;
+  // Round once: from the start (or the end), as viewers do.
+  const QTextCursor before = text_->textCursor();
+  QTextCursor from = before;
+  from.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+  text_->setTextCursor(from);
+  if (text_->find(wanted, flags)) return true;
+  text_->setTextCursor(before);
+  statusBar()->showMessage(Text("「%1」は見つかりません").arg(wanted), NoteMilliseconds);
+  return false;
 }
 
 }  // namespace fixrec::gui

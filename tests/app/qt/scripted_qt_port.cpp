@@ -4,10 +4,13 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+
+#include "app/qt/window_caption.h"
 
 namespace fixrec::gui::testing {
 
@@ -25,9 +28,7 @@ QStringList ScriptedQtPort::BoxTextsFrom(size_t first) const {
   return texts;
 }
 
-void ScriptedQtPort::OpenInTextViewer(const std::string& fileName) {
-  viewedFiles.push_back(fileName);
-}
+void ScriptedQtPort::StartViewer(const std::string& fileName) { viewedFiles.push_back(fileName); }
 
 void ScriptedQtPort::RefreshLabels() {
   QtUiPort::RefreshLabels();
@@ -37,6 +38,12 @@ void ScriptedQtPort::RefreshLabels() {
 void ScriptedQtPort::ExecModal(QDialog& dialog) {
   // Shown, not exec'd: the answer comes from the script on this call stack.
   dialog.show();
+  if (dialog.width() < TitleBarWidth(dialog.windowTitle())) {
+    failures << QStringLiteral("%1 \"%2\" is %3 pixels wide, its title needs %4")
+                    .arg(dialog.objectName(), dialog.windowTitle())
+                    .arg(dialog.width())
+                    .arg(TitleBarWidth(dialog.windowTitle()));
+  }
   if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
     const ShownBox shown{box->windowTitle(), box->text(),
                          box->button(QMessageBox::Cancel) != nullptr};
@@ -84,6 +91,18 @@ int CompareLabelsWithModel(QWidget& window, const std::vector<LabelText>& labels
     ++compared;
   }
   return compared;
+}
+
+ExplanationFiles::ExplanationFiles(QStringList names) : names_(std::move(names)) {
+  for (const QString& name : names_) {
+    QFile file(name);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(name));
+    file.write("explanation\n");
+  }
+}
+
+ExplanationFiles::~ExplanationFiles() {
+  for (const QString& name : names_) QFile::remove(name);
 }
 
 void SaveScreenshot(QWidget& widget, const QString& name) {

@@ -37,9 +37,10 @@ class ScriptedQtPort : public QtUiPort {
 
   // Every message box shown, in order.
   std::vector<ShownBox> boxes;
-  // Files handed to the text viewer (none is started).
+  // Files handed to the text viewer (none is started); a missing file gets the port's box.
   std::vector<std::string> viewedFiles;
-  // Problems: a dialog without a script, a script that left its dialog open.
+  // Problems: a dialog without a script, a script that left its dialog open, a dialog or box
+  // too narrow for its title.
   QStringList failures;
   // Called while each box is open, so a test can look at the window at that moment.
   std::function<void(const ShownBox&)> onBox;
@@ -49,11 +50,11 @@ class ScriptedQtPort : public QtUiPort {
   // Texts of the boxes shown since index first.
   QStringList BoxTextsFrom(size_t first) const;
 
-  void OpenInTextViewer(const std::string& fileName) override;
   void RefreshLabels() override;
 
  protected:
   void ExecModal(QDialog& dialog) override;
+  void StartViewer(const std::string& fileName) override;
 
  private:
   struct Expected {
@@ -67,6 +68,19 @@ class ScriptedQtPort : public QtUiPort {
 // Fails the test unless every label of the model shows in the window's label of the same
 // control id with exactly the model's text. Returns the number of labels compared.
 int CompareLabelsWithModel(QWidget& window, const std::vector<LabelText>& labels);
+
+// Explanation files in the current folder for as long as it lives: the port opens only files
+// that exist.
+class ExplanationFiles {
+ public:
+  explicit ExplanationFiles(QStringList names);
+  ExplanationFiles(const ExplanationFiles&) = delete;
+  ExplanationFiles& operator=(const ExplanationFiles&) = delete;
+  ~ExplanationFiles();
+
+ private:
+  QStringList names_;
+};
 
 // Saves a PNG of widget as <build folder>/screenshots/<test program>-<name>.png.
 void SaveScreenshot(QWidget& widget, const QString& name);

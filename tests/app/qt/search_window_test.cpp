@@ -134,6 +134,7 @@ class SearchWindowTest : public QObject {
 
   // Each button on a window without a table: the first thing its command does.
   void everyButtonReachesItsCommand() {
+    const ExplanationFiles explanations({QStringLiteral("HashReadMe.txt")});
     const struct {
       const char* button;
       const char* dialog;   // opened and cancelled, or null

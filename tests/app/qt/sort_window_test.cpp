@@ -169,6 +169,8 @@ class SortWindowTest : public QObject {
   // Each button on a window without a table: the first thing its command does, which tells
   // the commands apart (the dialog it opens, the caption of its refusal, the file it opens).
   void everyButtonReachesItsCommand() {
+    const ExplanationFiles explanations(
+        {QStringLiteral("QuickSortReadMe.txt"), QStringLiteral("PicUpBubleSortReadMe.txt")});
     const struct {
       const char* button;
       const char* dialog;   // opened and cancelled, or null
@@ -219,6 +221,17 @@ class SortWindowTest : public QObject {
       QCOMPARE(files, row.file != nullptr ? std::vector<std::string>{row.file}
                                           : std::vector<std::string>{});
     }
+  }
+
+  // A missing explanation file is named in a box. Its caption is empty, and Qt would fill an
+  // empty title with the program's name: the box shows the window's title instead.
+  void missingExplanationFileIsNamed() {
+    const ExplanationFiles explanations({QStringLiteral("QuickSortReadMe.txt")});
+    ClickControl(*window_, Ids::ExplainPickupSort);
+    QVERIFY(port_->viewedFiles.empty());
+    QCOMPARE(port_->BoxTextsFrom(0),
+             QStringList{U("ファイル「PicUpBubleSortReadMe.txt」が見つかりません！")});
+    QCOMPARE(port_->boxes.back().caption, window_->windowTitle());
   }
 
   // The dialogs' answers reach the model, and the labels follow the model through a run.

@@ -1,7 +1,10 @@
 // The read-only viewer window of "fixrec-demo view FILE": a listing shows unwrapped, in a
-// fixed-pitch font that has the Japanese characters, so its columns line up.
+// fixed-pitch font that has the Japanese characters, so its columns line up; the keys of a
+// viewer move through it, Ctrl+F finds text, and the status bar shows the position.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <string>
 
@@ -35,17 +38,65 @@ class TextViewerTest : public QObject {
     SaveScreenshot(window, QStringLiteral("window-textviewer"));
 
     QCOMPARE(window.windowTitle(), QString::fromUtf8("NewRecord.txt - テキスト表示"));
-    QVERIFY(window.isReadOnly());
-    QCOMPARE(window.lineWrapMode(), QPlainTextEdit::NoWrap);
-    QCOMPARE(window.toPlainText(), QString::fromStdString(text));
+    QVERIFY(window.text().isReadOnly());
+    QCOMPARE(window.text().lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(window.text().toPlainText(), QString::fromStdString(text));
     // Every character of the listing is drawn by the font itself, not by a fallback.
-    const QFontMetrics metrics(window.font());
+    const QFontMetrics metrics(window.text().font());
     for (const QChar c : QString::fromUtf8("テーブル表示:-|0123456789abcxyz")) {
       QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
     }
     // Narrow and wide letters take the same room, so the listing's columns line up.
     QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
              metrics.horizontalAdvance(QStringLiteral("MMMM")));
+  }
+
+  // Keys, find and position on a text of 300 numbered lines.
+  void keysFindAndPosition() {
+    QString text;
+    for (int line = 1; line <= 300; ++line) text += QStringLiteral("line %1 end\n").arg(line);
+    TextViewerWindow window(QStringLiteral("QuickSortDump.txt"), text);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPlainTextEdit& view = window.text();
+    const auto line = [&view] { return view.textCursor().blockNumber() + 1; };
+    QCOMPARE(window.PositionText(), QString::fromUtf8("行 1, 列 1"));
+
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(line(), 301);  // the empty line after the last line break
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    QVERIFY2(line() < 300, qPrintable(window.PositionText()));
+    const int afterPageUp = line();
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    QVERIFY(line() > afterPageUp);
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(line(), 1);
+
+    QVERIFY(!window.findBox().isVisible());
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(window.findBox().isVisible());
+    QVERIFY(window.findBox().hasFocus());
+    QTest::keyClicks(&window.findBox(), QStringLiteral("line 25 "));
+    QTest::keyClick(&window.findBox(), Qt::Key_Return);
+    QCOMPARE(line(), 25);
+    QCOMPARE(window.PositionText(), QString::fromUtf8("行 25, 列 9"));
+    SaveScreenshot(window, QStringLiteral("window-textviewer-find"));
+
+    // Find next moves on, and wraps round from the last match to the first.
+    window.findBox().setText(QStringLiteral("line 29"));
+    QVERIFY(window.FindNext());
+    QCOMPARE(line(), 29);
+    QVERIFY(window.FindNext());
+    QCOMPARE(line(), 290);
+    QTest::keyClick(&window.findBox(), Qt::Key_F3);
+    QCOMPARE(line(), 291);
+    QVERIFY(window.FindNext(true));
+    QCOMPARE(line(), 290);
+    for (int i = 0; i < 10; ++i) QVERIFY(window.FindNext());
+    QCOMPARE(line(), 29);
+    window.findBox().setText(QStringLiteral("absent"));
+    QVERIFY(!window.FindNext());
+    QCOMPARE(line(), 29);
   }
 };
 
