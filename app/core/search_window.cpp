@@ -15,6 +15,7 @@
 #include "app/core/search_key_generation.h"
 #include "app/core/sort_key_rules.h"
 #include "searchlib/searchlib.h"
+#include "table/table_block.h"
 
 namespace fixrec {
 namespace {
@@ -151,13 +152,25 @@ int32_t SearchWindow::ConfirmNormalSearch(uint8_t* key) {
   const int32_t s = Smaller(state_.SearchCount, SampleLimit);
   const SortKey& field = state_.Keys[0];
   const TableRecord* table = state_.Table.data();
+  // The sample's records are spread over the whole table rather than the first r: a scan of
+  // the first records stays in the processor's cache and made the estimate of a big table
+  // about twelve times too low, the spread sample about eight times. The keys come from the
+  // sample's own records (the first r records if their copy cannot be had).
+  const auto sampleRecord = [count, r, table](int32_t k) {
+    return table + static_cast<int64_t>(k) * count / r;
+  };
+  TableBlock keySource = TableBlock::Allocate(r);
+  if (keySource) {
+    for (int32_t k = 0; k < r; ++k) keySource.data()[k] = *sampleRecord(k);
+  }
+  const TableRecord* keyRecords = keySource ? keySource.data() : table;
 
   int32_t matches = 0;
   const uint64_t ts = counter_.ReadCounter();
   for (int32_t i = 0; i < s; ++i) {
-    GenerateSearchKey(state_.Random, key, state_.KeySelection, r, state_.HitPercent, table);
+    GenerateSearchKey(state_.Random, key, state_.KeySelection, r, state_.HitPercent, keyRecords);
     for (int32_t k = 0; k < r; ++k) {
-      if (KeyMatches(table + k, field.position, field.length, key)) ++matches;
+      if (KeyMatches(sampleRecord(k), field.position, field.length, key)) ++matches;
     }
   }
   const uint64_t te = counter_.ReadCounter();

@@ -71,7 +71,8 @@ class SearchWindow {
   SearchRunReport RunNormalSearch();
 
   // The estimate and question before a hash run (1 go on, 0 stop) and before the normal run,
-  // which asks only above 5 seconds. key must hold the key field's length.
+  // which asks only above 5 seconds and samples records spread over the whole table. key
+  // must hold the key field's length.
   int32_t ConfirmHashSearch(uint8_t* key);
   int32_t ConfirmNormalSearch(uint8_t* key);
 
