@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../tests/sortlib/sort_test_support.h"
+#include "sort_test_support.h"
 #include "sortlib/sortlib.h"
 
 namespace {

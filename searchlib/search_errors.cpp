@@ -1,9 +1,9 @@
 // The outcome code of the library, the fixed texts of its codes and the
 // replaceable message handler that shows them.
 #include <atomic>
-#include <cstdio>
 #include <iterator>
 
+#include "common/default_message_handler.h"
 #include "searchlib/search_internal.h"
 
 extern "C" {
@@ -31,16 +31,8 @@ constexpr const char* kTexts[] = {
 };
 constexpr int32_t kLowestCode = -(static_cast<int32_t>(std::size(kTexts)) - 1);
 
-void WriteToStandardError(const char* caption, const char* text) {
-  if (caption != nullptr && caption[0] != '\0') {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-  } else {
-    std::fprintf(stderr, "%s\n", text);
-  }
-}
-
 // Atomic, so that threads may install handlers and show messages at once.
-std::atomic<SearchMessageHandler> g_handler{WriteToStandardError};
+std::atomic<SearchMessageHandler> g_handler{fixrec::WriteMessageToStandardError};
 
 }  // namespace
 
@@ -50,7 +42,7 @@ extern "C" const char* SearchErrorText(int32_t code) {
 }
 
 extern "C" SearchMessageHandler SetSearchMessageHandler(SearchMessageHandler handler) {
-  return g_handler.exchange(handler != nullptr ? handler : WriteToStandardError);
+  return g_handler.exchange(handler != nullptr ? handler : fixrec::WriteMessageToStandardError);
 }
 
 extern "C" int32_t ShowSearchError(int32_t code) {

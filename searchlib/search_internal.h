@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/allocation_hooks.h"
 #include "searchlib/searchlib.h"
 
 namespace fixrec::search {
@@ -34,10 +35,8 @@ T* AllocateArray(size_t count, bool zeroed = false) {
 }
 
 // Replaces malloc/calloc and free (both null restores them); lets tests fail the
-// k-th allocation and count the blocks still held.
-using BlockAllocator = void* (*)(size_t bytes, bool zeroed);
-using BlockReleaser = void (*)(void* block);
-void SetBlockAllocator(BlockAllocator allocate, BlockReleaser release);
+// k-th allocation and count the blocks still held. See common/allocation_hooks.h.
+void SetAllocationHooks(AllocateHook allocate, ReleaseHook release);
 
 // ---- Hash ----------------------------------------------------------------------------
 inline uint32_t LoadLittle32(const uint8_t* p) {

@@ -5,8 +5,8 @@
 
 namespace fixrec::sort {
 namespace {
-WorkAreaAllocator g_allocator = nullptr;  // null: std::malloc
-WorkAreaReleaser g_releaser = nullptr;    // null: std::free
+AllocateHook g_allocate = nullptr;  // null: std::malloc
+ReleaseHook g_release = nullptr;    // null: std::free
 
 // No machine this runs on can satisfy more than this; refusing larger requests up front
 // keeps the out-of-memory result the same with and without a checking allocator.
@@ -16,20 +16,20 @@ constexpr size_t kLargestWorkArea = size_t{1} << 40;
 void* AllocateWorkArea(size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (bytes > kLargestWorkArea) return nullptr;
-  return g_allocator != nullptr ? g_allocator(bytes) : std::malloc(bytes);
+  return g_allocate != nullptr ? g_allocate(bytes) : std::malloc(bytes);
 }
 
 void ReleaseWorkArea(void* area) {
-  if (g_releaser != nullptr) {
-    g_releaser(area);
+  if (g_release != nullptr) {
+    g_release(area);
   } else {
     std::free(area);
   }
 }
 
-void SetWorkAreaAllocator(WorkAreaAllocator allocator, WorkAreaReleaser releaser) {
-  g_allocator = allocator;
-  g_releaser = releaser;
+void SetAllocationHooks(AllocateHook allocate, ReleaseHook release) {
+  g_allocate = allocate;
+  g_release = release;
 }
 
 }  // namespace fixrec::sort

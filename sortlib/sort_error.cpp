@@ -1,7 +1,7 @@
 // Texts of the sort library's result codes and the replaceable message handler.
 #include <atomic>
-#include <cstdio>
 
+#include "common/default_message_handler.h"
 #include "sortlib/sortlib.h"
 
 namespace {
@@ -27,16 +27,8 @@ constexpr const char* kErrorTexts[] = {
 
 constexpr const char* kBanner = "fixrec sortlib 0.1: quick, fast quick, pickup and bubble sorts";
 
-void WriteToStandardError(const char* caption, const char* text) {
-  if (caption != nullptr && caption[0] != '\0') {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-  } else {
-    std::fprintf(stderr, "%s\n", text);
-  }
-}
-
 // Atomic, so that threads may install handlers and show messages at once.
-std::atomic<SortMessageHandler> g_handler{WriteToStandardError};
+std::atomic<SortMessageHandler> g_handler{fixrec::WriteMessageToStandardError};
 
 }  // namespace
 
@@ -46,7 +38,7 @@ extern "C" const char* SortErrorText(int32_t code) {
 }
 
 extern "C" SortMessageHandler SetSortMessageHandler(SortMessageHandler handler) {
-  return g_handler.exchange(handler != nullptr ? handler : WriteToStandardError);
+  return g_handler.exchange(handler != nullptr ? handler : fixrec::WriteMessageToStandardError);
 }
 
 extern "C" int32_t ShowSortError(int32_t code) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/allocation_hooks.h"
 #include "sortlib/byte_loads.h"
 #include "sortlib/sortlib.h"
 
@@ -35,11 +36,8 @@ void* AllocateWorkArea(size_t bytes);
 void ReleaseWorkArea(void* area);
 
 // Replaces the allocation pair (null restores malloc and free); for tests of the
-// failure paths. A block is always released by the function paired with the one
-// that obtained it, so replace both only while no work area is live.
-using WorkAreaAllocator = void* (*)(size_t bytes);
-using WorkAreaReleaser = void (*)(void* area);
-void SetWorkAreaAllocator(WorkAreaAllocator allocator, WorkAreaReleaser releaser);
+// failure paths and for measuring. See common/allocation_hooks.h.
+void SetAllocationHooks(AllocateHook allocate, ReleaseHook release);
 
 struct WorkAreaDeleter {
   void operator()(void* area) const { ReleaseWorkArea(area); }

@@ -204,7 +204,7 @@ void PrintFastSortPeakMemory() {
   static size_t live = 0;
   static size_t peak = 0;
   static std::map<void*, size_t> sizes;
-  fixrec::sort::SetWorkAreaAllocator(
+  fixrec::sort::SetAllocationHooks(
       [](size_t bytes) -> void* {
         void* block = std::malloc(bytes);
         sizes[block] = bytes;
@@ -226,7 +226,7 @@ void PrintFastSortPeakMemory() {
     std::printf("QuickSortFastKeys S2 tie %d: peak extra memory %zu bytes (%.1f bytes/record)\n",
                 tie, peak, static_cast<double>(peak) / kRecordCount);
   }
-  fixrec::sort::SetWorkAreaAllocator(nullptr, nullptr);
+  fixrec::sort::SetAllocationHooks(nullptr, nullptr);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ class AllocationProbe {
     failAt_ = failAt;
     calls_ = 0;
     live_ = 0;
-    search::SetBlockAllocator(&Allocate, &Release);
+    search::SetAllocationHooks(&Allocate, &Release);
   }
-  ~AllocationProbe() { search::SetBlockAllocator(nullptr, nullptr); }
+  ~AllocationProbe() { search::SetAllocationHooks(nullptr, nullptr); }
   AllocationProbe(const AllocationProbe&) = delete;
   AllocationProbe& operator=(const AllocationProbe&) = delete;
 
@@ -31,9 +31,9 @@ class AllocationProbe {
   int64_t live() const { return live_; }
 
  private:
-  static void* Allocate(size_t bytes, bool zeroed) {
+  static void* Allocate(size_t bytes) {
     if (++calls_ == failAt_) return nullptr;
-    void* block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+    void* block = std::malloc(bytes);
     if (block != nullptr) ++live_;
     return block;
   }

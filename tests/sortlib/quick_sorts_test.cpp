@@ -228,12 +228,12 @@ TEST(QuickSorts, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
     for (int n = 1;; ++n) {
       FailingAllocator::callsUntilFailure = n;
       FailingAllocator::calls = 0;
-      sort::SetWorkAreaAllocator(FailingAllocator::Allocate, FailingAllocator::Release);
+      sort::SetAllocationHooks(FailingAllocator::Allocate, FailingAllocator::Release);
       Table table = input;
       std::vector<int32_t> marks = {3, 1400, 9999};
       const int32_t status = family == 0 ? Quick(table, 24, keys, marks, 8)
                                          : Fast(table, 24, keys, marks, family == 1 ? 0 : -1, 8);
-      sort::SetWorkAreaAllocator(nullptr, nullptr);
+      sort::SetAllocationHooks(nullptr, nullptr);
       EXPECT_TRUE(FailingAllocator::live.empty()) << "family " << family << " failure " << n;
       if (FailingAllocator::calls < n) {  // every allocation succeeded
         EXPECT_EQ(status, SORT_OK);

@@ -177,12 +177,12 @@ TEST(SortOrder, EveryAllocationFailureLeavesOrderAndTableUntouched) {
     for (int n = 1;; ++n) {
       FailingAllocator::callsUntilFailure = n;
       FailingAllocator::calls = 0;
-      sort::SetWorkAreaAllocator(FailingAllocator::Allocate, FailingAllocator::Release);
+      sort::SetAllocationHooks(FailingAllocator::Allocate, FailingAllocator::Release);
       std::vector<int32_t> order;
       Table table = input;
       const int32_t status =
           entry == 0 ? Order(table, 24, keys, -1, order) : Apply(table, 24, reversed);
-      sort::SetWorkAreaAllocator(nullptr, nullptr);
+      sort::SetAllocationHooks(nullptr, nullptr);
       EXPECT_TRUE(FailingAllocator::live.empty()) << "entry " << entry << " failure " << n;
       if (FailingAllocator::calls < n) {
         EXPECT_EQ(status, SORT_OK);

@@ -1,0 +1,35 @@
+/* The public header compiles as C11 and the library is called and linked from C. */
+#include <stdio.h>
+#include <string.h>
+
+#include "searchlib/searchlib.h"
+
+static int passed = 0;
+static int failed = 0;
+
+static void Check(int condition, const char* what) {
+  if (condition) {
+    ++passed;
+  } else {
+    ++failed;
+    fprintf(stderr, "failed: %s\n", what);
+  }
+}
+#define CHECK(condition) Check((condition), #condition)
+
+int main(void) {
+  static const char table[] = "abcdabcdxyz!";
+  HashSearch* search = HashSearchBuild(table, 4, 3, 0, 4);
+  int32_t* code = &HashLastError; /* readable (and addressable) as an int32_t */
+
+  CHECK(KeyHash("abc", 3) == 35403);
+  CHECK(search != NULL && *code == HASH_OK);
+  CHECK(HashFind(search, "abcd", 4) == (const void*)table);
+  CHECK(HashFindNext(search) == (const void*)(table + 4));
+  CHECK(HashFindNext(search) == NULL && HashLastError == HASH_END_OF_LIST);
+  CHECK(HashSearchFree(search) == 1);
+  CHECK(SearchErrorText(HASH_OUT_OF_MEMORY) != NULL && SearchErrorText(HASH_OK) != NULL);
+
+  printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
