@@ -12,12 +12,12 @@ ReleaseHook g_release = nullptr;    // null: std::free
 // No machine this runs on can satisfy more than this; refusing larger requests up
 // front keeps the out-of-memory result the same with and without a checking
 // allocator (which would otherwise abort on an impossible size).
-constexpr size_t kLargestBlock = size_t{1} << 40;
+constexpr size_t LargestBlock = size_t{1} << 40;
 }  // namespace
 
 void* AllocateBlock(size_t count, size_t size, bool zeroed) {
   size_t bytes = CheckedBytes(count, size);
-  if (bytes > kLargestBlock) return nullptr;
+  if (bytes > LargestBlock) return nullptr;
   if (bytes == 0) bytes = 1;
   if (g_allocate == nullptr) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
   void* block = g_allocate(bytes);

@@ -3,7 +3,7 @@
 
 namespace {
 using fixrec::search::AllocateArray;
-using fixrec::search::kBucketCount;
+using fixrec::search::BucketCount;
 using fixrec::search::ReleaseBlock;
 
 // A list nobody can walk or add to; what a failed set-up and a release leave behind.
@@ -20,7 +20,7 @@ extern "C" int32_t HashListInit(HashList* list, int32_t capacity) {
     HashLastError = HASH_BAD_PARAMETER;
     return 0;
   }
-  auto* buckets = AllocateArray<HashBucket>(kBucketCount);
+  auto* buckets = AllocateArray<HashBucket>(BucketCount);
   if (buckets == nullptr) {
     HashLastError = HASH_OUT_OF_MEMORY;
     return 0;
@@ -34,7 +34,7 @@ extern "C" int32_t HashListInit(HashList* list, int32_t capacity) {
     HashLastError = HASH_OUT_OF_MEMORY;
     return 0;
   }
-  for (size_t b = 0; b < kBucketCount; ++b) {
+  for (size_t b = 0; b < BucketCount; ++b) {
     buckets[b].first = nullptr;
     buckets[b].tail = &buckets[b].first;
   }

@@ -28,12 +28,12 @@ struct KeyFilter {
   uint64_t* words;  // owned
   uint32_t shift;   // 32 - log2(bit count)
 
-  static constexpr uint32_t kMinBitsLog2 = 6;
-  static constexpr uint32_t kMaxBitsLog2 = 20;
+  static constexpr uint32_t MinBitsLog2 = 6;
+  static constexpr uint32_t MaxBitsLog2 = 20;
 
   static uint32_t BitsLog2(size_t recordCount) {
-    uint32_t bitsLog2 = kMinBitsLog2;
-    while (bitsLog2 < kMaxBitsLog2 && (size_t{1} << bitsLog2) < recordCount * 8) ++bitsLog2;
+    uint32_t bitsLog2 = MinBitsLog2;
+    while (bitsLog2 < MaxBitsLog2 && (size_t{1} << bitsLog2) < recordCount * 8) ++bitsLog2;
     return bitsLog2;
   }
   // The bit of an unfolded hash: its top bits after a multiplicative mix.
@@ -132,8 +132,8 @@ void* ScanBucket(HashSearch& search) {
   void** const end = search.bucketEnd;
   for (void** slot = search.cursor; slot != end; ++slot) {
     const auto position = static_cast<size_t>(slot - search.runStart);
-    const uint16_t tag = position < kInlineTags ? search.entryTags[position]
-                                                : search.slotTags[slot - search.index->slots];
+    const uint16_t tag = position < InlineTags ? search.entryTags[position]
+                                               : search.slotTags[slot - search.index->slots];
     if (tag == search.keyTag && KeyMatches(search, *slot)) {
       search.cursor = slot + 1;
       return *slot;
@@ -165,7 +165,7 @@ extern "C" HashSearch* HashSearchBuild(const void* table, int32_t recordLength, 
   RegisterTable(parts, static_cast<const uint8_t*>(table), static_cast<size_t>(recordLength), count,
                 static_cast<size_t>(keyPosition), static_cast<size_t>(keyLength));
 
-  parts.slotTags = AllocateArray<uint16_t>(count + kBucketCount);
+  parts.slotTags = AllocateArray<uint16_t>(count + BucketCount);
   if (parts.slotTags != nullptr)
     parts.index = PackLists(parts.list, parts.nodeTags, parts.slotTags);
   parts.ReleaseLists();  // the temporary lists are done with, packed or not

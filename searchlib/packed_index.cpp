@@ -7,7 +7,7 @@ namespace {
 
 // How many buckets ahead the packing loop asks for the first node of a bucket,
 // so that the node's cache line is on its way when the walk reaches it.
-constexpr size_t kPrefetchDistance = 8;
+constexpr size_t PrefetchDistance = 8;
 
 // Copies the lists into slots bucket by bucket; with WithTags also carries
 // nodeTags over into slotTags beside each slot and into the entries.
@@ -16,9 +16,9 @@ void FillSlots(HashList& list, PackedIndex& index, const uint16_t* nodeTags, uin
   const HashBucket* buckets = list.buckets;
   void** const slots = index.slots;
   size_t p = 0;
-  for (size_t b = 0; b < kBucketCount; ++b) {
-    if (b + kPrefetchDistance < kBucketCount) {
-      __builtin_prefetch(buckets[b + kPrefetchDistance].first);
+  for (size_t b = 0; b < BucketCount; ++b) {
+    if (b + PrefetchDistance < BucketCount) {
+      __builtin_prefetch(buckets[b + PrefetchDistance].first);
     }
     PackedBucket& entry = index.entries[b];
     const size_t first = p;
@@ -28,7 +28,7 @@ void FillSlots(HashList& list, PackedIndex& index, const uint16_t* nodeTags, uin
     }
     entry.firstSlot = static_cast<uint32_t>(first);
     entry.count = static_cast<int32_t>(p - first);
-    for (size_t t = 0; t < kInlineTags; ++t) {
+    for (size_t t = 0; t < InlineTags; ++t) {
       entry.tags[t] = WithTags && first + t < p ? slotTags[first + t] : 0;
     }
     if constexpr (WithTags) slotTags[p] = 0;
@@ -42,7 +42,7 @@ PackedIndex* PackLists(HashList& list, const uint16_t* nodeTags, uint16_t* slotT
   auto* index = AllocateArray<PackedIndex>(1);
   if (index == nullptr) return nullptr;
   const auto recordCount = static_cast<size_t>(list.nextFree - list.nodes);
-  index->slots = AllocateArray<void*>(recordCount + kBucketCount);
+  index->slots = AllocateArray<void*>(recordCount + BucketCount);
   if (index->slots == nullptr) {
     ReleaseBlock(index);
     return nullptr;

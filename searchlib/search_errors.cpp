@@ -12,11 +12,11 @@ thread_local int32_t HashLastError = HASH_OK;
 
 namespace {
 
-constexpr const char* kBanner = "fixrec searchlib: ハッシュ検索ライブラリ";
+constexpr const char* Banner = "fixrec searchlib: ハッシュ検索ライブラリ";
 
 // Indexed by -code, 0 .. 11.
-constexpr const char* kTexts[] = {
-    kBanner,
+constexpr const char* Texts[] = {
+    Banner,
     "リスト構造の最後に到達しました！",
     "リスト構造への追加で、確保したメモリを超えました！",
     "ハッシュキーの値が0～65536の範囲にありません！",
@@ -29,7 +29,7 @@ constexpr const char* kTexts[] = {
     "テーブルのポインタがNULLです！",
     "レコードのキーの長さと検索キーの長さが等しくありません！",
 };
-constexpr int32_t kLowestCode = -(static_cast<int32_t>(std::size(kTexts)) - 1);
+constexpr int32_t LowestCode = -(static_cast<int32_t>(std::size(Texts)) - 1);
 
 // Atomic, so that threads may install handlers and show messages at once.
 std::atomic<SearchMessageHandler> g_handler{fixrec::WriteMessageToStandardError};
@@ -37,8 +37,8 @@ std::atomic<SearchMessageHandler> g_handler{fixrec::WriteMessageToStandardError}
 }  // namespace
 
 extern "C" const char* SearchErrorText(int32_t code) {
-  if (code > 0 || code < kLowestCode) return nullptr;
-  return kTexts[-code];
+  if (code > 0 || code < LowestCode) return nullptr;
+  return Texts[-code];
 }
 
 extern "C" SearchMessageHandler SetSearchMessageHandler(SearchMessageHandler handler) {

@@ -1,7 +1,8 @@
 // Internals shared by the search library's sources: the allocation seam, the
 // hash arithmetic, node appending and packing, and the layouts of the opaque
 // index and search handle. Not installed.
-#pragma once
+#ifndef FIXREC_SEARCHLIB_SEARCH_INTERNAL_H
+#define FIXREC_SEARCHLIB_SEARCH_INTERNAL_H
 
 #include <bit>
 #include <cstddef>
@@ -13,7 +14,7 @@
 
 namespace fixrec::search {
 
-inline constexpr size_t kBucketCount = HASH_BUCKET_COUNT;
+inline constexpr size_t BucketCount = HASH_BUCKET_COUNT;
 
 // ---- Allocation seam -------------------------------------------------------------
 // Every block of the library comes from AllocateBlock and goes back through
@@ -80,17 +81,17 @@ inline void AppendNode(HashList& list, uint16_t bucket, void* record) {
 }
 
 // ---- Packed index --------------------------------------------------------------------
-inline constexpr size_t kInlineTags = 4;
+inline constexpr size_t InlineTags = 4;
 
 // 16 bytes, so that a lookup touches one cache line. The run is kept as a slot
 // number rather than a pointer, which frees room for the tags of its first
-// records: a search whose bucket holds at most kInlineTags records needs nothing
+// records: a search whose bucket holds at most InlineTags records needs nothing
 // but this entry to pass over every record with another key.
 struct PackedBucket {
-  uint32_t firstSlot;          // slot number of the run's first record (an empty bucket: its null)
-  int32_t count;               // records of the run, its closing null not counted
-  uint16_t tags[kInlineTags];  // hash tags of the first records when built with
-                               // tags (HashSearchBuild), else 0
+  uint32_t firstSlot;         // slot number of the run's first record (an empty bucket: its null)
+  int32_t count;              // records of the run, its closing null not counted
+  uint16_t tags[InlineTags];  // hash tags of the first records when built with
+                              // tags (HashSearchBuild), else 0
 };
 static_assert(sizeof(PackedBucket) == 16);
 
@@ -99,7 +100,7 @@ static_assert(sizeof(PackedBucket) == 16);
 struct PackedIndex {
   void** slots;        // owned: every bucket's run followed by one null
   size_t recordCount;  // slots holds recordCount + 65536 entries
-  fixrec::search::PackedBucket entries[fixrec::search::kBucketCount];
+  fixrec::search::PackedBucket entries[fixrec::search::BucketCount];
 };
 
 namespace fixrec::search {
@@ -112,3 +113,5 @@ namespace fixrec::search {
 PackedIndex* PackLists(HashList& list, const uint16_t* nodeTags, uint16_t* slotTags);
 
 }  // namespace fixrec::search
+
+#endif  // FIXREC_SEARCHLIB_SEARCH_INTERNAL_H

@@ -10,12 +10,12 @@ ReleaseHook g_release = nullptr;    // null: std::free
 
 // No machine this runs on can satisfy more than this; refusing larger requests up front
 // keeps the out-of-memory result the same with and without a checking allocator.
-constexpr size_t kLargestWorkArea = size_t{1} << 40;
+constexpr size_t LargestWorkArea = size_t{1} << 40;
 }  // namespace
 
 void* AllocateWorkArea(size_t bytes) {
   if (bytes == 0) bytes = 1;
-  if (bytes > kLargestWorkArea) return nullptr;
+  if (bytes > LargestWorkArea) return nullptr;
   return g_allocate != nullptr ? g_allocate(bytes) : std::malloc(bytes);
 }
 

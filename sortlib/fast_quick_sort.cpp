@@ -15,8 +15,8 @@
 namespace fixrec::sort {
 namespace {
 
-constexpr uint32_t kCleared = UINT32_MAX;  // an index no table can have
-constexpr uint32_t kMovedMark = 0x80000000u;
+constexpr uint32_t Cleared = UINT32_MAX;  // an index no table can have
+constexpr uint32_t MovedMark = 0x80000000u;
 
 inline void SwapKeys(uint8_t* a, uint8_t* b, size_t width4) {
   size_t k = 0;
@@ -127,7 +127,7 @@ class PrefixedKeys {
 };
 
 // From this width on the keys stay in place and only prefixes and indices move.
-constexpr size_t kPrefixedWidth = 16;
+constexpr size_t PrefixedWidth = 16;
 
 // The shared partition over the positions of a key layout, keys decreasing from the first
 // position to the last; bounds and pivots are normalized keys of W4 bytes.
@@ -209,7 +209,7 @@ int32_t SortPositions(Layout& layout, uint8_t* samples, size_t width4, size_t co
 inline void MoveMarks(int32_t* marks, int32_t markCount, uint32_t from, uint32_t to) {
   for (int32_t m = 0; m < markCount; ++m) {
     if (static_cast<uint32_t>(marks[m]) == from) {
-      marks[m] = static_cast<int32_t>(to | kMovedMark);
+      marks[m] = static_cast<int32_t>(to | MovedMark);
     }
   }
 }
@@ -222,24 +222,24 @@ int32_t ApplyPermutation(uint32_t* indices, uint8_t* table, size_t recordLength,
   WorkArea buffer = ObtainWorkArea(recordLength);
   if (!buffer) return SORT_OUT_OF_MEMORY;
   for (size_t i = 0; i < recordCount; ++i) {
-    if (indices[i] == kCleared) continue;
+    if (indices[i] == Cleared) continue;
     std::memcpy(buffer.get(), table + i * recordLength, recordLength);
     size_t hole = i;
     size_t j = indices[i];
-    indices[i] = kCleared;
+    indices[i] = Cleared;
     while (j != i) {
       std::memcpy(table + hole * recordLength, table + j * recordLength, recordLength);
       MoveMarks(marks, markCount, static_cast<uint32_t>(j), static_cast<uint32_t>(hole));
       hole = j;
       j = indices[hole];
-      indices[hole] = kCleared;
+      indices[hole] = Cleared;
     }
     std::memcpy(table + hole * recordLength, buffer.get(), recordLength);
     MoveMarks(marks, markCount, static_cast<uint32_t>(i), static_cast<uint32_t>(hole));
   }
   buffer.reset();
   for (int32_t m = 0; m < markCount; ++m) {
-    marks[m] = static_cast<int32_t>(static_cast<uint32_t>(marks[m]) & ~kMovedMark);
+    marks[m] = static_cast<int32_t>(static_cast<uint32_t>(marks[m]) & ~MovedMark);
   }
   return SORT_OK;
 }
@@ -282,7 +282,7 @@ int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t c
   if (!bounds) return SORT_OUT_OF_MEMORY;
   WorkArea keyArray = ObtainWorkArea(count * width4);
   if (!keyArray) return SORT_OUT_OF_MEMORY;
-  const bool prefixed = width4 >= kPrefixedWidth;
+  const bool prefixed = width4 >= PrefixedWidth;
   WorkArea positions =
       ObtainWorkArea(count * (prefixed ? sizeof(PrefixedKeys::Entry) : sizeof(uint32_t)));
   if (!positions) return SORT_OUT_OF_MEMORY;

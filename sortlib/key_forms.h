@@ -1,6 +1,7 @@
 // The one-, two- and three-key entry forms: a key array built from the arguments,
 // and one mark when the caller passed a pointer to it.
-#pragma once
+#ifndef FIXREC_SORTLIB_KEY_FORMS_H
+#define FIXREC_SORTLIB_KEY_FORMS_H
 
 #include <cstdint>
 #include <initializer_list>
@@ -22,3 +23,5 @@ struct KeyForm {
 };
 
 }  // namespace fixrec::sort
+
+#endif  // FIXREC_SORTLIB_KEY_FORMS_H

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kErrorTexts[] = {
+constexpr const char* ErrorTexts[] = {
     "ソートテーブルのポインタが NULL です！",
     "レコードの長さが不正です（最大１Ｍバイト）！",
     "レコードの数が不正です！",
@@ -25,7 +25,7 @@ constexpr const char* kErrorTexts[] = {
     "並び順が不正です（０～レコードの数－１を一度ずつ）！",
 };
 
-constexpr const char* kBanner = "fixrec sortlib 0.1: quick, fast quick, pickup and bubble sorts";
+constexpr const char* Banner = "fixrec sortlib 0.1: quick, fast quick, pickup and bubble sorts";
 
 // Atomic, so that threads may install handlers and show messages at once.
 std::atomic<SortMessageHandler> g_handler{fixrec::WriteMessageToStandardError};
@@ -33,7 +33,7 @@ std::atomic<SortMessageHandler> g_handler{fixrec::WriteMessageToStandardError};
 }  // namespace
 
 extern "C" const char* SortErrorText(int32_t code) {
-  if (code >= SORT_BAD_ORDER && code <= SORT_NULL_TABLE) return kErrorTexts[-code - 1];
+  if (code >= SORT_BAD_ORDER && code <= SORT_NULL_TABLE) return ErrorTexts[-code - 1];
   return nullptr;
 }
 
@@ -43,7 +43,7 @@ extern "C" SortMessageHandler SetSortMessageHandler(SortMessageHandler handler) 
 
 extern "C" int32_t ShowSortError(int32_t code) {
   if (code == SORT_OK) {
-    g_handler.load()("", kBanner);
+    g_handler.load()("", Banner);
     return 0;
   }
   const char* text = SortErrorText(code);

@@ -8,7 +8,7 @@ namespace {
 
 // The pickup cutoff of SortOrderKeys: the fast quick sort's usual value, so that the
 // order equals the one QuickSortFastKeys gives with a cutoff of 32.
-constexpr size_t kOrderCutoff = 32;
+constexpr size_t OrderCutoff = 32;
 
 // One bit per record index.
 class IndexBits {
@@ -78,7 +78,7 @@ extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_
   const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,
                                                 keyCount, keys, 0, nullptr);
   SortedIndices sorted;
-  const int32_t sortStatus = SortRecordIndices(context, tieOrder, kOrderCutoff, sorted);
+  const int32_t sortStatus = SortRecordIndices(context, tieOrder, OrderCutoff, sorted);
   if (sortStatus != SORT_OK) return sortStatus;  // order is untouched
   for (size_t p = 0; p < context.recordCount; ++p) {
     order[p] = static_cast<int32_t>(sorted.indices[p]);

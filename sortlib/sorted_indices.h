@@ -1,6 +1,7 @@
 // The fast quick sort's order of a table as record indices, for the entries that move
 // the records (QuickSortFastKeys) and those that only report the order (SortOrderKeys).
-#pragma once
+#ifndef FIXREC_SORTLIB_SORTED_INDICES_H
+#define FIXREC_SORTLIB_SORTED_INDICES_H
 
 #include "sortlib/sort_internal.h"
 
@@ -20,3 +21,5 @@ int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t c
                           SortedIndices& sorted);
 
 }  // namespace fixrec::sort
+
+#endif  // FIXREC_SORTLIB_SORTED_INDICES_H

@@ -31,27 +31,27 @@
 
 namespace {
 
-constexpr size_t kRecordLength = 196;
-constexpr size_t kRecordCount = 199999;
-constexpr size_t kSearchCount = 10000;
+constexpr size_t RecordLength = 196;
+constexpr size_t RecordCount = 199999;
+constexpr size_t SearchCount = 10000;
 // A linear scan reads the whole table per key; it runs over this many of the keys
 // and its time is scaled up to all of them in the summary.
-constexpr size_t kLinearSearchCount = 20;
+constexpr size_t LinearSearchCount = 20;
 
 struct Field {
   size_t offset, length;
   bool letters;
 };
 // The ten fields of the test record.
-constexpr Field kFields[] = {{0, 4, false},   {4, 4, false},  {8, 4, false}, {12, 23, false},
-                             {35, 31, false}, {66, 3, false}, {69, 1, true}, {70, 2, true},
-                             {72, 3, true},   {75, 120, true}};
+constexpr Field Fields[] = {{0, 4, false},   {4, 4, false},  {8, 4, false}, {12, 23, false},
+                            {35, 31, false}, {66, 3, false}, {69, 1, true}, {70, 2, true},
+                            {72, 3, true},   {75, 120, true}};
 
 struct KeyField {
   const char* name;
-  size_t field;  // index into kFields
+  size_t field;  // index into Fields
 };
-constexpr KeyField kKeyFields[] = {{"SIN(INT)", 1}, {"USIN(31)", 4}, {"CHAR(120)", 9}};
+constexpr KeyField KeyFields[] = {{"SIN(INT)", 1}, {"USIN(31)", 4}, {"CHAR(120)", 9}};
 
 // Writes a fresh random value of the field's kind at destination.
 void RandomValue(std::mt19937& random, const Field& field, uint8_t* destination) {
@@ -66,15 +66,15 @@ void RandomValue(std::mt19937& random, const Field& field, uint8_t* destination)
 // probability of 20%.
 const std::vector<uint8_t>& Table() {
   static const std::vector<uint8_t> table = [] {
-    std::vector<uint8_t> t(kRecordLength * kRecordCount, 0);
+    std::vector<uint8_t> t(RecordLength * RecordCount, 0);
     std::mt19937 random(1);
-    for (uint32_t i = 0; i < kRecordCount; ++i) {
-      uint8_t* record = &t[i * kRecordLength];
+    for (uint32_t i = 0; i < RecordCount; ++i) {
+      uint8_t* record = &t[i * RecordLength];
       std::memcpy(record, &i, 4);
       for (size_t f = 1; f < 10; ++f) {
-        const Field& field = kFields[f];
+        const Field& field = Fields[f];
         if (i > 0 && random() % 5 == 0) {
-          std::memcpy(record + field.offset, &t[(random() % i) * kRecordLength + field.offset],
+          std::memcpy(record + field.offset, &t[(random() % i) * RecordLength + field.offset],
                       field.length);
         } else {
           RandomValue(random, field, record + field.offset);
@@ -86,19 +86,19 @@ const std::vector<uint8_t>& Table() {
   return table;
 }
 
-// kSearchCount keys of the field, one after the other; about 20% copied from random
+// SearchCount keys of the field, one after the other; about 20% copied from random
 // records of the table, the others fresh random values.
 const std::vector<uint8_t>& Keys(size_t keyField) {
   static std::map<size_t, std::vector<uint8_t>> cache;
   auto [it, inserted] = cache.try_emplace(keyField);
   if (inserted) {
-    const Field& field = kFields[kKeyFields[keyField].field];
+    const Field& field = Fields[KeyFields[keyField].field];
     std::mt19937 random(static_cast<uint32_t>(100 + keyField));
-    it->second.resize(kSearchCount * field.length);
-    for (size_t k = 0; k < kSearchCount; ++k) {
+    it->second.resize(SearchCount * field.length);
+    for (size_t k = 0; k < SearchCount; ++k) {
       uint8_t* key = &it->second[k * field.length];
       if (random() % 5 == 0) {
-        std::memcpy(key, &Table()[(random() % kRecordCount) * kRecordLength + field.offset],
+        std::memcpy(key, &Table()[(random() % RecordCount) * RecordLength + field.offset],
                     field.length);
       } else {
         RandomValue(random, field, key);
@@ -114,11 +114,11 @@ struct Setup {
   size_t offset, length;
 };
 Setup SetupFor(size_t keyField) {
-  const Field& field = kFields[kKeyFields[keyField].field];
+  const Field& field = Fields[KeyFields[keyField].field];
   return {Table().data(), Keys(keyField).data(), field.offset, field.length};
 }
 
-// Matches found per key field by the linear scan over its first kLinearSearchCount
+// Matches found per key field by the linear scan over its first LinearSearchCount
 // keys and by every method over all keys; checked for agreement.
 std::map<std::string, int64_t> g_matches;
 void CheckMatches(benchmark::State& state, const std::string& what, int64_t matches) {
@@ -143,20 +143,20 @@ void Fail(benchmark::State& state, const char* what) {
 //          build of a fresh process does;
 //   warm:  the heap keeps its pages (large blocks are not mapped separately and the
 //          heap is never trimmed), so a build measures the work alone.
-enum class Heap { kPlain, kCold, kWarm };
-Heap g_heap = Heap::kPlain;
-constexpr const char* kHeapNames[] = {"plain", "cold", "warm"};
+enum class Heap { Plain, Cold, Warm };
+Heap g_heap = Heap::Plain;
+constexpr const char* HeapNames[] = {"plain", "cold", "warm"};
 
 void AfterRelease() {
-  if (g_heap == Heap::kCold) malloc_trim(0);
+  if (g_heap == Heap::Cold) malloc_trim(0);
 }
 
 // ---- Bucket lists -------------------------------------------------------------------
 
 bool RegisterLists(const Setup& s, HashList& list) {
-  if (HashListInit(&list, static_cast<int32_t>(kRecordCount)) == 0) return false;
+  if (HashListInit(&list, static_cast<int32_t>(RecordCount)) == 0) return false;
   const uint8_t* record = s.table;
-  for (size_t k = 0; k < kRecordCount; ++k, record += kRecordLength) {
+  for (size_t k = 0; k < RecordCount; ++k, record += RecordLength) {
     const uint16_t bucket = KeyHash(record + s.offset, static_cast<int32_t>(s.length));
     HashListAdd(&list, bucket, const_cast<uint8_t*>(record));
   }
@@ -185,7 +185,7 @@ void ListsSearch(benchmark::State& state, size_t keyField) {
   for (auto _ : state) {
     matches = 0;
     const uint8_t* key = s.keys;
-    for (size_t k = 0; k < kSearchCount; ++k, key += s.length) {
+    for (size_t k = 0; k < SearchCount; ++k, key += s.length) {
       for (void* r = HashListFirst(&list, KeyHash(key, length)); HashLastError == HASH_OK;
            r = HashListNext(&list)) {
         if (std::memcmp(static_cast<const uint8_t*>(r) + s.offset, key, s.length) == 0) {
@@ -196,7 +196,7 @@ void ListsSearch(benchmark::State& state, size_t keyField) {
     benchmark::DoNotOptimize(matches);
   }
   HashListFree(&list);
-  CheckMatches(state, kKeyFields[keyField].name, matches);
+  CheckMatches(state, KeyFields[keyField].name, matches);
 }
 
 // ---- Packed index -------------------------------------------------------------------
@@ -231,7 +231,7 @@ void PackedSearch(benchmark::State& state, size_t keyField) {
   for (auto _ : state) {
     matches = 0;
     const uint8_t* key = s.keys;
-    for (size_t k = 0; k < kSearchCount; ++k, key += s.length) {
+    for (size_t k = 0; k < SearchCount; ++k, key += s.length) {
       int32_t count = 0;
       void* const* slot = PackedIndexBucket(index, KeyHash(key, length), &count);
       for (int32_t c = 0; c < count; ++c) {
@@ -243,14 +243,14 @@ void PackedSearch(benchmark::State& state, size_t keyField) {
     benchmark::DoNotOptimize(matches);
   }
   PackedIndexFree(index);
-  CheckMatches(state, kKeyFields[keyField].name, matches);
+  CheckMatches(state, KeyFields[keyField].name, matches);
 }
 
 // ---- One-call interface -------------------------------------------------------------
 
 HashSearch* BuildOneCall(const Setup& s) {
-  return HashSearchBuild(s.table, static_cast<int32_t>(kRecordLength),
-                         static_cast<int32_t>(kRecordCount), static_cast<int32_t>(s.offset),
+  return HashSearchBuild(s.table, static_cast<int32_t>(RecordLength),
+                         static_cast<int32_t>(RecordCount), static_cast<int32_t>(s.offset),
                          static_cast<int32_t>(s.length));
 }
 
@@ -276,7 +276,7 @@ void OneCallSearch(benchmark::State& state, size_t keyField) {
   for (auto _ : state) {
     matches = 0;
     const uint8_t* key = s.keys;
-    for (size_t k = 0; k < kSearchCount; ++k, key += s.length) {
+    for (size_t k = 0; k < SearchCount; ++k, key += s.length) {
       for (void* r = HashFind(search, key, length); HashLastError == HASH_OK;
            r = HashFindNext(search)) {
         benchmark::DoNotOptimize(r);
@@ -286,7 +286,7 @@ void OneCallSearch(benchmark::State& state, size_t keyField) {
     benchmark::DoNotOptimize(matches);
   }
   HashSearchFree(search);
-  CheckMatches(state, kKeyFields[keyField].name, matches);
+  CheckMatches(state, KeyFields[keyField].name, matches);
 }
 
 // ---- std::unordered_multimap ----------------------------------------------------------
@@ -294,9 +294,9 @@ void OneCallSearch(benchmark::State& state, size_t keyField) {
 using Multimap = std::unordered_multimap<std::string_view, const void*>;
 
 void BuildMultimap(const Setup& s, Multimap& map, bool reserve = true) {
-  if (reserve) map.reserve(kRecordCount);
+  if (reserve) map.reserve(RecordCount);
   const uint8_t* record = s.table;
-  for (size_t k = 0; k < kRecordCount; ++k, record += kRecordLength) {
+  for (size_t k = 0; k < RecordCount; ++k, record += RecordLength) {
     map.emplace(std::string_view(reinterpret_cast<const char*>(record + s.offset), s.length),
                 record);
   }
@@ -332,7 +332,7 @@ void MultimapSearch(benchmark::State& state, size_t keyField) {
   for (auto _ : state) {
     matches = 0;
     const uint8_t* key = s.keys;
-    for (size_t k = 0; k < kSearchCount; ++k, key += s.length) {
+    for (size_t k = 0; k < SearchCount; ++k, key += s.length) {
       auto [first, last] =
           map.equal_range(std::string_view(reinterpret_cast<const char*>(key), s.length));
       for (; first != last; ++first) {
@@ -342,7 +342,7 @@ void MultimapSearch(benchmark::State& state, size_t keyField) {
     }
     benchmark::DoNotOptimize(matches);
   }
-  CheckMatches(state, kKeyFields[keyField].name, matches);
+  CheckMatches(state, KeyFields[keyField].name, matches);
 }
 
 // ---- Linear scan ----------------------------------------------------------------------
@@ -353,15 +353,15 @@ void LinearSearch(benchmark::State& state, size_t keyField) {
   for (auto _ : state) {
     matches = 0;
     const uint8_t* key = s.keys;
-    for (size_t k = 0; k < kLinearSearchCount; ++k, key += s.length) {
+    for (size_t k = 0; k < LinearSearchCount; ++k, key += s.length) {
       const uint8_t* field = s.table + s.offset;
-      for (size_t r = 0; r < kRecordCount; ++r, field += kRecordLength) {
+      for (size_t r = 0; r < RecordCount; ++r, field += RecordLength) {
         if (std::memcmp(field, key, s.length) == 0) ++matches;
       }
     }
     benchmark::DoNotOptimize(matches);
   }
-  CheckMatches(state, std::string(kKeyFields[keyField].name) + " (linear subset)", matches);
+  CheckMatches(state, std::string(KeyFields[keyField].name) + " (linear subset)", matches);
 }
 
 // ---- Registration and summary -----------------------------------------------------------
@@ -370,7 +370,7 @@ struct Method {
   const char* name;
   void (*run)(benchmark::State&, size_t);
 };
-constexpr Method kMethods[] = {
+constexpr Method Methods[] = {
     {"Lists/Register", ListsRegister},   {"Lists/Search", ListsSearch},
     {"Packed/Register", PackedRegister}, {"Packed/Search", PackedSearch},
     {"OneCall/Build", OneCallBuild},     {"OneCall/Search", OneCallSearch},
@@ -409,8 +409,8 @@ void PrintSummary(const SummaryReporter& reporter) {
       "\nSummary (%s heap): CPU ms (fastest repetition) for 199,999 records / 10,000 searches, "
       "ratio to the\n"
       "unordered_multimap of the same field (linear scan scaled from %zu keys)\n",
-      kHeapNames[static_cast<size_t>(g_heap)], kLinearSearchCount);
-  for (const KeyField& field : kKeyFields) {
+      HeapNames[static_cast<size_t>(g_heap)], LinearSearchCount);
+  for (const KeyField& field : KeyFields) {
     const auto get = [&](const char* method) {
       return reporter.Get(std::string(method) + "/" + field.name);
     };
@@ -435,7 +435,7 @@ void PrintSummary(const SummaryReporter& reporter) {
         {"multimap      build", mapBuild, mapBuild},
         {"multimap      build, no reserve", get("Multimap/BuildGrowing"), mapBuild},
         {"multimap      search", mapSearch, mapSearch},
-        {"linear scan   search", get("Linear/Search") * (kSearchCount / kLinearSearchCount),
+        {"linear scan   search", get("Linear/Search") * (SearchCount / LinearSearchCount),
          mapSearch},
     };
     for (const auto& row : rows) {
@@ -448,9 +448,9 @@ void PrintSummary(const SummaryReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const Method& method : kMethods) {
-    for (size_t f = 0; f < std::size(kKeyFields); ++f) {
-      benchmark::RegisterBenchmark(BenchmarkName(method, kKeyFields[f]).c_str(), method.run, f)
+  for (const Method& method : Methods) {
+    for (size_t f = 0; f < std::size(KeyFields); ++f) {
+      benchmark::RegisterBenchmark(BenchmarkName(method, KeyFields[f]).c_str(), method.run, f)
           ->Unit(benchmark::kMillisecond)
           ->ComputeStatistics("min", [](const std::vector<double>& v) {
             return *std::min_element(v.begin(), v.end());
@@ -460,8 +460,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   for (int i = 1; i < argc; ++i) {
     bool known = false;
-    for (size_t h = 0; h < std::size(kHeapNames); ++h) {
-      if (std::string("--heap=") + kHeapNames[h] == argv[i]) {
+    for (size_t h = 0; h < std::size(HeapNames); ++h) {
+      if (std::string("--heap=") + HeapNames[h] == argv[i]) {
         g_heap = static_cast<Heap>(h);
         known = true;
       }
@@ -471,7 +471,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (g_heap == Heap::kWarm) {
+  if (g_heap == Heap::Warm) {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
   }

@@ -25,16 +25,16 @@
 
 namespace {
 
-constexpr size_t kRecordLength = 196;
-constexpr size_t kRecordCount = 199999;
+constexpr size_t RecordLength = 196;
+constexpr size_t RecordCount = 199999;
 
 // The demo's own table: random records with about 20% repeated field values.
 const std::vector<uint8_t>& Input() {
   static const std::vector<uint8_t> table = [] {
-    std::vector<uint8_t> t(kRecordLength * kRecordCount, 0);
+    std::vector<uint8_t> t(RecordLength * RecordCount, 0);
     fixrec::RandomSource source;
     fixrec::SeedRandom(source, 1);
-    fixrec::GenerateTable(source, reinterpret_cast<fixrec::TableRecord*>(t.data()), kRecordCount,
+    fixrec::GenerateTable(source, reinterpret_cast<fixrec::TableRecord*>(t.data()), RecordCount,
                           20);
     return t;
   }();
@@ -45,7 +45,7 @@ struct Case {
   const char* name;
   std::vector<SortKey> keys;
 };
-const Case kCases[] = {
+const Case Cases[] = {
     {"S1", {{0, 4, SORT_KEY_UNSIGNED, SORT_DESCENDING}}},
     {"S2",
      {{72, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING},
@@ -88,7 +88,7 @@ int QsortCompare(const void* a, const void* b) {
   return UserCompare(Which, a, b);
 }
 using QsortComparator = int (*)(const void*, const void*);
-const QsortComparator kQsortComparators[] = {QsortCompare<0>, QsortCompare<1>, QsortCompare<2>};
+const QsortComparator QsortComparators[] = {QsortCompare<0>, QsortCompare<1>, QsortCompare<2>};
 
 class Workspace {
  public:
@@ -106,19 +106,19 @@ class Workspace {
 };
 
 void RunOurs(benchmark::State& state, int which, int tie, bool fast) {
-  const Case& c = kCases[which];
+  const Case& c = Cases[which];
   Workspace work;
   for (auto _ : state) {
     work.Reset(state);
     const int32_t status =
-        fast ? QuickSortFastKeys(work.data(), kRecordLength, kRecordCount,
+        fast ? QuickSortFastKeys(work.data(), RecordLength, RecordCount,
                                  static_cast<int32_t>(c.keys.size()), c.keys.data(), 0, nullptr,
                                  tie, 32)
-             : QuickSortKeys(work.data(), kRecordLength, kRecordCount,
+             : QuickSortKeys(work.data(), RecordLength, RecordCount,
                              static_cast<int32_t>(c.keys.size()), c.keys.data(), 0, nullptr, 32);
     if (status != SORT_OK) state.SkipWithError("sort failed");
   }
-  if (SortCheckKeys(work.data(), kRecordLength, kRecordCount, static_cast<int32_t>(c.keys.size()),
+  if (SortCheckKeys(work.data(), RecordLength, RecordCount, static_cast<int32_t>(c.keys.size()),
                     c.keys.data()) != 1) {
     state.SkipWithError("result not in order");
   }
@@ -128,7 +128,7 @@ void RunQsort(benchmark::State& state, int which) {
   Workspace work;
   for (auto _ : state) {
     work.Reset(state);
-    std::qsort(work.data(), kRecordCount, kRecordLength, kQsortComparators[which]);
+    std::qsort(work.data(), RecordCount, RecordLength, QsortComparators[which]);
   }
 }
 
@@ -136,24 +136,23 @@ void RunQsort(benchmark::State& state, int which) {
 // strictest form of the alternative (our sorts obtain their work areas in every call).
 void RunIndexSort(benchmark::State& state, int which, bool stable) {
   Workspace work;
-  std::vector<uint32_t> order(kRecordCount);
+  std::vector<uint32_t> order(RecordCount);
   std::vector<uint8_t> sorted(work.table().size(), 0);
   for (auto _ : state) {
     work.Reset(state);
     std::iota(order.begin(), order.end(), 0u);
     const uint8_t* base = work.data();
     auto less = [&](uint32_t x, uint32_t y) {
-      return UserCompare(which, base + size_t{x} * kRecordLength,
-                         base + size_t{y} * kRecordLength) < 0;
+      return UserCompare(which, base + size_t{x} * RecordLength, base + size_t{y} * RecordLength) <
+             0;
     };
     if (stable) {
       std::stable_sort(order.begin(), order.end(), less);
     } else {
       std::sort(order.begin(), order.end(), less);
     }
-    for (size_t p = 0; p < kRecordCount; ++p) {
-      std::memcpy(&sorted[p * kRecordLength], base + size_t{order[p]} * kRecordLength,
-                  kRecordLength);
+    for (size_t p = 0; p < RecordCount; ++p) {
+      std::memcpy(&sorted[p * RecordLength], base + size_t{order[p]} * RecordLength, RecordLength);
     }
     benchmark::DoNotOptimize(sorted.data());
   }
@@ -218,13 +217,13 @@ void PrintFastSortPeakMemory() {
         std::free(block);
       });
   std::vector<uint8_t> table = Input();
-  const Case& c = kCases[1];
+  const Case& c = Cases[1];
   for (int tie : {0, -1}) {
     peak = 0;
-    QuickSortFastKeys(table.data(), kRecordLength, kRecordCount, 3, c.keys.data(), 0, nullptr, tie,
+    QuickSortFastKeys(table.data(), RecordLength, RecordCount, 3, c.keys.data(), 0, nullptr, tie,
                       32);
     std::printf("QuickSortFastKeys S2 tie %d: peak extra memory %zu bytes (%.1f bytes/record)\n",
-                tie, peak, static_cast<double>(peak) / kRecordCount);
+                tie, peak, static_cast<double>(peak) / RecordCount);
   }
   fixrec::sort::SetAllocationHooks(nullptr, nullptr);
 }
@@ -234,7 +233,7 @@ void PrintFastSortPeakMemory() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   for (int which = 0; which < 3; ++which) {
-    const std::string s = kCases[which].name;
+    const std::string s = Cases[which].name;
     auto add = [&](const std::string& name, auto fn) {
       benchmark::RegisterBenchmark((s + "/" + name).c_str(), fn)
           ->Unit(benchmark::kMillisecond)

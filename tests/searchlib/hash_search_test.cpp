@@ -18,7 +18,7 @@ struct BuildCase {
 };
 
 // recordLength up to the largest accepted one is covered by a table of one record.
-const BuildCase kBuildCases[] = {
+const BuildCase BuildCases[] = {
     {true, 0, 0, -1, 0, HASH_NULL_TABLE, "null table decides before every other rule"},
     {false, 0, 1, 0, 1, HASH_BAD_RECORD_LENGTH, "record length 0"},
     {false, -5, 1, 0, 1, HASH_BAD_RECORD_LENGTH, "negative record length"},
@@ -39,7 +39,7 @@ const BuildCase kBuildCases[] = {
 
 TEST(HashSearchBuild, ChecksItsArgumentsInOrder) {
   std::vector<uint8_t> table(1048575, 0);
-  for (const BuildCase& c : kBuildCases) {
+  for (const BuildCase& c : BuildCases) {
     fixrec::test::AllocationProbe probe;
     HashSearch* search = HashSearchBuild(c.nullTable ? nullptr : table.data(), c.recordLength,
                                          c.recordCount, c.keyPosition, c.keyLength);
@@ -67,20 +67,20 @@ class HashSearchTest : public ::testing::Test {
       table_.setKey(k, 3, "key_" + std::to_string(k));
       table_.setKey(k, 8, "post");
     }
-    for (int32_t k : {2, 5, 9}) table_.setKey(k, 3, kKey);
+    for (int32_t k : {2, 5, 9}) table_.setKey(k, 3, Key);
     search_ = HashSearchBuild(table_.bytes.data(), 12, 10, 3, 5);
     ASSERT_NE(search_, nullptr);
     ASSERT_EQ(HashLastError, HASH_OK);
   }
   void TearDown() override { HashSearchFree(search_); }
 
-  static constexpr char kKey[] = "KKKKK";
+  static constexpr char Key[] = "KKKKK";
   RecordTable table_{12, 10};
   HashSearch* search_ = nullptr;
 };
 
 TEST_F(HashSearchTest, FindsEveryEqualKeyInTableOrder) {
-  EXPECT_EQ(HashFind(search_, kKey, 5), table_.record(2));
+  EXPECT_EQ(HashFind(search_, Key, 5), table_.record(2));
   EXPECT_EQ(HashLastError, HASH_OK);
   EXPECT_EQ(HashFindNext(search_), table_.record(5));
   EXPECT_EQ(HashLastError, HASH_OK);
@@ -99,7 +99,7 @@ TEST_F(HashSearchTest, EachOtherKeyFindsItsOneRecord) {
 }
 
 TEST_F(HashSearchTest, AnAbsentKeyFindsNothingEvenInAnOccupiedBucket) {
-  ASSERT_EQ(HashFind(search_, kKey, 5), table_.record(2));
+  ASSERT_EQ(HashFind(search_, Key, 5), table_.record(2));
   EXPECT_EQ(HashFind(search_, "key_A", 5), nullptr);
   EXPECT_EQ(HashLastError, HASH_END_OF_LIST);
   EXPECT_EQ(HashFindNext(search_), nullptr);  // the earlier search is over
@@ -111,7 +111,7 @@ TEST_F(HashSearchTest, AnAbsentKeyFindsNothingEvenInAnOccupiedBucket) {
     candidate[0] = static_cast<char>(x & 0xFF);
     candidate[1] = static_cast<char>((x >> 8) & 0xFF);
     candidate[4] = static_cast<char>(x >> 16);
-    if (candidate != kKey && KeyHash(candidate.data(), 5) == KeyHash(kKey, 5)) other = candidate;
+    if (candidate != Key && KeyHash(candidate.data(), 5) == KeyHash(Key, 5)) other = candidate;
   }
   ASSERT_FALSE(other.empty());
   EXPECT_EQ(HashFind(search_, other.data(), 5), nullptr);
@@ -129,9 +129,9 @@ TEST_F(HashSearchTest, TheKeyIsCopiedAtFind) {
 }
 
 TEST_F(HashSearchTest, AWrongKeyLengthKeepsTheSearchUnderWay) {
-  ASSERT_EQ(HashFind(search_, kKey, 5), table_.record(2));
+  ASSERT_EQ(HashFind(search_, Key, 5), table_.record(2));
   for (int32_t length : {4, 6, 0, -1}) {
-    EXPECT_EQ(HashFind(search_, kKey, length), nullptr) << length;
+    EXPECT_EQ(HashFind(search_, Key, length), nullptr) << length;
     EXPECT_EQ(HashLastError, HASH_KEY_LENGTH_MISMATCH) << length;
   }
   EXPECT_EQ(HashFindNext(search_), table_.record(5));
@@ -139,10 +139,10 @@ TEST_F(HashSearchTest, AWrongKeyLengthKeepsTheSearchUnderWay) {
 }
 
 TEST_F(HashSearchTest, NullArgumentsAreRefusedAndKeepTheSearch) {
-  ASSERT_EQ(HashFind(search_, kKey, 5), table_.record(2));
+  ASSERT_EQ(HashFind(search_, Key, 5), table_.record(2));
   EXPECT_EQ(HashFind(search_, nullptr, 5), nullptr);
   EXPECT_EQ(HashLastError, HASH_BAD_PARAMETER);
-  EXPECT_EQ(HashFind(nullptr, kKey, 5), nullptr);
+  EXPECT_EQ(HashFind(nullptr, Key, 5), nullptr);
   EXPECT_EQ(HashLastError, HASH_BAD_PARAMETER);
   EXPECT_EQ(HashFindNext(nullptr), nullptr);
   EXPECT_EQ(HashLastError, HASH_BAD_PARAMETER);
@@ -152,9 +152,9 @@ TEST_F(HashSearchTest, NullArgumentsAreRefusedAndKeepTheSearch) {
 }
 
 TEST_F(HashSearchTest, ANewFindAbandonsTheSearchUnderWay) {
-  ASSERT_EQ(HashFind(search_, kKey, 5), table_.record(2));
+  ASSERT_EQ(HashFind(search_, Key, 5), table_.record(2));
   EXPECT_EQ(FindAll(search_, "key_4", 5), (std::vector<void*>{table_.record(4)}));
-  EXPECT_EQ(FindAll(search_, kKey, 5),
+  EXPECT_EQ(FindAll(search_, Key, 5),
             (std::vector<void*>{table_.record(2), table_.record(5), table_.record(9)}));
 }
 

@@ -12,7 +12,7 @@ struct HashCase {
   uint16_t expected;
 };
 
-const HashCase kHashCases[] = {
+const HashCase HashCases[] = {
     {"", 0},
     {"a", 194},
     {"ab", 50370},
@@ -25,7 +25,7 @@ const HashCase kHashCases[] = {
 };
 
 TEST(KeyHash, GivesTheDocumentedBucketNumbers) {
-  for (const HashCase& c : kHashCases) {
+  for (const HashCase& c : HashCases) {
     EXPECT_EQ(KeyHash(c.key.data(), static_cast<int32_t>(c.key.size())), c.expected)
         << "key \"" << c.key << "\"";
   }

@@ -13,7 +13,7 @@ struct TextCase {
   const char* text;
 };
 
-const TextCase kTexts[] = {
+const TextCase Texts[] = {
     {HASH_END_OF_LIST, "リスト構造の最後に到達しました！"},
     {HASH_LIST_FULL, "リスト構造への追加で、確保したメモリを超えました！"},
     {HASH_BUCKET_OUT_OF_RANGE, "ハッシュキーの値が0～65536の範囲にありません！"},
@@ -28,7 +28,7 @@ const TextCase kTexts[] = {
 };
 
 TEST(ShowSearchError, ShowsEachCodesTextWithAnEmptyCaption) {
-  for (const TextCase& c : kTexts) {
+  for (const TextCase& c : Texts) {
     MessageCapture capture;
     EXPECT_EQ(ShowSearchError(c.code), 1) << c.code;
     ASSERT_EQ(capture.messages().size(), 1u) << c.code;

@@ -1,6 +1,7 @@
 // Helpers shared by the search library tests: a counting allocator that can fail
 // the k-th allocation, a capture of the message handler, and small tables.
-#pragma once
+#ifndef FIXREC_TESTS_SEARCHLIB_SEARCH_TEST_SUPPORT_H
+#define FIXREC_TESTS_SEARCHLIB_SEARCH_TEST_SUPPORT_H
 
 #include <cstdint>
 #include <cstdlib>
@@ -109,3 +110,5 @@ inline std::vector<void*> WalkBucket(HashList& list, uint16_t bucket) {
 }
 
 }  // namespace fixrec::test
+
+#endif  // FIXREC_TESTS_SEARCHLIB_SEARCH_TEST_SUPPORT_H

@@ -13,12 +13,12 @@
 namespace fixrec::test {
 namespace {
 
-constexpr int32_t kUntouched = -7;  // what an order array holds before a failed call
+constexpr int32_t Untouched = -7;  // what an order array holds before a failed call
 
 int32_t Order(const Table& t, int32_t len, const std::vector<SortKey>& k, int32_t tie,
               std::vector<int32_t>& order) {
   const auto count = static_cast<int32_t>(t.size() / len);
-  order.assign(static_cast<size_t>(count), kUntouched);
+  order.assign(static_cast<size_t>(count), Untouched);
   return SortOrderKeys(t.data(), len, count, static_cast<int32_t>(k.size()), k.data(), tie,
                        order.data());
 }
@@ -29,7 +29,7 @@ int32_t Apply(Table& t, int32_t len, const std::vector<int32_t>& order) {
 
 // Key lists that take each layout of the fast quick sort: narrow normalized keys, wide
 // ones that stay in place, and several keys of every type.
-const std::vector<std::pair<const char*, std::vector<SortKey>>> kKeyLists = {
+const std::vector<std::pair<const char*, std::vector<SortKey>>> KeyLists = {
     {"one byte", {{0, 1, SORT_KEY_UNSIGNED, SORT_ASCENDING}}},
     {"signed and characters",
      {{1, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}, {4, 5, SORT_KEY_SIGNED, SORT_DESCENDING}}},
@@ -42,7 +42,7 @@ const std::vector<std::pair<const char*, std::vector<SortKey>>> kKeyLists = {
 
 TEST(SortOrder, ApplyingTheOrderGivesTheFastQuickSortsTableForEveryTieOrder) {
   std::mt19937 random(41);
-  for (const auto& [name, keys] : kKeyLists) {
+  for (const auto& [name, keys] : KeyLists) {
     for (size_t count : {1, 20, 3000}) {
       // Few distinct bytes, so that many records share all their keys.
       Table input = RandomTable(random, 48, count, 3);
@@ -90,14 +90,14 @@ TEST(SortOrder, ChecksArgumentsLikeTheFastQuickSortThenTheOrderPointer) {
       {table.data(), 8, 10, 1, &good, 0, nullptr, "null order"},
   };
   for (const auto& c : cases) {
-    std::fill(std::begin(order), std::end(order), kUntouched);
+    std::fill(std::begin(order), std::end(order), Untouched);
     const int32_t status =
         SortOrderKeys(c.table, c.length, c.count, c.keyCount, c.keys, c.tie, c.order);
     Table copy = table;
     const int32_t fast = QuickSortFastKeys(c.table == nullptr ? nullptr : copy.data(), c.length,
                                            c.count, c.keyCount, c.keys, 0, nullptr, c.tie, 32);
     EXPECT_EQ(status, fast == SORT_OK ? SORT_NULL_ORDER : fast) << c.why;
-    EXPECT_EQ(std::count(std::begin(order), std::end(order), kUntouched), 10) << c.why;
+    EXPECT_EQ(std::count(std::begin(order), std::end(order), Untouched), 10) << c.why;
   }
 }
 
@@ -192,7 +192,7 @@ TEST(SortOrder, EveryAllocationFailureLeavesOrderAndTableUntouched) {
       ASSERT_EQ(status, SORT_OUT_OF_MEMORY) << "entry " << entry << " failure " << n;
       EXPECT_EQ(table, input);
       if (entry == 0) {
-        EXPECT_EQ(std::count(order.begin(), order.end(), kUntouched), 800);
+        EXPECT_EQ(std::count(order.begin(), order.end(), Untouched), 800);
       }
     }
     EXPECT_GE(failures, 2) << "entry " << entry;

@@ -1,6 +1,7 @@
 // Helpers shared by the sort library tests: random tables, an independent reference
 // comparison, and oracles for sorted order and for following records.
-#pragma once
+#ifndef FIXREC_TESTS_SORTLIB_SORT_TEST_SUPPORT_H
+#define FIXREC_TESTS_SORTLIB_SORT_TEST_SUPPORT_H
 
 #include <algorithm>
 #include <cstdint>
@@ -112,3 +113,5 @@ inline uint32_t StampAt(const Table& table, size_t recordLength, size_t index) {
 }
 
 }  // namespace fixrec::test
+
+#endif  // FIXREC_TESTS_SORTLIB_SORT_TEST_SUPPORT_H

@@ -231,7 +231,8 @@ SEARCHLIB_API SearchMessageHandler SetSearchMessageHandler(SearchMessageHandler 
 SEARCHLIB_API int32_t ShowSearchError(int32_t code);
 
 /* The text ShowSearchError shows for code (-11 .. 0, the banner for 0), or NULL
- * for any other code. The string is static and owned by the library. */
+ * for any other code. The string is static and owned by the library. Unlike
+ * SortErrorText, which gives NULL for 0, this returns the banner for HASH_OK. */
 SEARCHLIB_API const char* SearchErrorText(int32_t code);
 
 #ifdef __cplusplus

@@ -263,7 +263,9 @@ SORTLIB_API SortMessageHandler SetSortMessageHandler(SortMessageHandler handler)
 SORTLIB_API int32_t ShowSortError(int32_t code);
 
 /* The fixed text of a code (-16 .. -1), or NULL for any other code. The string
- * is static and owned by the library. */
+ * is static and owned by the library. SORT_OK (0) has no text and gives NULL,
+ * although ShowSortError(0) shows the banner; SearchErrorText(0), by contrast,
+ * returns the search library's banner. */
 SORTLIB_API const char* SortErrorText(int32_t code);
 
 #ifdef __cplusplus

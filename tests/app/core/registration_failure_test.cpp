@@ -15,12 +15,12 @@ int allowedAfterArming = 0;
 int liveBlocks = 0;
 int allocations = 0;
 
-void* CountingAllocate(size_t bytes, bool zeroed) {
+void* CountingAllocate(size_t bytes) {
   if (armed) {
     if (allowedAfterArming == 0) return nullptr;
     --allowedAfterArming;
   }
-  void* block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+  void* block = std::malloc(bytes);
   if (block != nullptr) {
     ++liveBlocks;
     ++allocations;
@@ -39,10 +39,10 @@ class RegistrationFailure : public SearchWindowTest {
     SearchWindowTest::SetUp();
     armed = false;
     liveBlocks = 0;
-    search::SetBlockAllocator(CountingAllocate, CountingRelease);
+    search::SetAllocationHooks(CountingAllocate, CountingRelease);
   }
   void TearDown() override {
-    search::SetBlockAllocator(nullptr, nullptr);
+    search::SetAllocationHooks(nullptr, nullptr);
     SearchWindowTest::TearDown();
   }
 
