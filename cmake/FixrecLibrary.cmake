@@ -68,7 +68,7 @@ endfunction()
 # fixrec_add_c_test(<library> <source>)
 #
 # Test <library>_c_test: the library's public header compiled as C11 with -pedantic-errors
-# and the library called from C. It links the static archive itself with the C compiler,
+# and the library called from C, with the checks of tests/c_check.h. It links the static archive itself with the C compiler,
 # so that CMake adds no C++ runtime: the link proves that a C program needs nothing else.
 function(fixrec_add_c_test library source)
   set(test ${library}_c_test)
@@ -76,7 +76,7 @@ function(fixrec_add_c_test library source)
   set_target_properties(${test} PROPERTIES C_STANDARD 11 C_EXTENSIONS OFF LINKER_LANGUAGE C)
   target_compile_options(${test} PRIVATE -pedantic-errors)
   target_include_directories(${test} PRIVATE
-    $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+    $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES> ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${test} PRIVATE $<TARGET_FILE:${library}>)
   add_dependencies(${test} ${library})
   add_test(NAME ${test} COMMAND ${test})

@@ -155,7 +155,7 @@ class KeySorter {
     return KeySortsAfter(x, y, width4_);
   }
   bool SameBoundKeys(const uint8_t* x, const uint8_t* y) const {
-    return CompareNormalized(x, y, width4_) == 0;
+    return SameNormalizedKey(x, y, width4_);
   }
 
   Pivot MakePivot(const uint8_t* bound) const { return layout_.MakePivot(bound); }

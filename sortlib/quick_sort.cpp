@@ -62,7 +62,7 @@ struct NormalizedPivots {
     return KeySortsAfter(x, y, boundSize);
   }
   bool SameBoundKeys(const uint8_t* x, const uint8_t* y) const {
-    return CompareNormalized(x, y, boundSize) == 0;
+    return SameNormalizedKey(x, y, boundSize);
   }
   void MakeBound(uint8_t* bound, const uint8_t* record) const {
     NormalizeKeys(context, bound, record, boundSize);

@@ -128,6 +128,9 @@ inline bool KeySortsBefore(const uint8_t* a, const uint8_t* b, size_t width4) {
 inline bool KeySortsAfter(const uint8_t* a, const uint8_t* b, size_t width4) {
   return CompareNormalized(a, b, width4) < 0;
 }
+inline bool SameNormalizedKey(const uint8_t* a, const uint8_t* b, size_t width4) {
+  return CompareNormalized(a, b, width4) == 0;
+}
 
 void CopyReversed(uint8_t* destination, const uint8_t* source, size_t n);
 void CopyReversedComplement(uint8_t* destination, const uint8_t* source, size_t n);

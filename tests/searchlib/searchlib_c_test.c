@@ -1,21 +1,8 @@
 /* The public header compiles as C11 and the library is called and linked from C. */
-#include <stdio.h>
 #include <string.h>
 
+#include "c_check.h"
 #include "searchlib/searchlib.h"
-
-static int passed = 0;
-static int failed = 0;
-
-static void Check(int condition, const char* what) {
-  if (condition) {
-    ++passed;
-  } else {
-    ++failed;
-    fprintf(stderr, "failed: %s\n", what);
-  }
-}
-#define CHECK(condition) Check((condition), #condition)
 
 int main(void) {
   static const char table[] = "abcdabcdxyz!";
@@ -30,6 +17,5 @@ int main(void) {
   CHECK(HashSearchFree(search) == 1);
   CHECK(SearchErrorText(HASH_OUT_OF_MEMORY) != NULL && SearchErrorText(HASH_OK) != NULL);
 
-  printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return CheckSummary();
 }

@@ -4,9 +4,9 @@
 #include <pthread.h>
 
 #include <random>
-#include <set>
 #include <vector>
 
+#include "failing_allocator.h"
 #include "sort_test_support.h"
 #include "sortlib/sort_internal.h"
 
@@ -199,23 +199,6 @@ TEST(QuickSorts, DeepKeySpreadsRunInASmallStack) {
     EXPECT_TRUE(job.sorted) << "family " << family;
   }
 }
-
-// Fails exactly the n-th allocation and keeps count of the blocks still held.
-struct FailingAllocator {
-  static inline int callsUntilFailure = 0;
-  static inline int calls = 0;
-  static inline std::set<void*> live;
-  static void* Allocate(size_t bytes) {
-    if (++calls == callsUntilFailure) return nullptr;
-    void* block = std::malloc(bytes);
-    live.insert(block);
-    return block;
-  }
-  static void Release(void* block) {
-    live.erase(block);
-    std::free(block);
-  }
-};
 
 TEST(QuickSorts, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
   std::mt19937 random(12);

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <numeric>
 #include <random>
-#include <set>
 #include <vector>
 
+#include "failing_allocator.h"
 #include "sort_test_support.h"
 #include "sortlib/sort_internal.h"
 
@@ -148,23 +148,6 @@ TEST(ApplySortOrder, MovesRecordsIntoAnyPermutation) {
     EXPECT_EQ(table, Permute(input, 9, order)) << count;
   }
 }
-
-// Fails exactly the n-th allocation and keeps count of the blocks still held.
-struct FailingAllocator {
-  static inline int callsUntilFailure = 0;
-  static inline int calls = 0;
-  static inline std::set<void*> live;
-  static void* Allocate(size_t bytes) {
-    if (++calls == callsUntilFailure) return nullptr;
-    void* block = std::malloc(bytes);
-    live.insert(block);
-    return block;
-  }
-  static void Release(void* block) {
-    live.erase(block);
-    std::free(block);
-  }
-};
 
 TEST(SortOrder, EveryAllocationFailureLeavesOrderAndTableUntouched) {
   std::mt19937 random(3);

@@ -1,21 +1,8 @@
 /* The public header compiles as C11 and the library is called and linked from C. */
-#include <stdio.h>
 #include <string.h>
 
+#include "c_check.h"
 #include "sortlib/sortlib.h"
-
-static int passed = 0;
-static int failed = 0;
-
-static void Check(int condition, const char* what) {
-  if (condition) {
-    ++passed;
-  } else {
-    ++failed;
-    fprintf(stderr, "failed: %s\n", what);
-  }
-}
-#define CHECK(condition) Check((condition), #condition)
 
 typedef struct {
   uint32_t id;
@@ -42,6 +29,5 @@ int main(void) {
   CHECK(ApplySortOrder(rows, length, 3, NULL) == SORT_NULL_ORDER);
   CHECK(SortErrorText(SORT_NULL_TABLE) != NULL && SortErrorText(SORT_OK) == NULL);
 
-  printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return CheckSummary();
 }
