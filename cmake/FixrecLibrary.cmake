@@ -16,6 +16,11 @@
 # (nothing in them throws, so a C program links the static library with the C compiler
 # alone) and with hidden symbols: only what the public header marks with its export macro
 # is exported from the shared twin.
+include(GNUInstallDirs)
+# The source root, from this file's place: also right when another project (the
+# ThreadSanitizer build of the thread test) adds the library folders.
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH FIXREC_SOURCE_ROOT)
+
 function(fixrec_add_c_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
   if(NOT arg_SOURCES)
@@ -34,7 +39,7 @@ function(fixrec_add_c_library name)
     VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name}_objects
     PUBLIC $<BUILD_INTERFACE:${public_root}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-    PRIVATE ${PROJECT_SOURCE_DIR})
+    PRIVATE ${FIXREC_SOURCE_ROOT})
   target_compile_features(${name}_objects PUBLIC c_std_11 PRIVATE cxx_std_20)
   target_compile_options(${name}_objects PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
 
@@ -58,7 +63,7 @@ function(fixrec_add_c_library name)
 
   add_library(${name}_internal INTERFACE)
   add_library(fixrec::${name}_internal ALIAS ${name}_internal)
-  target_include_directories(${name}_internal INTERFACE ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name}_internal INTERFACE ${FIXREC_SOURCE_ROOT})
   target_link_libraries(${name}_internal INTERFACE ${name})
 
   set_property(GLOBAL APPEND PROPERTY FIXREC_C_LIBRARIES ${name})
@@ -76,7 +81,7 @@ function(fixrec_add_c_test library source)
   set_target_properties(${test} PROPERTIES C_STANDARD 11 C_EXTENSIONS OFF LINKER_LANGUAGE C)
   target_compile_options(${test} PRIVATE -pedantic-errors)
   target_include_directories(${test} PRIVATE
-    $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES> ${PROJECT_SOURCE_DIR}/tests)
+    $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES> ${FIXREC_SOURCE_ROOT}/tests)
   target_link_libraries(${test} PRIVATE $<TARGET_FILE:${library}>)
   add_dependencies(${test} ${library})
   add_test(NAME ${test} COMMAND ${test})
