@@ -2,18 +2,13 @@
 
 #include <utility>
 
-#include "app/core/search_window.h"
-#include "app/core/sort_window.h"
-
 namespace fixrec::cli {
 
 ConsolePort::ConsolePort(const ReportOptions& options, std::ostream& errors)
     : options_(options), errors_(errors) {}
 
 void ConsolePort::ShowMessage(const DialogMessage& message) {
-  if (muted_ || message.text == SortFinishedMessage || message.text == SearchFinishedMessage) {
-    return;
-  }
+  if (muted_) return;
   std::string text = message.text;
   while (!text.empty() && text.back() == '\n') text.pop_back();
   for (char& c : text) {

@@ -18,9 +18,11 @@ class ConsolePort : public UiPort {
   // Keeps references to options and errors; they must outlive the port.
   ConsolePort(const ReportOptions& options, std::ostream& errors);
 
-  // Writes "caption: text" (line breaks as blanks) to the error stream, unless the text is a
-  // routine "終了" notice or messages are muted.
+  // Writes "caption: text" (line breaks as blanks) to the error stream, unless messages are
+  // muted.
   void ShowMessage(const DialogMessage& message) override;
+  // The routine end-of-run notice is not written: the report shows what the run did.
+  void ShowRunFinished(const DialogMessage&) override {}
   // Remembers the listing shown; the terminal mode opens no viewer.
   void OpenInTextViewer(const std::string& fileName) override;
   // Starts a run when its estimate is at most the option's limit; remembers the estimate.

@@ -236,7 +236,7 @@ SearchRunReport SearchWindow::RunHashMethod(HashMethod method) {
   hashStatusText_ = MillisecondsText("計　　　：", report.totalMs);
   hashMatchText_ = MatchCountText(report.matches);
   port_.RefreshLabels();
-  port_.ShowMessage({SearchFinishedMessage, HashSearchCaption});
+  port_.ShowRunFinished({SearchFinishedMessage, HashSearchCaption});
   return report;
 }
 
@@ -273,7 +273,7 @@ SearchRunReport SearchWindow::RunNormalSearch() {
   normalStatusText_ = MillisecondsText("検索時間：", report.searchMs);
   normalMatchText_ = MatchCountText(report.matches);
   port_.RefreshLabels();
-  port_.ShowMessage({SearchFinishedMessage, NormalSearchCaption});
+  port_.ShowRunFinished({SearchFinishedMessage, NormalSearchCaption});
   return report;
 }
 

@@ -204,7 +204,7 @@ SortRunReport SortWindow::TimedSortRun(SortRunKind kind) {
   report.markOk = mark >= 0 && mark < count && result.data()[mark].id == markedId;
   if (!report.markOk) ShowMessage(MarkErrorMessage, "");
   resultState = ListingState::Pending;
-  ShowMessage(SortFinishedMessage, "");
+  port_.ShowRunFinished({SortFinishedMessage, ""});
   return report;
 }
 

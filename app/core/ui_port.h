@@ -48,6 +48,10 @@ struct SearchKeySettings {
 // commands of the table library run on the same port.
 class UiPort : public ListingPort {
  public:
+  // Shows the notice that ends a run ("終了！！", "終了！"), by default as ShowMessage does. A
+  // port with no user to confirm it may leave it out; nothing else depends on it.
+  virtual void ShowRunFinished(const DialogMessage& message) { ShowMessage(message); }
+
   // Asks whether to start a run, showing estimate.question in a modal box with OK and Cancel
   // buttons. True for OK (start the run), false for Cancel or a closed box.
   virtual bool ConfirmRun(const RunEstimate& estimate) = 0;
