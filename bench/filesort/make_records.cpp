@@ -1,0 +1,77 @@
+// Writes records in the sort-benchmark layout to standard output: a 10-byte printable
+// key, two blanks, the record number as 32 hex digits, two blanks, 52 bytes of filler and
+// CR LF, 100 bytes in all. A share of the keys repeats an earlier key so that the order of
+// equal keys (stability) shows in the output.
+//
+// Usage: make_records COUNT [REPEAT_PERCENT] [SEED]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr size_t kRecordLength = 100;
+constexpr size_t kKeyLength = 10;
+
+// xorshift64*: fast, reproducible from its seed.
+struct Random {
+  uint64_t state;
+  uint64_t Next() {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 0x2545F4914F6CDD1DULL;
+  }
+};
+
+void FillRecord(uint8_t* record, uint64_t number, Random& random, const uint8_t* repeatedKey) {
+  if (repeatedKey != nullptr) {
+    std::memcpy(record, repeatedKey, kKeyLength);
+  } else {
+    for (size_t k = 0; k < kKeyLength; ++k) record[k] = static_cast<uint8_t>(' ' + random.Next() % 95);
+  }
+  std::memcpy(record + 10, "  ", 2);
+  static const char kHex[] = "0123456789ABCDEF";
+  for (int d = 0; d < 32; ++d) {
+    const int shift = 4 * (31 - d);
+    record[12 + d] = shift >= 64 ? '0' : kHex[(number >> shift) & 15];
+  }
+  std::memcpy(record + 44, "  ", 2);
+  for (size_t k = 0; k < 52; ++k) record[46 + k] = kHex[(number + k / 4) & 15];
+  std::memcpy(record + 98, "\r\n", 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: make_records COUNT [REPEAT_PERCENT] [SEED]\n");
+    return 2;
+  }
+  const uint64_t count = std::strtoull(argv[1], nullptr, 10);
+  const uint64_t repeatPercent = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 3;
+  Random random{argc > 3 ? std::strtoull(argv[3], nullptr, 10) | 1 : 88172645463325252ULL};
+  constexpr size_t kBatch = 10000;
+  std::vector<uint8_t> batch(kBatch * kRecordLength);
+  std::vector<uint8_t> earlierKeys;  // a sample of keys already written, to repeat
+  for (uint64_t written = 0; written < count;) {
+    const size_t n = static_cast<size_t>(count - written < kBatch ? count - written : kBatch);
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t* record = batch.data() + i * kRecordLength;
+      const uint8_t* repeated = nullptr;
+      if (!earlierKeys.empty() && random.Next() % 100 < repeatPercent) {
+        repeated = earlierKeys.data() + (random.Next() % (earlierKeys.size() / kKeyLength)) * kKeyLength;
+      }
+      FillRecord(record, written + i, random, repeated);
+      if (random.Next() % 64 == 0) earlierKeys.insert(earlierKeys.end(), record, record + kKeyLength);
+    }
+    if (std::fwrite(batch.data(), kRecordLength, n, stdout) != n) {
+      std::perror("make_records: standard output");
+      return 1;
+    }
+    written += n;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,72 @@
+// Destinations of records (the output file, the run store) and the writer in front of
+// them.
+#pragma once
+
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace fixrec::filesort {
+
+// Where merged records go. Writes take lists of pieces (iovec) so that records are copied
+// by the system straight from where they lie.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Appends the pieces, `bytes` in all; `pieces` may be changed.
+  virtual void Append(iovec* pieces, int count, size_t bytes) = 0;
+  // Reserves `bytes` at the end for WriteAt and returns their offset, or -1 when the sink
+  // can only be appended to (a pipe, a terminal).
+  virtual int64_t Reserve(uint64_t bytes) = 0;
+  // Writes the pieces at offset inside a reserved range; threads may write disjoint
+  // ranges at once. `pieces` may be changed.
+  virtual void WriteAt(iovec* pieces, int count, int64_t offset) = 0;
+};
+
+// Copies records into a staging buffer of its own and hands the buffer to the sink when
+// it is full or on Flush. One large write costs the system far less than a gathering
+// write of many record-sized pieces.
+class GatherWriter {
+ public:
+  static constexpr size_t kBufferBytes = size_t{256} << 10;
+
+  // offset < 0: append; else write from offset on (a range reserved by the caller).
+  explicit GatherWriter(ByteSink& sink, int64_t offset = -1)
+      : sink_(sink), offset_(offset), buffer_(new uint8_t[kBufferBytes]) {}
+  void Put(const uint8_t* record, size_t length) {
+    if (used_ + length > kBufferBytes) {
+      Flush();
+      if (length > kBufferBytes) {  // a record larger than the buffer goes on its own
+        Send(const_cast<uint8_t*>(record), length);
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, record, length);
+    used_ += length;
+  }
+  void Flush() {
+    if (used_ > 0) Send(buffer_.get(), used_);
+    used_ = 0;
+  }
+
+ private:
+  void Send(uint8_t* data, size_t bytes) {
+    iovec piece{data, bytes};
+    if (offset_ < 0) {
+      sink_.Append(&piece, 1, bytes);
+    } else {
+      sink_.WriteAt(&piece, 1, offset_);
+      offset_ += static_cast<int64_t>(bytes);
+    }
+  }
+
+  ByteSink& sink_;
+  int64_t offset_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t used_ = 0;
+};
+
+}  // namespace fixrec::filesort

@@ -1,0 +1,130 @@
+#include "filesort/file_io.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "filesort/file_error.h"
+
+namespace fixrec::filesort {
+namespace {
+// Linux transfers at most about 2 GiB per call; larger requests go in pieces.
+constexpr size_t kLargestTransfer = size_t{1} << 30;
+}  // namespace
+
+void WriteAll(int fd, const uint8_t* data, size_t bytes, const std::string& path) {
+  while (bytes > 0) {
+    const ssize_t written = write(fd, data, bytes < kLargestTransfer ? bytes : kLargestTransfer);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemError("cannot write", path);
+    }
+    data += written;
+    bytes -= static_cast<size_t>(written);
+  }
+}
+
+void WriteAllAt(int fd, const uint8_t* data, size_t bytes, uint64_t offset,
+                const std::string& path) {
+  while (bytes > 0) {
+    const ssize_t written = pwrite(fd, data, bytes < kLargestTransfer ? bytes : kLargestTransfer,
+                                   static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemError("cannot write", path);
+    }
+    data += written;
+    offset += static_cast<uint64_t>(written);
+    bytes -= static_cast<size_t>(written);
+  }
+}
+
+void WriteGatherAll(int fd, iovec* pieces, int count, int64_t offset, const std::string& path) {
+  while (count > 0) {
+    const ssize_t written =
+        offset < 0 ? writev(fd, pieces, count) : pwritev(fd, pieces, count, offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemError("cannot write", path);
+    }
+    if (offset >= 0) offset += written;
+    auto left = static_cast<size_t>(written);
+    while (count > 0 && left >= pieces->iov_len) {
+      left -= pieces->iov_len;
+      ++pieces;
+      --count;
+    }
+    if (count > 0) {
+      pieces->iov_base = static_cast<uint8_t*>(pieces->iov_base) + left;
+      pieces->iov_len -= left;
+    }
+  }
+}
+
+size_t ReadUpTo(int fd, uint8_t* data, size_t bytes, const std::string& path) {
+  size_t total = 0;
+  while (total < bytes) {
+    const size_t want = bytes - total < kLargestTransfer ? bytes - total : kLargestTransfer;
+    const ssize_t got = read(fd, data + total, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemError("cannot read", path);
+    }
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return total;
+}
+
+void ReadAllAt(int fd, uint8_t* data, size_t bytes, uint64_t offset, const std::string& path) {
+  while (bytes > 0) {
+    const ssize_t got = pread(fd, data, bytes < kLargestTransfer ? bytes : kLargestTransfer,
+                              static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemError("cannot read", path);
+    }
+    if (got == 0) throw FileError("cannot read '" + path + "': the file ended early");
+    data += got;
+    offset += static_cast<uint64_t>(got);
+    bytes -= static_cast<size_t>(got);
+  }
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int FileDescriptor::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+MappedWindow::MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path) {
+  const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t start = offset / page * page;
+  mappedBytes_ = static_cast<size_t>(offset - start) + bytes;
+  mapping_ = mmap(nullptr, mappedBytes_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+                  static_cast<off_t>(start));
+  if (mapping_ == MAP_FAILED) {
+    mapping_ = nullptr;
+    ThrowSystemError("cannot map", path);
+  }
+  data_ = static_cast<const uint8_t*>(mapping_) + (offset - start);
+}
+
+MappedWindow::~MappedWindow() {
+  if (mapping_ != nullptr) munmap(mapping_, mappedBytes_);
+}
+
+}  // namespace fixrec::filesort

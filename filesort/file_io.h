@@ -1,0 +1,65 @@
+// Whole reads and writes on file descriptors, retried on interruption and short counts.
+// Every failure throws FileError naming the path and the system's reason.
+#pragma once
+
+#include <sys/types.h>
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fixrec::filesort {
+
+// Writes all bytes at the descriptor's position.
+void WriteAll(int fd, const uint8_t* data, size_t bytes, const std::string& path);
+
+// Writes all bytes at offset.
+void WriteAllAt(int fd, const uint8_t* data, size_t bytes, uint64_t offset,
+                const std::string& path);
+
+// Writes all pieces, at the descriptor's position (offset < 0) or at offset; `pieces` is
+// changed on the way.
+void WriteGatherAll(int fd, struct iovec* pieces, int count, int64_t offset,
+                    const std::string& path);
+
+// Reads until `bytes` are read or the end of the file; returns the number read.
+size_t ReadUpTo(int fd, uint8_t* data, size_t bytes, const std::string& path);
+
+// Reads exactly `bytes` at offset; an early end of the file is an error.
+void ReadAllAt(int fd, uint8_t* data, size_t bytes, uint64_t offset, const std::string& path);
+
+// Owns a file descriptor; closes it on destruction (errors ignored: nothing was written
+// through it that a caller has not already checked, or it is being abandoned).
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  ~FileDescriptor();
+  int get() const { return fd_; }
+  int Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// A read-only view of bytes [offset, offset + bytes) of a regular file, its pages read in
+// when it is made and released when it goes. Throws FileError when the file cannot be
+// mapped.
+class MappedWindow {
+ public:
+  MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path);
+  ~MappedWindow();
+  MappedWindow(const MappedWindow&) = delete;
+  MappedWindow& operator=(const MappedWindow&) = delete;
+  const uint8_t* data() const { return data_; }
+
+ private:
+  void* mapping_ = nullptr;
+  size_t mappedBytes_ = 0;
+  const uint8_t* data_ = nullptr;
+};
+
+}  // namespace fixrec::filesort

@@ -1,0 +1,53 @@
+// Sorting, merging and checking files of fixed-length records of any size, in the sort
+// library's order (see key_spec.h for keys and tie orders).
+//
+// Sort: the inputs are read as one stream into a block that fits the memory limit. Each
+// block is cut into pieces (one per thread, none above the library's int32_t counts), the
+// pieces are sorted in parallel by the library's fast quick sort with the tie order, and
+// merged, ties going to the earlier piece (to the later with tie order reverse). When the
+// whole input fits one block it is merged straight into the output; otherwise each block
+// becomes a run in a temporary file, and runs are merged, a bounded number at a time and
+// always consecutive runs together, until one merge writes the output. Every record thus
+// keeps its place among equal records exactly as one stable (or exactly reversed) sort of
+// the whole input would give it. Record counts are 64-bit throughout.
+//
+// The output replaces its file atomically (output_file.h); temporary files are removed on
+// success, failure and SIGINT/SIGTERM. Every failure throws FileError with the message for
+// the user, after which nothing has been written to the output path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sortlib/sortlib.h"
+
+namespace fixrec::filesort {
+
+struct SortSettings {
+  size_t recordLength = 0;
+  std::vector<SortKey> keys;          // checked with CheckKeys by the caller
+  int32_t tieOrder = SORT_TIE_INPUT_ORDER;
+  size_t memoryLimit = 0;             // for the whole process, bytes
+  std::string tempFolder;             // where runs go
+  unsigned threads = 1;
+  std::vector<std::string> inputs;    // "-" or none: standard input
+  std::string output;                 // "-" or empty: standard output
+  bool showProgress = false;          // progress lines on standard error
+};
+
+void SortFiles(const SortSettings& settings);
+
+// Merges inputs that are each sorted under the keys. Ties: the earlier input first, or
+// the later with tie order reverse (records of one input keep their order). A record out
+// of order in an input throws FileError "'INPUT': record N is out of order".
+void MergeFiles(const SortSettings& settings);
+
+// The index (from 0) of the first record that belongs before its predecessor, or nullopt
+// when the input is in order. Reads settings.inputs (at most one) with its record length
+// and keys.
+std::optional<uint64_t> FindFirstOutOfOrder(const SortSettings& settings);
+
+}  // namespace fixrec::filesort

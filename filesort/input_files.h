@@ -1,0 +1,60 @@
+// The inputs of a sort, check or merge: files of whole records, or standard input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filesort/file_io.h"
+
+namespace fixrec::filesort {
+
+// One opened input. "-" (or an empty path) is standard input.
+struct InputFile {
+  std::string name;             // for messages
+  FileDescriptor file;          // invalid for standard input
+  int fd = -1;                  // file or standard input
+  std::optional<uint64_t> size; // known for regular files
+};
+
+// Opens an input and, when its size is known, checks that it holds whole records.
+// Throws FileError naming the path: cannot open, or "size N bytes is not a multiple of
+// the record length L (R bytes left over)".
+InputFile OpenInput(const std::string& path, size_t recordLength);
+
+// The error for an input whose size is not a multiple of the record length.
+[[noreturn]] void ThrowPartialRecord(const std::string& name, uint64_t size, size_t recordLength);
+
+// The inputs of a sort read one after another as one stream of records. Every input is
+// opened (and its size checked) when the set is made, so a bad input fails before any work.
+class InputSet {
+ public:
+  // No paths: standard input. Throws FileError.
+  InputSet(const std::vector<std::string>& paths, size_t recordLength);
+
+  // Reads up to `records` whole records into dest; returns how many (0 at the end).
+  size_t Read(uint8_t* dest, size_t records);
+  // True when no record remains; may read one record ahead to find out.
+  bool AtEnd();
+  // The input when there is exactly one and it is a regular file (which can be mapped
+  // instead of read), else null.
+  const InputFile* OnlyRegularFile() const {
+    return inputs_.size() == 1 && inputs_[0].size ? &inputs_[0] : nullptr;
+  }
+  // The total size of the inputs when every one is a regular file.
+  std::optional<uint64_t> KnownTotalBytes() const;
+
+ private:
+  size_t ReadBytes(uint8_t* dest, size_t bytes);
+
+  size_t recordLength_;
+  std::vector<InputFile> inputs_;
+  size_t current_ = 0;              // the input being read
+  uint64_t currentBytes_ = 0;       // bytes read from it so far
+  std::vector<uint8_t> lookahead_;  // one record read by AtEnd, handed out first
+  bool haveLookahead_ = false;
+};
+
+}  // namespace fixrec::filesort

@@ -1,0 +1,106 @@
+// Parsing of the key and tie order texts.
+#include "filesort/key_spec.h"
+
+#include <charconv>
+
+namespace fixrec::filesort {
+namespace {
+
+std::vector<std::string_view> SplitCommas(std::string_view text) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma - start));
+    if (comma == std::string_view::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+// A decimal number of digits only, within int32_t.
+std::optional<int32_t> ParseCount(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  int64_t value = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (status != std::errc() || end != text.data() + text.size() || text[0] == '-' ||
+      text[0] == '+' || value > INT32_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+std::optional<SortKey> ParseKeySpec(std::string_view text, std::string& error) {
+  const std::vector<std::string_view> parts = SplitCommas(text);
+  if (parts.size() < 3 || parts.size() > 4) {
+    error = "expected POSITION,LENGTH,TYPE[,DIRECTION]";
+    return std::nullopt;
+  }
+  SortKey key{};
+  const auto position = ParseCount(parts[0]);
+  if (!position) {
+    error = "the position '" + std::string(parts[0]) + "' is not a number from 0";
+    return std::nullopt;
+  }
+  const auto length = ParseCount(parts[1]);
+  if (!length || *length == 0) {
+    error = "the length '" + std::string(parts[1]) + "' is not a number from 1";
+    return std::nullopt;
+  }
+  key.position = *position;
+  key.length = *length;
+  if (parts[2] == "char") {
+    key.type = SORT_KEY_CHARACTERS;
+  } else if (parts[2] == "uint") {
+    key.type = SORT_KEY_UNSIGNED;
+  } else if (parts[2] == "int") {
+    key.type = SORT_KEY_SIGNED;
+  } else {
+    error = "the type '" + std::string(parts[2]) + "' is not char, uint or int";
+    return std::nullopt;
+  }
+  key.direction = SORT_ASCENDING;
+  if (parts.size() == 4) {
+    if (parts[3] == "desc") {
+      key.direction = SORT_DESCENDING;
+    } else if (parts[3] != "asc") {
+      error = "the direction '" + std::string(parts[3]) + "' is not asc or desc";
+      return std::nullopt;
+    }
+  }
+  return key;
+}
+
+std::string FormatKeySpec(const SortKey& key) {
+  const char* type = key.type == SORT_KEY_CHARACTERS ? "char"
+                     : key.type == SORT_KEY_SIGNED   ? "int"
+                                                     : "uint";
+  return std::to_string(key.position) + "," + std::to_string(key.length) + "," + type + "," +
+         (key.direction == SORT_DESCENDING ? "desc" : "asc");
+}
+
+std::string CheckKeys(const std::vector<SortKey>& keys, size_t recordLength) {
+  if (keys.empty()) return "at least one --key is needed";
+  if (keys.size() > SORT_MAX_KEY_COUNT) {
+    return "at most " + std::to_string(SORT_MAX_KEY_COUNT) + " keys are allowed, not " +
+           std::to_string(keys.size());
+  }
+  for (const SortKey& key : keys) {
+    const uint64_t end = uint64_t(key.position) + uint64_t(key.length);
+    if (end > recordLength) {
+      return "key '" + FormatKeySpec(key) + "' ends at byte " + std::to_string(end) +
+             ", outside the record of " + std::to_string(recordLength) + " bytes";
+    }
+  }
+  return {};
+}
+
+std::optional<int32_t> ParseTieOrder(std::string_view text) {
+  if (text == "input") return SORT_TIE_INPUT_ORDER;
+  if (text == "reverse") return SORT_TIE_REVERSE_ORDER;
+  if (text == "speed") return SORT_TIE_SPEED;
+  return std::nullopt;
+}
+
+}  // namespace fixrec::filesort

@@ -1,0 +1,48 @@
+// How the file sort divides its memory limit: the record block that is sorted at once,
+// the buffers of a merge, and how many runs one merge takes. All sizes are bytes unless a
+// name says records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sortlib/sortlib.h"
+
+namespace fixrec::filesort {
+
+// The most records one call of the sort library may take: its counts are int32_t.
+constexpr uint64_t kMaxRecordsPerLibraryCall = INT32_MAX;
+// The most runs one merge takes, however much memory there is.
+constexpr size_t kMaxFanIn = 128;
+// The smallest read buffer worth giving a run in a merge (larger reads are cheaper).
+constexpr size_t kMinRunBuffer = size_t{64} << 10;
+
+// The part of a whole-process memory limit that the data may use: the limit less what the
+// process holds already (code, libraries, thread stacks), measured at the call. A limit too
+// small to hold even that (under about twice the process's own size) bounds the data
+// buffers alone, at half the limit.
+size_t DataBudget(size_t memoryLimit);
+
+// Work memory of the sort library's fast quick sort per record: the normalized key with
+// its tie index rounded up to four bytes, and the index or pointer entry that moves in the
+// partition, counted at 16 bytes so that every layout the library may choose fits.
+size_t SortWorkPerRecord(const std::vector<SortKey>& keys, int32_t tieOrder);
+
+struct MemoryPlan {
+  size_t blockRecords = 0;  // records read and sorted at once (with their sort work)
+  size_t fanIn = 0;         // runs merged at once, at least 2
+  size_t runBuffer = 0;     // read buffer of each run in a merge, a multiple of the record
+                            // length; fanIn x runBuffer <= budget
+};
+
+// Divides a data budget. Throws FileError when it cannot hold one record to sort or two
+// records in a merge.
+MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPerRecord);
+
+// Cuts `records` into pieces for the sort library: at least one piece per thread (when
+// there are that many records), none larger than kMaxRecordsPerLibraryCall, sizes as
+// equal as possible, in input order. Returns the piece sizes; empty for 0 records.
+std::vector<uint64_t> PlanPieces(uint64_t records, unsigned threads);
+
+}  // namespace fixrec::filesort

@@ -1,0 +1,34 @@
+// The merge of the sorted pieces of one block, on several threads at once.
+//
+// The output of the merge is cut at T - 1 splitter records taken from the largest piece:
+// each piece contributes to part t the records that come after splitter t - 1 and before
+// splitter t in the merge's total order (keys, then piece, then place in the piece), which
+// a binary search finds. Each thread merges its part and writes it at its own offset, so
+// the result is byte for byte the one merge's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "filesort/byte_sink.h"
+#include "filesort/record_order.h"
+
+namespace fixrec::filesort {
+
+// One sorted piece: records, or key table entries naming records (key_table.h).
+struct SortedPiece {
+  const uint8_t* items;      // first record or entry
+  uint64_t count;
+  size_t step;               // bytes from one item to the next
+  const uint8_t* records;    // for entries: the piece's records; null for records
+  size_t indexOffset;        // for entries: where the index lies
+};
+
+// Merges the pieces (in input order) into the sink: ties to the earlier piece, or the later
+// with laterFirst. Uses up to `threads` threads when the sink takes writes at offsets and
+// there is enough to share; appends with one thread otherwise. Throws FileError.
+void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& order,
+                 bool laterFirst, size_t recordLength, unsigned threads, ByteSink& sink);
+
+}  // namespace fixrec::filesort

@@ -1,0 +1,194 @@
+#include "filesort/record_merger.h"
+
+#include <cstring>
+#include <utility>
+
+#include "filesort/file_error.h"
+#include "filesort/file_io.h"
+#include "filesort/input_files.h"
+
+namespace fixrec::filesort {
+
+RecordCursor RecordCursor::InMemory(const uint8_t* records, uint64_t count, size_t recordLength) {
+  RecordCursor cursor;
+  cursor.recordLength_ = cursor.step_ = recordLength;
+  if (count > 0) {
+    cursor.current_ = records;
+    cursor.end_ = records + count * recordLength;
+  }
+  return cursor;
+}
+
+RecordCursor RecordCursor::FileSegment(int fd, uint64_t offset, uint64_t count,
+                                       size_t recordLength, uint8_t* buffer, size_t bufferBytes,
+                                       std::string name) {
+  RecordCursor cursor;
+  cursor.recordLength_ = cursor.step_ = recordLength;
+  cursor.fd_ = fd;
+  cursor.positional_ = true;
+  cursor.offset_ = offset;
+  cursor.remainingBytes_ = count * recordLength;
+  cursor.buffer_ = buffer;
+  cursor.bufferBytes_ = bufferBytes / recordLength * recordLength;
+  cursor.name_ = std::move(name);
+  cursor.Refill();
+  return cursor;
+}
+
+RecordCursor RecordCursor::Stream(int fd, size_t recordLength, uint8_t* buffer,
+                                  size_t bufferBytes, std::string name) {
+  RecordCursor cursor;
+  cursor.recordLength_ = cursor.step_ = recordLength;
+  cursor.fd_ = fd;
+  cursor.remainingBytes_ = UINT64_MAX;
+  cursor.buffer_ = buffer;
+  cursor.bufferBytes_ = bufferBytes / recordLength * recordLength;
+  cursor.name_ = std::move(name);
+  cursor.Refill();
+  return cursor;
+}
+
+RecordCursor RecordCursor::KeyEntries(const uint8_t* entries, uint64_t count, size_t entryWidth,
+                                      size_t indexOffset, const uint8_t* records,
+                                      size_t recordLength) {
+  RecordCursor cursor;
+  cursor.step_ = entryWidth;
+  cursor.recordLength_ = recordLength;
+  cursor.records_ = records;
+  cursor.indexOffset_ = indexOffset;
+  if (count > 0) {
+    cursor.current_ = entries;
+    cursor.end_ = entries + count * entryWidth;
+  }
+  return cursor;
+}
+
+void RecordCursor::VerifyOrder(const RecordOrder* order) {
+  verify_ = order;
+  previous_.resize(recordLength_);
+}
+
+void RecordCursor::Refill() {
+  current_ = end_ = nullptr;
+  if (fd_ < 0 || remainingBytes_ == 0) return;
+  size_t got;
+  if (positional_) {
+    got = remainingBytes_ < bufferBytes_ ? static_cast<size_t>(remainingBytes_) : bufferBytes_;
+    ReadAllAt(fd_, buffer_, got, offset_, name_);
+    offset_ += got;
+    remainingBytes_ -= got;
+  } else {
+    got = ReadUpTo(fd_, buffer_, bufferBytes_, name_);
+    streamBytes_ += got;
+    if (got < bufferBytes_) {
+      remainingBytes_ = 0;  // the stream has ended
+      if (streamBytes_ % recordLength_ != 0) {
+        ThrowPartialRecord(name_, streamBytes_, recordLength_);
+      }
+    }
+  }
+  if (got > 0) {
+    current_ = buffer_;
+    end_ = buffer_ + got;
+  }
+}
+
+void RecordCursor::Advance() {
+  const uint8_t* previous = current_;
+  current_ += step_;
+  if (records_ != nullptr) {
+    // The records of entries are scattered; ask for one a few entries ahead so that it
+    // is in the cache by the time it is written.
+    constexpr size_t kAhead = 8;
+    if (static_cast<size_t>(end_ - current_) > kAhead * step_) {
+      const uint8_t* ahead =
+          records_ + size_t{EntryIndex(current_ + kAhead * step_, indexOffset_)} * recordLength_;
+      for (size_t line = 0; line < recordLength_; line += 64) __builtin_prefetch(ahead + line);
+    }
+  }
+  if (current_ == end_) {
+    if (verify_ != nullptr) {
+      std::memcpy(previous_.data(), previous, recordLength_);
+      previous = previous_.data();
+    }
+    Refill();
+  }
+  ++index_;
+  if (verify_ != nullptr && current_ != nullptr && verify_->Compare(previous, current_) > 0) {
+    throw FileError("'" + name_ + "': record " + std::to_string(index_) + " is out of order");
+  }
+}
+
+namespace {
+
+// Tournament of losers: node n > 0 holds the loser of the match at n, node 0 the winner.
+// Leaves are the cursors k .. 2k-1; exhausted cursors lose to every record.
+class LoserTree {
+ public:
+  LoserTree(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst)
+      : cursors_(cursors), order_(order), laterFirst_(laterFirst), nodes_(cursors.size()) {
+    const size_t k = cursors.size();
+    std::vector<size_t> winners(2 * k);
+    for (size_t i = 0; i < k; ++i) winners[k + i] = i;
+    for (size_t n = k - 1; n >= 1; --n) {
+      const size_t a = winners[2 * n];
+      const size_t b = winners[2 * n + 1];
+      const bool aWins = Before(a, b);
+      winners[n] = aWins ? a : b;
+      nodes_[n] = aWins ? b : a;
+    }
+    nodes_[0] = k == 1 ? 0 : winners[1];
+  }
+
+  size_t Winner() const { return nodes_[0]; }
+
+  // Plays the winner's new record up the tree.
+  void Replay() {
+    size_t winner = nodes_[0];
+    for (size_t n = (winner + nodes_.size()) / 2; n > 0; n /= 2) {
+      if (Before(nodes_[n], winner)) std::swap(nodes_[n], winner);
+    }
+    nodes_[0] = winner;
+  }
+
+ private:
+  bool Before(size_t a, size_t b) const {
+    const uint8_t* x = cursors_[a].current();
+    const uint8_t* y = cursors_[b].current();
+    if (x == nullptr) return false;
+    if (y == nullptr) return true;
+    const int c = order_.Compare(x, y);
+    if (c != 0) return c < 0;
+    return laterFirst_ ? a > b : a < b;
+  }
+
+  std::vector<RecordCursor>& cursors_;
+  const RecordOrder& order_;
+  bool laterFirst_;
+  std::vector<size_t> nodes_;
+};
+
+constexpr uint64_t kProgressEvery = 1 << 16;
+
+}  // namespace
+
+void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
+                  size_t recordLength, GatherWriter& writer,
+                  const std::function<void(uint64_t)>& onProgress) {
+  if (cursors.empty()) return;
+  LoserTree tree(cursors, order, laterFirst);
+  uint64_t written = 0;
+  for (;;) {
+    RecordCursor& cursor = cursors[tree.Winner()];
+    const uint8_t* record = cursor.current();
+    if (record == nullptr) break;  // every cursor is exhausted
+    writer.Put(cursor.record(), recordLength);
+    if (cursor.RefillsOnAdvance()) writer.Flush();
+    cursor.Advance();
+    tree.Replay();
+    if (++written % kProgressEvery == 0 && onProgress) onProgress(written);
+  }
+  writer.Flush();
+}
+
+}  // namespace fixrec::filesort

@@ -1,0 +1,84 @@
+// K-way merge of sorted record sequences through a loser tree.
+//
+// The sequences come in the order of the input they were cut from; among records whose
+// keys are all equal, the earlier sequence's record comes first (or, with laterFirst, the
+// later sequence's). A merge of consecutive pieces of one input therefore keeps the exact
+// tie order that the pieces were sorted with: input order, or its reverse.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "filesort/byte_sink.h"
+#include "filesort/key_table.h"
+#include "filesort/record_order.h"
+
+namespace fixrec::filesort {
+
+// One sorted sequence of records: in memory, a segment of a file read with pread, or a
+// stream read to its end. File cursors read through a buffer of the caller's.
+class RecordCursor {
+ public:
+  static RecordCursor InMemory(const uint8_t* records, uint64_t count, size_t recordLength);
+  static RecordCursor FileSegment(int fd, uint64_t offset, uint64_t count, size_t recordLength,
+                                  uint8_t* buffer, size_t bufferBytes, std::string name);
+  static RecordCursor Stream(int fd, size_t recordLength, uint8_t* buffer, size_t bufferBytes,
+                             std::string name);
+  // Sorted key table entries (key_table.h) in memory whose records lie at `records`: the
+  // merge compares the entries and writes the records they name.
+  static RecordCursor KeyEntries(const uint8_t* entries, uint64_t count, size_t entryWidth,
+                                 size_t indexOffset, const uint8_t* records, size_t recordLength);
+
+  // Makes Advance check that each record is in order after its predecessor, throwing
+  // FileError "'NAME': record N is out of order" (N counted from 0) when one is not.
+  void VerifyOrder(const RecordOrder* order);
+
+  // The current record (or key table entry), or null when the sequence is exhausted.
+  const uint8_t* current() const { return current_; }
+  // The record to write for the current one: itself, or the record its entry names.
+  const uint8_t* record() const {
+    return records_ == nullptr ? current_
+                               : records_ + size_t{EntryIndex(current_, indexOffset_)} * recordLength_;
+  }
+  void Advance();
+  // True when the next Advance reads into the buffer, overwriting the current record.
+  bool RefillsOnAdvance() const { return fd_ >= 0 && current_ + step_ == end_; }
+
+ private:
+  RecordCursor() = default;
+  void Refill();
+
+  const uint8_t* current_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  size_t step_ = 0;          // bytes from one record (or entry) to the next
+  size_t recordLength_ = 0;  // bytes of a record
+  // Key table entries: where their records lie (null for records).
+  const uint8_t* records_ = nullptr;
+  size_t indexOffset_ = 0;
+  // File backing (fd_ < 0 for memory).
+  int fd_ = -1;
+  bool positional_ = false;
+  uint64_t offset_ = 0;
+  uint64_t remainingBytes_ = 0;  // still in the file segment
+  uint64_t streamBytes_ = 0;     // read so far from a stream
+  uint8_t* buffer_ = nullptr;
+  size_t bufferBytes_ = 0;
+  std::string name_;
+  // Order verification.
+  const RecordOrder* verify_ = nullptr;
+  std::vector<uint8_t> previous_;
+  uint64_t index_ = 0;  // of the current record in its sequence
+};
+
+// Merges the cursors into the writer. `onProgress` (may be empty) is called now and then
+// with the number of records written so far. Throws FileError from the cursors or sink.
+// The writer is flushed before a cursor refills its buffer, so records are written from
+// where they lie.
+void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
+                  size_t recordLength, GatherWriter& writer,
+                  const std::function<void(uint64_t)>& onProgress = {});
+
+}  // namespace fixrec::filesort

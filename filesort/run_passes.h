@@ -1,0 +1,24 @@
+// Merge passes over sorted runs: consecutive runs merged together, at most fanIn at a
+// time, until one last merge writes the output.
+#pragma once
+
+#include <cstdint>
+
+#include "filesort/file_sort.h"
+#include "filesort/memory_plan.h"
+#include "filesort/output_file.h"
+#include "filesort/progress.h"
+#include "filesort/record_order.h"
+#include "filesort/run_store.h"
+
+namespace fixrec::filesort {
+
+// Merges the runs of `runs` into the output, in passes when there are more than
+// plan.fanIn (a second run store is made in settings.tempFolder for them). Ties go to the
+// earlier run, or the later with tie order reverse. The merge buffers (plan.fanIn x
+// plan.runBuffer) are obtained here.
+void MergeAllRuns(RunStore& runs, const RecordOrder& order, const SortSettings& settings,
+                  const MemoryPlan& plan, OutputFile& output,
+                  Progress& progress);
+
+}  // namespace fixrec::filesort

@@ -1,0 +1,50 @@
+#include "filesort/run_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "filesort/cleanup.h"
+#include "filesort/file_error.h"
+
+namespace fixrec::filesort {
+
+RunStore::RunStore(const std::string& folder, size_t recordLength) : recordLength_(recordLength) {
+  std::string pattern = (folder.empty() ? std::string(".") : folder) + "/fixrec-runs-XXXXXX";
+  // Registered for the short time it has a name, in case a signal arrives just then.
+  file_ = FileDescriptor(mkostemp(pattern.data(), O_CLOEXEC));
+  if (file_.get() < 0) ThrowSystemError("cannot create a temporary file in", folder);
+  const int slot = RegisterCleanupPath(pattern);
+  unlink(pattern.c_str());
+  UnregisterCleanupPath(slot);
+  name_ = pattern;
+}
+
+void RunStore::Append(iovec* pieces, int count, size_t bytes) {
+  WriteGatherAll(file_.get(), pieces, count, static_cast<int64_t>(size_), name_);
+  size_ += bytes;
+}
+
+int64_t RunStore::Reserve(uint64_t bytes) {
+  const auto offset = static_cast<int64_t>(size_);
+  size_ += bytes;
+  return offset;
+}
+
+void RunStore::WriteAt(iovec* pieces, int count, int64_t offset) {
+  WriteGatherAll(file_.get(), pieces, count, offset, name_);
+}
+
+void RunStore::EndRun() {
+  if (size_ > runStart_) runs_.push_back({runStart_, (size_ - runStart_) / recordLength_});
+  runStart_ = size_;
+}
+
+void RunStore::Clear() {
+  if (ftruncate(file_.get(), 0) != 0) ThrowSystemError("cannot empty temporary file", name_);
+  size_ = runStart_ = 0;
+  runs_.clear();
+}
+
+}  // namespace fixrec::filesort

@@ -1,0 +1,235 @@
+// The sort: blocks sorted in parallel pieces, runs in a temporary file, merge passes.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
+
+#include "filesort/file_error.h"
+#include "filesort/file_io.h"
+#include "filesort/file_sort.h"
+#include "filesort/input_files.h"
+#include "filesort/key_table.h"
+#include "filesort/memory_plan.h"
+#include "filesort/output_file.h"
+#include "filesort/parallel_merge.h"
+#include "filesort/progress.h"
+#include "filesort/record_merger.h"
+#include "filesort/run_passes.h"
+#include "filesort/run_store.h"
+#include "filesort/work_buffer.h"
+
+namespace fixrec::filesort {
+namespace {
+
+// Partitions of at most this many records are finished by the library's pickup sort.
+constexpr int32_t kPickupCutoff = 16;
+
+struct Piece {
+  uint8_t* records;
+  uint64_t count;
+  uint8_t* entries;  // its key table, or null when the records are sorted themselves
+};
+
+// How the pieces of a block are sorted and merged.
+struct BlockSorter {
+  const SortSettings& settings;
+  RecordOrder recordOrder;
+  KeyTableLayout layout;
+  bool useKeyTable;
+  RecordOrder entryOrder;
+
+  explicit BlockSorter(const SortSettings& s)
+      : settings(s),
+        recordOrder(s.keys),
+        layout(MakeKeyTableLayout(s.keys)),
+        useKeyTable(KeyTablePays(layout, s.recordLength)),
+        entryOrder(layout.keys) {}
+
+  // Memory per record besides the record itself.
+  size_t WorkPerRecord() const {
+    return useKeyTable ? layout.width + SortWorkPerRecord(layout.keys, settings.tieOrder)
+                       : SortWorkPerRecord(settings.keys, settings.tieOrder);
+  }
+
+  // Sorts one piece with the library's fast quick sort and the tie order; returns its status.
+  int32_t SortPiece(const Piece& piece) const {
+    const auto count = static_cast<int32_t>(piece.count);
+    if (!useKeyTable) {
+      return QuickSortFastKeys(piece.records, static_cast<int32_t>(settings.recordLength), count,
+                               static_cast<int32_t>(settings.keys.size()), settings.keys.data(),
+                               0, nullptr, settings.tieOrder, kPickupCutoff);
+    }
+    FillKeyTable(piece.records, piece.count, settings.recordLength, settings.keys, layout,
+                 piece.entries);
+    return QuickSortFastKeys(piece.entries, static_cast<int32_t>(layout.width), count,
+                             static_cast<int32_t>(layout.keys.size()), layout.keys.data(), 0,
+                             nullptr, settings.tieOrder, kPickupCutoff);
+  }
+
+  // Sorts the pieces, up to `threads` at a time. Throws FileError when the library fails
+  // (out of memory).
+  void SortPieces(const std::vector<Piece>& pieces) const {
+    std::vector<int32_t> status(pieces.size(), SORT_OK);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t p; (p = next.fetch_add(1)) < pieces.size();) status[p] = SortPiece(pieces[p]);
+    };
+    const size_t helpers = std::min<size_t>(settings.threads, pieces.size()) - 1;
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool) thread.join();
+    for (size_t p = 0; p < pieces.size(); ++p) {
+      if (status[p] == SORT_OUT_OF_MEMORY) {
+        throw FileError("not enough memory to sort " + std::to_string(pieces[p].count) +
+                        " records; give a smaller --memory");
+      }
+      if (status[p] != SORT_OK) {
+        throw FileError("the sort library refused the records (status " +
+                        std::to_string(status[p]) + ")");
+      }
+    }
+  }
+
+  std::vector<Piece> Cut(uint8_t* records, uint8_t* entries, uint64_t count) const {
+    std::vector<Piece> pieces;
+    for (uint64_t n : PlanPieces(count, settings.threads)) {
+      pieces.push_back({records, n, useKeyTable ? entries : nullptr});
+      records += n * settings.recordLength;
+      entries += useKeyTable ? n * layout.width : 0;
+    }
+    return pieces;
+  }
+
+  // Merges the sorted pieces into a sink: ties to the earlier piece, or the later with tie
+  // order reverse.
+  void Merge(const std::vector<Piece>& pieces, ByteSink& sink) const {
+    std::vector<SortedPiece> sorted;
+    for (const Piece& piece : pieces) {
+      sorted.push_back(useKeyTable ? SortedPiece{piece.entries, piece.count, layout.width,
+                                                 piece.records, layout.indexOffset}
+                                   : SortedPiece{piece.records, piece.count,
+                                                 settings.recordLength, nullptr, 0});
+    }
+    MergePieces(sorted, useKeyTable ? entryOrder : recordOrder,
+                settings.tieOrder == SORT_TIE_REVERSE_ORDER, settings.recordLength,
+                settings.threads, sink);
+  }
+};
+
+// The block for the records; when the system refuses a block of the planned size (an
+// input of unknown size under a generous limit), a smaller one, down to a floor.
+WorkBuffer AllocateBlock(size_t& records, size_t length) {
+  constexpr size_t kFloorBytes = size_t{1} << 20;
+  for (;;) {
+    if (records <= 1 || records * length <= kFloorBytes) {
+      return AllocateBuffer(std::max<size_t>(records, 1) * length, "the records");
+    }
+    if (void* p = std::malloc(records * length)) {
+      AdviseHugePages(p, records * length);
+      return WorkBuffer(static_cast<uint8_t*>(p));
+    }
+    records /= 2;
+  }
+}
+
+// Where the records of one block come from: read into a buffer of ours, or, for a single
+// regular input whose records are only read (the key table is sorted, not the records), a
+// window mapped from the file, which spares the copy and the clearing of fresh memory.
+class BlockSource {
+ public:
+  BlockSource(InputSet& inputs, size_t recordLength, size_t blockRecords, bool readOnly)
+      : inputs_(inputs), length_(recordLength), blockRecords_(blockRecords) {
+    file_ = readOnly ? inputs.OnlyRegularFile() : nullptr;
+    if (file_ == nullptr) {
+      buffer_ = AllocateBlock(blockRecords_, length_);
+    } else {
+      remaining_ = *file_->size / length_;
+    }
+  }
+
+  size_t blockRecords() const { return blockRecords_; }
+
+  // The next block's records and their number (0 at the end). Valid until the next call.
+  std::pair<uint8_t*, size_t> Next() {
+    if (file_ == nullptr) return {buffer_.get(), inputs_.Read(buffer_.get(), blockRecords_)};
+    window_.reset();
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(remaining_, blockRecords_));
+    if (count == 0) return {nullptr, 0};
+    window_.emplace(file_->fd, offset_, count * length_, file_->name);
+    offset_ += count * length_;
+    remaining_ -= count;
+    // Mapped records are only read: the sort works on the key table.
+    return {const_cast<uint8_t*>(window_->data()), count};
+  }
+
+  bool AtEnd() { return file_ == nullptr ? inputs_.AtEnd() : remaining_ == 0; }
+
+  void Release() {
+    window_.reset();
+    buffer_.reset();
+  }
+
+ private:
+  InputSet& inputs_;
+  size_t length_;
+  size_t blockRecords_;
+  const InputFile* file_ = nullptr;
+  WorkBuffer buffer_;
+  std::optional<MappedWindow> window_;
+  uint64_t offset_ = 0;
+  uint64_t remaining_ = 0;
+};
+
+}  // namespace
+
+void SortFiles(const SortSettings& settings) {
+  const size_t length = settings.recordLength;
+  const BlockSorter sorter(settings);
+  InputSet inputs(settings.inputs, length);
+  OutputFile output(settings.output);
+  Progress progress(settings.showProgress);
+  const MemoryPlan plan =
+      PlanMemory(DataBudget(settings.memoryLimit), length, sorter.WorkPerRecord());
+
+  size_t blockRecords = plan.blockRecords;
+  if (const auto known = inputs.KnownTotalBytes()) {
+    blockRecords = static_cast<size_t>(std::min<uint64_t>(blockRecords, *known / length));
+  }
+  BlockSource source(inputs, length, blockRecords, sorter.useKeyTable);
+  WorkBuffer entries;
+  if (sorter.useKeyTable) {
+    entries = AllocateBuffer(source.blockRecords() * sorter.layout.width, "the key table");
+  }
+
+  std::optional<RunStore> runs;
+  uint64_t recordsRead = 0;
+  for (;;) {
+    const auto [records, count] = source.Next();
+    recordsRead += count;
+    if (count == 0) break;
+    const std::vector<Piece> pieces = sorter.Cut(records, entries.get(), count);
+    sorter.SortPieces(pieces);
+    if (!runs && source.AtEnd()) {  // everything fits: straight to the output
+      sorter.Merge(pieces, output);
+      output.Commit();
+      return;
+    }
+    if (!runs) runs.emplace(settings.tempFolder, length);
+    sorter.Merge(pieces, *runs);
+    runs->EndRun();
+    if (progress.Due()) {
+      progress.Show("read " + std::to_string(recordsRead) + " records, " +
+                    std::to_string(runs->runs().size()) + " runs written");
+    }
+  }
+  source.Release();
+  entries.reset();
+  if (runs) {
+    MergeAllRuns(*runs, sorter.recordOrder, settings, plan, output, progress);
+  }
+  output.Commit();
+}
+
+}  // namespace fixrec::filesort

@@ -1,0 +1,69 @@
+// fixrec: sort, merge and check files of fixed-length records from the terminal.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <new>
+
+#include "filesort/cleanup.h"
+#include "filesort/file_error.h"
+#include "filesort/file_sort.h"
+#include "tool/command_line.h"
+#include "tool/usage.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitOutOfOrder = 1;
+constexpr int kExitError = 2;
+
+int Run(const fixrec::tool::Command& command) {
+  using fixrec::tool::CommandKind;
+  switch (command.kind) {
+    case CommandKind::kHelp:
+      std::fputs(fixrec::tool::kUsageText, stdout);
+      return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+    case CommandKind::kSort:
+      fixrec::filesort::SortFiles(command.settings);
+      return kExitOk;
+    case CommandKind::kMerge:
+      fixrec::filesort::MergeFiles(command.settings);
+      return kExitOk;
+    case CommandKind::kCheck: {
+      const auto first = fixrec::filesort::FindFirstOutOfOrder(command.settings);
+      if (!first) return kExitOk;
+      const std::string name = fixrec::filesort::DisplayName(
+          command.settings.inputs.empty() ? "-" : command.settings.inputs[0]);
+      std::fprintf(stderr, "fixrec: '%s': record %llu is out of order\n", name.c_str(),
+                   static_cast<unsigned long long>(*first));
+      return kExitOutOfOrder;
+    }
+  }
+  return kExitError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Large blocks come straight from the system and go straight back, so freed memory
+  // never lingers in the allocator's heaps and the memory limit holds for the process.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  fixrec::filesort::InstallCleanupHandlers();
+  fixrec::tool::Command command;
+  try {
+    command = fixrec::tool::ParseCommandLine(argc, argv, fixrec::tool::MachineDefaults());
+    command.settings.showProgress = isatty(STDERR_FILENO) != 0;
+  } catch (const fixrec::tool::UsageError& error) {
+    std::fprintf(stderr, "fixrec: %s\nTry 'fixrec --help' for more information.\n",
+                 error.what());
+    return kExitError;
+  }
+  try {
+    return Run(command);
+  } catch (const fixrec::filesort::FileError& error) {
+    std::fprintf(stderr, "fixrec: %s\n", error.what());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "fixrec: not enough memory; give a smaller --memory\n");
+  }
+  return kExitError;
+}

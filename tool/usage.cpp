@@ -1,0 +1,81 @@
+#include "tool/usage.h"
+
+namespace fixrec::tool {
+
+const char kUsageText[] = R"(NAME
+    fixrec - sort, merge and check files of fixed-length records
+
+SYNOPSIS
+    fixrec sort  --record-length N --key SPEC [--key SPEC ...] [--tie input|reverse|speed]
+                 [--memory SIZE] [--temp-dir DIR] [--threads N] [-o OUTPUT] [INPUT ...]
+    fixrec merge --record-length N --key SPEC ... [--tie input|reverse] [--memory SIZE]
+                 [--temp-dir DIR] [-o OUTPUT] INPUT INPUT ...
+    fixrec check --record-length N --key SPEC ... [INPUT]
+    fixrec --help
+
+DESCRIPTION
+    The files hold records of N bytes each, one after another, with nothing between
+    them (text lines of one length count too, their line ends included). A file whose
+    size is not a multiple of N is refused.
+
+    sort    sorts the records of all INPUTs, read as one stream, into OUTPUT. Inputs
+            larger than the memory limit are sorted in runs kept in a temporary file
+            and merged, in several passes when there are many runs.
+    merge   merges INPUTs that are each sorted already. A record out of order in an
+            input is an error, named as check names it.
+    check   exits with 0 when INPUT is in order and with 1 when not, naming the first
+            record that is out of order (counted from 0) on standard error.
+
+    INPUT "-" or no INPUT reads standard input. OUTPUT defaults to standard output. A
+    named OUTPUT is written to a temporary file beside it and renamed into place when
+    complete, so a failure never leaves a partial output; OUTPUT may be one of the
+    INPUTs.
+
+KEYS
+    --key POSITION,LENGTH,TYPE[,DIRECTION], -k
+        POSITION  byte offset of the key in the record, from 0
+        LENGTH    key length in bytes
+        TYPE      char  bytes compared from the first, as unsigned bytes
+                  uint  little-endian unsigned integer of LENGTH bytes (any length)
+                  int   little-endian two's-complement integer of LENGTH bytes
+        DIRECTION asc (default) or desc
+    The first key is the most significant; later keys decide between records whose
+    earlier keys are equal. Up to 1000 keys; keys may overlap.
+
+OPTIONS
+    --record-length N     record length in bytes, 1 to 1048576 (required)
+    --tie ORDER           order of records whose keys are all equal:
+                            input    their input order (the default; stable), across
+                                     several inputs the inputs' order
+                            reverse  the exact reverse of the input order
+                            speed    any order (sort only; fastest)
+    --memory SIZE, -S     memory for the whole process; SIZE in bytes or with K, M or G
+                          (default: half of the machine's memory)
+    --temp-dir DIR, -T    folder for temporary runs (default: $TMPDIR or /tmp)
+    --threads N           runs sorted in parallel (default: the number of cores)
+    -o, --output OUTPUT   where the result goes (default: standard output)
+    -h, --help            this text
+
+    Progress is shown on standard error when it is a terminal and the work takes more
+    than two seconds.
+
+EXIT STATUS
+    0  success (check: the input is in order)
+    1  check: the input is not in order
+    2  an error: bad usage, an unreadable or partial input, a key outside the record,
+       a full disk or an unwritable folder; the message names the file and the reason,
+       and no output file is written
+
+EXAMPLES
+    Sort 100-byte records on their first ten bytes, stable:
+        fixrec sort --record-length 100 --key 0,10,char -o sorted.dat data.dat
+    Newest first by a signed 8-byte time at byte 16, then by a 4-byte id:
+        fixrec sort --record-length 64 --key 16,8,int,desc --key 0,4,uint in.dat > out.dat
+    Sort a large file with 1 GiB of memory and runs on a fast disk:
+        fixrec sort --record-length 100 --key 0,10,char --memory 1G -T /scratch -o big.dat big.dat
+    Merge two sorted files, then check the result:
+        fixrec merge --record-length 100 --key 0,10,char -o all.dat a.dat b.dat
+        fixrec check --record-length 100 --key 0,10,char all.dat
+)";
+
+}  // namespace fixrec::tool

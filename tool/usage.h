@@ -1,0 +1,6 @@
+// The text of "fixrec --help".
+#pragma once
+
+namespace fixrec::tool {
+extern const char kUsageText[];
+}
