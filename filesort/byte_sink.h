@@ -26,20 +26,18 @@ class ByteSink {
   virtual void WriteAt(iovec* pieces, int count, int64_t offset) = 0;
 };
 
-// Copies records into a staging buffer of its own and hands the buffer to the sink when
-// it is full or on Flush. One large write costs the system far less than a gathering
-// write of many record-sized pieces.
+// Copies records into a buffer of its own and hands the buffer to the sink when it is
+// full or on Flush. One large write costs the system far less than a gathering write of
+// many record-sized pieces.
 class GatherWriter {
  public:
-  static constexpr size_t kBufferBytes = size_t{256} << 10;
-
   // offset < 0: append; else write from offset on (a range reserved by the caller).
-  explicit GatherWriter(ByteSink& sink, int64_t offset = -1)
-      : sink_(sink), offset_(offset), buffer_(new uint8_t[kBufferBytes]) {}
+  GatherWriter(ByteSink& sink, size_t bufferBytes, int64_t offset = -1)
+      : sink_(sink), offset_(offset), capacity_(bufferBytes), buffer_(new uint8_t[bufferBytes]) {}
   void Put(const uint8_t* record, size_t length) {
-    if (used_ + length > kBufferBytes) {
+    if (used_ + length > capacity_) {
       Flush();
-      if (length > kBufferBytes) {  // a record larger than the buffer goes on its own
+      if (length > capacity_) {  // a record larger than the buffer goes on its own
         Send(const_cast<uint8_t*>(record), length);
         return;
       }
@@ -65,6 +63,7 @@ class GatherWriter {
 
   ByteSink& sink_;
   int64_t offset_;
+  size_t capacity_;
   std::unique_ptr<uint8_t[]> buffer_;
   size_t used_ = 0;
 };

@@ -28,14 +28,14 @@ namespace fixrec::filesort {
 
 struct SortSettings {
   size_t recordLength = 0;
-  std::vector<SortKey> keys;          // checked with CheckKeys by the caller
+  std::vector<SortKey> keys;  // checked with CheckKeys by the caller
   int32_t tieOrder = SORT_TIE_INPUT_ORDER;
-  size_t memoryLimit = 0;             // for the whole process, bytes
-  std::string tempFolder;             // where runs go
+  size_t memoryLimit = 0;  // for the whole process, bytes
+  std::string tempFolder;  // where runs go
   unsigned threads = 1;
-  std::vector<std::string> inputs;    // "-" or none: standard input
-  std::string output;                 // "-" or empty: standard output
-  bool showProgress = false;          // progress lines on standard error
+  std::vector<std::string> inputs;  // "-" or none: standard input
+  std::string output;               // "-" or empty: standard output
+  bool showProgress = false;        // progress lines on standard error
 };
 
 void SortFiles(const SortSettings& settings);

@@ -13,9 +13,8 @@ namespace fixrec::filesort {
 
 void ThrowPartialRecord(const std::string& name, uint64_t size, size_t recordLength) {
   throw FileError("'" + name + "': size " + std::to_string(size) +
-                  " bytes is not a multiple of the record length " +
-                  std::to_string(recordLength) + " (" + std::to_string(size % recordLength) +
-                  " bytes left over)");
+                  " bytes is not a multiple of the record length " + std::to_string(recordLength) +
+                  " (" + std::to_string(size % recordLength) + " bytes left over)");
 }
 
 InputFile OpenInput(const std::string& path, size_t recordLength) {

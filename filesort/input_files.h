@@ -13,10 +13,10 @@ namespace fixrec::filesort {
 
 // One opened input. "-" (or an empty path) is standard input.
 struct InputFile {
-  std::string name;             // for messages
-  FileDescriptor file;          // invalid for standard input
-  int fd = -1;                  // file or standard input
-  std::optional<uint64_t> size; // known for regular files
+  std::string name;              // for messages
+  FileDescriptor file;           // invalid for standard input
+  int fd = -1;                   // file or standard input
+  std::optional<uint64_t> size;  // known for regular files
 };
 
 // Opens an input and, when its size is known, checks that it holds whole records.

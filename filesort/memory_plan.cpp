@@ -42,18 +42,28 @@ size_t SortWorkPerRecord(const std::vector<SortKey>& keys, int32_t tieOrder) {
   return (width + 3) / 4 * 4 + 16;
 }
 
-MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPerRecord) {
-  if (dataBudget < recordLength + sortWorkPerRecord || dataBudget < 2 * recordLength) {
+MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPerRecord,
+                      unsigned threads) {
+  MemoryPlan plan;
+  plan.writeBuffer = std::clamp(dataBudget / 16 / std::max(threads, 1u), recordLength,
+                                std::max(kMaxWriteBuffer, recordLength));
+  const size_t writers = plan.writeBuffer * std::max(threads, 1u);
+  if (writers > dataBudget || dataBudget - writers < recordLength + sortWorkPerRecord ||
+      dataBudget - writers < 2 * recordLength) {
     throw FileError("the memory limit leaves " + Text(dataBudget) +
                     " for data, too little for records of " + Text(recordLength));
   }
-  MemoryPlan plan;
+  dataBudget -= writers;
   plan.blockRecords = dataBudget / (recordLength + sortWorkPerRecord);
-  plan.fanIn =
-      std::clamp(dataBudget / std::max(kMinRunBuffer, recordLength), size_t{2}, kMaxFanIn);
+  plan.fanIn = std::clamp(dataBudget / std::max(kMinRunBuffer, recordLength), size_t{2}, kMaxFanIn);
   plan.fanIn = std::min(plan.fanIn, dataBudget / recordLength);
-  plan.runBuffer = dataBudget / plan.fanIn / recordLength * recordLength;
+  plan.dataBudget = dataBudget;
   return plan;
+}
+
+size_t MemoryPlan::RunBuffer(size_t sources, size_t recordLength) const {
+  const size_t share = std::min(dataBudget / std::max<size_t>(sources, 1), kMaxRunBuffer);
+  return std::max(share / recordLength, size_t{1}) * recordLength;
 }
 
 std::vector<uint64_t> PlanPieces(uint64_t records, unsigned threads) {

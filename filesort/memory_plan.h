@@ -15,8 +15,12 @@ namespace fixrec::filesort {
 constexpr uint64_t kMaxRecordsPerLibraryCall = INT32_MAX;
 // The most runs one merge takes, however much memory there is.
 constexpr size_t kMaxFanIn = 128;
-// The smallest read buffer worth giving a run in a merge (larger reads are cheaper).
+// The smallest read buffer worth giving a run in a merge (larger reads are cheaper), and
+// the largest (beyond it reads get no cheaper).
 constexpr size_t kMinRunBuffer = size_t{64} << 10;
+constexpr size_t kMaxRunBuffer = size_t{4} << 20;
+// The largest buffer of a writer (larger writes get no cheaper).
+constexpr size_t kMaxWriteBuffer = size_t{256} << 10;
 
 // The part of a whole-process memory limit that the data may use: the limit less what the
 // process holds already (code, libraries, thread stacks), measured at the call. A limit too
@@ -30,15 +34,20 @@ size_t DataBudget(size_t memoryLimit);
 size_t SortWorkPerRecord(const std::vector<SortKey>& keys, int32_t tieOrder);
 
 struct MemoryPlan {
+  size_t writeBuffer = 0;   // of each writer; `threads` of them are set aside
   size_t blockRecords = 0;  // records read and sorted at once (with their sort work)
   size_t fanIn = 0;         // runs merged at once, at least 2
-  size_t runBuffer = 0;     // read buffer of each run in a merge, a multiple of the record
-                            // length; fanIn x runBuffer <= budget
+  size_t dataBudget = 0;
+
+  // The read buffer of each of `sources` runs or inputs merged at once (sources <= fanIn):
+  // a multiple of the record length, at most kMaxRunBuffer, sources x it <= the budget.
+  size_t RunBuffer(size_t sources, size_t recordLength) const;
 };
 
-// Divides a data budget. Throws FileError when it cannot hold one record to sort or two
-// records in a merge.
-MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPerRecord);
+// Divides a data budget, setting aside a write buffer for each of `threads` writers.
+// Throws FileError when the rest cannot hold one record to sort or two in a merge.
+MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPerRecord,
+                      unsigned threads);
 
 // Cuts `records` into pieces for the sort library: at least one piece per thread (when
 // there are that many records), none larger than kMaxRecordsPerLibraryCall, sizes as

@@ -17,18 +17,21 @@ namespace {
 // Merges inputs [first, first + count) into a writer, each read through its own buffer.
 void MergeInputs(std::vector<InputFile>& inputs, size_t first, size_t count,
                  const RecordOrder& order, const SortSettings& settings, const MemoryPlan& plan,
-                 uint8_t* buffers, GatherWriter& writer, Progress& progress) {
+                 ByteSink& sink, Progress& progress) {
+  const size_t each = plan.RunBuffer(count, settings.recordLength);
+  WorkBuffer buffers = AllocateBuffer(count * each, "the merge buffers");
+  GatherWriter writer(sink, plan.writeBuffer);
   std::vector<RecordCursor> cursors;
   for (size_t i = 0; i < count; ++i) {
     InputFile& input = inputs[first + i];
     cursors.push_back(RecordCursor::Stream(input.fd, settings.recordLength,
-                                           buffers + i * plan.runBuffer, plan.runBuffer,
-                                           input.name));
+                                           buffers.get() + i * each, each, input.name));
     cursors.back().VerifyOrder(&order);
   }
   MergeRecords(cursors, order, settings.tieOrder == SORT_TIE_REVERSE_ORDER, settings.recordLength,
                writer, [&](uint64_t written) {
-                 if (progress.Due()) progress.Show("merged " + std::to_string(written) + " records");
+                 if (progress.Due())
+                   progress.Show("merged " + std::to_string(written) + " records");
                });
 }
 
@@ -43,24 +46,19 @@ void MergeFiles(const SortSettings& settings) {
   }
   OutputFile output(settings.output);
   Progress progress(settings.showProgress);
-  const MemoryPlan plan = PlanMemory(DataBudget(settings.memoryLimit), settings.recordLength, 0);
-  WorkBuffer buffers = AllocateBuffer(plan.fanIn * plan.runBuffer, "the merge buffers");
+  const MemoryPlan plan = PlanMemory(DataBudget(settings.memoryLimit), settings.recordLength, 0, 1);
 
   if (inputs.size() <= plan.fanIn) {
-    GatherWriter writer(output);
-    MergeInputs(inputs, 0, inputs.size(), order, settings, plan, buffers.get(), writer,
-                progress);
+    MergeInputs(inputs, 0, inputs.size(), order, settings, plan, output, progress);
   } else {
     // More inputs than one merge takes: consecutive groups become runs first.
     RunStore runs(settings.tempFolder, settings.recordLength);
     for (size_t first = 0; first < inputs.size(); first += plan.fanIn) {
       const size_t count = std::min(plan.fanIn, inputs.size() - first);
-      GatherWriter writer(runs);
-      MergeInputs(inputs, first, count, order, settings, plan, buffers.get(), writer, progress);
+      MergeInputs(inputs, first, count, order, settings, plan, runs, progress);
       runs.EndRun();
       for (size_t i = first; i < first + count; ++i) inputs[i].file = FileDescriptor();
     }
-    buffers.reset();
     MergeAllRuns(runs, order, settings, plan, output, progress);
   }
   output.Commit();

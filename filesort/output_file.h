@@ -41,9 +41,9 @@ class OutputFile : public ByteSink {
   std::string target_;     // where the result goes (symbolic links resolved)
   std::string temporary_;  // empty when written directly
   FileDescriptor file_;
-  int fd_ = -1;             // file_ or standard output
-  unsigned mode_ = 0;       // permissions for the finished file
-  uint64_t size_ = 0;       // bytes written to the temporary file
+  int fd_ = -1;        // file_ or standard output
+  unsigned mode_ = 0;  // permissions for the finished file
+  uint64_t size_ = 0;  // bytes written to the temporary file
   int cleanupSlot_ = -1;
   bool committed_ = false;
 };

@@ -35,8 +35,8 @@ uint64_t CountBefore(const std::vector<SortedPiece>& pieces, size_t j, size_t s,
 }
 
 void MergePart(const std::vector<SortedPiece>& pieces, const Cuts& from, const Cuts& to,
-               const RecordOrder& order, bool laterFirst, size_t recordLength, ByteSink& sink,
-               int64_t offset) {
+               const RecordOrder& order, bool laterFirst, size_t recordLength, size_t writeBuffer,
+               ByteSink& sink, int64_t offset) {
   std::vector<RecordCursor> cursors;
   for (size_t j = 0; j < pieces.size(); ++j) {
     const SortedPiece& piece = pieces[j];
@@ -47,14 +47,14 @@ void MergePart(const std::vector<SortedPiece>& pieces, const Cuts& from, const C
                           : RecordCursor::KeyEntries(first, count, piece.step, piece.indexOffset,
                                                      piece.records, recordLength));
   }
-  GatherWriter writer(sink, offset);
+  GatherWriter writer(sink, writeBuffer, offset);
   MergeRecords(cursors, order, laterFirst, recordLength, writer);
 }
 
 }  // namespace
 
-void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& order,
-                 bool laterFirst, size_t recordLength, unsigned threads, ByteSink& sink) {
+void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& order, bool laterFirst,
+                 size_t recordLength, unsigned threads, size_t writeBuffer, ByteSink& sink) {
   uint64_t total = 0;
   size_t largest = 0;
   for (size_t j = 0; j < pieces.size(); ++j) {
@@ -68,7 +68,7 @@ void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& orde
                            ? sink.Reserve(total * recordLength)
                            : -1;
   if (base < 0) {
-    MergePart(pieces, none, all, order, laterFirst, recordLength, sink, -1);
+    MergePart(pieces, none, all, order, laterFirst, recordLength, writeBuffer, sink, -1);
     return;
   }
   std::vector<Cuts> cuts(threads + 1, none);
@@ -85,7 +85,8 @@ void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& orde
   for (unsigned t = 0; t < threads; ++t) {
     auto part = [&, t, offset] {
       try {
-        MergePart(pieces, cuts[t], cuts[t + 1], order, laterFirst, recordLength, sink, offset);
+        MergePart(pieces, cuts[t], cuts[t + 1], order, laterFirst, recordLength, writeBuffer, sink,
+                  offset);
       } catch (...) {
         failures[t] = std::current_exception();
       }

@@ -18,17 +18,18 @@ namespace fixrec::filesort {
 
 // One sorted piece: records, or key table entries naming records (key_table.h).
 struct SortedPiece {
-  const uint8_t* items;      // first record or entry
+  const uint8_t* items;  // first record or entry
   uint64_t count;
-  size_t step;               // bytes from one item to the next
-  const uint8_t* records;    // for entries: the piece's records; null for records
-  size_t indexOffset;        // for entries: where the index lies
+  size_t step;             // bytes from one item to the next
+  const uint8_t* records;  // for entries: the piece's records; null for records
+  size_t indexOffset;      // for entries: where the index lies
 };
 
 // Merges the pieces (in input order) into the sink: ties to the earlier piece, or the later
 // with laterFirst. Uses up to `threads` threads when the sink takes writes at offsets and
 // there is enough to share; appends with one thread otherwise. Throws FileError.
-void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& order,
-                 bool laterFirst, size_t recordLength, unsigned threads, ByteSink& sink);
+// Each thread writes through a buffer of writeBuffer bytes.
+void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& order, bool laterFirst,
+                 size_t recordLength, unsigned threads, size_t writeBuffer, ByteSink& sink);
 
 }  // namespace fixrec::filesort

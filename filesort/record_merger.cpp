@@ -19,9 +19,8 @@ RecordCursor RecordCursor::InMemory(const uint8_t* records, uint64_t count, size
   return cursor;
 }
 
-RecordCursor RecordCursor::FileSegment(int fd, uint64_t offset, uint64_t count,
-                                       size_t recordLength, uint8_t* buffer, size_t bufferBytes,
-                                       std::string name) {
+RecordCursor RecordCursor::FileSegment(int fd, uint64_t offset, uint64_t count, size_t recordLength,
+                                       uint8_t* buffer, size_t bufferBytes, std::string name) {
   RecordCursor cursor;
   cursor.recordLength_ = cursor.step_ = recordLength;
   cursor.fd_ = fd;
@@ -35,8 +34,8 @@ RecordCursor RecordCursor::FileSegment(int fd, uint64_t offset, uint64_t count,
   return cursor;
 }
 
-RecordCursor RecordCursor::Stream(int fd, size_t recordLength, uint8_t* buffer,
-                                  size_t bufferBytes, std::string name) {
+RecordCursor RecordCursor::Stream(int fd, size_t recordLength, uint8_t* buffer, size_t bufferBytes,
+                                  std::string name) {
   RecordCursor cursor;
   cursor.recordLength_ = cursor.step_ = recordLength;
   cursor.fd_ = fd;

@@ -40,8 +40,9 @@ class RecordCursor {
   const uint8_t* current() const { return current_; }
   // The record to write for the current one: itself, or the record its entry names.
   const uint8_t* record() const {
-    return records_ == nullptr ? current_
-                               : records_ + size_t{EntryIndex(current_, indexOffset_)} * recordLength_;
+    return records_ == nullptr
+               ? current_
+               : records_ + size_t{EntryIndex(current_, indexOffset_)} * recordLength_;
   }
   void Advance();
   // True when the next Advance reads into the buffer, overwriting the current record.

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "filesort/file_io.h"
 #include "filesort/byte_sink.h"
+#include "filesort/file_io.h"
 
 namespace fixrec::filesort {
 
 class RunStore : public ByteSink {
  public:
   struct Run {
-    uint64_t offset = 0;   // of its first byte in the file
+    uint64_t offset = 0;  // of its first byte in the file
     uint64_t records = 0;
   };
 

@@ -56,8 +56,8 @@ struct BlockSorter {
     const auto count = static_cast<int32_t>(piece.count);
     if (!useKeyTable) {
       return QuickSortFastKeys(piece.records, static_cast<int32_t>(settings.recordLength), count,
-                               static_cast<int32_t>(settings.keys.size()), settings.keys.data(),
-                               0, nullptr, settings.tieOrder, kPickupCutoff);
+                               static_cast<int32_t>(settings.keys.size()), settings.keys.data(), 0,
+                               nullptr, settings.tieOrder, kPickupCutoff);
     }
     FillKeyTable(piece.records, piece.count, settings.recordLength, settings.keys, layout,
                  piece.entries);
@@ -104,17 +104,17 @@ struct BlockSorter {
 
   // Merges the sorted pieces into a sink: ties to the earlier piece, or the later with tie
   // order reverse.
-  void Merge(const std::vector<Piece>& pieces, ByteSink& sink) const {
+  void Merge(const std::vector<Piece>& pieces, size_t writeBuffer, ByteSink& sink) const {
     std::vector<SortedPiece> sorted;
     for (const Piece& piece : pieces) {
-      sorted.push_back(useKeyTable ? SortedPiece{piece.entries, piece.count, layout.width,
-                                                 piece.records, layout.indexOffset}
-                                   : SortedPiece{piece.records, piece.count,
-                                                 settings.recordLength, nullptr, 0});
+      sorted.push_back(
+          useKeyTable ? SortedPiece{piece.entries, piece.count, layout.width, piece.records,
+                                    layout.indexOffset}
+                      : SortedPiece{piece.records, piece.count, settings.recordLength, nullptr, 0});
     }
     MergePieces(sorted, useKeyTable ? entryOrder : recordOrder,
                 settings.tieOrder == SORT_TIE_REVERSE_ORDER, settings.recordLength,
-                settings.threads, sink);
+                settings.threads, writeBuffer, sink);
   }
 };
 
@@ -190,8 +190,8 @@ void SortFiles(const SortSettings& settings) {
   InputSet inputs(settings.inputs, length);
   OutputFile output(settings.output);
   Progress progress(settings.showProgress);
-  const MemoryPlan plan =
-      PlanMemory(DataBudget(settings.memoryLimit), length, sorter.WorkPerRecord());
+  const MemoryPlan plan = PlanMemory(DataBudget(settings.memoryLimit), length,
+                                     sorter.WorkPerRecord(), settings.threads);
 
   size_t blockRecords = plan.blockRecords;
   if (const auto known = inputs.KnownTotalBytes()) {
@@ -212,12 +212,12 @@ void SortFiles(const SortSettings& settings) {
     const std::vector<Piece> pieces = sorter.Cut(records, entries.get(), count);
     sorter.SortPieces(pieces);
     if (!runs && source.AtEnd()) {  // everything fits: straight to the output
-      sorter.Merge(pieces, output);
+      sorter.Merge(pieces, plan.writeBuffer, output);
       output.Commit();
       return;
     }
     if (!runs) runs.emplace(settings.tempFolder, length);
-    sorter.Merge(pieces, *runs);
+    sorter.Merge(pieces, plan.writeBuffer, *runs);
     runs->EndRun();
     if (progress.Due()) {
       progress.Show("read " + std::to_string(recordsRead) + " records, " +

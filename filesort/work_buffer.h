@@ -2,10 +2,11 @@
 // refusal becomes a FileError that says what the memory was for.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <sys/mman.h>
 #include <memory>
 #include <string>
 

@@ -65,7 +65,9 @@ void ApplyOption(std::string_view name, Parser& parser, std::string_view inlineV
                  bool& haveLength) {
   const std::string shown(name);
   auto refuse = [&] {
-    const char* command = kind == CommandKind::kCheck ? "check" : kind == CommandKind::kMerge ? "merge" : "sort";
+    const char* command = kind == CommandKind::kCheck   ? "check"
+                          : kind == CommandKind::kMerge ? "merge"
+                                                        : "sort";
     throw UsageError(std::string(command) + " takes no option '" + shown + "'");
   };
   if (name == "--record-length") {
@@ -127,10 +129,20 @@ std::optional<size_t> ParseSize(std::string_view text) {
   unsigned shift = 0;
   if (!text.empty()) {
     switch (text.back()) {
-      case 'K': case 'k': shift = 10; break;
-      case 'M': case 'm': shift = 20; break;
-      case 'G': case 'g': shift = 30; break;
-      default: break;
+      case 'K':
+      case 'k':
+        shift = 10;
+        break;
+      case 'M':
+      case 'm':
+        shift = 20;
+        break;
+      case 'G':
+      case 'g':
+        shift = 30;
+        break;
+      default:
+        break;
     }
     if (shift != 0) text.remove_suffix(1);
   }

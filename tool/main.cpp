@@ -54,8 +54,7 @@ int main(int argc, char** argv) {
     command = fixrec::tool::ParseCommandLine(argc, argv, fixrec::tool::MachineDefaults());
     command.settings.showProgress = isatty(STDERR_FILENO) != 0;
   } catch (const fixrec::tool::UsageError& error) {
-    std::fprintf(stderr, "fixrec: %s\nTry 'fixrec --help' for more information.\n",
-                 error.what());
+    std::fprintf(stderr, "fixrec: %s\nTry 'fixrec --help' for more information.\n", error.what());
     return kExitError;
   }
   try {

@@ -30,7 +30,8 @@ void FillRecord(uint8_t* record, uint64_t number, Random& random, const uint8_t*
   if (repeatedKey != nullptr) {
     std::memcpy(record, repeatedKey, kKeyLength);
   } else {
-    for (size_t k = 0; k < kKeyLength; ++k) record[k] = static_cast<uint8_t>(' ' + random.Next() % 95);
+    for (size_t k = 0; k < kKeyLength; ++k)
+      record[k] = static_cast<uint8_t>(' ' + random.Next() % 95);
   }
   std::memcpy(record + 10, "  ", 2);
   static const char kHex[] = "0123456789ABCDEF";
@@ -62,10 +63,12 @@ int main(int argc, char** argv) {
       uint8_t* record = batch.data() + i * kRecordLength;
       const uint8_t* repeated = nullptr;
       if (!earlierKeys.empty() && random.Next() % 100 < repeatPercent) {
-        repeated = earlierKeys.data() + (random.Next() % (earlierKeys.size() / kKeyLength)) * kKeyLength;
+        repeated =
+            earlierKeys.data() + (random.Next() % (earlierKeys.size() / kKeyLength)) * kKeyLength;
       }
       FillRecord(record, written + i, random, repeated);
-      if (random.Next() % 64 == 0) earlierKeys.insert(earlierKeys.end(), record, record + kKeyLength);
+      if (random.Next() % 64 == 0)
+        earlierKeys.insert(earlierKeys.end(), record, record + kKeyLength);
     }
     if (std::fwrite(batch.data(), kRecordLength, n, stdout) != n) {
       std::perror("make_records: standard output");

@@ -23,7 +23,7 @@ c++ -std=c++17 $flags "$consumer_dir/main.cpp" -o "$work/pkg-consumer" \
   $(pkg-config --cflags --libs sortlib searchlib)
 LD_LIBRARY_PATH="$work/prefix/lib" "$work/pkg-consumer"
 for file in share/fixrec/QuickSortReadMe.txt share/fixrec/PicUpBubleSortReadMe.txt \
-  share/fixrec/HashReadMe.txt bin/fixrec-demo include/sortlib/sortlib.h include/searchlib/searchlib.h; do
+  share/fixrec/HashReadMe.txt bin/fixrec-demo bin/fixrec include/sortlib/sortlib.h include/searchlib/searchlib.h; do
   test -e "$work/prefix/$file" || { echo "not installed: $file"; exit 1; }
 done
 echo "1 passed, 0 failed"

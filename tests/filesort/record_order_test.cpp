@@ -1,0 +1,68 @@
+// The file sort's own record comparison must order records exactly as the sort library
+// does, or a merge of sorted runs would interleave them wrongly.
+#include "filesort/record_order.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "../sortlib/sort_test_support.h"
+#include "filesort/key_table.h"
+
+namespace fixrec::filesort {
+namespace {
+
+// Random keys of every type and direction, lengths 1 to 12, anywhere in a 24-byte record.
+std::vector<SortKey> RandomKeys(std::mt19937& random) {
+  std::uniform_int_distribution<int> count(1, 4);
+  std::uniform_int_distribution<int> length(1, 12);
+  std::uniform_int_distribution<int> type(0, 2);
+  std::uniform_int_distribution<int> direction(0, 1);
+  std::vector<SortKey> keys(static_cast<size_t>(count(random)));
+  for (SortKey& key : keys) {
+    key.length = length(random);
+    key.position = std::uniform_int_distribution<int>(0, 24 - key.length)(random);
+    key.type = type(random);
+    key.direction = direction(random);
+  }
+  return keys;
+}
+
+TEST(RecordOrder, AgreesWithTheLibraryOnEveryPair) {
+  std::mt19937 random(14);
+  for (int round = 0; round < 200; ++round) {
+    const std::vector<SortKey> keys = RandomKeys(random);
+    // Few distinct byte values, so that keys are often equal and differ late.
+    const test::Table records = test::RandomTable(random, 24, 2, round % 2 == 0 ? 3 : 256);
+    const RecordOrder order(keys);
+    const int c = order.Compare(&records[0], &records[24]);
+    const int libraryInOrder =
+        SortCheckKeys(records.data(), 24, 2, static_cast<int32_t>(keys.size()), keys.data());
+    EXPECT_EQ(c <= 0, libraryInOrder == 1) << "round " << round;
+    EXPECT_EQ(c, -test::ReferenceCompare(keys, &records[0], &records[24])) << "round " << round;
+  }
+}
+
+TEST(RecordOrder, KeyTableEntriesSortLikeTheirRecords) {
+  std::mt19937 random(41);
+  for (int round = 0; round < 50; ++round) {
+    const std::vector<SortKey> keys = RandomKeys(random);
+    const test::Table records = test::RandomTable(random, 24, 300, 3);
+    const KeyTableLayout layout = MakeKeyTableLayout(keys);
+    std::vector<uint8_t> entries(300 * layout.width);
+    FillKeyTable(records.data(), 300, 24, keys, layout, entries.data());
+    ASSERT_EQ(QuickSortFastKeys(entries.data(), static_cast<int32_t>(layout.width), 300,
+                                static_cast<int32_t>(layout.keys.size()), layout.keys.data(), 0,
+                                nullptr, SORT_TIE_INPUT_ORDER, 16),
+              SORT_OK);
+    const std::vector<int32_t> expected = test::StableOrder(records, 24, keys);
+    for (size_t p = 0; p < 300; ++p) {
+      ASSERT_EQ(EntryIndex(&entries[p * layout.width], layout.indexOffset),
+                static_cast<uint32_t>(expected[p]))
+          << "round " << round << " position " << p;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fixrec::filesort

@@ -1,0 +1,493 @@
+// The fixrec program run end to end: sort, merge and check against an independent stable
+// sort, GNU sort's stable order, errors with their messages and exit codes, atomic output
+// and the removal of temporary files, also on a signal.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "../sortlib/sort_test_support.h"
+#include "run_program.h"
+
+namespace fixrec::test {
+namespace {
+
+// Records with few distinct byte values, so that equal keys are common and the tie order
+// shows.
+Table TieRichRecords(size_t recordLength, size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  return RandomTable(random, recordLength, count, 3);
+}
+
+std::string Bytes(const Table& table) { return std::string(table.begin(), table.end()); }
+
+// The expected output: a stable sort of the records, or for reverse ties the stable sort of
+// the records in reverse order (equal records then come last-first).
+Table Expected(Table records, size_t recordLength, const std::vector<SortKey>& keys, bool reverse) {
+  if (reverse) {
+    const size_t count = records.size() / recordLength;
+    Table reversed(records.size());
+    for (size_t i = 0; i < count; ++i) {
+      std::memcpy(&reversed[i * recordLength], &records[(count - 1 - i) * recordLength],
+                  recordLength);
+    }
+    records = reversed;
+  }
+  return Permute(records, recordLength, StableOrder(records, recordLength, keys));
+}
+
+class FixrecProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/fixrec-tool-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    tempFolder = folder + "/tmp";
+    ASSERT_EQ(mkdir(tempFolder.c_str(), 0755), 0);
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+  std::string Path(const std::string& name) const { return folder + "/" + name; }
+
+  // Names in a folder (without "." and ".."), sorted.
+  static std::vector<std::string> List(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Splits records into `parts` files in.0, in.1, ... of unequal sizes; returns their paths.
+  std::vector<std::string> WriteInputs(const Table& records, size_t recordLength, int parts) {
+    std::vector<std::string> paths;
+    const size_t count = records.size() / recordLength;
+    size_t start = 0;
+    for (int p = 0; p < parts; ++p) {
+      const size_t end = p + 1 == parts ? count : start + count * (p + 1) / (parts * 2 + 1);
+      paths.push_back(Path("in." + std::to_string(p)));
+      WriteWholeFile(paths.back(), std::string(records.begin() + start * recordLength,
+                                               records.begin() + end * recordLength));
+      start = end;
+    }
+    return paths;
+  }
+
+  ProgramResult Run(std::vector<std::string> args, const std::string& stdinPath = "/dev/null") {
+    return RunProgram(args, folder, stdinPath);
+  }
+
+  std::string folder;
+  std::string tempFolder;
+};
+
+struct SortCase {
+  const char* name;
+  size_t recordLength;
+  std::vector<const char*> keyTexts;
+  std::vector<SortKey> keys;  // the same keys, for the independent oracle
+  const char* tie;
+  const char* memory;  // null: the default (everything in memory)
+  const char* threads;
+  int inputs;
+  size_t records;
+};
+
+// With --memory 64K the data get at most half of it: a few hundred records per run, two
+// runs per merge, so these inputs pass through dozens of runs and several merge passes.
+const SortCase kSortCases[] = {
+    {"one character key in memory",
+     16,
+     {"0,4,char"},
+     {{0, 4, 2, 0}},
+     "input",
+     nullptr,
+     "2",
+     1,
+     5000},
+    {"mixed types and directions, three inputs",
+     24,
+     {"4,2,int,desc", "0,3,uint", "10,5,char,desc"},
+     {{4, 2, 1, 1}, {0, 3, 0, 0}, {10, 5, 2, 1}},
+     "input",
+     nullptr,
+     "2",
+     3,
+     6000},
+    {"reverse ties in memory", 16, {"2,3,char"}, {{2, 3, 2, 0}}, "reverse", nullptr, "2", 2, 5000},
+    {"runs and merge passes, input ties",
+     24,
+     {"4,2,int,desc", "0,3,uint"},
+     {{4, 2, 1, 1}, {0, 3, 0, 0}},
+     "input",
+     "64K",
+     "2",
+     2,
+     20000},
+    {"runs and merge passes, reverse ties, three inputs",
+     24,
+     {"1,3,char,desc"},
+     {{1, 3, 2, 1}},
+     "reverse",
+     "64K",
+     "3",
+     3,
+     20000},
+    {"keys filling the record: the records themselves are sorted",
+     8,
+     {"0,8,uint,desc"},
+     {{0, 8, 0, 1}},
+     "input",
+     "64K",
+     "2",
+     1,
+     20000},
+    {"a wide signed key through runs, one thread",
+     40,
+     {"3,20,int"},
+     {{3, 20, 1, 0}},
+     "reverse",
+     "64K",
+     "1",
+     1,
+     5000},
+};
+
+TEST_F(FixrecProgram, SortsStablyOrExactlyReversedInMemoryAndThroughRuns) {
+  uint32_t seed = 1;
+  for (const SortCase& c : kSortCases) {
+    SCOPED_TRACE(c.name);
+    const Table records = TieRichRecords(c.recordLength, c.records, seed++);
+    const std::vector<std::string> inputs = WriteInputs(records, c.recordLength, c.inputs);
+    std::vector<std::string> args = {"sort",
+                                     "--record-length",
+                                     std::to_string(c.recordLength),
+                                     "--tie",
+                                     c.tie,
+                                     "--threads",
+                                     c.threads,
+                                     "-T",
+                                     tempFolder,
+                                     "-o",
+                                     Path("out.dat")};
+    for (const char* key : c.keyTexts) args.insert(args.end(), {"--key", key});
+    if (c.memory != nullptr) args.insert(args.end(), {"--memory", c.memory});
+    args.insert(args.end(), inputs.begin(), inputs.end());
+
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");  // no progress when standard error is not a terminal
+    const Table expected =
+        Expected(records, c.recordLength, c.keys, std::string(c.tie) == "reverse");
+    EXPECT_TRUE(ReadWholeFile(Path("out.dat")) == Bytes(expected));
+    EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+    for (const std::string& input : inputs) unlink(input.c_str());
+    unlink(Path("out.dat").c_str());
+    EXPECT_EQ(List(folder), std::vector<std::string>{"tmp"});
+  }
+}
+
+TEST_F(FixrecProgram, SpeedTieGivesTheSameRecordsInOrder) {
+  const std::vector<SortKey> keys = {{0, 2, SORT_KEY_SIGNED, SORT_DESCENDING}};
+  const Table records = TieRichRecords(12, 8000, 7);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  const ProgramResult result =
+      Run({"sort", "--record-length", "12", "--key", "0,2,int,desc", "--tie", "speed", "--memory",
+           "64K", "-T", tempFolder, Path("in.dat")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const Table out(result.out.begin(), result.out.end());
+  EXPECT_TRUE(InOrder(out, 12, keys));
+  std::vector<std::string> a, b;
+  for (size_t i = 0; i < records.size(); i += 12) {
+    a.push_back(Bytes(Table(records.begin() + i, records.begin() + i + 12)));
+    b.push_back(result.out.substr(i, 12));
+  }
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(FixrecProgram, ReadsStandardInputAmongFilesAndWritesStandardOutput) {
+  const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
+  const Table records = TieRichRecords(10, 3000, 8);
+  const std::vector<std::string> inputs = WriteInputs(records, 10, 2);
+  const ProgramResult result =
+      Run({"sort", "--record-length", "10", "--key", "0,3,char", inputs[0], "-"}, inputs[1]);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(result.out == Bytes(Expected(records, 10, keys, false)));
+}
+
+TEST_F(FixrecProgram, MatchesGnuSortsStableOrderOnSortBenchmarkRecords) {
+  // 100-byte records: a 10-byte printable key (often repeated), blanks, the record number,
+  // filler, CR LF.
+  std::mt19937 random(100);
+  std::string data;
+  for (int i = 0; i < 20000; ++i) {
+    std::string record(100, ' ');
+    for (int k = 0; k < 10; ++k) record[k] = static_cast<char>('A' + random() % 3);
+    const std::string number = std::to_string(i);
+    record.replace(12, number.size(), number);
+    std::fill(record.begin() + 46, record.begin() + 98, static_cast<char>('a' + i % 26));
+    record[98] = '\r';
+    record[99] = '\n';
+    data += record;
+  }
+  WriteWholeFile(Path("in.dat"), data);
+  const std::string gnu = "LC_ALL=C sort -s -t \"$(printf '\\001')\" -k1.1,1.10 '" +
+                          Path("in.dat") + "' > '" + Path("gnu.dat") + "'";
+  ASSERT_EQ(std::system(gnu.c_str()), 0);
+  for (const char* memory : {"1G", "64K"}) {
+    const ProgramResult result =
+        Run({"sort", "--record-length", "100", "--key", "0,10,char", "--memory", memory, "-T",
+             tempFolder, "-o", Path("out.dat"), Path("in.dat")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(ReadWholeFile(Path("out.dat")) == ReadWholeFile(Path("gnu.dat"))) << memory;
+  }
+}
+
+TEST_F(FixrecProgram, OutputMayBeTheInput) {
+  const std::vector<SortKey> keys = {{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING}};
+  const Table records = TieRichRecords(16, 10000, 9);
+  WriteWholeFile(Path("data.dat"), Bytes(records));
+  chmod(Path("data.dat").c_str(), 0640);
+  for (const char* memory : {"1G", "64K"}) {
+    WriteWholeFile(Path("data.dat"), Bytes(records));
+    const ProgramResult result =
+        Run({"sort", "--record-length", "16", "--key", "0,4,uint", "--memory", memory, "-T",
+             tempFolder, "-o", Path("data.dat"), Path("data.dat")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(ReadWholeFile(Path("data.dat")) == Bytes(Expected(records, 16, keys, false)));
+  }
+  struct stat info {};
+  ASSERT_EQ(stat(Path("data.dat").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file keeps its permissions
+  EXPECT_EQ(List(folder), (std::vector<std::string>{"data.dat", "tmp"}));
+}
+
+TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
+  const std::vector<SortKey> keys = {{0, 2, SORT_KEY_UNSIGNED, SORT_DESCENDING},
+                                     {5, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
+  const Table records = TieRichRecords(20, 9000, 10);
+  const std::vector<std::string> inputs = WriteInputs(records, 20, 3);
+  for (const char* tie : {"input", "reverse"}) {
+    for (const char* memory : {"1G", "64K"}) {  // 64K: more inputs than one merge takes
+      SCOPED_TRACE(std::string(tie) + " " + memory);
+      std::vector<std::string> merge = {"merge",
+                                        "--record-length",
+                                        "20",
+                                        "--key",
+                                        "0,2,uint,desc",
+                                        "--key",
+                                        "5,3,char",
+                                        "--tie",
+                                        tie,
+                                        "--memory",
+                                        memory,
+                                        "-T",
+                                        tempFolder,
+                                        "-o",
+                                        Path("out.dat")};
+      for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string sorted = Path("sorted." + std::to_string(i));
+        ASSERT_EQ(Run({"sort", "--record-length", "20", "--key", "0,2,uint,desc", "--key",
+                       "5,3,char", "--tie", tie, "-o", sorted, inputs[i]})
+                      .exitCode,
+                  0);
+        merge.push_back(sorted);
+      }
+      const ProgramResult result = Run(merge);
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_TRUE(ReadWholeFile(Path("out.dat")) ==
+                  Bytes(Expected(records, 20, keys, std::string(tie) == "reverse")));
+      EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST_F(FixrecProgram, MergeRefusesAnInputOutOfOrder) {
+  Table sorted(10 * 200);
+  for (size_t i = 0; i < 200; ++i) sorted[i * 10] = static_cast<uint8_t>(i);
+  Table unsorted = sorted;
+  unsorted[57 * 10] = 0;  // record 57 now belongs before record 56
+  WriteWholeFile(Path("a.dat"), Bytes(sorted));
+  WriteWholeFile(Path("b.dat"), Bytes(unsorted));
+  const ProgramResult result = Run({"merge", "--record-length", "10", "--key", "0,1,uint", "-o",
+                                    Path("out.dat"), Path("a.dat"), Path("b.dat")});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "fixrec: '" + Path("b.dat") + "': record 57 is out of order\n");
+  EXPECT_EQ(List(folder), (std::vector<std::string>{"a.dat", "b.dat", "tmp"}));
+}
+
+TEST_F(FixrecProgram, CheckNamesTheFirstRecordOutOfOrder) {
+  // 150000 records: more than one read buffer of 1 MiB (104857 records of 10 bytes).
+  constexpr size_t kCount = 150000;
+  Table records(10 * kCount);
+  for (size_t i = 0; i < kCount; ++i) {
+    records[i * 10 + 2] = static_cast<uint8_t>(i >> 16);
+    records[i * 10 + 1] = static_cast<uint8_t>(i >> 8);
+    records[i * 10] = static_cast<uint8_t>(i);
+  }
+  WriteWholeFile(Path("sorted.dat"), Bytes(records));
+  const std::vector<std::string> check = {"check", "--record-length", "10", "--key", "0,3,uint"};
+  auto args = [&](const std::string& input) {
+    std::vector<std::string> a = check;
+    a.push_back(input);
+    return a;
+  };
+  ProgramResult result = Run(args(Path("sorted.dat")));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  for (size_t bad : {size_t{2}, size_t{37}, size_t{104857}, kCount - 1}) {
+    Table broken = records;
+    broken[bad * 10] = broken[bad * 10 + 1] = broken[bad * 10 + 2] = 0;  // before its predecessor
+    WriteWholeFile(Path("broken.dat"), Bytes(broken));
+    result = Run(args(Path("broken.dat")));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "fixrec: '" + Path("broken.dat") + "': record " + std::to_string(bad) +
+                              " is out of order\n");
+  }
+  result = Run(check, Path("broken.dat"));  // from standard input
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "fixrec: '-': record 149999 is out of order\n");
+}
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> args;  // {folder} stands for the test folder
+  const char* message;            // the whole of standard error, {folder} replaced
+};
+
+TEST_F(FixrecProgram, ErrorsNameTheFileAndReasonAndLeaveNoOutput) {
+  WriteWholeFile(Path("good.dat"), std::string(100, 'x'));
+  WriteWholeFile(Path("partial.dat"), std::string(105, 'x'));
+  WriteWholeFile(Path("out.dat"), "old");  // an earlier output that must survive
+  const std::string usage = "\nTry 'fixrec --help' for more information.\n";
+  const ErrorCase cases[] = {
+      {"size not a multiple of the record length",
+       {"sort", "--record-length", "10", "--key", "0,2,char", "-o", "{folder}/out.dat",
+        "{folder}/good.dat", "{folder}/partial.dat"},
+       "fixrec: '{folder}/partial.dat': size 105 bytes is not a multiple of the record length "
+       "10 (5 bytes left over)\n"},
+      {"key outside the record",
+       {"sort", "--record-length", "10", "--key", "8,4,char", "-o", "{folder}/out.dat",
+        "{folder}/good.dat"},
+       "fixrec: key '8,4,char,asc' ends at byte 12, outside the record of 10 bytes{usage}"},
+      {"bad key spec",
+       {"check", "--record-length", "10", "--key", "0,x,char", "{folder}/good.dat"},
+       "fixrec: bad key '0,x,char': the length 'x' is not a number from 1{usage}"},
+      {"no key",
+       {"sort", "--record-length", "10", "{folder}/good.dat"},
+       "fixrec: at least one --key is needed{usage}"},
+      {"bad record length",
+       {"sort", "--record-length", "0", "--key", "0,1,char"},
+       "fixrec: record length '0' is not a number from 1 to 1048576{usage}"},
+      {"bad memory size",
+       {"sort", "--record-length", "10", "--key", "0,1,char", "--memory", "12X"},
+       "fixrec: memory size '12X' is not a byte count like 64M (suffixes K, M, G){usage}"},
+      {"speed ties in a merge",
+       {"merge", "--record-length", "10", "--key", "0,1,char", "--tie", "speed"},
+       "fixrec: tie order 'speed' is not input or reverse{usage}"},
+      {"unreadable input",
+       {"sort", "--record-length", "10", "--key", "0,2,char", "-o", "{folder}/out.dat",
+        "{folder}/missing.dat"},
+       "fixrec: cannot open '{folder}/missing.dat': No such file or directory\n"},
+      {"output folder missing",
+       {"sort", "--record-length", "10", "--key", "0,2,char", "-o", "{folder}/no/out.dat",
+        "{folder}/good.dat"},
+       "fixrec: cannot create a temporary file in '{folder}/no': No such file or directory\n"},
+      {"output folder is a file",
+       {"merge", "--record-length", "10", "--key", "0,2,char", "-o", "{folder}/good.dat/out",
+        "{folder}/good.dat"},
+       "fixrec: cannot create a temporary file in '{folder}/good.dat': Not a directory\n"},
+      {"temporary folder missing",
+       {"sort", "--record-length", "10", "--key", "0,2,char", "--memory", "512", "-T",
+        "{folder}/none", "-o", "{folder}/out.dat", "{folder}/good.dat"},
+       "fixrec: cannot create a temporary file in '{folder}/none': No such file or directory\n"},
+      {"full disk",
+       {"sort", "--record-length", "10", "--key", "0,2,char", "-o", "/dev/full",
+        "{folder}/good.dat"},
+       "fixrec: cannot write '/dev/full': No space left on device\n"},
+  };
+  auto expand = [&](std::string text) {
+    for (size_t at; (at = text.find("{folder}")) != std::string::npos;) text.replace(at, 8, folder);
+    for (size_t at; (at = text.find("{usage}")) != std::string::npos;) text.replace(at, 7, usage);
+    return text;
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(expand(a));
+    const ProgramResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, expand(c.message));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadWholeFile(Path("out.dat")), "old");
+    EXPECT_EQ(List(folder),
+              (std::vector<std::string>{"good.dat", "out.dat", "partial.dat", "tmp"}));
+  }
+}
+
+TEST_F(FixrecProgram, ASignalDuringARunLeavesNoTemporaryFile) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    int feed[2];
+    ASSERT_EQ(pipe(feed), 0);
+    const pid_t pid = StartProgram({"sort", "--record-length", "10", "--key", "0,4,char",
+                                    "--memory", "64K", "-T", tempFolder, "-o", Path("out.dat")},
+                                   folder, feed[0]);
+    close(feed[0]);
+    // Enough records for several runs; the input stays open, so the sort waits for more.
+    const std::string records = Bytes(TieRichRecords(10, 20000, 11));
+    ASSERT_EQ(write(feed[1], records.data(), records.size()), static_cast<ssize_t>(records.size()));
+    bool temporaryExists = false;
+    for (int wait = 0; wait < 200 && !temporaryExists; ++wait) {
+      for (const std::string& name : List(folder)) {
+        temporaryExists |= name.rfind(".out.dat.fixrec-", 0) == 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(temporaryExists);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it read the records
+    kill(pid, signal);
+    close(feed[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    unlink(Path(".stdout").c_str());
+    unlink(Path(".stderr").c_str());
+    EXPECT_EQ(List(folder), std::vector<std::string>{"tmp"});
+    EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+  }
+}
+
+TEST_F(FixrecProgram, HelpAndUsage) {
+  ProgramResult result = Run({"--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  for (const char* part : {"SYNOPSIS", "KEYS", "OPTIONS", "EXIT STATUS", "EXAMPLES"}) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(Run({"sort", "--help"}).out, result.out);
+  result = Run({});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "fixrec: a command is needed: sort, check or merge\n"
+            "Try 'fixrec --help' for more information.\n");
+  result = Run({"check", "--record-length", "4", "--key", "0,1,char", "--threads", "2"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "fixrec: check takes no option '--threads'\n"
+            "Try 'fixrec --help' for more information.\n");
+}
+
+}  // namespace
+}  // namespace fixrec::test
