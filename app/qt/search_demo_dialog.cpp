@@ -26,6 +26,12 @@ void SearchDemoDialog::BuildControls() {
     connect(pushButton, &QPushButton::clicked, this, [this, command] { command(commandModel()); });
     return pushButton;
   };
+  // A run button starts its command on the worker thread.
+  auto runButton = [this](const char* id, const char* text, auto command) {
+    QPushButton* pushButton = NewButton(id, text);
+    connect(pushButton, &QPushButton::clicked, this, [this, command] { StartRun(command); });
+    return pushButton;
+  };
 
   QLabel* recordCount = NewStatusLabel(SearchWindowIds::RecordCount, 1);
   QLabel* keyStatus = NewStatusLabel(SearchWindowIds::KeyStatus, 1);
@@ -60,13 +66,13 @@ void SearchDemoDialog::BuildControls() {
   QLabel* hashMatches = NewStatusLabel(SearchWindowIds::HashMatches);
 
   auto* hashButtons = new QHBoxLayout;
-  hashButtons->addWidget(button(SearchWindowIds::HashSearch, "ハッシュ法検索",
-                                [](SearchWindow& m) { m.RunHashSearch(); }));
-  hashButtons->addWidget(button(SearchWindowIds::FastHashSearch, "ハッシュ法検索（高速版）",
-                                [](SearchWindow& m) { m.RunFastHashSearch(); }));
-  hashButtons->addWidget(button(SearchWindowIds::FastSimpleHashSearch,
-                                "ハッシュ法検索\n（高速簡易版）",
-                                [](SearchWindow& m) { m.RunFastSimpleHashSearch(); }));
+  hashButtons->addWidget(runButton(SearchWindowIds::HashSearch, "ハッシュ法検索",
+                                   [](SearchWindow& m) { m.RunHashSearch(); }));
+  hashButtons->addWidget(runButton(SearchWindowIds::FastHashSearch, "ハッシュ法検索（高速版）",
+                                   [](SearchWindow& m) { m.RunFastHashSearch(); }));
+  hashButtons->addWidget(runButton(SearchWindowIds::FastSimpleHashSearch,
+                                   "ハッシュ法検索\n（高速簡易版）",
+                                   [](SearchWindow& m) { m.RunFastSimpleHashSearch(); }));
   auto* hash = new QVBoxLayout;
   hash->addLayout(hashButtons);
   hash->addWidget(registrationTime);
@@ -80,8 +86,8 @@ void SearchDemoDialog::BuildControls() {
   QLabel* normalStatus = NewStatusLabel(SearchWindowIds::NormalStatus);
   QLabel* normalMatches = NewStatusLabel(SearchWindowIds::NormalMatches);
   auto* normal = new QVBoxLayout;
-  normal->addWidget(button(SearchWindowIds::NormalSearch, "通常検索",
-                           [](SearchWindow& m) { m.RunNormalSearch(); }),
+  normal->addWidget(runButton(SearchWindowIds::NormalSearch, "通常検索",
+                              [](SearchWindow& m) { m.RunNormalSearch(); }),
                     0, Qt::AlignLeft);
   normal->addWidget(normalStatus);
   normal->addWidget(normalMatches);

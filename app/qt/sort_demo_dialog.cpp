@@ -25,6 +25,13 @@ void SortDemoDialog::BuildControls() {
     connect(pushButton, &QPushButton::clicked, this, [this, command] { command(commandModel()); });
     return pushButton;
   };
+  // A run button starts its command on the worker thread.
+  auto runButton = [this](const char* id, const char* text, SortRunKind kind) {
+    QPushButton* pushButton = NewButton(id, text);
+    connect(pushButton, &QPushButton::clicked, this,
+            [this, kind] { StartRun([kind](SortWindow& m) { m.TimedSortRun(kind); }); });
+    return pushButton;
+  };
 
   auto* tableButtons = new QVBoxLayout;
   tableButtons->addWidget(button(SortWindowIds::CreateTable, "テーブル作成（ランダム）",
@@ -53,10 +60,9 @@ void SortDemoDialog::BuildControls() {
   auto* quick = new QVBoxLayout;
   quick->addWidget(button(SortWindowIds::QuickSortOption, "オプション",
                           [](SortWindow& m) { m.SetQuickSortOption(); }));
-  quick->addWidget(button(SortWindowIds::QuickSort, "クイックソート",
-                          [](SortWindow& m) { m.TimedSortRun(SortRunKind::Quick); }));
-  quick->addWidget(button(SortWindowIds::FastQuickSort, "クイックソート高速版",
-                          [](SortWindow& m) { m.TimedSortRun(SortRunKind::FastQuick); }));
+  quick->addWidget(runButton(SortWindowIds::QuickSort, "クイックソート", SortRunKind::Quick));
+  quick->addWidget(
+      runButton(SortWindowIds::FastQuickSort, "クイックソート高速版", SortRunKind::FastQuick));
   quick->addWidget(quickTime);
   quick->addWidget(button(SortWindowIds::ListQuickResult, "テーブル表示",
                           [](SortWindow& m) { m.ListResult(ResultSlot::Quick); }));
@@ -66,8 +72,8 @@ void SortDemoDialog::BuildControls() {
                           [](SortWindow& m) { m.ExplainQuickSort(); }));
 
   auto* pickup = new QVBoxLayout;
-  pickup->addWidget(button(SortWindowIds::PickupSort, "ピックアップソート",
-                           [](SortWindow& m) { m.TimedSortRun(SortRunKind::Pickup); }));
+  pickup->addWidget(
+      runButton(SortWindowIds::PickupSort, "ピックアップソート", SortRunKind::Pickup));
   pickup->addWidget(pickupTime);
   pickup->addWidget(button(SortWindowIds::ListPickupResult, "テーブル表示",
                            [](SortWindow& m) { m.ListResult(ResultSlot::Pickup); }));
@@ -78,8 +84,7 @@ void SortDemoDialog::BuildControls() {
   pickup->addStretch(1);
 
   auto* bubble = new QVBoxLayout;
-  bubble->addWidget(button(SortWindowIds::BubbleSort, "バブルソート",
-                           [](SortWindow& m) { m.TimedSortRun(SortRunKind::Bubble); }));
+  bubble->addWidget(runButton(SortWindowIds::BubbleSort, "バブルソート", SortRunKind::Bubble));
   bubble->addWidget(bubbleTime);
   bubble->addWidget(button(SortWindowIds::ListBubbleResult, "テーブル表示",
                            [](SortWindow& m) { m.ListResult(ResultSlot::Bubble); }));

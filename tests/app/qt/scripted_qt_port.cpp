@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "app/qt/background_run.h"
 #include "app/qt/window_caption.h"
 
 namespace fixrec::gui::testing {
@@ -117,7 +118,10 @@ void ClickControl(QWidget& parent, const char* id) {
   auto* button = parent.findChild<QAbstractButton*>(QString::fromLatin1(id));
   QVERIFY2(button != nullptr, id);
   QVERIFY2(button->isVisible() && button->isEnabled(), id);
+  QWidget* window = button->window();
   QTest::mouseClick(button, Qt::LeftButton);
+  // A run goes on in the background: its boxes are answered while this waits for its end.
+  QTRY_VERIFY_WITH_TIMEOUT(!window->property(RunGoingProperty).toBool(), 120000);
 }
 
 void TypeInto(QWidget& parent, const char* id, const QString& text) {

@@ -85,7 +85,8 @@ class ExplanationFiles {
 // Saves a PNG of widget as <build folder>/screenshots/<test program>-<name>.png.
 void SaveScreenshot(QWidget& widget, const QString& name);
 
-// Clicks the button with object name id inside parent (fails the test if there is none).
+// Clicks the button with object name id inside parent (fails the test if there is none or it
+// is disabled), and waits until a run that the click started has ended.
 void ClickControl(QWidget& parent, const char* id);
 // Replaces the text of the line edit id inside parent.
 void TypeInto(QWidget& parent, const char* id, const QString& text);

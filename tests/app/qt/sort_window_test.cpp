@@ -336,6 +336,60 @@ class SortWindowTest : public QObject {
     QCOMPARE(LabelsMatchModel(), 5);
   }
 
+  // A run goes on a worker thread: while the sort runs, every button of the window is disabled
+  // and the status row shows the time elapsed against the confirmed estimate; after the run
+  // every button works again and the row is hidden.
+  void buttonsAreDisabledDuringARun() {
+    PrepareTableAndKey("300");
+    const QList<QAbstractButton*> buttons = window_->findChildren<QAbstractButton*>();
+    QStringList enabledWhileSorting;
+    QString noteWhileSorting;
+    port_->onRefresh = [&] {
+      if (Label(Ids::PickupTime) != U("ソート実行中...")) return;
+      for (QAbstractButton* button : buttons) {
+        if (button->isEnabled()) enabledWhileSorting << button->objectName();
+      }
+      noteWhileSorting = Label("runnote");
+      SaveScreenshot(*window_, QStringLiteral("window-102-running"));
+    };
+    ClickControl(*window_, Ids::PickupSort);
+    port_->onRefresh = nullptr;
+    QVERIFY2(Label(Ids::PickupTime).startsWith(U("時間：")), qPrintable(Label(Ids::PickupTime)));
+    QVERIFY2(enabledWhileSorting.isEmpty(), qPrintable(enabledWhileSorting.join(QLatin1Char(' '))));
+    QVERIFY2(noteWhileSorting.startsWith(U("経過 ")), qPrintable(noteWhileSorting));
+    QVERIFY2(noteWhileSorting.contains(U("見積もり")), qPrintable(noteWhileSorting));
+    for (QAbstractButton* button : buttons) {
+      QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+    }
+    QVERIFY(!window_->findChild<QWidget*>(QStringLiteral("runstatus"))->isVisible());
+  }
+
+  // The close box during a run: the window says that it waits, the run ends as usual, then the
+  // window closes and frees the tables, once (a free while the sort still works on a table,
+  // or a second free, fails under the sanitizers).
+  void closeDuringARunWaitsForItsEnd() {
+    PrepareTableAndKey("300");
+    bool openAfterClose = false;
+    QString noteAtEnd;
+    port_->onBox = [&](const ShownBox& box) {
+      if (box.withCancel) {  // the estimate question: the run has begun
+        window_->close();
+        openAfterClose = window_->isVisible();
+      } else if (box.text == U("終了！！")) {
+        noteAtEnd = Label("runnote");
+      }
+    };
+    ClickControl(*window_, Ids::BubbleSort);
+    port_->onBox = nullptr;
+    QVERIFY(openAfterClose);
+    QVERIFY2(noteAtEnd.contains(U("ウィンドウを閉じます")), qPrintable(noteAtEnd));
+    QCOMPARE(port_->boxes.back().text, U("終了！！"));
+    QVERIFY(!window_->isVisible());
+    QVERIFY(state_->Table.empty());
+    QVERIFY(state_->BubbleResult.empty());
+    QCOMPARE(state_->KeySelection, 0);
+  }
+
   // Button 1, Escape and the close box all close the window and free its tables.
   void closingFreesTheTables_data() {
     QTest::addColumn<QString>("how");

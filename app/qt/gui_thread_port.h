@@ -1,0 +1,43 @@
+// A UiPort for window models that run on a worker thread: every call is carried out by the
+// wrapped port on the GUI thread, and the worker waits for its answer, as it waits for a user.
+#ifndef FIXREC_APP_QT_GUI_THREAD_PORT_H
+#define FIXREC_APP_QT_GUI_THREAD_PORT_H
+
+#include <functional>
+
+#include "app/core/ui_port.h"
+
+class QObject;
+
+namespace fixrec::gui {
+
+class GuiThreadPort : public UiPort {
+ public:
+  // Calls reach target on the thread of context, which must outlive the port; a call made on
+  // that thread goes straight through. onEstimateAnswered (on that thread) hears the seconds
+  // of each estimate question and whether the user agreed to the run.
+  GuiThreadPort(UiPort& target, QObject& context,
+                std::function<void(int32_t seconds, bool accepted)> onEstimateAnswered = {});
+
+  void ShowMessage(const DialogMessage& message) override;
+  void OpenInTextViewer(const std::string& fileName) override;
+  bool ConfirmRun(const RunEstimate& estimate) override;
+  CountChoice RunRecordCountDialog(int32_t recordCount, int32_t duplicatePercent) override;
+  int32_t RunSortKeyDialog(int32_t keySelection) override;
+  int32_t RunCompareChoiceDialog() override;
+  int32_t RunSearchKeyDialog(SearchKeySettings& settings) override;
+  std::optional<uint32_t> RunQuickSortOptionDialog(int32_t pickupCutoff) override;
+  void RefreshLabels() override;
+
+ private:
+  // Runs call on the context's thread and returns when it has run.
+  void OnGuiThread(const std::function<void()>& call);
+
+  UiPort& target_;
+  QObject& context_;
+  std::function<void(int32_t, bool)> onEstimateAnswered_;
+};
+
+}  // namespace fixrec::gui
+
+#endif  // FIXREC_APP_QT_GUI_THREAD_PORT_H
