@@ -29,6 +29,10 @@ void GuiThreadPort::OpenInTextViewer(const std::string& fileName) {
   OnGuiThread([&] { target_.OpenInTextViewer(fileName); });
 }
 
+void GuiThreadPort::ShowRunFinished(const DialogMessage& message) {
+  OnGuiThread([&] { target_.ShowRunFinished(message); });
+}
+
 bool GuiThreadPort::ConfirmRun(const RunEstimate& estimate) {
   bool accepted = false;
   OnGuiThread([&] {

@@ -21,6 +21,7 @@ class GuiThreadPort : public UiPort {
 
   void ShowMessage(const DialogMessage& message) override;
   void OpenInTextViewer(const std::string& fileName) override;
+  void ShowRunFinished(const DialogMessage& message) override;
   bool ConfirmRun(const RunEstimate& estimate) override;
   CountChoice RunRecordCountDialog(int32_t recordCount, int32_t duplicatePercent) override;
   int32_t RunSortKeyDialog(int32_t keySelection) override;
