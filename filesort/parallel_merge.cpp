@@ -12,19 +12,25 @@ namespace {
 // Below this many records one thread merges faster than several start.
 constexpr uint64_t kParallelMinimum = uint64_t{1} << 16;
 
-using Cuts = std::vector<uint64_t>;  // per piece: how many of its items come before
+using Cuts = std::vector<uint64_t>;  // per piece: how many of its records come before
 
-// The number of items of piece j that come before item p of piece s in the total order.
+// The record at position p of a sorted piece.
+const uint8_t* RecordAt(const SortedPiece& piece, uint64_t p, size_t recordLength) {
+  return piece.records + static_cast<size_t>(piece.order[p]) * recordLength;
+}
+
+// The number of records of piece j that come before position p of piece s in the total
+// order.
 uint64_t CountBefore(const std::vector<SortedPiece>& pieces, size_t j, size_t s, uint64_t p,
-                     const RecordOrder& order, bool laterFirst) {
+                     const RecordOrder& order, bool laterFirst, size_t recordLength) {
   if (j == s) return p;
-  const uint8_t* splitter = pieces[s].items + p * pieces[s].step;
+  const uint8_t* splitter = RecordAt(pieces[s], p, recordLength);
   const bool pieceFirst = laterFirst ? j > s : j < s;  // wins ties against the splitter
   uint64_t low = 0;
   uint64_t high = pieces[j].count;
   while (low < high) {
     const uint64_t mid = low + (high - low) / 2;
-    const int c = order.Compare(pieces[j].items + mid * pieces[j].step, splitter);
+    const int c = order.Compare(RecordAt(pieces[j], mid, recordLength), splitter);
     if (c < 0 || (c == 0 && pieceFirst)) {
       low = mid + 1;
     } else {
@@ -40,12 +46,8 @@ void MergePart(const std::vector<SortedPiece>& pieces, const Cuts& from, const C
   std::vector<RecordCursor> cursors;
   for (size_t j = 0; j < pieces.size(); ++j) {
     const SortedPiece& piece = pieces[j];
-    const uint8_t* first = piece.items + from[j] * piece.step;
-    const uint64_t count = to[j] - from[j];
-    cursors.push_back(piece.records == nullptr
-                          ? RecordCursor::InMemory(first, count, recordLength)
-                          : RecordCursor::KeyEntries(first, count, piece.step, piece.indexOffset,
-                                                     piece.records, recordLength));
+    cursors.push_back(
+        RecordCursor::InOrder(piece.records, piece.order + from[j], to[j] - from[j], recordLength));
   }
   GatherWriter writer(sink, writeBuffer, offset);
   MergeRecords(cursors, order, laterFirst, recordLength, writer);
@@ -76,7 +78,7 @@ void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& orde
   for (unsigned t = 1; t < threads; ++t) {
     const uint64_t p = pieces[largest].count * t / threads;
     for (size_t j = 0; j < pieces.size(); ++j) {
-      cuts[t][j] = CountBefore(pieces, j, largest, p, order, laterFirst);
+      cuts[t][j] = CountBefore(pieces, j, largest, p, order, laterFirst, recordLength);
     }
   }
   std::vector<std::exception_ptr> failures(threads);

@@ -16,13 +16,12 @@
 
 namespace fixrec::filesort {
 
-// One sorted piece: records, or key table entries naming records (key_table.h).
+// One sorted piece: its records, and their order (order[i] is the index of the record
+// that belongs at position i).
 struct SortedPiece {
-  const uint8_t* items;  // first record or entry
+  const uint8_t* records;
+  const int32_t* order;
   uint64_t count;
-  size_t step;             // bytes from one item to the next
-  const uint8_t* records;  // for entries: the piece's records; null for records
-  size_t indexOffset;      // for entries: where the index lies
 };
 
 // Merges the pieces (in input order) into the sink: ties to the earlier piece, or the later

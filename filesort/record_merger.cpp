@@ -9,20 +9,10 @@
 
 namespace fixrec::filesort {
 
-RecordCursor RecordCursor::InMemory(const uint8_t* records, uint64_t count, size_t recordLength) {
-  RecordCursor cursor;
-  cursor.recordLength_ = cursor.step_ = recordLength;
-  if (count > 0) {
-    cursor.current_ = records;
-    cursor.end_ = records + count * recordLength;
-  }
-  return cursor;
-}
-
 RecordCursor RecordCursor::FileSegment(int fd, uint64_t offset, uint64_t count, size_t recordLength,
                                        uint8_t* buffer, size_t bufferBytes, std::string name) {
   RecordCursor cursor;
-  cursor.recordLength_ = cursor.step_ = recordLength;
+  cursor.recordLength_ = recordLength;
   cursor.fd_ = fd;
   cursor.positional_ = true;
   cursor.offset_ = offset;
@@ -37,7 +27,7 @@ RecordCursor RecordCursor::FileSegment(int fd, uint64_t offset, uint64_t count, 
 RecordCursor RecordCursor::Stream(int fd, size_t recordLength, uint8_t* buffer, size_t bufferBytes,
                                   std::string name) {
   RecordCursor cursor;
-  cursor.recordLength_ = cursor.step_ = recordLength;
+  cursor.recordLength_ = recordLength;
   cursor.fd_ = fd;
   cursor.remainingBytes_ = UINT64_MAX;
   cursor.buffer_ = buffer;
@@ -47,18 +37,14 @@ RecordCursor RecordCursor::Stream(int fd, size_t recordLength, uint8_t* buffer, 
   return cursor;
 }
 
-RecordCursor RecordCursor::KeyEntries(const uint8_t* entries, uint64_t count, size_t entryWidth,
-                                      size_t indexOffset, const uint8_t* records,
-                                      size_t recordLength) {
+RecordCursor RecordCursor::InOrder(const uint8_t* records, const int32_t* order, uint64_t count,
+                                   size_t recordLength) {
   RecordCursor cursor;
-  cursor.step_ = entryWidth;
   cursor.recordLength_ = recordLength;
   cursor.records_ = records;
-  cursor.indexOffset_ = indexOffset;
-  if (count > 0) {
-    cursor.current_ = entries;
-    cursor.end_ = entries + count * entryWidth;
-  }
+  cursor.order_ = order;
+  cursor.orderEnd_ = order + count;
+  if (count > 0) cursor.current_ = records + static_cast<size_t>(order[0]) * recordLength;
   return cursor;
 }
 
@@ -94,17 +80,20 @@ void RecordCursor::Refill() {
 
 void RecordCursor::Advance() {
   const uint8_t* previous = current_;
-  current_ += step_;
   if (records_ != nullptr) {
-    // The records of entries are scattered; ask for one a few entries ahead so that it
-    // is in the cache by the time it is written.
-    constexpr size_t kAhead = 8;
-    if (static_cast<size_t>(end_ - current_) > kAhead * step_) {
-      const uint8_t* ahead =
-          records_ + size_t{EntryIndex(current_ + kAhead * step_, indexOffset_)} * recordLength_;
+    ++order_;
+    current_ = order_ == orderEnd_ ? nullptr : records_ + size_t(*order_) * recordLength_;
+    // The records lie scattered; ask for one a few places ahead so that it is in the cache
+    // by the time it is compared and written.
+    constexpr ptrdiff_t kAhead = 8;
+    if (orderEnd_ - order_ > kAhead) {
+      const uint8_t* ahead = records_ + size_t(order_[kAhead]) * recordLength_;
       for (size_t line = 0; line < recordLength_; line += 64) __builtin_prefetch(ahead + line);
     }
+    ++index_;
+    return;
   }
+  current_ += recordLength_;
   if (current_ == end_) {
     if (verify_ != nullptr) {
       std::memcpy(previous_.data(), previous, recordLength_);
@@ -181,7 +170,7 @@ void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, 
     RecordCursor& cursor = cursors[tree.Winner()];
     const uint8_t* record = cursor.current();
     if (record == nullptr) break;  // every cursor is exhausted
-    writer.Put(cursor.record(), recordLength);
+    writer.Put(record, recordLength);
     if (cursor.RefillsOnAdvance()) writer.Flush();
     cursor.Advance();
     tree.Replay();

@@ -13,40 +13,33 @@
 #include <vector>
 
 #include "filesort/byte_sink.h"
-#include "filesort/key_table.h"
 #include "filesort/record_order.h"
 
 namespace fixrec::filesort {
 
-// One sorted sequence of records: in memory, a segment of a file read with pread, or a
-// stream read to its end. File cursors read through a buffer of the caller's.
+// One sorted sequence of records: records in memory taken in a given order, a segment of
+// a file read with pread, or a stream read to its end. File cursors read through a buffer of the
+// caller's.
 class RecordCursor {
  public:
-  static RecordCursor InMemory(const uint8_t* records, uint64_t count, size_t recordLength);
   static RecordCursor FileSegment(int fd, uint64_t offset, uint64_t count, size_t recordLength,
                                   uint8_t* buffer, size_t bufferBytes, std::string name);
   static RecordCursor Stream(int fd, size_t recordLength, uint8_t* buffer, size_t bufferBytes,
                              std::string name);
-  // Sorted key table entries (key_table.h) in memory whose records lie at `records`: the
-  // merge compares the entries and writes the records they name.
-  static RecordCursor KeyEntries(const uint8_t* entries, uint64_t count, size_t entryWidth,
-                                 size_t indexOffset, const uint8_t* records, size_t recordLength);
+  // Records in memory taken in a sorted order: order[0 .. count-1] are the indices of
+  // the records at `records` in the order to merge them.
+  static RecordCursor InOrder(const uint8_t* records, const int32_t* order, uint64_t count,
+                              size_t recordLength);
 
   // Makes Advance check that each record is in order after its predecessor, throwing
   // FileError "'NAME': record N is out of order" (N counted from 0) when one is not.
   void VerifyOrder(const RecordOrder* order);
 
-  // The current record (or key table entry), or null when the sequence is exhausted.
+  // The current record, or null when the sequence is exhausted.
   const uint8_t* current() const { return current_; }
-  // The record to write for the current one: itself, or the record its entry names.
-  const uint8_t* record() const {
-    return records_ == nullptr
-               ? current_
-               : records_ + size_t{EntryIndex(current_, indexOffset_)} * recordLength_;
-  }
   void Advance();
   // True when the next Advance reads into the buffer, overwriting the current record.
-  bool RefillsOnAdvance() const { return fd_ >= 0 && current_ + step_ == end_; }
+  bool RefillsOnAdvance() const { return fd_ >= 0 && current_ + recordLength_ == end_; }
 
  private:
   RecordCursor() = default;
@@ -54,11 +47,11 @@ class RecordCursor {
 
   const uint8_t* current_ = nullptr;
   const uint8_t* end_ = nullptr;
-  size_t step_ = 0;          // bytes from one record (or entry) to the next
-  size_t recordLength_ = 0;  // bytes of a record
-  // Key table entries: where their records lie (null for records).
+  size_t recordLength_ = 0;
+  // Records taken in a sorted order (null otherwise): the next indices and their end.
   const uint8_t* records_ = nullptr;
-  size_t indexOffset_ = 0;
+  const int32_t* order_ = nullptr;
+  const int32_t* orderEnd_ = nullptr;
   // File backing (fd_ < 0 for memory).
   int fd_ = -1;
   bool positional_ = false;

@@ -8,7 +8,6 @@
 #include "filesort/file_io.h"
 #include "filesort/file_sort.h"
 #include "filesort/input_files.h"
-#include "filesort/key_table.h"
 #include "filesort/memory_plan.h"
 #include "filesort/output_file.h"
 #include "filesort/parallel_merge.h"
@@ -21,49 +20,33 @@
 namespace fixrec::filesort {
 namespace {
 
-// Partitions of at most this many records are finished by the library's pickup sort.
-constexpr int32_t kPickupCutoff = 16;
-
 struct Piece {
-  uint8_t* records;
+  const uint8_t* records;
   uint64_t count;
-  uint8_t* entries;  // its key table, or null when the records are sorted themselves
+  int32_t* order;  // filled by the sort: the index of the record at each position
 };
 
-// How the pieces of a block are sorted and merged.
+// How the pieces of a block are sorted and merged. The library's SortOrderKeys gives each
+// piece's order as record indices without moving a record; the merge then reads the
+// records where they lie, so a block is only ever read (and may be a mapped file).
 struct BlockSorter {
   const SortSettings& settings;
-  RecordOrder recordOrder;
-  KeyTableLayout layout;
-  bool useKeyTable;
-  RecordOrder entryOrder;
+  RecordOrder order;
 
-  explicit BlockSorter(const SortSettings& s)
-      : settings(s),
-        recordOrder(s.keys),
-        layout(MakeKeyTableLayout(s.keys)),
-        useKeyTable(KeyTablePays(layout, s.recordLength)),
-        entryOrder(layout.keys) {}
+  explicit BlockSorter(const SortSettings& s) : settings(s), order(s.keys) {}
 
-  // Memory per record besides the record itself.
+  // Memory per record besides the record itself: its place in the order array and the
+  // fast quick sort's work memory.
   size_t WorkPerRecord() const {
-    return useKeyTable ? layout.width + SortWorkPerRecord(layout.keys, settings.tieOrder)
-                       : SortWorkPerRecord(settings.keys, settings.tieOrder);
+    return sizeof(int32_t) + SortWorkPerRecord(settings.keys, settings.tieOrder);
   }
 
-  // Sorts one piece with the library's fast quick sort and the tie order; returns its status.
+  // Orders one piece with the library's fast quick sort and the tie order; its status.
   int32_t SortPiece(const Piece& piece) const {
-    const auto count = static_cast<int32_t>(piece.count);
-    if (!useKeyTable) {
-      return QuickSortFastKeys(piece.records, static_cast<int32_t>(settings.recordLength), count,
-                               static_cast<int32_t>(settings.keys.size()), settings.keys.data(), 0,
-                               nullptr, settings.tieOrder, kPickupCutoff);
-    }
-    FillKeyTable(piece.records, piece.count, settings.recordLength, settings.keys, layout,
-                 piece.entries);
-    return QuickSortFastKeys(piece.entries, static_cast<int32_t>(layout.width), count,
-                             static_cast<int32_t>(layout.keys.size()), layout.keys.data(), 0,
-                             nullptr, settings.tieOrder, kPickupCutoff);
+    return SortOrderKeys(piece.records, static_cast<int32_t>(settings.recordLength),
+                         static_cast<int32_t>(piece.count),
+                         static_cast<int32_t>(settings.keys.size()), settings.keys.data(),
+                         settings.tieOrder, piece.order);
   }
 
   // Sorts the pieces, up to `threads` at a time. Throws FileError when the library fails
@@ -92,12 +75,12 @@ struct BlockSorter {
     }
   }
 
-  std::vector<Piece> Cut(uint8_t* records, uint8_t* entries, uint64_t count) const {
+  std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count) const {
     std::vector<Piece> pieces;
     for (uint64_t n : PlanPieces(count, settings.threads)) {
-      pieces.push_back({records, n, useKeyTable ? entries : nullptr});
+      pieces.push_back({records, n, order});
       records += n * settings.recordLength;
-      entries += useKeyTable ? n * layout.width : 0;
+      order += n;
     }
     return pieces;
   }
@@ -106,14 +89,8 @@ struct BlockSorter {
   // order reverse.
   void Merge(const std::vector<Piece>& pieces, size_t writeBuffer, ByteSink& sink) const {
     std::vector<SortedPiece> sorted;
-    for (const Piece& piece : pieces) {
-      sorted.push_back(
-          useKeyTable ? SortedPiece{piece.entries, piece.count, layout.width, piece.records,
-                                    layout.indexOffset}
-                      : SortedPiece{piece.records, piece.count, settings.recordLength, nullptr, 0});
-    }
-    MergePieces(sorted, useKeyTable ? entryOrder : recordOrder,
-                settings.tieOrder == SORT_TIE_REVERSE_ORDER, settings.recordLength,
+    for (const Piece& piece : pieces) sorted.push_back({piece.records, piece.order, piece.count});
+    MergePieces(sorted, order, settings.tieOrder == SORT_TIE_REVERSE_ORDER, settings.recordLength,
                 settings.threads, writeBuffer, sink);
   }
 };
@@ -135,13 +112,13 @@ WorkBuffer AllocateBlock(size_t& records, size_t length) {
 }
 
 // Where the records of one block come from: read into a buffer of ours, or, for a single
-// regular input whose records are only read (the key table is sorted, not the records), a
-// window mapped from the file, which spares the copy and the clearing of fresh memory.
+// regular input, a window mapped from the file (the records are only read), which spares
+// the copy and the clearing of fresh memory.
 class BlockSource {
  public:
-  BlockSource(InputSet& inputs, size_t recordLength, size_t blockRecords, bool readOnly)
+  BlockSource(InputSet& inputs, size_t recordLength, size_t blockRecords)
       : inputs_(inputs), length_(recordLength), blockRecords_(blockRecords) {
-    file_ = readOnly ? inputs.OnlyRegularFile() : nullptr;
+    file_ = inputs.OnlyRegularFile();
     if (file_ == nullptr) {
       buffer_ = AllocateBlock(blockRecords_, length_);
     } else {
@@ -152,7 +129,7 @@ class BlockSource {
   size_t blockRecords() const { return blockRecords_; }
 
   // The next block's records and their number (0 at the end). Valid until the next call.
-  std::pair<uint8_t*, size_t> Next() {
+  std::pair<const uint8_t*, size_t> Next() {
     if (file_ == nullptr) return {buffer_.get(), inputs_.Read(buffer_.get(), blockRecords_)};
     window_.reset();
     const size_t count = static_cast<size_t>(std::min<uint64_t>(remaining_, blockRecords_));
@@ -160,8 +137,7 @@ class BlockSource {
     window_.emplace(file_->fd, offset_, count * length_, file_->name);
     offset_ += count * length_;
     remaining_ -= count;
-    // Mapped records are only read: the sort works on the key table.
-    return {const_cast<uint8_t*>(window_->data()), count};
+    return {window_->data(), count};
   }
 
   bool AtEnd() { return file_ == nullptr ? inputs_.AtEnd() : remaining_ == 0; }
@@ -197,11 +173,9 @@ void SortFiles(const SortSettings& settings) {
   if (const auto known = inputs.KnownTotalBytes()) {
     blockRecords = static_cast<size_t>(std::min<uint64_t>(blockRecords, *known / length));
   }
-  BlockSource source(inputs, length, blockRecords, sorter.useKeyTable);
-  WorkBuffer entries;
-  if (sorter.useKeyTable) {
-    entries = AllocateBuffer(source.blockRecords() * sorter.layout.width, "the key table");
-  }
+  BlockSource source(inputs, length, blockRecords);
+  WorkBuffer order = AllocateBuffer(std::max<size_t>(source.blockRecords(), 1) * sizeof(int32_t),
+                                    "the sorted order");
 
   std::optional<RunStore> runs;
   uint64_t recordsRead = 0;
@@ -209,7 +183,8 @@ void SortFiles(const SortSettings& settings) {
     const auto [records, count] = source.Next();
     recordsRead += count;
     if (count == 0) break;
-    const std::vector<Piece> pieces = sorter.Cut(records, entries.get(), count);
+    const std::vector<Piece> pieces =
+        sorter.Cut(records, reinterpret_cast<int32_t*>(order.get()), count);
     sorter.SortPieces(pieces);
     if (!runs && source.AtEnd()) {  // everything fits: straight to the output
       sorter.Merge(pieces, plan.writeBuffer, output);
@@ -225,10 +200,8 @@ void SortFiles(const SortSettings& settings) {
     }
   }
   source.Release();
-  entries.reset();
-  if (runs) {
-    MergeAllRuns(*runs, sorter.recordOrder, settings, plan, output, progress);
-  }
+  order.reset();
+  if (runs) MergeAllRuns(*runs, sorter.order, settings, plan, output, progress);
   output.Commit();
 }
 

@@ -7,7 +7,6 @@
 #include <random>
 
 #include "../sortlib/sort_test_support.h"
-#include "filesort/key_table.h"
 
 namespace fixrec::filesort {
 namespace {
@@ -43,23 +42,19 @@ TEST(RecordOrder, AgreesWithTheLibraryOnEveryPair) {
   }
 }
 
-TEST(RecordOrder, KeyTableEntriesSortLikeTheirRecords) {
+TEST(RecordOrder, AgreesWithTheLibrarysSortedOrder) {
   std::mt19937 random(41);
   for (int round = 0; round < 50; ++round) {
     const std::vector<SortKey> keys = RandomKeys(random);
     const test::Table records = test::RandomTable(random, 24, 300, 3);
-    const KeyTableLayout layout = MakeKeyTableLayout(keys);
-    std::vector<uint8_t> entries(300 * layout.width);
-    FillKeyTable(records.data(), 300, 24, keys, layout, entries.data());
-    ASSERT_EQ(QuickSortFastKeys(entries.data(), static_cast<int32_t>(layout.width), 300,
-                                static_cast<int32_t>(layout.keys.size()), layout.keys.data(), 0,
-                                nullptr, SORT_TIE_INPUT_ORDER, 16),
+    std::vector<int32_t> order(300);
+    ASSERT_EQ(SortOrderKeys(records.data(), 24, 300, static_cast<int32_t>(keys.size()), keys.data(),
+                            SORT_TIE_INPUT_ORDER, order.data()),
               SORT_OK);
-    const std::vector<int32_t> expected = test::StableOrder(records, 24, keys);
-    for (size_t p = 0; p < 300; ++p) {
-      ASSERT_EQ(EntryIndex(&entries[p * layout.width], layout.indexOffset),
-                static_cast<uint32_t>(expected[p]))
-          << "round " << round << " position " << p;
+    const RecordOrder compare(keys);
+    for (size_t p = 1; p < 300; ++p) {
+      const int c = compare.Compare(&records[order[p - 1] * 24], &records[order[p] * 24]);
+      ASSERT_TRUE(c < 0 || (c == 0 && order[p - 1] < order[p])) << "round " << round;
     }
   }
 }
