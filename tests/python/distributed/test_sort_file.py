@@ -1,0 +1,167 @@
+"""The distributed sort gives the bytes of the single-machine sort, fails before any task
+on what it can check, and leaves no output when a task fails."""
+
+import os
+import signal
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import fixrec
+import fixrec.distributed
+from conftest import distributed, local_cluster, reference_sort, write_records
+
+MIXED_KEYS = ["0,3,char", "4,4,int,desc", "8,2,uint"]
+
+
+def mixed_records(n=6000, seed=5):
+    """24-byte records whose keys take few values (signs included), so ties abound."""
+    rng = np.random.default_rng(seed)
+    records = rng.integers(0, 256, (n, 24), dtype=np.uint8)
+    records[:, 0:3] = rng.integers(0, 2, (n, 3)) * 0xC1
+    records[:, 4:8] = (rng.integers(-2, 2, n).astype("<i4") << 20).view(np.uint8).reshape(n, 4)
+    records[:, 8:10] = rng.integers(0, 2, (n, 2))
+    return records
+
+
+def skewed_records(n=6000, seed=6):
+    """Nine records in ten carry the same key."""
+    rng = np.random.default_rng(seed)
+    records = rng.integers(0, 256, (n, 16), dtype=np.uint8)
+    common = rng.random(n) < 0.9
+    records[common, 0:4] = [7, 0, 0, 0]
+    return records
+
+
+CASES = [  # (records, keys, tie, partitions)
+    pytest.param(mixed_records, MIXED_KEYS, "input", 4, id="mixed-input"),
+    pytest.param(mixed_records, MIXED_KEYS, "reverse", 3, id="mixed-reverse"),
+    pytest.param(skewed_records, ["0,4,uint"], "input", 5, id="skewed-input"),
+    pytest.param(skewed_records, ["0,4,uint,desc", "8,1,int"], "reverse", None,
+                 id="skewed-reverse-default-partitions"),
+]
+
+
+@pytest.mark.parametrize("make,keys,tie,partitions", CASES)
+def test_output_is_the_single_machine_sort(client, tmp_path, make, keys, tie, partitions):
+    source = write_records(tmp_path / "in.dat", make())
+    fixrec.distributed.sort_file(source, tmp_path / "out.dat", source.stat().st_size // len(
+        make()), keys, tie=tie, client=client, partitions=partitions)
+    record_length = source.stat().st_size // len(make())
+    assert (tmp_path / "out.dat").read_bytes() == reference_sort(source, record_length, keys, tie)
+    assert sorted(os.listdir(tmp_path)) == ["in.dat", "out.dat"]
+
+
+def test_output_may_replace_the_input(client, tmp_path):
+    source = write_records(tmp_path / "data.dat", mixed_records(500))
+    expected = reference_sort(source, 24, MIXED_KEYS, "input")
+    fixrec.distributed.sort_file(source, source, 24, MIXED_KEYS, client=client, partitions=2)
+    assert source.read_bytes() == expected
+
+
+class NoTasks:
+    """A client that fails the test if the sort asks it for anything."""
+
+    def __getattr__(self, name):
+        raise AssertionError(f"client.{name} used before the arguments were checked")
+
+
+REFUSED = [  # (input name, record length, keys, error, message)
+    pytest.param("missing.dat", 24, MIXED_KEYS, FileNotFoundError, "missing.dat",
+                 id="missing input"),
+    pytest.param(".", 24, MIXED_KEYS, IsADirectoryError, "", id="folder as input"),
+    pytest.param("in.dat", 25, MIXED_KEYS, ValueError, "not a whole number of 25-byte",
+                 id="partial record"),
+    pytest.param("in.dat", 24, ["0,3,text"], ValueError, "key type 'text'", id="bad key type"),
+    pytest.param("in.dat", 24, ["0,3"], ValueError, "POSITION,LENGTH,TYPE", id="short key spec"),
+    pytest.param("in.dat", 24, ["20,5,uint"], ValueError,
+                 "key 20,5,uint,asc: キーの位置がレコードの長さよりはみ出ている！",
+                 id="key past the record"),
+]
+
+
+@pytest.mark.parametrize("name,record_length,keys,error,message", REFUSED)
+def test_bad_arguments_fail_before_any_task(tmp_path, name, record_length, keys, error, message):
+    write_records(tmp_path / "in.dat", mixed_records(10))
+    with pytest.raises(error, match=message):
+        fixrec.distributed.sort_file(tmp_path / name, tmp_path / "out.dat", record_length,
+                                     keys, client=NoTasks())
+    assert os.listdir(tmp_path) == ["in.dat"]
+
+
+class TruncatingClient:
+    """Shortens the input after the checks, when the first task is submitted."""
+
+    def __init__(self, client, path):
+        self.client, self.path = client, path
+
+    def submit(self, *args, **kwargs):
+        if self.path.stat().st_size > 700 * 24:
+            os.truncate(self.path, 700 * 24)
+        return self.client.submit(*args, **kwargs)
+
+    def __getattr__(self, name):
+        return getattr(self.client, name)
+
+
+def test_failed_task_is_named_and_leaves_no_output(client, tmp_path):
+    source = write_records(tmp_path / "in.dat", mixed_records(1000))
+    with pytest.raises(fixrec.distributed.DistributedSortError,
+                       match=r"split 2 of 2 \(records 500 to 999\).*ended early"):
+        fixrec.distributed.sort_file(source, tmp_path / "out.dat", 24, MIXED_KEYS,
+                                     client=TruncatingClient(client, source), partitions=2)
+    assert os.listdir(tmp_path) == ["in.dat"]
+
+
+class KillAfterFirstPartition(distributed.WorkerPlugin):
+    """Kills its worker process as soon as the worker has sorted and written a partition,
+    once for the whole cluster (the marker file says it happened)."""
+
+    def __init__(self, marker):
+        self.marker = marker
+
+    def transition(self, key, start, finish, **kwargs):
+        if finish == "memory" and str(key).startswith("fixrec-sort-"):
+            try:
+                os.close(os.open(self.marker, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+            except FileExistsError:
+                return
+            os.kill(os.getpid(), signal.SIGKILL)
+
+
+def test_worker_killed_mid_sort_still_gives_identical_output(tmp_path):
+    source = write_records(tmp_path / "in.dat", mixed_records(20000, seed=8))
+    marker = tmp_path / "killed"
+    with local_cluster() as cluster, distributed.Client(cluster) as client:
+        client.register_worker_plugin(KillAfterFirstPartition(str(marker)), name="kill")
+        fixrec.distributed.sort_file(source, tmp_path / "out.dat", 24, MIXED_KEYS,
+                                     client=client, partitions=6)
+    assert marker.exists()
+    assert (tmp_path / "out.dat").read_bytes() == reference_sort(source, 24, MIXED_KEYS, "input")
+
+
+def run_command(*arguments):
+    return subprocess.run([sys.executable, "-m", "fixrec.distributed", *arguments],
+                          capture_output=True, text=True)
+
+
+def test_command_sorts_on_a_running_scheduler(client, tmp_path):
+    source = write_records(tmp_path / "in.dat", mixed_records(3000))
+    keys = [a for spec in MIXED_KEYS for a in ("--key", spec)]
+    done = run_command("--scheduler", client.scheduler.address, "sort", "--record-length",
+                       "24", *keys, "--tie", "reverse", "-o", str(tmp_path / "out.dat"),
+                       str(source))
+    assert done.returncode == 0, done.stderr
+    assert (tmp_path / "out.dat").read_bytes() == reference_sort(source, 24, MIXED_KEYS,
+                                                                 "reverse")
+
+
+def test_command_reports_errors_with_status_2(tmp_path):
+    write_records(tmp_path / "in.dat", mixed_records(10))
+    done = run_command("sort", "--record-length", "24", "--key", "0,30,char", "-o",
+                       str(tmp_path / "out.dat"), str(tmp_path / "in.dat"))
+    assert done.returncode == 2
+    assert "key 0,30,char,asc: キーの長さが不正です！" in done.stderr
+    assert os.listdir(tmp_path) == ["in.dat"]
