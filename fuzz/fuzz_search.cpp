@@ -8,29 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "searchlib/searchlib.h"
 
 namespace {
 
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-  uint16_t Word() { return static_cast<uint16_t>(Byte() | Byte() << 8); }
-  bool Empty() const { return offset_ >= size_; }
-  size_t Remaining() const { return size_ - offset_; }
-  const uint8_t* Rest() const { return data_ + offset_; }
-  void Skip(size_t n) { offset_ += std::min(n, Remaining()); }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t offset_ = 0;
-};
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fixrec::fuzz::Input;
+using fixrec::fuzz::Require;
 
 void FuzzOneCallSearch(Input& in) {
   const int32_t recordLength = 1 + in.Byte() % 32;
@@ -74,21 +58,49 @@ void FuzzOneCallSearch(Input& in) {
   Require(HashSearchFree(search) == 1);
 }
 
+// Setting up a list writes all 65536 buckets, a cost no small input should pay: one list of
+// the largest capacity lives across inputs. Each input starts from an empty list of its own
+// capacity (nodes beyond it are treated as taken) and empties the few buckets it used
+// afterwards through the control block's visible fields, so its cost follows its length.
+constexpr int32_t LargestCapacity = 40;
+constexpr uint16_t ListBuckets[] = {0, 1, 0x7FFF, 0xFFFF};
+
+HashList& SharedList() {
+  static HashList list = [] {
+    HashList made;
+    Require(HashListInit(&made, LargestCapacity) == 1);
+    return made;
+  }();
+  if (list.buckets == nullptr) Require(HashListInit(&list, LargestCapacity) == 1);
+  return list;
+}
+
+void EmptyUsedBuckets(HashList& list) {
+  if (list.buckets == nullptr) return;  // released by the input: set up again next time
+  for (uint16_t bucket : ListBuckets) {
+    list.buckets[bucket].first = nullptr;
+    list.buckets[bucket].tail = &list.buckets[bucket].first;
+  }
+  list.nextFree = list.nodes;
+  list.poolEnd = list.nodes + LargestCapacity;
+  list.cursor = nullptr;
+}
+
 void FuzzListOperations(Input& in) {
-  const int32_t capacity = 1 + in.Byte() % 40;
-  HashList list;
-  Require(HashListInit(&list, capacity) == 1 && HashLastError == HASH_OK);
-  std::vector<std::vector<void*>> model(4);  // buckets used: 0, 1, 0x7FFF, 0xFFFF
-  const uint16_t buckets[] = {0, 1, 0x7FFF, 0xFFFF};
+  const int32_t capacity = 1 + in.Byte() % LargestCapacity;
+  HashList& list = SharedList();
+  list.poolEnd = list.nodes + capacity;  // the pool this input may fill
+  std::vector<std::vector<void*>> model(4);
   static uint8_t records[64];
   int32_t used = 0;
   bool released = false;
+  bool packed = false;
   for (int step = 0; step < 64 && !in.Empty(); ++step) {
     const uint8_t op = in.Byte() % 5;
     const size_t b = in.Byte() % 4;
     if (op == 0) {
       void* record = in.Byte() % 8 == 0 ? nullptr : &records[in.Byte() % 64];
-      const int32_t result = HashListAdd(&list, buckets[b], record);
+      const int32_t result = HashListAdd(&list, ListBuckets[b], record);
       if (!released && used < capacity) {
         Require(result == 1 && HashLastError == HASH_OK);
         model[b].push_back(record);
@@ -97,7 +109,7 @@ void FuzzListOperations(Input& in) {
         Require(result == 0 && HashLastError == HASH_LIST_FULL);
       }
     } else if (op == 1 && !released) {
-      void* record = HashListFirst(&list, buckets[b]);
+      void* record = HashListFirst(&list, ListBuckets[b]);
       if (model[b].empty()) {
         Require(record == nullptr && HashLastError == HASH_END_OF_LIST);
         continue;
@@ -110,18 +122,20 @@ void FuzzListOperations(Input& in) {
       }
       Require(HashLastError == HASH_END_OF_LIST && walked == model[b]);
       Require(HashListNext(&list) == nullptr && HashLastError == HASH_END_OF_LIST);
-    } else if (op == 2 && !released) {
+    } else if (op == 2 && !released && !packed) {
+      // Packing reads every bucket; once per input keeps the input's cost in bounds.
+      packed = true;
       PackedIndex* index = PackedIndexBuild(&list);
       Require(index != nullptr && HashLastError == HASH_OK);
       for (size_t k = 0; k < 4; ++k) {
         int32_t n = -1;
-        void* const* slots = PackedIndexBucket(index, buckets[k], &n);
+        void* const* slots = PackedIndexBucket(index, ListBuckets[k], &n);
         Require(n == static_cast<int32_t>(model[k].size()));
         for (int32_t s = 0; s < n; ++s) Require(slots[s] == model[k][s]);
         Require(slots[n] == nullptr);
       }
       Require(PackedIndexFree(index) == 1);
-    } else if (op == 3) {
+    } else if (op == 3 && in.Byte() % 4 == 0) {
       Require(HashListFree(&list) == 1 && HashLastError == HASH_OK);
       released = true;
     } else if (op == 4) {
@@ -129,7 +143,7 @@ void FuzzListOperations(Input& in) {
       Require(HashListFirst(nullptr, 0) == nullptr && HashLastError == HASH_BAD_PARAMETER);
     }
   }
-  Require(HashListFree(&list) == 1);
+  EmptyUsedBuckets(list);
 }
 
 }  // namespace

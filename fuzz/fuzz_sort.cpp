@@ -9,33 +9,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "sort_test_support.h"
 #include "sortlib/sortlib.h"
 
 namespace {
 
-// Reads the fuzzer's bytes front to back; runs out into zeros.
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-  int32_t Int() {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= uint32_t{Byte()} << (8 * k);
-    return static_cast<int32_t>(v);
-  }
-  size_t Remaining() const { return size_ - offset_; }
-  const uint8_t* Rest() const { return data_ + offset_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t offset_ = 0;
-};
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fixrec::fuzz::Input;
+using fixrec::fuzz::Require;
 
 // A key that lies in the record most of the time, or anything at all.
 SortKey ChooseKey(Input& in, int32_t recordLength) {
