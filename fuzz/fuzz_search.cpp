@@ -61,7 +61,8 @@ void FuzzOneCallSearch(Input& in) {
 // Setting up a list writes all 65536 buckets, a cost no small input should pay: one list of
 // the largest capacity lives across inputs. Each input starts from an empty list of its own
 // capacity (nodes beyond it are treated as taken) and empties the few buckets it used
-// afterwards through the control block's visible fields, so its cost follows its length.
+// afterwards through the control block's visible fields, returning the list to the state
+// HashListInit leaves (empty buckets, a zeroed pool), so its cost follows its length.
 constexpr int32_t LargestCapacity = 40;
 constexpr uint16_t ListBuckets[] = {0, 1, 0x7FFF, 0xFFFF};
 
@@ -81,6 +82,7 @@ void EmptyUsedBuckets(HashList& list) {
     list.buckets[bucket].first = nullptr;
     list.buckets[bucket].tail = &list.buckets[bucket].first;
   }
+  std::memset(static_cast<void*>(list.nodes), 0, sizeof(HashNode) * LargestCapacity);
   list.nextFree = list.nodes;
   list.poolEnd = list.nodes + LargestCapacity;
   list.cursor = nullptr;
