@@ -266,13 +266,13 @@ TEST(FastQuickSort, ARefusedWorkAreaIsAMemoryFailureBeforeAnyRecordIsRead) {
   Table table(1000 * 4);
   int32_t mark = 1;
   MeteredAllocator::limit = size_t{1} << 26;
-  sort::SetWorkAreaAllocator(MeteredAllocator::Allocate, MeteredAllocator::Release);
+  sort::SetAllocationHooks(MeteredAllocator::Allocate, MeteredAllocator::Release);
   // The record count exceeds the table: the call must refuse before reading records.
   for (int32_t tie : {0, -1}) {
     EXPECT_EQ(QuickSortFastKeys(table.data(), 1000, 1 << 30, 1000, keys.data(), 1, &mark, tie, 32),
               SORT_OUT_OF_MEMORY);
   }
-  sort::SetWorkAreaAllocator(nullptr, nullptr);
+  sort::SetAllocationHooks(nullptr, nullptr);
   MeteredAllocator::limit = SIZE_MAX;
   EXPECT_EQ(mark, 1);
   EXPECT_EQ(MeteredAllocator::held, 0u);
@@ -294,9 +294,9 @@ TEST(FastQuickSort, WorkMemoryStaysWithin24BytesPerRecordForWideKeys) {
       Table table = input;
       std::vector<int32_t> noMarks;
       MeteredAllocator::peak = 0;
-      sort::SetWorkAreaAllocator(MeteredAllocator::Allocate, MeteredAllocator::Release);
+      sort::SetAllocationHooks(MeteredAllocator::Allocate, MeteredAllocator::Release);
       const int32_t status = Fast(table, 200, keys, noMarks, tie);
-      sort::SetWorkAreaAllocator(nullptr, nullptr);
+      sort::SetAllocationHooks(nullptr, nullptr);
       ASSERT_EQ(status, SORT_OK);
       EXPECT_TRUE(InOrder(table, 200, keys));
       // What the keys' widths add beyond the per-record arrays: samples, bounds, pivots.
