@@ -8,6 +8,15 @@ using fixrec::search::ReleaseBlock;
 
 // A list nobody can walk or add to; what a failed set-up and a release leave behind.
 void ClearList(HashList& list) { list = HashList{}; }
+
+// Appends record to bucket; the caller has checked that the pool has a free node.
+inline void AppendNode(HashList& list, uint16_t bucket, void* record) {
+  HashNode* node = list.nextFree++;
+  node->record = record;  // next is still null: a pool node is handed out only once
+  HashBucket& b = list.buckets[bucket];
+  *b.tail = node;
+  b.tail = &node->next;
+}
 }  // namespace
 
 extern "C" int32_t HashListInit(HashList* list, int32_t capacity) {
@@ -72,7 +81,7 @@ extern "C" int32_t HashListAdd(HashList* list, uint16_t bucket, void* record) {
     HashLastError = HASH_LIST_FULL;
     return 0;
   }
-  fixrec::search::AppendNode(*list, bucket, record);
+  AppendNode(*list, bucket, record);
   return 1;
 }
 

@@ -1,7 +1,20 @@
 // One-call index of a whole table and the search for records with equal key bytes.
-#include <utility>
-
+//
+// The index is sized to the table: an open-addressing table of slots, at least 1.4
+// slots per record, one slot per distinct key, each holding the key's 32-bit hash
+// tag and the first record with that key; the records with the same key are chained
+// in table order through one link per record. A search reads one slot line and,
+// when a tag matches, one record; the records that follow come straight from the
+// links. The bucket lists and the packed index, with their 16 bits, are not used here.
+#include "searchlib/key_slots.h"
 #include "searchlib/search_internal.h"
+
+// The handle. The slot table and the links are separate blocks owned by it.
+struct HashSearch {
+  fixrec::search::KeySlots slots;
+  int32_t keyLength;
+  uint32_t cursor;  // link of the next record of the search under way, or NoRecord
+};
 
 namespace fixrec::search {
 namespace {
@@ -19,127 +32,10 @@ int32_t CheckSearchParameters(const void* table, int32_t recordLength, int32_t r
   return HASH_OK;
 }
 
-// A bit set over the unfolded key hashes of the table: a search key whose bit is
-// clear has no equal key in the table, which the search learns without reading the
-// bucket entry (a cache miss in a table of 65536 entries). About eight bits per
-// record, at most 2^20 bits (128 KB), so that it stays in the processor's
-// second-level cache; at 199,999 records it turns away about four in five absent keys.
-struct KeyFilter {
-  uint64_t* words;  // owned
-  uint32_t shift;   // 32 - log2(bit count)
-
-  static constexpr uint32_t MinBitsLog2 = 6;
-  static constexpr uint32_t MaxBitsLog2 = 20;
-
-  static uint32_t BitsLog2(size_t recordCount) {
-    uint32_t bitsLog2 = MinBitsLog2;
-    while (bitsLog2 < MaxBitsLog2 && (size_t{1} << bitsLog2) < recordCount * 8) ++bitsLog2;
-    return bitsLog2;
-  }
-  // The bit of an unfolded hash: its top bits after a multiplicative mix.
-  size_t Bit(uint32_t h) const { return (h * 0x9E3779B1u) >> shift; }
-  void Set(uint32_t h) {
-    const size_t bit = Bit(h);
-    words[bit >> 6] |= uint64_t{1} << (bit & 63);
-  }
-  bool MayHold(uint32_t h) const {
-    const size_t bit = Bit(h);
-    return (words[bit >> 6] >> (bit & 63)) & 1;
-  }
-};
-
-}  // namespace
-}  // namespace fixrec::search
-
-// The handle and, in the same block right after it, the key buffer.
-struct HashSearch {
-  uint8_t* keyCopy;  // key of the last HashFind; HashFindNext compares against it
-  void** cursor;     // next slot to examine; null before the first HashFind
-  void** bucketEnd;  // one past the last record slot of the bucket searched
-  int32_t keyPosition;
-  int32_t keyLength;
-  PackedIndex* index;  // owned
-  // Owned, one per slot of the index: the hash tag of the slot's key. Equal keys
-  // have equal tags, so a candidate whose tag differs from the search key's is
-  // passed over without touching its record (whose key is a cache miss away).
-  uint16_t* slotTags;
-  fixrec::search::KeyFilter filter;  // owned words
-  void** runStart;                   // first slot of the bucket searched
-  const uint16_t* entryTags;         // the tags kept in that bucket's entry
-  uint16_t keyTag;                   // hash tag of keyCopy
-};
-
-namespace fixrec::search {
-namespace {
-
-// The blocks a build obtains before the handle exists; whatever is still held
-// when the build returns is released.
-struct BuildParts {
-  HashList list{};
-  uint16_t* nodeTags = nullptr;  // hash tag of the k-th record
-  KeyFilter filter{};
-  PackedIndex* index = nullptr;
-  uint16_t* slotTags = nullptr;
-
-  // Releases go straight to the blocks, leaving HashLastError as the build set it.
-  ~BuildParts() {
-    ReleaseLists();
-    if (index != nullptr) ReleaseBlock(index->slots);
-    ReleaseBlock(index);
-    ReleaseBlock(filter.words);
-    ReleaseBlock(slotTags);
-  }
-  void ReleaseLists() {
-    ReleaseBlock(list.buckets);
-    ReleaseBlock(list.nodes);
-    list = HashList{};
-    ReleaseBlock(nodeTags);
-    nodeTags = nullptr;
-  }
-};
-
-// Registers every record of the table in the parts' list (whose capacity is
-// recordCount) under the hash of its key, in table order, and keeps the hash tag
-// of the k-th record in nodeTags[k] and its hash in the filter.
-void RegisterTable(BuildParts& parts, const uint8_t* table, size_t recordLength, size_t recordCount,
-                   size_t keyPosition, size_t keyLength) {
-  const uint8_t* record = table;
-  for (size_t k = 0; k < recordCount; ++k, record += recordLength) {
-    const uint32_t h = KeyHashWord(record + keyPosition, keyLength);
-    parts.nodeTags[k] = HashTag(h);
-    parts.filter.Set(h);
-    AppendNode(parts.list, FoldHash(h), const_cast<uint8_t*>(record));
-  }
-}
-
-// True when the record in slot is not null and its key equals keyCopy.
-inline bool KeyMatches(const HashSearch& search, void* slot) {
-  return slot != nullptr && std::memcmp(static_cast<const uint8_t*>(slot) + search.keyPosition,
-                                        search.keyCopy, static_cast<size_t>(search.keyLength)) == 0;
-}
-
 void* EndOfSearch(HashSearch& search) {
-  search.cursor = search.bucketEnd;
+  search.cursor = NoRecord;
   HashLastError = HASH_END_OF_LIST;
   return nullptr;
-}
-
-// Goes on from the handle's cursor to the end of its bucket and returns the first
-// record whose key equals keyCopy, leaving the cursor after it; or sets the
-// cursor to the bucket end and reports the end. A record's tag comes from the
-// bucket entry (already in cache) for the first records, else from slotTags.
-void* ScanBucket(HashSearch& search) {
-  void** const end = search.bucketEnd;
-  for (void** slot = search.cursor; slot != end; ++slot) {
-    const auto position = static_cast<size_t>(slot - search.runStart);
-    const uint16_t tag = position < InlineTags ? search.entryTags[position]
-                                               : search.slotTags[slot - search.index->slots];
-    if (tag == search.keyTag && KeyMatches(search, *slot)) {
-      search.cursor = slot + 1;
-      return *slot;
-    }
-  }
-  return EndOfSearch(search);
 }
 
 }  // namespace
@@ -150,44 +46,17 @@ extern "C" HashSearch* HashSearchBuild(const void* table, int32_t recordLength, 
   using namespace fixrec::search;
   HashLastError = CheckSearchParameters(table, recordLength, recordCount, keyPosition, keyLength);
   if (HashLastError != HASH_OK) return nullptr;
-
-  BuildParts parts;
-  if (HashListInit(&parts.list, recordCount) == 0) return nullptr;  // out of memory
-  const auto count = static_cast<size_t>(recordCount);
-  const uint32_t filterBitsLog2 = KeyFilter::BitsLog2(count);
-  parts.nodeTags = AllocateArray<uint16_t>(count);
-  parts.filter.shift = 32 - filterBitsLog2;
-  parts.filter.words = AllocateArray<uint64_t>((size_t{1} << filterBitsLog2) / 64, true);
-  if (parts.nodeTags == nullptr || parts.filter.words == nullptr) {
+  auto* search = AllocateArray<HashSearch>(1);
+  if (search == nullptr ||
+      !search->slots.Build(static_cast<const uint8_t*>(table), static_cast<size_t>(recordLength),
+                           static_cast<size_t>(recordCount), static_cast<size_t>(keyPosition),
+                           static_cast<size_t>(keyLength))) {
+    ReleaseBlock(search);
     HashLastError = HASH_OUT_OF_MEMORY;
     return nullptr;
   }
-  RegisterTable(parts, static_cast<const uint8_t*>(table), static_cast<size_t>(recordLength), count,
-                static_cast<size_t>(keyPosition), static_cast<size_t>(keyLength));
-
-  parts.slotTags = AllocateArray<uint16_t>(count + BucketCount);
-  if (parts.slotTags != nullptr)
-    parts.index = PackLists(parts.list, parts.nodeTags, parts.slotTags);
-  parts.ReleaseLists();  // the temporary lists are done with, packed or not
-  auto* search = parts.index == nullptr
-                     ? nullptr
-                     : static_cast<HashSearch*>(AllocateBlock(
-                           1, sizeof(HashSearch) + static_cast<size_t>(keyLength), false));
-  if (search == nullptr) {
-    HashLastError = HASH_OUT_OF_MEMORY;
-    return nullptr;
-  }
-  search->keyCopy = reinterpret_cast<uint8_t*>(search + 1);
-  search->cursor = nullptr;
-  search->bucketEnd = nullptr;
-  search->keyPosition = keyPosition;
   search->keyLength = keyLength;
-  search->index = std::exchange(parts.index, nullptr);
-  search->slotTags = std::exchange(parts.slotTags, nullptr);
-  search->filter = std::exchange(parts.filter, KeyFilter{});
-  search->runStart = nullptr;
-  search->entryTags = nullptr;
-  search->keyTag = 0;
+  search->cursor = NoRecord;
   HashLastError = HASH_OK;
   return search;
 }
@@ -203,32 +72,23 @@ extern "C" void* HashFind(HashSearch* search, const void* key, int32_t keyLength
     HashLastError = HASH_KEY_LENGTH_MISMATCH;  // the search under way is kept
     return nullptr;
   }
-  const auto length = static_cast<size_t>(keyLength);
-  std::memcpy(search->keyCopy, key, length);
-  // Hashed from the caller's bytes (equal to the copy) so that the hash need not
-  // wait for the copy's stores.
-  const uint32_t h = KeyHashWord(static_cast<const uint8_t*>(key), length);
-  search->keyTag = HashTag(h);
-  if (!search->filter.MayHold(h)) {
-    // No key of the table has this hash: the search ends before it begins.
-    search->cursor = search->bucketEnd = search->runStart = nullptr;
-    return EndOfSearch(*search);
-  }
-  const PackedBucket& entry = search->index->entries[FoldHash(h)];
-  search->runStart = search->index->slots + entry.firstSlot;
-  search->entryTags = entry.tags;
-  search->cursor = search->runStart;
-  search->bucketEnd = search->runStart + entry.count;
-  return ScanBucket(*search);
+  const uint32_t first = search->slots.Find(static_cast<const uint8_t*>(key));
+  if (first == NoRecord) return EndOfSearch(*search);
+  search->cursor = search->slots.Next(first);
+  return search->slots.Record(first);
 }
 
 extern "C" void* HashFindNext(HashSearch* search) {
+  using namespace fixrec::search;
   HashLastError = HASH_OK;
   if (search == nullptr) {
     HashLastError = HASH_BAD_PARAMETER;
     return nullptr;
   }
-  return fixrec::search::ScanBucket(*search);
+  const uint32_t record = search->cursor;
+  if (record == NoRecord) return EndOfSearch(*search);
+  search->cursor = search->slots.Next(record);
+  return search->slots.Record(record);
 }
 
 extern "C" int32_t HashSearchFree(HashSearch* search) {
@@ -237,9 +97,7 @@ extern "C" int32_t HashSearchFree(HashSearch* search) {
     HashLastError = HASH_BAD_PARAMETER;
     return 0;
   }
-  PackedIndexFree(search->index);
-  fixrec::search::ReleaseBlock(search->slotTags);
-  fixrec::search::ReleaseBlock(search->filter.words);
+  search->slots.Release();
   fixrec::search::ReleaseBlock(search);
   return 1;
 }

@@ -1,6 +1,6 @@
 // Internals shared by the search library's sources: the allocation seam, the
-// hash arithmetic, node appending and packing, and the layouts of the opaque
-// index and search handle. Not installed.
+// hash arithmetic, node appending, and the layout of the opaque packed index.
+// Not installed.
 #ifndef FIXREC_SEARCHLIB_SEARCH_INTERNAL_H
 #define FIXREC_SEARCHLIB_SEARCH_INTERNAL_H
 
@@ -65,35 +65,11 @@ inline uint32_t KeyHashWord(const uint8_t* key, size_t length) {
 // The bucket number of an accumulator: the sum of its halves, truncated to 16 bits.
 inline uint16_t FoldHash(uint32_t h) { return static_cast<uint16_t>(h + (h >> 16)); }
 
-// The upper half of an accumulator. Together with the bucket number it gives the
-// whole accumulator back (lower half = bucket - upper half), so within one bucket
-// two keys with different accumulators always have different tags.
-inline uint16_t HashTag(uint32_t h) { return static_cast<uint16_t>(h >> 16); }
-
-// ---- Lists ---------------------------------------------------------------------------
-// Appends record to bucket; the caller has checked that the pool has a free node.
-inline void AppendNode(HashList& list, uint16_t bucket, void* record) {
-  HashNode* node = list.nextFree++;
-  node->record = record;  // next is still null: a pool node is handed out only once
-  HashBucket& b = list.buckets[bucket];
-  *b.tail = node;
-  b.tail = &node->next;
-}
-
 // ---- Packed index --------------------------------------------------------------------
-inline constexpr size_t InlineTags = 4;
-
-// 16 bytes, so that a lookup touches one cache line. The run is kept as a slot
-// number rather than a pointer, which frees room for the tags of its first
-// records: a search whose bucket holds at most InlineTags records needs nothing
-// but this entry to pass over every record with another key.
 struct PackedBucket {
-  uint32_t firstSlot;         // slot number of the run's first record (an empty bucket: its null)
-  int32_t count;              // records of the run, its closing null not counted
-  uint16_t tags[InlineTags];  // hash tags of the first records when built with
-                              // tags (HashSearchBuild), else 0
+  uint32_t firstSlot;  // slot number of the run's first record (an empty bucket: its null)
+  int32_t count;       // records of the run, its closing null not counted
 };
-static_assert(sizeof(PackedBucket) == 16);
 
 }  // namespace fixrec::search
 
@@ -102,16 +78,5 @@ struct PackedIndex {
   size_t recordCount;  // slots holds recordCount + 65536 entries
   fixrec::search::PackedBucket entries[fixrec::search::BucketCount];
 };
-
-namespace fixrec::search {
-
-// Builds the index of a set-up list (see PackedIndexBuild) without touching
-// HashLastError. When nodeTags is not null, also stores nodeTags[k] for the k-th
-// node of the pool into slotTags beside the slot of its record (0 beside the
-// closing nulls; slotTags holds the index's slot count) and into the entries'
-// inline tags. Returns null only when memory runs out, with nothing left allocated.
-PackedIndex* PackLists(HashList& list, const uint16_t* nodeTags, uint16_t* slotTags);
-
-}  // namespace fixrec::search
 
 #endif  // FIXREC_SEARCHLIB_SEARCH_INTERNAL_H

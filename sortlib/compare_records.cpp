@@ -55,26 +55,25 @@ int32_t CompareUnsignedBytes(const uint8_t* a, const uint8_t* b, size_t n) {
   return Sign(Load64(a), Load64(b));
 }
 
+int32_t CompareKeyValues(int32_t type, const uint8_t* a, const uint8_t* b, size_t n) {
+  switch (type) {
+    case SORT_KEY_UNSIGNED:
+      return CompareUnsignedBytes(a, b, n);
+    case SORT_KEY_SIGNED:
+      return CompareSigned(a, b, n);
+    default:
+      return CompareCharacters(a, b, n);
+  }
+}
+
 int32_t CompareRecords(const SortContext& context, const uint8_t* a, const uint8_t* b) {
   for (int32_t k = 0; k < context.keyCount; ++k) {
     const SortKey& key = context.keys[k];
-    const uint8_t* ka = a + key.position;
-    const uint8_t* kb = b + key.position;
-    const auto n = static_cast<size_t>(key.length);
-    int32_t r;
-    switch (key.type) {
-      case SORT_KEY_UNSIGNED:
-        r = CompareUnsignedBytes(ka, kb, n);
-        break;
-      case SORT_KEY_SIGNED:
-        r = CompareSigned(ka, kb, n);
-        break;
-      case SORT_KEY_CHARACTERS:
-        r = CompareCharacters(ka, kb, n);
-        break;
-      default:
-        return 0;  // an unknown type ends the comparison as equal
+    if (key.type < SORT_KEY_UNSIGNED || key.type > SORT_KEY_CHARACTERS) {
+      return 0;  // an unknown type ends the comparison as equal
     }
+    const int32_t r = CompareKeyValues(key.type, a + key.position, b + key.position,
+                                       static_cast<size_t>(key.length));
     if (r != 0) return key.direction == SORT_DESCENDING ? r : -r;
   }
   return 0;

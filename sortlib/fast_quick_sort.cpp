@@ -8,6 +8,7 @@
 // the order that comes out is exactly the pointer sort's, while the comparisons mostly read
 // memory in sequence.
 #include "sortlib/key_forms.h"
+#include "sortlib/key_tail.h"
 #include "sortlib/range_partition.h"
 #include "sortlib/sort_internal.h"
 #include "sortlib/sorted_indices.h"
@@ -44,6 +45,9 @@ class InlineKeys {
       : keys_(keys), indices_(indices), width4_(width4) {}
 
   const uint8_t* KeyAt(size_t position) const { return keys_ + position * width4_; }
+  void NormalizedKeyAt(uint8_t* destination, size_t position) const {
+    std::memcpy(destination, KeyAt(position), width4_);
+  }
   Pivot MakePivot(const uint8_t* key) const { return key; }
   bool SortsBefore(size_t i, size_t j) const { return KeySortsBefore(KeyAt(i), KeyAt(j), width4_); }
   bool SortsBeforePivot(size_t i, Pivot pivot) const {
@@ -65,47 +69,76 @@ class InlineKeys {
   size_t width4_;
 };
 
-// Wide keys stay where they were built; a position holds the key's top eight bytes and
-// its record's index, and the rest of the key is read only when the top bytes are equal.
-class PrefixedKeys {
+// Wide keys are not stored: a position holds the top eight bytes of its record's
+// normalized key and the record's index, and when the top bytes are equal the rest of the
+// key is compared from the records (and, for a pivot, from an image of its tail).
+class RecordTailKeys {
  public:
   struct Entry {
-    uint32_t high, low, index;  // the key's top two words, then where the key is
+    uint32_t high, low, index;  // the key's top two words, then its record
   };
   struct Pivot {
     uint64_t prefix;
-    const uint8_t* key;
+    const uint8_t* image;  // the tail of the pivot's normalized key
   };
 
-  PrefixedKeys(const uint8_t* keys, Entry* entries, size_t width4)
-      : keys_(keys), entries_(entries), width4_(width4) {}
+  RecordTailKeys(const SortContext& context, const KeyTail& tail, int32_t tieOrder, size_t width4,
+                 Entry* entries, uint8_t* images)
+      : context_(context),
+        tail_(tail),
+        tieOrder_(tieOrder),
+        width4_(width4),
+        entries_(entries),
+        images_(images) {}
 
-  void Fill(size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      const uint64_t prefix = Load64(keys_ + i * width4_ + width4_ - 8);
+  // Fills the entries in record order and returns the records that carry the greatest
+  // and the smallest normalized key (the first of equals).
+  std::pair<size_t, size_t> Fill() {
+    size_t largest = 0;
+    size_t smallest = 0;
+    for (size_t i = 0; i < context_.recordCount; ++i) {
+      const uint64_t prefix = tail_.Prefix(RecordAt(i));
       entries_[i] = {static_cast<uint32_t>(prefix >> 32), static_cast<uint32_t>(prefix),
                      static_cast<uint32_t>(i)};
+      if (SortsBefore(i, largest)) largest = i;
+      if (SortsBefore(smallest, i)) smallest = i;
     }
+    return {largest, smallest};
   }
-  const uint8_t* KeyAt(size_t position) const {
-    return keys_ + size_t{entries_[position].index} * width4_;
+  // The normalized key of the record at a position, tie index included.
+  void NormalizedKeyAt(uint8_t* destination, size_t position) const {
+    const uint32_t index = entries_[position].index;
+    size_t tieBytes = 0;
+    if (tieOrder_ != 0) {
+      Store32(destination, tieOrder_ < 0 ? ~index : index);
+      tieBytes = 4;
+    }
+    NormalizeKeys(context_, destination + tieBytes, RecordAt(index), width4_ - tieBytes);
   }
-  Pivot MakePivot(const uint8_t* key) const { return {Load64(key + width4_ - 8), key}; }
+  // A partition compares with two pivots at once, P and then Q: their images take
+  // turns in the two image buffers.
+  Pivot MakePivot(const uint8_t* key) {
+    uint8_t* image = images_ + nextImage_ * tail_.ImageSize();
+    nextImage_ ^= 1;
+    tail_.MakeImage(image, key);
+    return {tail_.PrefixOfNormalized(key), image};
+  }
   bool SortsBefore(size_t i, size_t j) const {
     const uint64_t a = Prefix(entries_[i]);
     const uint64_t b = Prefix(entries_[j]);
     if (a != b) return a > b;
-    return KeySortsBefore(KeyAt(i), KeyAt(j), width4_ - 8);
+    return tail_.Compare(RecordAt(entries_[i].index), entries_[i].index,
+                         RecordAt(entries_[j].index), entries_[j].index) > 0;
   }
   bool SortsBeforePivot(size_t i, const Pivot& pivot) const {
     const uint64_t a = Prefix(entries_[i]);
     if (a != pivot.prefix) return a > pivot.prefix;
-    return KeySortsBefore(KeyAt(i), pivot.key, width4_ - 8);
+    return tail_.CompareToImage(RecordAt(entries_[i].index), entries_[i].index, pivot.image) > 0;
   }
   bool SortsAfterPivot(size_t i, const Pivot& pivot) const {
     const uint64_t a = Prefix(entries_[i]);
     if (a != pivot.prefix) return a < pivot.prefix;
-    return KeySortsAfter(KeyAt(i), pivot.key, width4_ - 8);
+    return tail_.CompareToImage(RecordAt(entries_[i].index), entries_[i].index, pivot.image) < 0;
   }
   void Exchange(size_t i, size_t j) { std::swap(entries_[i], entries_[j]); }
   // Packs the indices to the front of the entries' own memory: index p lands at byte 4p,
@@ -120,13 +153,21 @@ class PrefixedKeys {
 
  private:
   static uint64_t Prefix(const Entry& e) { return (uint64_t{e.high} << 32) | e.low; }
+  const uint8_t* RecordAt(size_t index) const {
+    return context_.table + index * context_.recordLength;
+  }
 
-  const uint8_t* keys_;
-  Entry* entries_;
+  const SortContext& context_;
+  const KeyTail& tail_;
+  int32_t tieOrder_;
   size_t width4_;
+  Entry* entries_;
+  uint8_t* images_;  // two images of tail_.ImageSize() bytes
+  size_t nextImage_ = 0;
 };
 
-// From this width on the keys stay in place and only prefixes and indices move.
+// From this width on only prefixes and indices are stored; the rest of a key is read
+// from its record when needed.
 constexpr size_t PrefixedWidth = 16;
 
 // The shared partition over the positions of a key layout, keys decreasing from the first
@@ -143,9 +184,7 @@ class KeySorter {
   uint8_t* Samples() const { return samples_; }
   size_t SlotWidth() const { return width4_; }
   size_t MeanWidth() const { return width4_; }
-  void SampleKey(uint8_t* slot, size_t position) const {
-    std::memcpy(slot, layout_.KeyAt(position), width4_);
-  }
+  void SampleKey(uint8_t* slot, size_t position) const { layout_.NormalizedKeyAt(slot, position); }
   void BoundToSlot(uint8_t* slot, const uint8_t* bound) const { std::memcpy(slot, bound, width4_); }
   void SlotToBound(uint8_t* bound, const uint8_t* slot) const { std::memcpy(bound, slot, width4_); }
   bool BoundSortsBefore(const uint8_t* x, const uint8_t* y) const {
@@ -158,7 +197,7 @@ class KeySorter {
     return SameNormalizedKey(x, y, width4_);
   }
 
-  Pivot MakePivot(const uint8_t* bound) const { return layout_.MakePivot(bound); }
+  Pivot MakePivot(const uint8_t* bound) { return layout_.MakePivot(bound); }
   bool SortsBeforePivot(size_t position, const Pivot& pivot) const {
     return layout_.SortsBeforePivot(position, pivot);
   }
@@ -280,31 +319,40 @@ int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t c
   if (!samples) return SORT_OUT_OF_MEMORY;
   WorkArea bounds = ObtainWorkArea(2 * width4);
   if (!bounds) return SORT_OUT_OF_MEMORY;
-  WorkArea keyArray = ObtainWorkArea(count * width4);
-  if (!keyArray) return SORT_OUT_OF_MEMORY;
-  const bool prefixed = width4 >= PrefixedWidth;
-  WorkArea positions =
-      ObtainWorkArea(count * (prefixed ? sizeof(PrefixedKeys::Entry) : sizeof(uint32_t)));
-  if (!positions) return SORT_OUT_OF_MEMORY;
-
   uint8_t* firstBound = bounds.get();
   uint8_t* lastBound = firstBound + width4;
-  BuildKeys(context, tieOrder, keyArray.get(), width4, firstBound, lastBound);
 
   int32_t status;
-  uint32_t* indices;
-  if (prefixed) {
-    PrefixedKeys layout(keyArray.get(), reinterpret_cast<PrefixedKeys::Entry*>(positions.get()),
-                        width4);
-    layout.Fill(count);
+  if (width4 >= PrefixedWidth) {
+    WorkArea plan = ObtainWorkArea(KeyTail::AreaSize(context.keyCount));
+    if (!plan) return SORT_OUT_OF_MEMORY;
+    KeyTail tail;
+    tail.Plan(context, width4, tieOrder, plan.get());
+    WorkArea images = ObtainWorkArea(2 * tail.ImageSize());
+    if (!images) return SORT_OUT_OF_MEMORY;
+    WorkArea positions = ObtainWorkArea(count * sizeof(RecordTailKeys::Entry));
+    if (!positions) return SORT_OUT_OF_MEMORY;
+    RecordTailKeys layout(context, tail, tieOrder, width4,
+                          reinterpret_cast<RecordTailKeys::Entry*>(positions.get()), images.get());
+    const auto [largest, smallest] = layout.Fill();
+    layout.NormalizedKeyAt(firstBound, largest);
+    layout.NormalizedKeyAt(lastBound, smallest);
     status = SortPositions(layout, samples.get(), width4, count, cutoff, firstBound, lastBound);
-    indices = layout.Indices(count);
-  } else {
-    indices = reinterpret_cast<uint32_t*>(positions.get());
-    for (size_t i = 0; i < count; ++i) indices[i] = static_cast<uint32_t>(i);
-    InlineKeys layout(keyArray.get(), indices, width4);
-    status = SortPositions(layout, samples.get(), width4, count, cutoff, firstBound, lastBound);
+    if (status != SORT_OK) return status;
+    sorted.indices = layout.Indices(count);
+    sorted.area = std::move(positions);
+    return SORT_OK;
   }
+
+  WorkArea keyArray = ObtainWorkArea(count * width4);
+  if (!keyArray) return SORT_OUT_OF_MEMORY;
+  WorkArea positions = ObtainWorkArea(count * sizeof(uint32_t));
+  if (!positions) return SORT_OUT_OF_MEMORY;
+  BuildKeys(context, tieOrder, keyArray.get(), width4, firstBound, lastBound);
+  auto* indices = reinterpret_cast<uint32_t*>(positions.get());
+  for (size_t i = 0; i < count; ++i) indices[i] = static_cast<uint32_t>(i);
+  InlineKeys layout(keyArray.get(), indices, width4);
+  status = SortPositions(layout, samples.get(), width4, count, cutoff, firstBound, lastBound);
   if (status != SORT_OK) return status;
   sorted.area = std::move(positions);
   sorted.indices = indices;

@@ -5,11 +5,29 @@
 namespace fixrec::sort {
 namespace {
 
-// Applies the transform of one key (its own inverse) from source to destination.
-// source and destination both hold the key in the orientation of their side; the
-// signed offset goes to the most significant byte, which is the last byte of the
+// Slot 0 := (sum of the first count slots) >> shift, computed exactly.
+void MeanOfSlots(uint8_t* slots, size_t width4, int count, int shift) {
+  const size_t words = width4 / 4;
+  uint64_t carry = 0;
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t sum = carry;
+    for (int k = 0; k < count; ++k) sum += Load32(slots + k * width4 + w * 4);
+    Store32(slots + w * 4, static_cast<uint32_t>(sum));
+    carry = sum >> 32;
+  }
+  // Shift the (width4 + 4)-byte sum right; carry holds its top word.
+  for (size_t w = 0; w < words; ++w) {
+    const uint64_t next = w + 1 < words ? Load32(slots + (w + 1) * 4) : carry;
+    const uint64_t pair = (next << 32) | Load32(slots + w * 4);
+    Store32(slots + w * 4, static_cast<uint32_t>(pair >> shift));
+  }
+}
+
+}  // namespace
+
+// The signed offset goes to the most significant byte, which is the last byte of the
 // key in both orientations.
-inline void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t* source) {
+void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t* source) {
   const auto n = static_cast<size_t>(key.length);
   const bool descending = key.direction == SORT_DESCENDING;
   switch (key.type) {
@@ -33,26 +51,6 @@ inline void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t
       return;
   }
 }
-
-// Slot 0 := (sum of the first count slots) >> shift, computed exactly.
-void MeanOfSlots(uint8_t* slots, size_t width4, int count, int shift) {
-  const size_t words = width4 / 4;
-  uint64_t carry = 0;
-  for (size_t w = 0; w < words; ++w) {
-    uint64_t sum = carry;
-    for (int k = 0; k < count; ++k) sum += Load32(slots + k * width4 + w * 4);
-    Store32(slots + w * 4, static_cast<uint32_t>(sum));
-    carry = sum >> 32;
-  }
-  // Shift the (width4 + 4)-byte sum right; carry holds its top word.
-  for (size_t w = 0; w < words; ++w) {
-    const uint64_t next = w + 1 < words ? Load32(slots + (w + 1) * 4) : carry;
-    const uint64_t pair = (next << 32) | Load32(slots + w * 4);
-    Store32(slots + w * 4, static_cast<uint32_t>(pair >> shift));
-  }
-}
-
-}  // namespace
 
 void NormalizeKeys(const SortContext& context, uint8_t* destination, const uint8_t* record,
                    size_t paddedWidth) {

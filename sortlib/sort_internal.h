@@ -76,6 +76,9 @@ inline size_t RoundUpToFour(size_t width) { return (width + 3) & ~size_t{3}; }
 // ---- Comparison ----------------------------------------------------------------
 // +1 when the little-endian unsigned integer a is greater, -1 when smaller, 0 when equal.
 int32_t CompareUnsignedBytes(const uint8_t* a, const uint8_t* b, size_t n);
+// +1 when the n key bytes at a hold the greater value of the type (SORT_KEY_...), -1
+// when the smaller, 0 when equal; the direction is the caller's to apply.
+int32_t CompareKeyValues(int32_t type, const uint8_t* a, const uint8_t* b, size_t n);
 // +1 when record a belongs before record b, -1 when after, 0 when all keys are equal.
 int32_t CompareRecords(const SortContext& context, const uint8_t* a, const uint8_t* b);
 
@@ -91,6 +94,9 @@ inline bool SameKeys(const SortContext& context, const uint8_t* a, const uint8_t
 }
 
 // ---- Normalized keys -------------------------------------------------------------
+// Applies the transform of one key (its own inverse) from source to destination, which
+// hold the key in the orientation of their side (record or normalized key).
+void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t* source);
 // Writes the record's keys, transformed so that a larger unsigned value sorts first,
 // key n first and key 1 most significant, then zero bytes up to paddedWidth.
 void NormalizeKeys(const SortContext& context, uint8_t* destination, const uint8_t* record,

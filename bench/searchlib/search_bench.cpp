@@ -1,6 +1,7 @@
-// The search library against what a user would pick instead, on a table of 199,999
-// records of 196 bytes with about 20% repeated field values, and 10,000 search keys
-// of which about 20% are taken from the table, for three key fields:
+// The search library against what a user would pick instead, on tables of 199,999,
+// 2,000,000 and 10,000,000 records of 196 bytes with about 20% repeated field values
+// (the smaller tables are the first records of the larger ones), and 10,000 search
+// keys of which about 20% are taken from the table, for three key fields:
 //   SIN(INT) (4 bytes at 4), USIN(31) (31 bytes at 35), CHAR(120) (120 bytes at 75).
 // Ours: bucket lists (register; walk with key compare), packed index (register and
 // pack; scan), one-call (HashSearchBuild; HashFind / HashFindNext).
@@ -8,10 +9,12 @@
 // reserve; equal_range per key) and a linear scan of the table.
 // Every search case counts the matching records; all must agree, and the program
 // stops if they do not. At the end a summary gives each figure as a ratio to the
-// unordered_multimap of the same key field.
+// unordered_multimap of the same key field and table size, and the memory each
+// structure holds per record after its build.
 //
-// Usage: search_bench [--heap=plain|cold|warm] [Google Benchmark flags]; for example
-//   search_bench --benchmark_filter=Search --benchmark_repetitions=5
+// Usage: search_bench [--heap=plain|cold|warm] [--records=N[,N...]] [Google Benchmark
+// flags]; for example
+//   search_bench --records=2000000 --benchmark_filter=Search --benchmark_repetitions=5
 // A filter keeps a run short; searches run best in their own run, where every
 // structure is built into a fresh heap.
 #include <benchmark/benchmark.h>
@@ -32,11 +35,14 @@
 namespace {
 
 constexpr size_t RecordLength = 196;
-constexpr size_t RecordCount = 199999;
+constexpr size_t DefaultCounts[] = {199999, 2000000, 10000000};
 constexpr size_t SearchCount = 10000;
-// A linear scan reads the whole table per key; it runs over this many of the keys
-// and its time is scaled up to all of them in the summary.
-constexpr size_t LinearSearchCount = 20;
+// A linear scan reads the whole table per key; it runs over enough of the keys to
+// read about this many records and its time is scaled up to all keys in the summary.
+constexpr size_t LinearRecordReads = 4000000;
+size_t LinearSearchCount(size_t recordCount) {
+  return std::max<size_t>(1, LinearRecordReads / recordCount);
+}
 
 struct Field {
   size_t offset, length;
@@ -63,42 +69,47 @@ void RandomValue(std::mt19937& random, const Field& field, uint8_t* destination)
 }
 
 // Random records; each field except the id repeats an earlier record's value with a
-// probability of 20%.
-const std::vector<uint8_t>& Table() {
-  static const std::vector<uint8_t> table = [] {
-    std::vector<uint8_t> t(RecordLength * RecordCount, 0);
-    std::mt19937 random(1);
-    for (uint32_t i = 0; i < RecordCount; ++i) {
-      uint8_t* record = &t[i * RecordLength];
-      std::memcpy(record, &i, 4);
-      for (size_t f = 1; f < 10; ++f) {
-        const Field& field = Fields[f];
-        if (i > 0 && random() % 5 == 0) {
-          std::memcpy(record + field.offset, &t[(random() % i) * RecordLength + field.offset],
-                      field.length);
-        } else {
-          RandomValue(random, field, record + field.offset);
-        }
+// probability of 20%. Only the table of one size is held at a time; the benchmarks
+// run size by size.
+size_t g_tableCount = 0;
+std::vector<uint8_t> g_table;
+const std::vector<uint8_t>& Table(size_t recordCount) {
+  if (g_tableCount == recordCount) return g_table;
+  std::vector<uint8_t>().swap(g_table);
+  g_table.assign(RecordLength * recordCount, 0);
+  std::vector<uint8_t>& t = g_table;
+  std::mt19937 random(1);
+  for (uint32_t i = 0; i < recordCount; ++i) {
+    uint8_t* record = &t[i * RecordLength];
+    std::memcpy(record, &i, 4);
+    for (size_t f = 1; f < 10; ++f) {
+      const Field& field = Fields[f];
+      if (i > 0 && random() % 5 == 0) {
+        std::memcpy(record + field.offset, &t[(random() % i) * RecordLength + field.offset],
+                    field.length);
+      } else {
+        RandomValue(random, field, record + field.offset);
       }
     }
-    return t;
-  }();
-  return table;
+  }
+  g_tableCount = recordCount;
+  return g_table;
 }
 
 // SearchCount keys of the field, one after the other; about 20% copied from random
 // records of the table, the others fresh random values.
-const std::vector<uint8_t>& Keys(size_t keyField) {
-  static std::map<size_t, std::vector<uint8_t>> cache;
-  auto [it, inserted] = cache.try_emplace(keyField);
+const std::vector<uint8_t>& Keys(size_t recordCount, size_t keyField) {
+  static std::map<std::pair<size_t, size_t>, std::vector<uint8_t>> cache;
+  auto [it, inserted] = cache.try_emplace({recordCount, keyField});
   if (inserted) {
     const Field& field = Fields[KeyFields[keyField].field];
+    const std::vector<uint8_t>& table = Table(recordCount);
     std::mt19937 random(static_cast<uint32_t>(100 + keyField));
     it->second.resize(SearchCount * field.length);
     for (size_t k = 0; k < SearchCount; ++k) {
       uint8_t* key = &it->second[k * field.length];
       if (random() % 5 == 0) {
-        std::memcpy(key, &Table()[(random() % RecordCount) * RecordLength + field.offset],
+        std::memcpy(key, &table[(random() % recordCount) * RecordLength + field.offset],
                     field.length);
       } else {
         RandomValue(random, field, key);
@@ -108,17 +119,30 @@ const std::vector<uint8_t>& Keys(size_t keyField) {
   return it->second;
 }
 
+// One case: a table size and a key field.
+struct Case {
+  size_t recordCount;
+  size_t keyField;
+  std::string benchmark;  // the name it runs under
+};
+
 struct Setup {
   const uint8_t* table;
   const uint8_t* keys;
   size_t offset, length;
+  size_t recordCount;
+  std::string name;  // field and size, for the agreement of the matches
 };
-Setup SetupFor(size_t keyField) {
-  const Field& field = Fields[KeyFields[keyField].field];
-  return {Table().data(), Keys(keyField).data(), field.offset, field.length};
+Setup SetupFor(const Case& c) {
+  const Field& field = Fields[KeyFields[c.keyField].field];
+  const std::vector<uint8_t>& table = Table(c.recordCount);
+  return {
+      table.data(),  Keys(c.recordCount, c.keyField).data(),
+      field.offset,  field.length,
+      c.recordCount, std::string(KeyFields[c.keyField].name) + "/" + std::to_string(c.recordCount)};
 }
 
-// Matches found per key field by the linear scan over its first LinearSearchCount
+// Matches found per key field and size by the linear scan over its first few
 // keys and by every method over all keys; checked for agreement.
 std::map<std::string, int64_t> g_matches;
 void CheckMatches(benchmark::State& state, const std::string& what, int64_t matches) {
@@ -151,33 +175,60 @@ void AfterRelease() {
   if (g_heap == Heap::Cold) malloc_trim(0);
 }
 
+// Bytes the C library's allocator has handed out (heap and separately mapped blocks).
+size_t HeapBytesInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Bytes per record held by each build, by benchmark name: the growth of the heap from
+// before the build to its end, taken on the first build of each case.
+std::map<std::string, double> g_bytesPerRecord;
+void KeepBytesPerRecord(const std::string& name, const Setup& s, size_t before) {
+  g_bytesPerRecord.try_emplace(
+      name, static_cast<double>(HeapBytesInUse() - before) / static_cast<double>(s.recordCount));
+}
+
+std::string FormatCount(size_t count) {
+  const std::string digits = std::to_string(count);
+  std::string text;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
 // ---- Bucket lists -------------------------------------------------------------------
 
 bool RegisterLists(const Setup& s, HashList& list) {
-  if (HashListInit(&list, static_cast<int32_t>(RecordCount)) == 0) return false;
+  if (HashListInit(&list, static_cast<int32_t>(s.recordCount)) == 0) return false;
   const uint8_t* record = s.table;
-  for (size_t k = 0; k < RecordCount; ++k, record += RecordLength) {
+  for (size_t k = 0; k < s.recordCount; ++k, record += RecordLength) {
     const uint16_t bucket = KeyHash(record + s.offset, static_cast<int32_t>(s.length));
     HashListAdd(&list, bucket, const_cast<uint8_t*>(record));
   }
   return true;
 }
 
-void ListsRegister(benchmark::State& state, size_t keyField) {
-  const Setup s = SetupFor(keyField);
+void ListsRegister(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
+  size_t before = HeapBytesInUse();
   for (auto _ : state) {
     HashList list;
     if (!RegisterLists(s, list)) return Fail(state, "HashListInit");
     benchmark::DoNotOptimize(list.nextFree);
     state.PauseTiming();
+    KeepBytesPerRecord(c.benchmark, s, before);
     HashListFree(&list);
     AfterRelease();
+    before = HeapBytesInUse();
     state.ResumeTiming();
   }
 }
 
-void ListsSearch(benchmark::State& state, size_t keyField) {
-  const Setup s = SetupFor(keyField);
+void ListsSearch(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
   HashList list;
   if (!RegisterLists(s, list)) return Fail(state, "HashListInit");
   const auto length = static_cast<int32_t>(s.length);
@@ -196,7 +247,7 @@ void ListsSearch(benchmark::State& state, size_t keyField) {
     benchmark::DoNotOptimize(matches);
   }
   HashListFree(&list);
-  CheckMatches(state, KeyFields[keyField].name, matches);
+  CheckMatches(state, s.name, matches);
 }
 
 // ---- Packed index -------------------------------------------------------------------
@@ -209,21 +260,24 @@ PackedIndex* RegisterPacked(const Setup& s) {
   return index;
 }
 
-void PackedRegister(benchmark::State& state, size_t keyField) {
-  const Setup s = SetupFor(keyField);
+void PackedRegister(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
+  size_t before = HeapBytesInUse();
   for (auto _ : state) {
     PackedIndex* index = RegisterPacked(s);
     if (index == nullptr) return Fail(state, "PackedIndexBuild");
     benchmark::DoNotOptimize(index);
     state.PauseTiming();
+    KeepBytesPerRecord(c.benchmark, s, before);
     PackedIndexFree(index);
     AfterRelease();
+    before = HeapBytesInUse();
     state.ResumeTiming();
   }
 }
 
-void PackedSearch(benchmark::State& state, size_t keyField) {
-  const Setup s = SetupFor(keyField);
+void PackedSearch(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
   PackedIndex* index = RegisterPacked(s);
   if (index == nullptr) return Fail(state, "PackedIndexBuild");
   const auto length = static_cast<int32_t>(s.length);
@@ -243,32 +297,35 @@ void PackedSearch(benchmark::State& state, size_t keyField) {
     benchmark::DoNotOptimize(matches);
   }
   PackedIndexFree(index);
-  CheckMatches(state, KeyFields[keyField].name, matches);
+  CheckMatches(state, s.name, matches);
 }
 
 // ---- One-call interface -------------------------------------------------------------
 
 HashSearch* BuildOneCall(const Setup& s) {
   return HashSearchBuild(s.table, static_cast<int32_t>(RecordLength),
-                         static_cast<int32_t>(RecordCount), static_cast<int32_t>(s.offset),
+                         static_cast<int32_t>(s.recordCount), static_cast<int32_t>(s.offset),
                          static_cast<int32_t>(s.length));
 }
 
-void OneCallBuild(benchmark::State& state, size_t keyField) {
-  const Setup s = SetupFor(keyField);
+void OneCallBuild(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
+  size_t before = HeapBytesInUse();
   for (auto _ : state) {
     HashSearch* search = BuildOneCall(s);
     if (search == nullptr) return Fail(state, "HashSearchBuild");
     benchmark::DoNotOptimize(search);
     state.PauseTiming();
+    KeepBytesPerRecord(c.benchmark, s, before);
     HashSearchFree(search);
     AfterRelease();
+    before = HeapBytesInUse();
     state.ResumeTiming();
   }
 }
 
-void OneCallSearch(benchmark::State& state, size_t keyField) {
-  const Setup s = SetupFor(keyField);
+void OneCallSearch(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
   HashSearch* search = BuildOneCall(s);
   if (search == nullptr) return Fail(state, "HashSearchBuild");
   const auto length = static_cast<int32_t>(s.length);
@@ -286,7 +343,7 @@ void OneCallSearch(benchmark::State& state, size_t keyField) {
     benchmark::DoNotOptimize(matches);
   }
   HashSearchFree(search);
-  CheckMatches(state, KeyFields[keyField].name, matches);
+  CheckMatches(state, s.name, matches);
 }
 
 // ---- std::unordered_multimap ----------------------------------------------------------
@@ -294,9 +351,9 @@ void OneCallSearch(benchmark::State& state, size_t keyField) {
 using Multimap = std::unordered_multimap<std::string_view, const void*>;
 
 void BuildMultimap(const Setup& s, Multimap& map, bool reserve = true) {
-  if (reserve) map.reserve(RecordCount);
+  if (reserve) map.reserve(s.recordCount);
   const uint8_t* record = s.table;
-  for (size_t k = 0; k < RecordCount; ++k, record += RecordLength) {
+  for (size_t k = 0; k < s.recordCount; ++k, record += RecordLength) {
     map.emplace(std::string_view(reinterpret_cast<const char*>(record + s.offset), s.length),
                 record);
   }
@@ -304,28 +361,27 @@ void BuildMultimap(const Setup& s, Multimap& map, bool reserve = true) {
 
 // reserve: the bucket array is sized for the whole table up front; without it the
 // map grows (and rehashes) as records come in, as a plain build does.
-void MultimapBuildWith(benchmark::State& state, size_t keyField, bool reserve) {
-  const Setup s = SetupFor(keyField);
+void MultimapBuildWith(benchmark::State& state, Case c, bool reserve) {
+  const Setup s = SetupFor(c);
+  size_t before = HeapBytesInUse();
   for (auto _ : state) {
     auto* map = new Multimap;
     BuildMultimap(s, *map, reserve);
     benchmark::DoNotOptimize(map);
     state.PauseTiming();
+    KeepBytesPerRecord(c.benchmark, s, before);
     delete map;
     AfterRelease();
+    before = HeapBytesInUse();
     state.ResumeTiming();
   }
 }
 
-void MultimapBuild(benchmark::State& state, size_t keyField) {
-  MultimapBuildWith(state, keyField, true);
-}
-void MultimapBuildGrowing(benchmark::State& state, size_t keyField) {
-  MultimapBuildWith(state, keyField, false);
-}
+void MultimapBuild(benchmark::State& state, Case c) { MultimapBuildWith(state, c, true); }
+void MultimapBuildGrowing(benchmark::State& state, Case c) { MultimapBuildWith(state, c, false); }
 
-void MultimapSearch(benchmark::State& state, size_t keyField) {
-  const Setup s = SetupFor(keyField);
+void MultimapSearch(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
   Multimap map;
   BuildMultimap(s, map);
   int64_t matches = 0;
@@ -342,33 +398,33 @@ void MultimapSearch(benchmark::State& state, size_t keyField) {
     }
     benchmark::DoNotOptimize(matches);
   }
-  CheckMatches(state, KeyFields[keyField].name, matches);
+  CheckMatches(state, s.name, matches);
 }
 
 // ---- Linear scan ----------------------------------------------------------------------
 
-void LinearSearch(benchmark::State& state, size_t keyField) {
-  const Setup s = SetupFor(keyField);
+void LinearSearch(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
   int64_t matches = 0;
   for (auto _ : state) {
     matches = 0;
     const uint8_t* key = s.keys;
-    for (size_t k = 0; k < LinearSearchCount; ++k, key += s.length) {
+    for (size_t k = 0; k < LinearSearchCount(s.recordCount); ++k, key += s.length) {
       const uint8_t* field = s.table + s.offset;
-      for (size_t r = 0; r < RecordCount; ++r, field += RecordLength) {
+      for (size_t r = 0; r < s.recordCount; ++r, field += RecordLength) {
         if (std::memcmp(field, key, s.length) == 0) ++matches;
       }
     }
     benchmark::DoNotOptimize(matches);
   }
-  CheckMatches(state, std::string(KeyFields[keyField].name) + " (linear subset)", matches);
+  CheckMatches(state, s.name + " (linear subset)", matches);
 }
 
 // ---- Registration and summary -----------------------------------------------------------
 
 struct Method {
   const char* name;
-  void (*run)(benchmark::State&, size_t);
+  void (*run)(benchmark::State&, Case);
 };
 constexpr Method Methods[] = {
     {"Lists/Register", ListsRegister},   {"Lists/Search", ListsSearch},
@@ -378,8 +434,11 @@ constexpr Method Methods[] = {
     {"Multimap/Search", MultimapSearch}, {"Linear/Search", LinearSearch},
 };
 
-std::string BenchmarkName(const Method& method, const KeyField& field) {
-  return std::string(method.name) + "/" + field.name;
+std::string CaseName(const Case& c) {
+  return std::string(KeyFields[c.keyField].name) + "/" + std::to_string(c.recordCount);
+}
+std::string BenchmarkName(const Method& method, const Case& c) {
+  return std::string(method.name) + "/" + CaseName(c);
 }
 
 // Console output as usual, and the CPU time (ms) of each case kept for the summary:
@@ -404,81 +463,120 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> milliseconds_;
 };
 
-void PrintSummary(const SummaryReporter& reporter) {
+void PrintSummary(const SummaryReporter& reporter, const std::vector<size_t>& counts) {
   std::printf(
-      "\nSummary (%s heap): CPU ms (fastest repetition) for 199,999 records / 10,000 searches, "
-      "ratio to the\n"
-      "unordered_multimap of the same field (linear scan scaled from %zu keys)\n",
-      HeapNames[static_cast<size_t>(g_heap)], LinearSearchCount);
-  for (const KeyField& field : KeyFields) {
-    const auto get = [&](const char* method) {
-      return reporter.Get(std::string(method) + "/" + field.name);
-    };
-    const double mapBuild = get("Multimap/Build");
-    const double mapSearch = get("Multimap/Search");
-    std::printf("\n%s\n", field.name);
-    if (const double growing = get("Multimap/BuildGrowing"); growing > 0) {
-      std::printf("  (one-call build / multimap build without reserve: %.2fx)\n",
-                  get("OneCall/Build") / growing);
-    }
-    const struct {
-      const char* label;
-      double ms;
-      double base;
-    } rows[] = {
-        {"bucket lists  register", get("Lists/Register"), mapBuild},
-        {"bucket lists  search", get("Lists/Search"), mapSearch},
-        {"packed index  register", get("Packed/Register"), mapBuild},
-        {"packed index  search", get("Packed/Search"), mapSearch},
-        {"one-call      build", get("OneCall/Build"), mapBuild},
-        {"one-call      search", get("OneCall/Search"), mapSearch},
-        {"multimap      build", mapBuild, mapBuild},
-        {"multimap      build, no reserve", get("Multimap/BuildGrowing"), mapBuild},
-        {"multimap      search", mapSearch, mapSearch},
-        {"linear scan   search", get("Linear/Search") * (SearchCount / LinearSearchCount),
-         mapSearch},
-    };
-    for (const auto& row : rows) {
-      std::printf("  %-32s %10.2f ms  %8.2fx\n", row.label, row.ms,
-                  row.base > 0 ? row.ms / row.base : 0.0);
+      "\nSummary (%s heap): CPU ms (fastest repetition) for 10,000 searches, ratio to the\n"
+      "unordered_multimap of the same field and size (linear scan scaled from a few keys);\n"
+      "bytes held per record after the build (no structure keeps a temporary beyond it)\n",
+      HeapNames[static_cast<size_t>(g_heap)]);
+  for (const size_t count : counts) {
+    for (size_t f = 0; f < std::size(KeyFields); ++f) {
+      const std::string name = CaseName({count, f, ""});
+      const auto get = [&](const char* method) {
+        return reporter.Get(std::string(method) + "/" + name);
+      };
+      const auto bytes = [&](const char* method) {
+        auto it = g_bytesPerRecord.find(std::string(method) + "/" + name);
+        return it == g_bytesPerRecord.end() ? 0.0 : it->second;
+      };
+      const double mapBuild = get("Multimap/Build");
+      const double mapSearch = get("Multimap/Search");
+      std::printf("\n%s records, %s\n", FormatCount(count).c_str(), KeyFields[f].name);
+      if (const double growing = get("Multimap/BuildGrowing"); growing > 0) {
+        std::printf("  (one-call build / multimap build without reserve: %.2fx)\n",
+                    get("OneCall/Build") / growing);
+      }
+      const struct {
+        const char* label;
+        double ms;
+        double base;
+        double bytes;
+      } rows[] = {
+          {"bucket lists  register", get("Lists/Register"), mapBuild, bytes("Lists/Register")},
+          {"bucket lists  search", get("Lists/Search"), mapSearch, 0},
+          {"packed index  register", get("Packed/Register"), mapBuild, bytes("Packed/Register")},
+          {"packed index  search", get("Packed/Search"), mapSearch, 0},
+          {"one-call      build", get("OneCall/Build"), mapBuild, bytes("OneCall/Build")},
+          {"one-call      search", get("OneCall/Search"), mapSearch, 0},
+          {"multimap      build", mapBuild, mapBuild, bytes("Multimap/Build")},
+          {"multimap      build, no reserve", get("Multimap/BuildGrowing"), mapBuild,
+           bytes("Multimap/BuildGrowing")},
+          {"multimap      search", mapSearch, mapSearch, 0},
+          {"linear scan   search",
+           get("Linear/Search") * static_cast<double>(SearchCount) /
+               static_cast<double>(LinearSearchCount(count)),
+           mapSearch, 0},
+      };
+      for (const auto& row : rows) {
+        std::printf("  %-32s %10.2f ms  %8.2fx", row.label, row.ms,
+                    row.base > 0 ? row.ms / row.base : 0.0);
+        if (row.bytes > 0) std::printf("  %6.1f bytes/record", row.bytes);
+        std::printf("\n");
+      }
     }
   }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (const Method& method : Methods) {
-    for (size_t f = 0; f < std::size(KeyFields); ++f) {
-      benchmark::RegisterBenchmark(BenchmarkName(method, KeyFields[f]).c_str(), method.run, f)
-          ->Unit(benchmark::kMillisecond)
-          ->ComputeStatistics("min", [](const std::vector<double>& v) {
-            return *std::min_element(v.begin(), v.end());
-          });
-    }
-  }
-  benchmark::Initialize(&argc, argv);
+// Takes --heap=... and --records=N[,N...] out of the arguments; false on anything else.
+bool ParseArguments(int argc, char** argv, std::vector<size_t>& counts) {
   for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
     bool known = false;
     for (size_t h = 0; h < std::size(HeapNames); ++h) {
-      if (std::string("--heap=") + HeapNames[h] == argv[i]) {
+      if (argument == std::string("--heap=") + HeapNames[h]) {
         g_heap = static_cast<Heap>(h);
         known = true;
       }
     }
+    if (argument.rfind("--records=", 0) == 0) {
+      counts.clear();
+      size_t position = std::strlen("--records=");
+      while (position < argument.size()) {
+        size_t end = argument.find(',', position);
+        if (end == std::string::npos) end = argument.size();
+        const long long count = std::atoll(argument.substr(position, end - position).c_str());
+        if (count < 1 || count > 100000000) return false;
+        counts.push_back(static_cast<size_t>(count));
+        position = end + 1;
+      }
+      known = !counts.empty();
+    }
     if (!known) {
-      std::fprintf(stderr, "unknown argument %s (--heap=plain, cold or warm)\n", argv[i]);
-      return 1;
+      std::fprintf(stderr, "unknown argument %s (--heap=plain, cold or warm; --records=N[,N...])\n",
+                   argv[i]);
+      return false;
     }
   }
+  return true;
+}
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::vector<size_t> counts(std::begin(DefaultCounts), std::end(DefaultCounts));
+  if (!ParseArguments(argc, argv, counts)) return 1;
   if (g_heap == Heap::Warm) {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
   }
-  Table();  // generated once, outside every measurement
+  // Size by size, so that only one table is held at a time.
+  for (const size_t count : counts) {
+    for (const Method& method : Methods) {
+      for (size_t f = 0; f < std::size(KeyFields); ++f) {
+        Case c{count, f, ""};
+        c.benchmark = BenchmarkName(method, c);
+        benchmark::RegisterBenchmark(c.benchmark.c_str(), method.run, c)
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min", [](const std::vector<double>& v) {
+              return *std::min_element(v.begin(), v.end());
+            });
+      }
+    }
+  }
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  PrintSummary(reporter);
+  PrintSummary(reporter, counts);
   return 0;
 }

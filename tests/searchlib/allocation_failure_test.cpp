@@ -76,7 +76,7 @@ TEST(OutOfMemory, HashSearchBuildFailsCleanlyAtEachAllocation) {
     EXPECT_EQ(HashLastError, HASH_OUT_OF_MEMORY) << k;
     EXPECT_EQ(probe.live(), 0) << k;
   }
-  EXPECT_GE(failures, 4);  // list table and pool, index, slots, handle at least
+  EXPECT_EQ(failures, 3);  // the handle, its slot table and its record links
 }
 
 TEST(OutOfMemory, ImpossibleSizesAreRefusedWithoutAsking) {

@@ -210,4 +210,27 @@ TEST(HashSearch, TheTableIsNeverChanged) {
   EXPECT_EQ(table.bytes, before);
 }
 
+TEST(HashSearch, LongRunsOfOneKeyAmongDistinctKeysComeBackInTableOrder) {
+  // Every third record carries the same key, the others a key of their own: one long
+  // chain beside many single records, in a structure sized to the table.
+  const int32_t count = 30000;
+  RecordTable table(8, count);
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t value = k % 3 == 0 ? 0xABCDEFu : static_cast<uint32_t>(k);
+    std::memcpy(table.record(k) + 2, &value, 4);
+  }
+  HashSearch* search = HashSearchBuild(table.bytes.data(), 8, count, 2, 4);
+  ASSERT_NE(search, nullptr);
+  const uint32_t same = 0xABCDEFu;
+  const std::vector<void*> found = FindAll(search, &same, 4);
+  ASSERT_EQ(found.size(), 10000u);
+  for (size_t i = 0; i < found.size(); ++i) ASSERT_EQ(found[i], table.record(3 * i)) << i;
+  for (int32_t k : {1, 2, 4, 29999, 29998}) {
+    EXPECT_EQ(FindAll(search, table.record(k) + 2, 4), (std::vector<void*>{table.record(k)})) << k;
+  }
+  const uint32_t absent = count;
+  EXPECT_TRUE(FindAll(search, &absent, 4).empty());
+  HashSearchFree(search);
+}
+
 }  // namespace

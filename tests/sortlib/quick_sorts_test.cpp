@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <map>
 #include <random>
 #include <vector>
 
@@ -238,15 +239,74 @@ TEST(QuickSorts, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
   }
 }
 
-TEST(FastQuickSort, HugeKeyArrayIsAMemoryFailureNotACrash) {
-  // 1000 keys of 1000 bytes over 2^20 records would need about a terabyte.
+// Counts the bytes held and refuses any single request above a limit, as a machine with
+// little memory would.
+struct MeteredAllocator {
+  static inline size_t limit = SIZE_MAX;
+  static inline size_t held = 0;
+  static inline size_t peak = 0;
+  static inline std::map<void*, size_t> sizes;
+  static void* Allocate(size_t bytes) {
+    if (bytes > limit) return nullptr;
+    void* block = std::malloc(bytes);
+    sizes[block] = bytes;
+    held += bytes;
+    peak = std::max(peak, held);
+    return block;
+  }
+  static void Release(void* block) {
+    held -= sizes[block];
+    sizes.erase(block);
+    std::free(block);
+  }
+};
+
+TEST(FastQuickSort, ARefusedWorkAreaIsAMemoryFailureBeforeAnyRecordIsRead) {
   std::vector<SortKey> keys(1000, SortKey{0, 1000, SORT_KEY_UNSIGNED, SORT_ASCENDING});
   Table table(1000 * 4);
   int32_t mark = 1;
+  MeteredAllocator::limit = size_t{1} << 26;
+  sort::SetAllocationHooks(MeteredAllocator::Allocate, MeteredAllocator::Release);
   // The record count exceeds the table: the call must refuse before reading records.
-  EXPECT_EQ(QuickSortFastKeys(table.data(), 1000, 1 << 30, 1000, keys.data(), 1, &mark, 0, 32),
-            SORT_OUT_OF_MEMORY);
+  for (int32_t tie : {0, -1}) {
+    EXPECT_EQ(QuickSortFastKeys(table.data(), 1000, 1 << 30, 1000, keys.data(), 1, &mark, tie, 32),
+              SORT_OUT_OF_MEMORY);
+  }
+  sort::SetAllocationHooks(nullptr, nullptr);
+  MeteredAllocator::limit = SIZE_MAX;
   EXPECT_EQ(mark, 1);
+  EXPECT_EQ(MeteredAllocator::held, 0u);
+}
+
+TEST(FastQuickSort, WorkMemoryStaysWithin24BytesPerRecordForWideKeys) {
+  std::mt19937 random(77);
+  const size_t count = 5000;
+  Table input = RandomTable(random, 200, count, 3);
+  const std::vector<std::vector<SortKey>> keyLists = {
+      {{75, 120, SORT_KEY_CHARACTERS, SORT_ASCENDING}},
+      {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING},
+       {4, 4, SORT_KEY_SIGNED, SORT_DESCENDING},
+       {35, 31, SORT_KEY_UNSIGNED, SORT_ASCENDING}},
+      {{0, 200, SORT_KEY_UNSIGNED, SORT_DESCENDING}, {10, 50, SORT_KEY_SIGNED, SORT_ASCENDING}},
+  };
+  for (const auto& keys : keyLists) {
+    for (int32_t tie : {-1, 0, 1}) {
+      Table table = input;
+      std::vector<int32_t> noMarks;
+      MeteredAllocator::peak = 0;
+      sort::SetAllocationHooks(MeteredAllocator::Allocate, MeteredAllocator::Release);
+      const int32_t status = Fast(table, 200, keys, noMarks, tie);
+      sort::SetAllocationHooks(nullptr, nullptr);
+      ASSERT_EQ(status, SORT_OK);
+      EXPECT_TRUE(InOrder(table, 200, keys));
+      // What the keys' widths add beyond the per-record arrays: samples, bounds, pivots.
+      size_t width = 0;
+      for (const SortKey& k : keys) width += static_cast<size_t>(k.length);
+      const size_t perCall = 64 * (width + 8) + 100 * keys.size() + 200 + 4096;
+      EXPECT_LE(MeteredAllocator::peak, 24 * count + perCall)
+          << keys.size() << " keys, tie " << tie;
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
  *     bucket's record pointers stand side by side, followed by a NULL slot.
  *   - HashSearch: one call indexes a whole table by one key field; HashFind and
  *     HashFindNext then return every record whose key bytes equal a search key,
- *     in table order, comparing the bytes themselves.
+ *     in table order, comparing the bytes themselves. Its index is its own, sized
+ *     to the table (not the 65536 buckets above), so searches keep their speed
+ *     at millions of records.
  *
  * Ownership: the caller owns the HashList control block (normally on its stack),
  * the records, the table and every key it passes. The library owns the memory it
@@ -184,7 +186,9 @@ SEARCHLIB_API void* const* PackedIndexBucket(const PackedIndex* index, uint16_t 
 /* ---- One-call search ---------------------------------------------------------
  * A HashSearch indexes recordCount records of recordLength bytes starting at
  * table by the keyLength bytes at keyPosition of each record. Keys are compared
- * byte for byte, untyped. Owned by the caller until HashSearchFree. */
+ * byte for byte, untyped. Owned by the caller until HashSearchFree. The handle
+ * holds about 15 to 27 bytes per record: a slot table of 1.4 to 2.8 slots per
+ * record (8 bytes each, a power of two) and a 4-byte link per record. */
 typedef struct HashSearch HashSearch;
 
 /* Indexes the table. Arguments are checked in this order, the first failure
