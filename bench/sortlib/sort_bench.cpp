@@ -7,8 +7,20 @@
 // Alternatives: qsort over the records, std::sort and std::stable_sort over an index
 // array followed by one pass that moves the records, and memcpy of the table as floor.
 // Every case restores the unsorted table outside the timed region; each case runs five
-// repetitions of three calls, and the ratios compare medians.
+// repetitions of three calls, and the ratios compare medians (of wall time and of CPU
+// time, which a machine shared with other work disturbs less).
+//
+// --cold[=N] measures instead each call in a fresh process, N times per case (default
+// 5): the program starts itself once per measured call, so that the sort pays for its
+// own fresh work memory as the first sort of a program does, while the baselines are
+// given their index array and output buffer already obtained and touched. The ratios
+// compare medians of the CPU time of the call, page faults included.
+//
+// At the end: the peak work memory of each of our sorts per record, for every case.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -105,18 +117,22 @@ class Workspace {
   std::vector<uint8_t> table_;
 };
 
+// One call of our quick sort (fast or not) on the case's keys.
+int32_t SortOnce(int which, uint8_t* table, int tie, bool fast) {
+  const Case& c = Cases[which];
+  const auto keyCount = static_cast<int32_t>(c.keys.size());
+  return fast ? QuickSortFastKeys(table, RecordLength, RecordCount, keyCount, c.keys.data(), 0,
+                                  nullptr, tie, 32)
+              : QuickSortKeys(table, RecordLength, RecordCount, keyCount, c.keys.data(), 0, nullptr,
+                              32);
+}
+
 void RunOurs(benchmark::State& state, int which, int tie, bool fast) {
   const Case& c = Cases[which];
   Workspace work;
   for (auto _ : state) {
     work.Reset(state);
-    const int32_t status =
-        fast ? QuickSortFastKeys(work.data(), RecordLength, RecordCount,
-                                 static_cast<int32_t>(c.keys.size()), c.keys.data(), 0, nullptr,
-                                 tie, 32)
-             : QuickSortKeys(work.data(), RecordLength, RecordCount,
-                             static_cast<int32_t>(c.keys.size()), c.keys.data(), 0, nullptr, 32);
-    if (status != SORT_OK) state.SkipWithError("sort failed");
+    if (SortOnce(which, work.data(), tie, fast) != SORT_OK) state.SkipWithError("sort failed");
   }
   if (SortCheckKeys(work.data(), RecordLength, RecordCount, static_cast<int32_t>(c.keys.size()),
                     c.keys.data()) != 1) {
@@ -132,6 +148,24 @@ void RunQsort(benchmark::State& state, int which) {
   }
 }
 
+// std::sort or std::stable_sort of an index array with the user's comparator, then one
+// pass that moves the records into the output buffer.
+void SortIndexAndMove(int which, bool stable, const uint8_t* base, std::vector<uint32_t>& order,
+                      std::vector<uint8_t>& sorted) {
+  std::iota(order.begin(), order.end(), 0u);
+  auto less = [&](uint32_t x, uint32_t y) {
+    return UserCompare(which, base + size_t{x} * RecordLength, base + size_t{y} * RecordLength) < 0;
+  };
+  if (stable) {
+    std::stable_sort(order.begin(), order.end(), less);
+  } else {
+    std::sort(order.begin(), order.end(), less);
+  }
+  for (size_t p = 0; p < RecordCount; ++p) {
+    std::memcpy(&sorted[p * RecordLength], base + size_t{order[p]} * RecordLength, RecordLength);
+  }
+}
+
 // The index array and the output buffer are obtained once, outside the timed region: the
 // strictest form of the alternative (our sorts obtain their work areas in every call).
 void RunIndexSort(benchmark::State& state, int which, bool stable) {
@@ -140,20 +174,7 @@ void RunIndexSort(benchmark::State& state, int which, bool stable) {
   std::vector<uint8_t> sorted(work.table().size(), 0);
   for (auto _ : state) {
     work.Reset(state);
-    std::iota(order.begin(), order.end(), 0u);
-    const uint8_t* base = work.data();
-    auto less = [&](uint32_t x, uint32_t y) {
-      return UserCompare(which, base + size_t{x} * RecordLength, base + size_t{y} * RecordLength) <
-             0;
-    };
-    if (stable) {
-      std::stable_sort(order.begin(), order.end(), less);
-    } else {
-      std::sort(order.begin(), order.end(), less);
-    }
-    for (size_t p = 0; p < RecordCount; ++p) {
-      std::memcpy(&sorted[p * RecordLength], base + size_t{order[p]} * RecordLength, RecordLength);
-    }
+    SortIndexAndMove(which, stable, work.data(), order, sorted);
     benchmark::DoNotOptimize(sorted.data());
   }
 }
@@ -167,39 +188,47 @@ void RunMemcpy(benchmark::State& state) {
   }
 }
 
-// Collects the mean time of every case and prints the ratios at the end.
+// Prints the ratios of one set of times, named "S1/QuickSortKeys" and so on.
+void PrintRatios(const char* title, const std::map<std::string, double>& times) {
+  std::printf("\nRatios (ours / alternative, same run), %s:\n", title);
+  for (const char* s : {"S1", "S2", "S3"}) {
+    const std::string p = std::string(s) + "/";
+    auto t = [&](const char* name) {
+      auto it = times.find(p + name);
+      return it == times.end() ? 0.0 : it->second;
+    };
+    std::printf(
+        "%s  fast tie 0 / std::sort+move %.2f   fast tie -1 / std::stable_sort+move %.2f   "
+        "quick / qsort %.2f   quick / std::sort+move %.2f\n",
+        s, t("QuickSortFast_tie0") / t("std_sort_index_move"),
+        t("QuickSortFast_tie-1") / t("std_stable_sort_index_move"), t("QuickSortKeys") / t("qsort"),
+        t("QuickSortKeys") / t("std_sort_index_move"));
+  }
+}
+
+// Collects the median times of every case and prints the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (!run.error_occurred && run.aggregate_name == "median") {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        wall_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        cpu_[run.run_name.function_name] = run.GetAdjustedCPUTime();
       }
     }
   }
-  void PrintRatios() const {
-    std::printf("\nRatios (ours / alternative, same run):\n");
-    for (const char* s : {"S1", "S2", "S3"}) {
-      const std::string p = std::string(s) + "/";
-      auto t = [&](const char* name) {
-        auto it = times_.find(p + name);
-        return it == times_.end() ? 0.0 : it->second;
-      };
-      std::printf(
-          "%s  fast tie 0 / std::sort+move %.2f   fast tie -1 / std::stable_sort+move %.2f   "
-          "quick / qsort %.2f   quick / std::sort+move %.2f\n",
-          s, t("QuickSortFast_tie0") / t("std_sort_index_move"),
-          t("QuickSortFast_tie-1") / t("std_stable_sort_index_move"),
-          t("QuickSortKeys") / t("qsort"), t("QuickSortKeys") / t("std_sort_index_move"));
-    }
+  void PrintAllRatios() const {
+    PrintRatios("wall time", wall_);
+    PrintRatios("CPU time", cpu_);
   }
 
  private:
-  std::map<std::string, double> times_;
+  std::map<std::string, double> wall_;
+  std::map<std::string, double> cpu_;
 };
 
-void PrintFastSortPeakMemory() {
+void PrintPeakWorkMemory() {
   static size_t live = 0;
   static size_t peak = 0;
   static std::map<void*, size_t> sizes;
@@ -216,21 +245,132 @@ void PrintFastSortPeakMemory() {
         sizes.erase(block);
         std::free(block);
       });
-  std::vector<uint8_t> table = Input();
-  const Case& c = Cases[1];
-  for (int tie : {0, -1}) {
+  std::printf("\nPeak work memory per record (%zu records):\n", RecordCount);
+  for (int which = 0; which < 3; ++which) {
+    const Case& c = Cases[which];
+    const auto keyCount = static_cast<int32_t>(c.keys.size());
+    std::printf("%s ", c.name);
+    for (int tie : {0, -1, 1}) {
+      std::vector<uint8_t> table = Input();
+      peak = 0;
+      QuickSortFastKeys(table.data(), RecordLength, RecordCount, keyCount, c.keys.data(), 0,
+                        nullptr, tie, 32);
+      std::printf("  fast tie %2d: %5.1f bytes", tie, static_cast<double>(peak) / RecordCount);
+    }
+    std::vector<uint8_t> table = Input();
     peak = 0;
-    QuickSortFastKeys(table.data(), RecordLength, RecordCount, 3, c.keys.data(), 0, nullptr, tie,
-                      32);
-    std::printf("QuickSortFastKeys S2 tie %d: peak extra memory %zu bytes (%.1f bytes/record)\n",
-                tie, peak, static_cast<double>(peak) / RecordCount);
+    QuickSortKeys(table.data(), RecordLength, RecordCount, keyCount, c.keys.data(), 0, nullptr, 32);
+    std::printf("  quick: %5.2f bytes\n", static_cast<double>(peak) / RecordCount);
   }
   fixrec::sort::SetAllocationHooks(nullptr, nullptr);
+}
+
+// ---- Cold mode: one measured call in a fresh process ------------------------------------
+
+const char* const MethodNames[] = {"QuickSortKeys",       "QuickSortFast_tie-1",
+                                   "QuickSortFast_tie0",  "qsort",
+                                   "std_sort_index_move", "std_stable_sort_index_move"};
+
+double ProcessCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// In a child process: one call of one method on the case's table, its CPU time printed in
+// milliseconds. The table and, for the index sorts, the index array and the output
+// buffer are touched before the clock starts; our sorts obtain their work areas inside.
+int RunColdChild(int which, const std::string& method) {
+  std::vector<uint8_t> table = Input();
+  const bool indexSort = method.rfind("std_", 0) == 0;
+  std::vector<uint32_t> order(indexSort ? RecordCount : 0, 0);
+  std::vector<uint8_t> sorted(indexSort ? table.size() : 0, 0);
+  const double start = ProcessCpuMilliseconds();
+  if (method == "qsort") {
+    std::qsort(table.data(), RecordCount, RecordLength, QsortComparators[which]);
+  } else if (indexSort) {
+    SortIndexAndMove(which, method == "std_stable_sort_index_move", table.data(), order, sorted);
+  } else if (SortOnce(which, table.data(), method == "QuickSortFast_tie-1" ? -1 : 0,
+                      method != "QuickSortKeys") != SORT_OK) {
+    return 1;
+  }
+  const double elapsed = ProcessCpuMilliseconds() - start;
+  benchmark::DoNotOptimize(sorted.data());
+  std::printf("%.3f\n", elapsed);
+  return 0;
+}
+
+// Starts this program as a cold child for one call and returns the CPU milliseconds it
+// reports, or a negative value when the child fails.
+double RunColdOnce(int which, const char* method) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  const std::string argument = "--cold-child=" + std::to_string(which) + ":" + method;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    execl("/proc/self/exe", "sort_bench", argument.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  std::string output;
+  char buffer[64];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+  close(pipeEnds[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return std::atof(output.c_str());
+}
+
+int RunCold(int runs) {
+  std::map<std::string, double> medians;
+  std::printf("Cold: CPU ms of one call in a fresh process, median of %d processes\n", runs);
+  for (int which = 0; which < 3; ++which) {
+    for (const char* method : MethodNames) {
+      std::vector<double> times;
+      for (int r = 0; r < runs; ++r) {
+        const double ms = RunColdOnce(which, method);
+        if (ms < 0) {
+          std::fprintf(stderr, "sort_bench: cold run of %s/%s failed\n", Cases[which].name, method);
+          return 1;
+        }
+        times.push_back(ms);
+      }
+      std::sort(times.begin(), times.end());
+      const std::string name = std::string(Cases[which].name) + "/" + method;
+      medians[name] = times[times.size() / 2];
+      std::printf("  %-32s %8.2f ms  (fastest %.2f)\n", name.c_str(), medians[name], times[0]);
+    }
+  }
+  PrintRatios("cold, CPU time", medians);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --cold[=N] and the child runs it starts are handled before Google Benchmark's flags.
+  if (argc == 2 && std::strncmp(argv[1], "--cold-child=", 13) == 0) {
+    const char* spec = argv[1] + 13;
+    const char* colon = std::strchr(spec, ':');
+    if (colon == nullptr) return 2;
+    return RunColdChild(std::atoi(spec), colon + 1);
+  }
+  if (argc == 2 && std::strncmp(argv[1], "--cold", 6) == 0) {
+    const int runs = argv[1][6] == '=' ? std::atoi(argv[1] + 7) : 5;
+    if (runs < 1) {
+      std::fprintf(stderr, "sort_bench: --cold=N needs N of at least 1\n");
+      return 2;
+    }
+    const int status = RunCold(runs);
+    PrintPeakWorkMemory();
+    return status;
+  }
   benchmark::Initialize(&argc, argv);
   for (int which = 0; which < 3; ++which) {
     const std::string s = Cases[which].name;
@@ -253,8 +393,8 @@ int main(int argc, char** argv) {
       ->Iterations(5);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  PrintFastSortPeakMemory();
+  reporter.PrintAllRatios();
+  PrintPeakWorkMemory();
   benchmark::Shutdown();
   return 0;
 }
