@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "app/core/control_ids.h"
 #include "app/qt/background_run.h"
 #include "app/qt/window_caption.h"
 
@@ -72,6 +73,27 @@ void ScriptedQtPort::ExecModal(QDialog& dialog) {
     failures << QStringLiteral("dialog %1 left open").arg(dialog.objectName());
     dialog.reject();
   }
+}
+
+void CheckButtonOutcome(ScriptedQtPort& port, QWidget& window, const ButtonOutcome& outcome) {
+  const size_t firstBox = port.boxes.size();
+  const size_t firstFile = port.viewedFiles.size();
+  if (outcome.dialog != nullptr) {
+    port.ExpectDialog(QString::fromLatin1(outcome.dialog),
+                      [](QDialog& dialog) { ClickControl(dialog, CommonIds::Cancel); });
+  }
+  ClickControl(window, outcome.button);
+  QVERIFY2(port.failures.isEmpty(), outcome.button);
+  if (outcome.text != nullptr) {
+    QCOMPARE(port.BoxTextsFrom(firstBox), QStringList{QString::fromUtf8(outcome.text)});
+    QCOMPARE(port.boxes.back().caption, QString::fromUtf8(outcome.caption));
+  } else {
+    QVERIFY2(port.boxes.size() == firstBox, outcome.button);
+  }
+  const std::vector<std::string> files(port.viewedFiles.begin() + long(firstFile),
+                                       port.viewedFiles.end());
+  QCOMPARE(files, outcome.file != nullptr ? std::vector<std::string>{outcome.file}
+                                          : std::vector<std::string>{});
 }
 
 int CompareLabelsWithModel(QWidget& window, const std::vector<LabelText>& labels) {

@@ -65,6 +65,18 @@ class ScriptedQtPort : public QtUiPort {
   std::deque<bool> answers_;
 };
 
+// What clicking a button of a window shows first: the dialog it opens (the check cancels it),
+// the message box it shows, or the file it hands to the viewer.
+struct ButtonOutcome {
+  const char* button;
+  const char* dialog;   // opened and cancelled, or null
+  const char* text;     // the one box shown (UTF-8), or null for none
+  const char* caption;  // its caption
+  const char* file;     // handed to the viewer, or null for none
+};
+// Clicks outcome.button in window and fails the test unless exactly that outcome follows.
+void CheckButtonOutcome(ScriptedQtPort& port, QWidget& window, const ButtonOutcome& outcome);
+
 // Fails the test unless every label of the model shows in the window's label of the same
 // control id with exactly the model's text. Returns the number of labels compared.
 int CompareLabelsWithModel(QWidget& window, const std::vector<LabelText>& labels);

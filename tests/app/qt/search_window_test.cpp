@@ -39,10 +39,6 @@ ScriptedQtPort::DialogScript ChooseSearchKey(FieldNumber field, const QString& c
   };
 }
 
-ScriptedQtPort::DialogScript Cancel() {
-  return [](QDialog& dialog) { ClickControl(dialog, CommonIds::Cancel); };
-}
-
 }  // namespace
 
 class SearchWindowTest : public QObject {
@@ -135,13 +131,7 @@ class SearchWindowTest : public QObject {
   // Each button on a window without a table: the first thing its command does.
   void everyButtonReachesItsCommand() {
     const ExplanationFiles explanations({QStringLiteral("HashReadMe.txt")});
-    const struct {
-      const char* button;
-      const char* dialog;   // opened and cancelled, or null
-      const char* text;     // the box shown, or null
-      const char* caption;  // its caption
-      const char* file;     // handed to the viewer, or null
-    } rows[] = {
+    const ButtonOutcome rows[] = {
         {Ids::CreateTable, RecordCountDialogIds::Dialog, "キャンセルしました！", "テーブル作成",
          nullptr},
         {Ids::SetKey, SearchKeyDialogIds::Dialog, nullptr, nullptr, nullptr},
@@ -154,23 +144,7 @@ class SearchWindowTest : public QObject {
         {Ids::NormalSearch, nullptr, "レコードが作成されていません！", "通常検索", nullptr},
         {Ids::Explain, nullptr, nullptr, nullptr, "HashReadMe.txt"},
     };
-    for (const auto& row : rows) {
-      const size_t firstBox = port_->boxes.size();
-      const size_t firstFile = port_->viewedFiles.size();
-      if (row.dialog != nullptr) port_->ExpectDialog(row.dialog, Cancel());
-      ClickControl(*window_, row.button);
-      QVERIFY2(port_->failures.isEmpty(), row.button);
-      if (row.text != nullptr) {
-        QCOMPARE(port_->BoxTextsFrom(firstBox), QStringList{U(row.text)});
-        QCOMPARE(port_->boxes.back().caption, U(row.caption));
-      } else {
-        QVERIFY2(port_->boxes.size() == firstBox, row.button);
-      }
-      const std::vector<std::string> files(port_->viewedFiles.begin() + long(firstFile),
-                                           port_->viewedFiles.end());
-      QCOMPARE(files, row.file != nullptr ? std::vector<std::string>{row.file}
-                                          : std::vector<std::string>{});
-    }
+    for (const ButtonOutcome& row : rows) CheckButtonOutcome(*port_, *window_, row);
   }
 
   // The search key dialog opens with the model's settings and its answer reaches the model;

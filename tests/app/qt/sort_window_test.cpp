@@ -40,10 +40,6 @@ ScriptedQtPort::DialogScript ChooseKeys(std::vector<std::string> ids) {
   };
 }
 
-ScriptedQtPort::DialogScript Cancel() {
-  return [](QDialog& dialog) { ClickControl(dialog, CommonIds::Cancel); };
-}
-
 // The key "ID" descending.
 ScriptedQtPort::DialogScript ChooseIdDescending() {
   return ChooseKeys(
@@ -171,13 +167,7 @@ class SortWindowTest : public QObject {
   void everyButtonReachesItsCommand() {
     const ExplanationFiles explanations(
         {QStringLiteral("QuickSortReadMe.txt"), QStringLiteral("PicUpBubleSortReadMe.txt")});
-    const struct {
-      const char* button;
-      const char* dialog;   // opened and cancelled, or null
-      const char* text;     // the box shown, or null
-      const char* caption;  // its caption
-      const char* file;     // handed to the viewer, or null
-    } rows[] = {
+    const ButtonOutcome rows[] = {
         {Ids::CreateTable, RecordCountDialogIds::Dialog, "キャンセルしました！", "テーブル作成",
          nullptr},
         {Ids::SetKeys, SortKeyDialogIds::Dialog, nullptr, nullptr, nullptr},
@@ -204,23 +194,7 @@ class SortWindowTest : public QObject {
         {Ids::ExplainBubbleSort, nullptr, nullptr, nullptr, "PicUpBubleSortReadMe.txt"},
         {Ids::CompareResults, CompareChoiceDialogIds::Dialog, nullptr, nullptr, nullptr},
     };
-    for (const auto& row : rows) {
-      const size_t firstBox = port_->boxes.size();
-      const size_t firstFile = port_->viewedFiles.size();
-      if (row.dialog != nullptr) port_->ExpectDialog(row.dialog, Cancel());
-      ClickControl(*window_, row.button);
-      QVERIFY2(port_->failures.isEmpty(), row.button);
-      if (row.text != nullptr) {
-        QCOMPARE(port_->BoxTextsFrom(firstBox), QStringList{U(row.text)});
-        QCOMPARE(port_->boxes.back().caption, U(row.caption));
-      } else {
-        QVERIFY2(port_->boxes.size() == firstBox, row.button);
-      }
-      const std::vector<std::string> files(port_->viewedFiles.begin() + long(firstFile),
-                                           port_->viewedFiles.end());
-      QCOMPARE(files, row.file != nullptr ? std::vector<std::string>{row.file}
-                                          : std::vector<std::string>{});
-    }
+    for (const ButtonOutcome& row : rows) CheckButtonOutcome(*port_, *window_, row);
   }
 
   // A missing explanation file is named in a box. Its caption is empty, and Qt would fill an
