@@ -143,8 +143,9 @@ SORTLIB_API int32_t QuickSort3(void* table, int32_t recordLength, int32_t record
 /* ---- Fast quick sort ---------------------------------------------------------
  * Sorts an array of normalized keys through pointers, then moves every record
  * once into place. tieOrder (-1, 0, 1) fixes the order of equal-key records.
- * Needs recordCount x (key width rounded up to 4, plus 4 with a tie order, plus
- * one pointer) bytes. Results: SORT_OK, -1 .. -13, or SORT_OUT_OF_MEMORY, after
+ * Needs recordCount x (W + 4) bytes, where W is the key width plus 4 with a tie
+ * order, rounded up to 4, while W is below 16; for wider keys 12 bytes per record
+ * (their key bytes beyond the top eight are compared from the records). Results: SORT_OK, -1 .. -13, or SORT_OUT_OF_MEMORY, after
  * which the table and marks are exactly as passed. */
 SORTLIB_API int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
                                       int32_t keyCount, const SortKey* keys, int32_t markCount,
