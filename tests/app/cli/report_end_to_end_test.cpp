@@ -115,7 +115,9 @@ TEST_F(TerminalMode, ListWritesTheFourListings) {
 }
 
 TEST_F(TerminalMode, EachRunShowsItsEstimateBesideItsTimeAndTheirRatio) {
-  const Output output = RunProgram("report --records 3000 --searches 3000 --seed 5 --json", folder);
+  // No estimate is declined, however a loaded machine stretches the timed samples.
+  const Output output = RunProgram(
+      "report --records 3000 --searches 3000 --seed 5 --max-seconds 2147483647 --json", folder);
   ASSERT_EQ(output.status, 0);
   const std::regex run(
       "\"estimate_seconds\":(\\d+),\"estimate_ms\":([0-9.]+),\"ran\":true,.*"
