@@ -1,5 +1,5 @@
 // Sorting, merging and checking files of fixed-length records of any size, in the sort
-// library's order (see key_spec.h for keys and tie orders).
+// library's order (see key_text.h for keys and tie orders).
 //
 // Sort: the inputs are read as one stream into a block that fits the memory limit. Each
 // block is cut into pieces (one per thread, none above the library's int32_t counts), the

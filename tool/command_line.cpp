@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "filesort/key_spec.h"
+#include "filesort/key_text.h"
 
 namespace fixrec::tool {
 namespace {
@@ -82,7 +82,7 @@ void ApplyOption(std::string_view name, Parser& parser, std::string_view inlineV
   } else if (name == "--key" || name == "-k") {
     const std::string_view text = parser.Value(name, inlineValue, hasInline);
     std::string error;
-    const auto key = filesort::ParseKeySpec(text, error);
+    const auto key = filesort::ParseKeyText(text, error);
     if (!key) throw UsageError("bad key '" + std::string(text) + "': " + error);
     s.keys.push_back(*key);
   } else if (name == "--tie") {

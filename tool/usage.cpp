@@ -6,11 +6,11 @@ const char kUsageText[] = R"(NAME
     fixrec - sort, merge and check files of fixed-length records
 
 SYNOPSIS
-    fixrec sort  --record-length N --key SPEC [--key SPEC ...] [--tie input|reverse|speed]
+    fixrec sort  --record-length N --key KEY [--key KEY ...] [--tie input|reverse|speed]
                  [--memory SIZE] [--temp-dir DIR] [--threads N] [-o OUTPUT] [INPUT ...]
-    fixrec merge --record-length N --key SPEC ... [--tie input|reverse] [--memory SIZE]
+    fixrec merge --record-length N --key KEY ... [--tie input|reverse] [--memory SIZE]
                  [--temp-dir DIR] [-o OUTPUT] INPUT INPUT ...
-    fixrec check --record-length N --key SPEC ... [INPUT]
+    fixrec check --record-length N --key KEY ... [INPUT]
     fixrec --help
 
 DESCRIPTION

@@ -356,10 +356,10 @@ int RunCold(int runs) {
 int main(int argc, char** argv) {
   // --cold[=N] and the child runs it starts are handled before Google Benchmark's flags.
   if (argc == 2 && std::strncmp(argv[1], "--cold-child=", 13) == 0) {
-    const char* spec = argv[1] + 13;
-    const char* colon = std::strchr(spec, ':');
+    const char* text = argv[1] + 13;
+    const char* colon = std::strchr(text, ':');
     if (colon == nullptr) return 2;
-    return RunColdChild(std::atoi(spec), colon + 1);
+    return RunColdChild(std::atoi(text), colon + 1);
   }
   if (argc == 2 && std::strncmp(argv[1], "--cold", 6) == 0) {
     const int runs = argv[1][6] == '=' ? std::atoi(argv[1] + 7) : 5;

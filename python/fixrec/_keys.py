@@ -22,15 +22,15 @@ class Key(NamedTuple):
     direction: str = "asc"
 
     @classmethod
-    def parse(cls, spec):
+    def parse(cls, text):
         """A Key from the text POSITION,LENGTH,TYPE[,DIRECTION], e.g. "0,10,char"."""
-        parts = spec.split(",")
+        parts = text.split(",")
         if len(parts) not in (3, 4):
-            raise ValueError(f"key {spec!r}: expected POSITION,LENGTH,TYPE[,DIRECTION]")
+            raise ValueError(f"key {text!r}: expected POSITION,LENGTH,TYPE[,DIRECTION]")
         try:
             position, length = int(parts[0], 10), int(parts[1], 10)
         except ValueError:
-            raise ValueError(f"key {spec!r}: POSITION and LENGTH must be whole numbers") from None
+            raise ValueError(f"key {text!r}: POSITION and LENGTH must be whole numbers") from None
         key = cls(position, length, parts[2], parts[3] if len(parts) == 4 else "asc")
         key.to_tuple()  # refuses an unknown type or direction now
         return key

@@ -382,7 +382,7 @@ TEST_F(FixrecProgram, ErrorsNameTheFileAndReasonAndLeaveNoOutput) {
        {"sort", "--record-length", "10", "--key", "8,4,char", "-o", "{folder}/out.dat",
         "{folder}/good.dat"},
        "fixrec: key '8,4,char,asc' ends at byte 12, outside the record of 10 bytes{usage}"},
-      {"bad key spec",
+      {"bad key text",
        {"check", "--record-length", "10", "--key", "0,x,char", "{folder}/good.dat"},
        "fixrec: bad key '0,x,char': the length 'x' is not a number from 1{usage}"},
       {"no key",

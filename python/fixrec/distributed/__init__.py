@@ -86,8 +86,8 @@ def check_arguments(input, record_length, keys, tie):
         try:
             fixrec.sort(scratch, [key], record_length=record_length)
         except fixrec.SortError as error:
-            spec = f"{key.position},{key.length},{key.type},{key.direction}"
-            raise ValueError(f"key {spec}: {error}") from None
+            text = f"{key.position},{key.length},{key.type},{key.direction}"
+            raise ValueError(f"key {text}: {error}") from None
     fixrec.sort(scratch, keys, tie=tie, record_length=record_length)  # the key count
     return record_count
 

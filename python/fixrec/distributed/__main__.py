@@ -33,8 +33,8 @@ def parse_arguments(argv):
         "every worker at the same path (a shared filesystem on a cluster).")
     sort.add_argument("--record-length", metavar="N", type=positive, required=True,
                       help="bytes per record")
-    sort.add_argument("--key", metavar="SPEC", action="append", required=True,
-                      type=key_spec, dest="keys",
+    sort.add_argument("--key", metavar="KEY", action="append", required=True,
+                      type=key_text, dest="keys",
                       help="POSITION,LENGTH,TYPE[,DIRECTION]: byte position from 0, length "
                            "in bytes, type char, uint or int, direction asc (default) or "
                            "desc; repeat for further keys, the first deciding first")
@@ -58,7 +58,7 @@ def positive(text):
     return value
 
 
-def key_spec(text):
+def key_text(text):
     try:
         return fixrec.Key.parse(text)
     except ValueError as error:

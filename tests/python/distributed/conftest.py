@@ -24,16 +24,16 @@ def client():
         yield client
 
 
-def reference_sort(path, record_length, specs, tie):
+def reference_sort(path, record_length, key_texts, tie):
     """The bytes of path sorted on one machine."""
     program = os.environ.get("FIXREC_PROGRAM")
     if program:
         command = [program, "sort", "--record-length", str(record_length), "--tie", tie]
-        for spec in specs:
-            command += ["--key", spec]
+        for text in key_texts:
+            command += ["--key", text]
         return subprocess.run(command + [str(path)], check=True, capture_output=True).stdout
     data = bytearray(path.read_bytes())
-    fixrec.sort(data, [fixrec.Key.parse(s) for s in specs], tie=tie, record_length=record_length)
+    fixrec.sort(data, [fixrec.Key.parse(s) for s in key_texts], tie=tie, record_length=record_length)
     return bytes(data)
 
 

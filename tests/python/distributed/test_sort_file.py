@@ -75,7 +75,7 @@ REFUSED = [  # (input name, record length, keys, error, message)
     pytest.param("in.dat", 25, MIXED_KEYS, ValueError, "not a whole number of 25-byte",
                  id="partial record"),
     pytest.param("in.dat", 24, ["0,3,text"], ValueError, "key type 'text'", id="bad key type"),
-    pytest.param("in.dat", 24, ["0,3"], ValueError, "POSITION,LENGTH,TYPE", id="short key spec"),
+    pytest.param("in.dat", 24, ["0,3"], ValueError, "POSITION,LENGTH,TYPE", id="short key text"),
     pytest.param("in.dat", 24, ["20,5,uint"], ValueError,
                  "key 20,5,uint,asc: キーの位置がレコードの長さよりはみ出ている！",
                  id="key past the record"),
@@ -149,7 +149,7 @@ def run_command(*arguments):
 
 def test_command_sorts_on_a_running_scheduler(client, tmp_path):
     source = write_records(tmp_path / "in.dat", mixed_records(3000))
-    keys = [a for spec in MIXED_KEYS for a in ("--key", spec)]
+    keys = [a for text in MIXED_KEYS for a in ("--key", text)]
     done = run_command("--scheduler", client.scheduler.address, "sort", "--record-length",
                        "24", *keys, "--tie", "reverse", "-o", str(tmp_path / "out.dat"),
                        str(source))

@@ -104,7 +104,7 @@ def test_raw_buffers_sort_in_place(tmp_path, wrap):
         assert bytes(memoryview(buffer).cast("B")) == expected
 
 
-def test_key_spec_text_parses_as_the_file_program_reads_it():
+def test_key_text_parses_as_the_file_program_reads_it():
     assert fixrec.Key.parse("4,2,int,desc") == fixrec.Key(4, 2, "int", "desc")
     assert fixrec.Key.parse("0,10,char") == fixrec.Key(0, 10, "char", "asc")
     for bad in ["0,10", "a,1,char", "0,1,float", "0,1,char,down", "0,1,char,asc,x"]:

@@ -1,5 +1,5 @@
 // The text form of keys and tie orders: what is accepted, and the reason for what is not.
-#include "filesort/key_spec.h"
+#include "filesort/key_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ struct GoodKey {
   SortKey key;
 };
 
-TEST(KeySpec, ReadsPositionLengthTypeAndDirection) {
+TEST(KeyText, ReadsPositionLengthTypeAndDirection) {
   const GoodKey cases[] = {
       {"0,10,char", {0, 10, SORT_KEY_CHARACTERS, SORT_ASCENDING}},
       {"4,2,int,desc", {4, 2, SORT_KEY_SIGNED, SORT_DESCENDING}},
@@ -20,13 +20,13 @@ TEST(KeySpec, ReadsPositionLengthTypeAndDirection) {
   };
   for (const GoodKey& c : cases) {
     std::string error;
-    const auto key = ParseKeySpec(c.text, error);
+    const auto key = ParseKeyText(c.text, error);
     ASSERT_TRUE(key) << c.text << ": " << error;
     EXPECT_EQ(key->position, c.key.position) << c.text;
     EXPECT_EQ(key->length, c.key.length) << c.text;
     EXPECT_EQ(key->type, c.key.type) << c.text;
     EXPECT_EQ(key->direction, c.key.direction) << c.text;
-    EXPECT_EQ(ParseKeySpec(FormatKeySpec(*key), error)->position, c.key.position);
+    EXPECT_EQ(ParseKeyText(FormatKeyText(*key), error)->position, c.key.position);
   }
 }
 
@@ -35,7 +35,7 @@ struct BadKey {
   const char* reason;
 };
 
-TEST(KeySpec, RefusesMalformedKeysWithTheReason) {
+TEST(KeyText, RefusesMalformedKeysWithTheReason) {
   const BadKey cases[] = {
       {"", "expected POSITION,LENGTH,TYPE[,DIRECTION]"},
       {"0,10", "expected POSITION,LENGTH,TYPE[,DIRECTION]"},
@@ -52,12 +52,12 @@ TEST(KeySpec, RefusesMalformedKeysWithTheReason) {
   };
   for (const BadKey& c : cases) {
     std::string error;
-    EXPECT_FALSE(ParseKeySpec(c.text, error)) << c.text;
+    EXPECT_FALSE(ParseKeyText(c.text, error)) << c.text;
     EXPECT_EQ(error, c.reason) << c.text;
   }
 }
 
-TEST(KeySpec, KeysMustLieInsideTheRecord) {
+TEST(KeyText, KeysMustLieInsideTheRecord) {
   EXPECT_EQ(CheckKeys({{0, 10, SORT_KEY_CHARACTERS, 0}}, 10), "");
   EXPECT_EQ(CheckKeys({{6, 4, SORT_KEY_UNSIGNED, 0}, {9, 1, SORT_KEY_SIGNED, 1}}, 10), "");
   EXPECT_EQ(CheckKeys({{8, 4, SORT_KEY_CHARACTERS, 0}}, 10),
@@ -68,7 +68,7 @@ TEST(KeySpec, KeysMustLieInsideTheRecord) {
   EXPECT_EQ(CheckKeys(std::vector<SortKey>(1000, {0, 1, SORT_KEY_CHARACTERS, 0}), 10), "");
 }
 
-TEST(KeySpec, TieOrders) {
+TEST(KeyText, TieOrders) {
   EXPECT_EQ(ParseTieOrder("input"), SORT_TIE_INPUT_ORDER);
   EXPECT_EQ(ParseTieOrder("reverse"), SORT_TIE_REVERSE_ORDER);
   EXPECT_EQ(ParseTieOrder("speed"), SORT_TIE_SPEED);

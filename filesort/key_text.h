@@ -33,10 +33,10 @@ namespace fixrec::filesort {
 
 // Parses one key. On failure returns nullopt and puts the reason (without the key text)
 // into `error`.
-std::optional<SortKey> ParseKeySpec(std::string_view text, std::string& error);
+std::optional<SortKey> ParseKeyText(std::string_view text, std::string& error);
 
-// The text form of a key, as ParseKeySpec reads it (direction always written).
-std::string FormatKeySpec(const SortKey& key);
+// The text form of a key, as ParseKeyText reads it (direction always written).
+std::string FormatKeyText(const SortKey& key);
 
 // Checks a key list against a record length: the count (1 .. SORT_MAX_KEY_COUNT) and that
 // every key lies inside the record. Returns an empty string or the reason, naming the key.

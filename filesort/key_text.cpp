@@ -1,5 +1,5 @@
 // Parsing of the key and tie order texts.
-#include "filesort/key_spec.h"
+#include "filesort/key_text.h"
 
 #include <charconv>
 
@@ -31,7 +31,7 @@ std::optional<int32_t> ParseCount(std::string_view text) {
 
 }  // namespace
 
-std::optional<SortKey> ParseKeySpec(std::string_view text, std::string& error) {
+std::optional<SortKey> ParseKeyText(std::string_view text, std::string& error) {
   const std::vector<std::string_view> parts = SplitCommas(text);
   if (parts.size() < 3 || parts.size() > 4) {
     error = "expected POSITION,LENGTH,TYPE[,DIRECTION]";
@@ -72,7 +72,7 @@ std::optional<SortKey> ParseKeySpec(std::string_view text, std::string& error) {
   return key;
 }
 
-std::string FormatKeySpec(const SortKey& key) {
+std::string FormatKeyText(const SortKey& key) {
   const char* type = key.type == SORT_KEY_CHARACTERS ? "char"
                      : key.type == SORT_KEY_SIGNED   ? "int"
                                                      : "uint";
@@ -89,7 +89,7 @@ std::string CheckKeys(const std::vector<SortKey>& keys, size_t recordLength) {
   for (const SortKey& key : keys) {
     const uint64_t end = uint64_t(key.position) + uint64_t(key.length);
     if (end > recordLength) {
-      return "key '" + FormatKeySpec(key) + "' ends at byte " + std::to_string(end) +
+      return "key '" + FormatKeyText(key) + "' ends at byte " + std::to_string(end) +
              ", outside the record of " + std::to_string(recordLength) + " bytes";
     }
   }
