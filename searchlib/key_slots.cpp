@@ -2,10 +2,9 @@
 // the first record of a key.
 #include "searchlib/key_slots.h"
 
-#include <sys/mman.h>
-
 #include <bit>
 
+#include "common/huge_pages.h"
 #include "searchlib/search_internal.h"
 
 namespace fixrec::search {
@@ -58,22 +57,6 @@ inline uint64_t SlotHash(const uint8_t* key, size_t n) {
         Multiplier);
   }
   return FoldMultiply(h, Seed);
-}
-
-// Asks the system for huge pages over a large block (a hint: fewer page faults on
-// first touch and fewer address-translation misses in random access; nothing
-// changes where the system does not offer them).
-void AdviseHugePages(void* block, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr size_t HugePage = size_t{2} << 20;
-  if (bytes < 2 * HugePage) return;
-  const auto start = (reinterpret_cast<uintptr_t>(block) + 4095) & ~uintptr_t{4095};
-  const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t{4095};
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
 }
 
 size_t SlotCountFor(size_t recordCount) {

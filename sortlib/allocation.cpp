@@ -1,6 +1,7 @@
 // The one allocation seam of the library: every work area passes through here.
 #include <cstdlib>
 
+#include "common/huge_pages.h"
 #include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
@@ -16,7 +17,8 @@ constexpr size_t LargestWorkArea = size_t{1} << 40;
 void* AllocateWorkArea(size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (bytes > LargestWorkArea) return nullptr;
-  return g_allocate != nullptr ? g_allocate(bytes) : std::malloc(bytes);
+  if (g_allocate != nullptr) return g_allocate(bytes);
+  return AllocateForFullTouch(bytes);  // every work area is written in full
 }
 
 void ReleaseWorkArea(void* area) {

@@ -9,6 +9,7 @@
 // memory in sequence.
 #include "sortlib/key_forms.h"
 #include "sortlib/key_tail.h"
+#include "sortlib/radix_sort.h"
 #include "sortlib/range_partition.h"
 #include "sortlib/sort_internal.h"
 #include "sortlib/sorted_indices.h"
@@ -312,6 +313,8 @@ namespace fixrec::sort {
 
 int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
                           SortedIndices& sorted) {
+  // Equal keys have a fixed order there, so any correct sort gives the same indices.
+  if (tieOrder != 0) return RadixSortIndices(context, tieOrder, sorted);
   const size_t width4 = RoundUpToFour(context.keyWidth + (tieOrder != 0 ? 4 : 0));
   const size_t count = context.recordCount;
 

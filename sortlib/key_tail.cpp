@@ -7,16 +7,6 @@
 namespace fixrec::sort {
 namespace {
 
-// The byte of the key's normalized form that stands `fromTop` bytes below its most
-// significant byte, from the key's bytes in the record.
-inline uint8_t NormalizedByte(const SortKey& key, const uint8_t* keyBytes, size_t fromTop) {
-  const auto n = static_cast<size_t>(key.length);
-  uint8_t v = key.type == SORT_KEY_CHARACTERS ? keyBytes[fromTop] : keyBytes[n - 1 - fromTop];
-  if (key.direction != SORT_DESCENDING) v = static_cast<uint8_t>(~v);
-  if (key.type == SORT_KEY_SIGNED && fromTop == 0) v ^= 0x80;
-  return v;
-}
-
 // The key's byte j (in record orientation) from the key's normalized form.
 inline uint8_t RecordByte(const SortKey& key, const uint8_t* normalized, size_t j) {
   const auto n = static_cast<size_t>(key.length);
@@ -27,6 +17,18 @@ inline uint8_t RecordByte(const SortKey& key, const uint8_t* normalized, size_t 
 }
 
 }  // namespace
+
+// The top `count` bytes of a key's normalized form: the first characters, or the most
+// significant bytes of an integer (its last bytes in the record).
+KeyTail::PrefixPart KeyTail::MakePrefixPart(const SortKey& key, size_t count) {
+  const auto n = static_cast<size_t>(key.length);
+  const bool characters = key.type == SORT_KEY_CHARACTERS;
+  const uint64_t all = count == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+  uint64_t flip = key.direction != SORT_DESCENDING ? all : 0;
+  if (key.type == SORT_KEY_SIGNED) flip ^= uint64_t{0x80} << (8 * (count - 1));
+  return {static_cast<uint32_t>(static_cast<size_t>(key.position) + (characters ? 0 : n - count)),
+          static_cast<uint32_t>(count), characters, flip};
+}
 
 size_t KeyTail::AreaSize(int32_t keyCount) {
   return static_cast<size_t>(keyCount) * (sizeof(Segment) + sizeof(PrefixPart));
@@ -47,7 +49,7 @@ void KeyTail::Plan(const SortContext& context, size_t width4, int32_t tieOrder, 
     const SortKey& key = context.keys[k];
     const auto length = static_cast<size_t>(key.length);
     const size_t inPrefix = fromTop >= 8 ? 0 : std::min<size_t>(8 - fromTop, length);
-    if (inPrefix > 0) prefixParts_[prefixPartCount_++] = {&key, static_cast<uint32_t>(inPrefix)};
+    if (inPrefix > 0) prefixParts_[prefixPartCount_++] = MakePrefixPart(key, inPrefix);
     if (inPrefix < length) {
       Segment& s = segments_[segmentCount_++];
       s.key = &key;
@@ -73,11 +75,11 @@ void KeyTail::Plan(const SortContext& context, size_t width4, int32_t tieOrder, 
 uint64_t KeyTail::Prefix(const uint8_t* record) const {
   uint64_t prefix = 0;  // the padding bytes are zero
   for (int32_t p = 0; p < prefixPartCount_; ++p) {
-    const SortKey& key = *prefixParts_[p].key;
-    const uint8_t* keyBytes = record + key.position;
-    for (size_t t = 0; t < prefixParts_[p].count; ++t) {
-      prefix = (prefix << 8) | NormalizedByte(key, keyBytes, t);
-    }
+    const PrefixPart& part = prefixParts_[p];
+    uint64_t value = LoadSmall(record + part.offset, part.count);
+    if (part.reversed) value = __builtin_bswap64(value) >> (64 - 8 * part.count);
+    value ^= part.flip;
+    prefix = part.count == 8 ? value : (prefix << (8 * part.count)) | value;
   }
   return prefix;
 }

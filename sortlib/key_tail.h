@@ -16,10 +16,13 @@ class KeyTail {
   // Bytes of work area the plan needs for a key list of keyCount keys.
   static size_t AreaSize(int32_t keyCount);
 
-  // Plans the split of normalized keys of width4 bytes (at least 16) of the context's
-  // keys, with a tie index in the lowest four bytes when tieOrder is not 0. area holds
-  // AreaSize(keyCount) bytes and stays owned by the caller.
+  // Plans the split of normalized keys of width4 bytes of the context's keys: the keys,
+  // a tie index in the lowest four bytes when tieOrder is not 0, and zero bytes above up
+  // to width4. area holds AreaSize(keyCount) bytes and stays owned by the caller.
   void Plan(const SortContext& context, size_t width4, int32_t tieOrder, uint8_t* area);
+
+  // Whether any key bytes lie below the prefix (the tie index aside).
+  bool HasTail() const { return segmentCount_ > 0; }
 
   // The top eight bytes of the record's normalized key, as one number.
   uint64_t Prefix(const uint8_t* record) const;
@@ -50,12 +53,18 @@ class KeyTail {
     int32_t type;              // how they compare (SORT_KEY_...)
     bool descending;
   };
-  // Bytes of one key inside the prefix: the top `count` bytes of its normalized form.
+  // Bytes of one key inside the prefix: the top `count` bytes of its normalized form,
+  // read as one little-endian number of the record bytes at `offset`, byte-reversed for
+  // characters (whose first byte is the most significant), then flipped by `flip`
+  // (complement for ascending keys, the sign bit for signed ones).
   struct PrefixPart {
-    const SortKey* key;
+    uint32_t offset;
     uint32_t count;
+    bool reversed;
+    uint64_t flip;
   };
 
+  static PrefixPart MakePrefixPart(const SortKey& key, size_t count);
   uint32_t TieValue(uint32_t index) const { return tieOrder_ < 0 ? ~index : index; }
 
   Segment* segments_;

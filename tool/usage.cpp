@@ -48,7 +48,7 @@ OPTIONS
                             input    their input order (the default; stable), across
                                      several inputs the inputs' order
                             reverse  the exact reverse of the input order
-                            speed    any order (sort only; fastest)
+                            speed    any order (sort only)
     --memory SIZE, -S     memory for the whole process; SIZE in bytes or with K, M or G
                           (default: half of the machine's memory)
     --temp-dir DIR, -T    folder for temporary runs (default: $TMPDIR or /tmp)

@@ -86,15 +86,26 @@ TEST(QuickSort, ShapedTablesAreSortedAndEqualKeysAreLeftAlone) {
 
 TEST(FastQuickSort, TieOrdersGiveInputOrderAndItsReverse) {
   std::mt19937 random(4);
-  // Narrow normalized keys travel with their records' indices; wide ones stay in place.
-  const std::vector<std::vector<SortKey>> keyLists = {
-      {{0, 1, SORT_KEY_CHARACTERS, SORT_DESCENDING}, {1, 2, SORT_KEY_SIGNED, SORT_ASCENDING}},
-      {{0, 17, SORT_KEY_CHARACTERS, SORT_DESCENDING}, {17, 5, SORT_KEY_SIGNED, SORT_ASCENDING}},
+  // Keys within the eight-byte prefix, keys beyond it, and keys whose first eight bytes
+  // are the same in every record, so that only the bytes below decide.
+  struct Case {
+    std::vector<SortKey> keys;
+    size_t sharedLeadingBytes;
   };
-  for (const auto& keys : keyLists) {
+  const Case cases[] = {
+      {{{0, 1, SORT_KEY_CHARACTERS, SORT_DESCENDING}, {1, 2, SORT_KEY_SIGNED, SORT_ASCENDING}}, 0},
+      {{{0, 17, SORT_KEY_CHARACTERS, SORT_DESCENDING}, {17, 5, SORT_KEY_SIGNED, SORT_ASCENDING}},
+       0},
+      {{{0, 10, SORT_KEY_CHARACTERS, SORT_ASCENDING}, {10, 3, SORT_KEY_SIGNED, SORT_DESCENDING}},
+       8},
+      {{{0, 11, SORT_KEY_UNSIGNED, SORT_ASCENDING}, {11, 1, SORT_KEY_CHARACTERS, SORT_DESCENDING}},
+       0},
+  };
+  for (const auto& [keys, sharedLeadingBytes] : cases) {
     const size_t length = keys.back().position + keys.back().length + 4;
     for (size_t count : {20, 3000}) {
       Table input = RandomTable(random, length, count, 3);
+      for (size_t i = 0; i < count; ++i) std::memset(&input[i * length], 1, sharedLeadingBytes);
       StampIndices(input, length);
       const auto stableOrder = StableOrder(input, length, keys);
       // Reverse input order among equal keys: a stable sort of the reversed table.

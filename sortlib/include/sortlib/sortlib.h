@@ -111,7 +111,7 @@ enum {
 /* tieOrder of the fast quick sort: the order of records whose keys are all equal. */
 enum {
   SORT_TIE_INPUT_ORDER = -1, /* as they stood before the call (stable) */
-  SORT_TIE_SPEED = 0,        /* not defined; fastest */
+  SORT_TIE_SPEED = 0,        /* not defined: as the partition leaves them */
   SORT_TIE_REVERSE_ORDER = 1 /* the reverse of how they stood */
 };
 
@@ -141,12 +141,17 @@ SORTLIB_API int32_t QuickSort3(void* table, int32_t recordLength, int32_t record
                                int32_t pickupCutoff);
 
 /* ---- Fast quick sort ---------------------------------------------------------
- * Sorts an array of normalized keys through pointers, then moves every record
- * once into place. tieOrder (-1, 0, 1) fixes the order of equal-key records.
- * Needs recordCount x (W + 4) bytes, where W is the key width plus 4 with a tie
- * order, rounded up to 4, while W is below 16; for wider keys 12 bytes per record
- * (their key bytes beyond the top eight are compared from the records). Results: SORT_OK, -1 .. -13, or SORT_OUT_OF_MEMORY, after
- * which the table and marks are exactly as passed. */
+ * Sorts the records' normalized keys, then moves every record once into place.
+ * tieOrder (-1, 0, 1) fixes the order of equal-key records: -1 keeps their input
+ * order, 1 reverses it, 0 leaves it to the partition. With tie order 0 the keys are
+ * partitioned around the mean of eight samples and the sort needs recordCount x
+ * (W + 4) bytes, W being the key width rounded up to 4, while W is below 16, and
+ * 12 bytes per record for wider keys (their bytes beyond the top eight are compared
+ * from the records). With -1 or 1, where the result is fully defined, a stable radix
+ * sort on the keys' top eight bytes does the work in 24 bytes per record. Work areas
+ * of 2 MiB and more ask the system for huge pages (a hint). Results: SORT_OK,
+ * -1 .. -13, or SORT_OUT_OF_MEMORY, after which the table and marks are exactly as
+ * passed. */
 SORTLIB_API int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
                                       int32_t keyCount, const SortKey* keys, int32_t markCount,
                                       int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);

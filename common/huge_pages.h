@@ -1,0 +1,44 @@
+// A hint that a large block be backed by huge pages: fewer page faults on its first touch
+// (which is slow) and fewer address-translation misses in random access. Where the system
+// does not offer them, nothing changes. Used by both libraries for their large blocks.
+#ifndef FIXREC_COMMON_HUGE_PAGES_H
+#define FIXREC_COMMON_HUGE_PAGES_H
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace fixrec {
+
+constexpr size_t HugePageBytes = size_t{2} << 20;
+
+// Advises huge pages over the whole pages inside [block, block + bytes) when the block
+// spans at least one huge page; smaller blocks gain nothing from them.
+inline void AdviseHugePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (block == nullptr || bytes < HugePageBytes) return;
+  const auto start = (reinterpret_cast<uintptr_t>(block) + 4095) & ~uintptr_t{4095};
+  const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t{4095};
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
+// malloc for a block that will be touched in full: one of at least a huge page starts on a
+// huge-page boundary (the bytes before it are address space only, never touched), so that
+// every whole huge page inside it can be one. Released with free; null when refused.
+inline void* AllocateForFullTouch(size_t bytes) {
+  if (bytes < HugePageBytes) return std::malloc(bytes);
+  void* block = nullptr;
+  if (posix_memalign(&block, HugePageBytes, bytes) != 0) return nullptr;
+  AdviseHugePages(block, bytes);
+  return block;
+}
+
+}  // namespace fixrec
+
+#endif  // FIXREC_COMMON_HUGE_PAGES_H

@@ -1,0 +1,20 @@
+// The fast quick sort's order for tie orders -1 and 1, where it is fully defined (equal
+// keys in input order, or in reverse): a stable radix sort over the top eight bytes of
+// each record's normalized key, and a stable merge on the rest of the key, compared from
+// the records, where those bytes are equal. Not installed.
+#ifndef FIXREC_SORTLIB_RADIX_SORT_H
+#define FIXREC_SORTLIB_RADIX_SORT_H
+
+#include "sortlib/sort_internal.h"
+#include "sortlib/sorted_indices.h"
+
+namespace fixrec::sort {
+
+// Fills sorted with the record indices of a checked context in the order of the fast quick
+// sort with tieOrder -1 or 1; reads the table, never writes it. 0, or -14 with nothing
+// held. Needs at most 24 bytes of work memory per record.
+int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, SortedIndices& sorted);
+
+}  // namespace fixrec::sort
+
+#endif  // FIXREC_SORTLIB_RADIX_SORT_H
