@@ -1,5 +1,6 @@
 #include "filesort/file_io.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -75,6 +76,16 @@ size_t ReadUpTo(int fd, uint8_t* data, size_t bytes, const std::string& path) {
     total += static_cast<size_t>(got);
   }
   return total;
+}
+
+void ReleaseFileRange(int fd, uint64_t offset, uint64_t bytes) {
+  constexpr uint64_t kPage = 4096;
+  const uint64_t start = (offset + kPage - 1) / kPage * kPage;
+  const uint64_t end = (offset + bytes) / kPage * kPage;
+  if (end > start) {
+    fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(start),
+              static_cast<off_t>(end - start));
+  }
 }
 
 void ReadAllAt(int fd, uint8_t* data, size_t bytes, uint64_t offset, const std::string& path) {

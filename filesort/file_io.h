@@ -29,6 +29,11 @@ size_t ReadUpTo(int fd, uint8_t* data, size_t bytes, const std::string& path);
 // Reads exactly `bytes` at offset; an early end of the file is an error.
 void ReadAllAt(int fd, uint8_t* data, size_t bytes, uint64_t offset, const std::string& path);
 
+// Gives the whole pages inside [offset, offset + bytes) of a file back to the system (a
+// hole is punched; the file keeps its size). Only advice: a file system that cannot
+// punch holes keeps the pages.
+void ReleaseFileRange(int fd, uint64_t offset, uint64_t bytes);
+
 // Owns a file descriptor; closes it on destruction (errors ignored: nothing was written
 // through it that a caller has not already checked, or it is being abandoned).
 class FileDescriptor {

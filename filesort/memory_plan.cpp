@@ -39,7 +39,9 @@ size_t DataBudget(size_t memoryLimit) {
 size_t SortWorkPerRecord(const std::vector<SortKey>& keys, int32_t tieOrder) {
   size_t width = tieOrder != SORT_TIE_SPEED ? 4 : 0;
   for (const SortKey& key : keys) width += static_cast<size_t>(key.length);
-  return (width + 3) / 4 * 4 + 16;
+  width = (width + 3) / 4 * 4;
+  const size_t partition = width < 16 ? width + 4 : 12;
+  return tieOrder != SORT_TIE_SPEED ? std::max<size_t>(partition, 24) : partition;
 }
 
 MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPerRecord,
@@ -47,7 +49,8 @@ MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPer
   MemoryPlan plan;
   plan.writeBuffer = std::clamp(dataBudget / 16 / std::max(threads, 1u), recordLength,
                                 std::max(kMaxWriteBuffer, recordLength));
-  const size_t writers = plan.writeBuffer * std::max(threads, 1u);
+  plan.writers = std::max(threads, 1u);
+  const size_t writers = plan.writeBuffer * plan.writers;
   if (writers > dataBudget || dataBudget - writers < recordLength + sortWorkPerRecord ||
       dataBudget - writers < 2 * recordLength) {
     throw FileError("the memory limit leaves " + Text(dataBudget) +

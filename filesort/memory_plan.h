@@ -28,13 +28,15 @@ constexpr size_t kMaxWriteBuffer = size_t{256} << 10;
 // buffers alone, at half the limit.
 size_t DataBudget(size_t memoryLimit);
 
-// Work memory of the sort library's fast quick sort per record: the normalized key with
-// its tie index rounded up to four bytes, and the index or pointer entry that moves in the
-// partition, counted at 16 bytes so that every layout the library may choose fits.
+// Work memory of the sort library's fast quick sort per record: for narrow keys the
+// normalized key (with its tie index) rounded up to four bytes and the record's index,
+// for wider keys a twelve-byte entry; with a tie order at least 24 bytes, which its
+// radix path may take.
 size_t SortWorkPerRecord(const std::vector<SortKey>& keys, int32_t tieOrder);
 
 struct MemoryPlan {
-  size_t writeBuffer = 0;   // of each writer; `threads` of them are set aside
+  size_t writeBuffer = 0;   // of each writer; `writers` of them are set aside
+  unsigned writers = 1;     // threads that may write at once
   size_t blockRecords = 0;  // records read and sorted at once (with their sort work)
   size_t fanIn = 0;         // runs merged at once, at least 2
   size_t dataBudget = 0;

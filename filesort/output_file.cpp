@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "filesort/cleanup.h"
@@ -103,6 +104,15 @@ void OutputFile::Commit() {
   }
   if (fchmod(file_.get(), mode_) != 0) ThrowSystemError("cannot set the permissions of", path_);
   if (close(file_.Release()) != 0) ThrowSystemError("cannot write", path_);
+  // Exchanging the two names and then removing the old content replaces the output as
+  // atomically as a rename over it, but some file systems (ext4) write a file renamed over
+  // another out to disk at once, which makes the rename wait for all of it.
+  if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+    committed_ = true;
+    unlink(temporary_.c_str());
+    UnregisterCleanupPath(cleanupSlot_);
+    return;
+  }
   if (rename(temporary_.c_str(), target_.c_str()) != 0) ThrowSystemError("cannot replace", path_);
   committed_ = true;
   UnregisterCleanupPath(cleanupSlot_);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "filesort/merge_split.h"
 #include "filesort/record_merger.h"
 
 namespace fixrec::filesort {
@@ -24,20 +25,9 @@ const uint8_t* RecordAt(const SortedPiece& piece, uint64_t p, size_t recordLengt
 uint64_t CountBefore(const std::vector<SortedPiece>& pieces, size_t j, size_t s, uint64_t p,
                      const RecordOrder& order, bool laterFirst, size_t recordLength) {
   if (j == s) return p;
-  const uint8_t* splitter = RecordAt(pieces[s], p, recordLength);
-  const bool pieceFirst = laterFirst ? j > s : j < s;  // wins ties against the splitter
-  uint64_t low = 0;
-  uint64_t high = pieces[j].count;
-  while (low < high) {
-    const uint64_t mid = low + (high - low) / 2;
-    const int c = order.Compare(RecordAt(pieces[j], mid, recordLength), splitter);
-    if (c < 0 || (c == 0 && pieceFirst)) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  return low;
+  const auto recordAt = [&](uint64_t q) { return RecordAt(pieces[j], q, recordLength); };
+  return filesort::CountBefore(pieces[j].count, recordAt, j, s,
+                               RecordAt(pieces[s], p, recordLength), order, laterFirst);
 }
 
 void MergePart(const std::vector<SortedPiece>& pieces, const Cuts& from, const Cuts& to,

@@ -10,11 +10,13 @@
 namespace fixrec::filesort {
 
 RecordCursor RecordCursor::FileSegment(int fd, uint64_t offset, uint64_t count, size_t recordLength,
-                                       uint8_t* buffer, size_t bufferBytes, std::string name) {
+                                       uint8_t* buffer, size_t bufferBytes, std::string name,
+                                       bool releaseRead) {
   RecordCursor cursor;
   cursor.recordLength_ = recordLength;
   cursor.fd_ = fd;
   cursor.positional_ = true;
+  cursor.releaseRead_ = releaseRead;
   cursor.offset_ = offset;
   cursor.remainingBytes_ = count * recordLength;
   cursor.buffer_ = buffer;
@@ -60,6 +62,7 @@ void RecordCursor::Refill() {
   if (positional_) {
     got = remainingBytes_ < bufferBytes_ ? static_cast<size_t>(remainingBytes_) : bufferBytes_;
     ReadAllAt(fd_, buffer_, got, offset_, name_);
+    if (releaseRead_) ReleaseFileRange(fd_, offset_, got);
     offset_ += got;
     remainingBytes_ -= got;
   } else {
@@ -110,12 +113,20 @@ void RecordCursor::Advance() {
 namespace {
 
 // Tournament of losers: node n > 0 holds the loser of the match at n, node 0 the winner.
-// Leaves are the cursors k .. 2k-1; exhausted cursors lose to every record.
+// Leaves are the cursors k .. 2k-1; exhausted cursors lose to every record. Each cursor's
+// current record is represented by its key prefix, and records are compared in full only
+// when prefixes are equal.
 class LoserTree {
  public:
   LoserTree(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst)
-      : cursors_(cursors), order_(order), laterFirst_(laterFirst), nodes_(cursors.size()) {
+      : cursors_(cursors),
+        order_(order),
+        laterFirst_(laterFirst),
+        prefixDecides_(order.PrefixDecides()),
+        nodes_(cursors.size()),
+        prefixes_(cursors.size()) {
     const size_t k = cursors.size();
+    for (size_t i = 0; i < k; ++i) Load(i);
     std::vector<size_t> winners(2 * k);
     for (size_t i = 0; i < k; ++i) winners[k + i] = i;
     for (size_t n = k - 1; n >= 1; --n) {
@@ -133,6 +144,7 @@ class LoserTree {
   // Plays the winner's new record up the tree.
   void Replay() {
     size_t winner = nodes_[0];
+    Load(winner);
     for (size_t n = (winner + nodes_.size()) / 2; n > 0; n /= 2) {
       if (Before(nodes_[n], winner)) std::swap(nodes_[n], winner);
     }
@@ -140,20 +152,30 @@ class LoserTree {
   }
 
  private:
+  void Load(size_t i) {
+    const uint8_t* record = cursors_[i].current();
+    prefixes_[i] = record == nullptr ? 0 : order_.Prefix(record);
+  }
+
   bool Before(size_t a, size_t b) const {
     const uint8_t* x = cursors_[a].current();
     const uint8_t* y = cursors_[b].current();
     if (x == nullptr) return false;
     if (y == nullptr) return true;
-    const int c = order_.Compare(x, y);
-    if (c != 0) return c < 0;
+    if (prefixes_[a] != prefixes_[b]) return prefixes_[a] < prefixes_[b];
+    if (!prefixDecides_) {
+      const int c = order_.Compare(x, y);
+      if (c != 0) return c < 0;
+    }
     return laterFirst_ ? a > b : a < b;
   }
 
   std::vector<RecordCursor>& cursors_;
   const RecordOrder& order_;
   bool laterFirst_;
+  bool prefixDecides_;
   std::vector<size_t> nodes_;
+  std::vector<uint64_t> prefixes_;
 };
 
 constexpr uint64_t kProgressEvery = 1 << 16;

@@ -22,8 +22,12 @@ namespace fixrec::filesort {
 // caller's.
 class RecordCursor {
  public:
+  // With releaseRead, each stretch of the file is given back to the system once it is
+  // read (its whole pages are punched out), so that the pages of a temporary file that
+  // is read only once serve the merge's own writes.
   static RecordCursor FileSegment(int fd, uint64_t offset, uint64_t count, size_t recordLength,
-                                  uint8_t* buffer, size_t bufferBytes, std::string name);
+                                  uint8_t* buffer, size_t bufferBytes, std::string name,
+                                  bool releaseRead = false);
   static RecordCursor Stream(int fd, size_t recordLength, uint8_t* buffer, size_t bufferBytes,
                              std::string name);
   // Records in memory taken in a sorted order: order[0 .. count-1] are the indices of
@@ -55,6 +59,7 @@ class RecordCursor {
   // File backing (fd_ < 0 for memory).
   int fd_ = -1;
   bool positional_ = false;
+  bool releaseRead_ = false;
   uint64_t offset_ = 0;
   uint64_t remainingBytes_ = 0;  // still in the file segment
   uint64_t streamBytes_ = 0;     // read so far from a stream

@@ -34,7 +34,35 @@ int CompareSigned(const uint8_t* a, const uint8_t* b, size_t n) {
 
 }  // namespace
 
-RecordOrder::RecordOrder(std::vector<SortKey> keys) : keys_(std::move(keys)) {}
+RecordOrder::RecordOrder(std::vector<SortKey> keys) : keys_(std::move(keys)) {
+  size_t width = 0;
+  for (const SortKey& key : keys_) {
+    const auto length = static_cast<size_t>(key.length);
+    const auto position = static_cast<size_t>(key.position);
+    width += length;
+    const uint8_t flip = key.direction == SORT_DESCENDING ? 0xFF : 0;
+    // Characters count from the first byte; integers from the last, the most significant.
+    for (size_t i = 0; i < length && prefixBytes_.size() < 8; ++i) {
+      if (key.type == SORT_KEY_CHARACTERS) {
+        prefixBytes_.push_back({position + i, flip});
+      } else {
+        const bool sign = i == 0 && key.type == SORT_KEY_SIGNED;
+        prefixBytes_.push_back(
+            {position + length - 1 - i, static_cast<uint8_t>(flip ^ (sign ? 0x80 : 0))});
+      }
+    }
+  }
+  prefixDecides_ = width <= 8;
+  if (!keys_.empty() && keys_[0].length >= 8) {
+    const SortKey& key = keys_[0];
+    leadingWord_ = true;
+    leadingBytesReversed_ = key.type == SORT_KEY_CHARACTERS;
+    leadingPosition_ = static_cast<size_t>(key.position) +
+                       (leadingBytesReversed_ ? 0 : static_cast<size_t>(key.length) - 8);
+    leadingFlip_ = key.direction == SORT_DESCENDING ? ~uint64_t{0} : 0;
+    if (key.type == SORT_KEY_SIGNED) leadingFlip_ ^= uint64_t{1} << 63;
+  }
+}
 
 int RecordOrder::Compare(const uint8_t* a, const uint8_t* b) const {
   for (const SortKey& key : keys_) {

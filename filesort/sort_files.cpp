@@ -202,6 +202,7 @@ void SortFiles(const SortSettings& settings) {
   source.Release();
   order.reset();
   if (runs) MergeAllRuns(*runs, sorter.order, settings, plan, output, progress);
+  runs.reset();  // its space goes back before the output is renamed into place
   output.Commit();
 }
 

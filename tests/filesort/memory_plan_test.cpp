@@ -71,10 +71,27 @@ TEST(PlanMemory, RefusesABudgetBelowTwoRecordsBesidesTheWriter) {
   EXPECT_THROW(PlanMemory(400, 100, 20, 3), FileError);  // three writers
 }
 
-TEST(SortWorkPerRecord, CountsTheTieIndexOnlyWhenATieOrderIsKept) {
-  const std::vector<SortKey> keys = {{0, 10, SORT_KEY_CHARACTERS, 0}, {10, 3, SORT_KEY_SIGNED, 1}};
-  EXPECT_EQ(SortWorkPerRecord(keys, SORT_TIE_INPUT_ORDER), 20u + 16u);
-  EXPECT_EQ(SortWorkPerRecord(keys, SORT_TIE_SPEED), 16u + 16u);
+// The block is sized by this figure: below the library's need the sort of a block would
+// run out of memory under the limit.
+TEST(SortWorkPerRecord, CoversTheLibrarysWorkMemoryForEveryKeyWidthAndTieOrder) {
+  const SortKey text10{0, 10, SORT_KEY_CHARACTERS, 0};
+  const SortKey int3{10, 3, SORT_KEY_SIGNED, 1};
+  const SortKey uint4{0, 4, SORT_KEY_UNSIGNED, 0};
+  struct Case {
+    std::vector<SortKey> keys;
+    int32_t tieOrder;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {{uint4}, SORT_TIE_SPEED, 4 + 4},      // key and index
+      {{text10}, SORT_TIE_SPEED, 12 + 4},    // key rounded up to 4, and index
+      {{text10, int3}, SORT_TIE_SPEED, 12},  // wide: a twelve-byte entry
+      {{uint4}, SORT_TIE_INPUT_ORDER, 24},   // tie orders may take the radix path
+      {{text10, int3}, SORT_TIE_REVERSE_ORDER, 24},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SortWorkPerRecord(c.keys, c.tieOrder), c.bytes) << c.keys.size() << " " << c.tieOrder;
+  }
 }
 
 }  // namespace

@@ -59,5 +59,24 @@ TEST(RecordOrder, AgreesWithTheLibrarysSortedOrder) {
   }
 }
 
+// The merge decides by prefixes wherever they differ; a prefix that disagreed with the
+// full comparison would misplace records.
+TEST(RecordOrder, PrefixesOrderAsTheRecordsDo) {
+  std::mt19937 random(8);
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<SortKey> keys = RandomKeys(random);
+    const test::Table records = test::RandomTable(random, 24, 2, round % 2 == 0 ? 3 : 256);
+    const RecordOrder order(keys);
+    const uint64_t a = order.Prefix(&records[0]);
+    const uint64_t b = order.Prefix(&records[24]);
+    const int c = order.Compare(&records[0], &records[24]);
+    if (a != b) {
+      EXPECT_EQ(c, a < b ? -1 : 1) << "round " << round;
+    } else if (order.PrefixDecides()) {
+      EXPECT_EQ(c, 0) << "round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fixrec::filesort
