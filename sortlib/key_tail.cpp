@@ -18,20 +18,8 @@ inline uint8_t RecordByte(const SortKey& key, const uint8_t* normalized, size_t 
 
 }  // namespace
 
-// The top `count` bytes of a key's normalized form: the first characters, or the most
-// significant bytes of an integer (its last bytes in the record).
-KeyTail::PrefixPart KeyTail::MakePrefixPart(const SortKey& key, size_t count) {
-  const auto n = static_cast<size_t>(key.length);
-  const bool characters = key.type == SORT_KEY_CHARACTERS;
-  const uint64_t all = count == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
-  uint64_t flip = key.direction != SORT_DESCENDING ? all : 0;
-  if (key.type == SORT_KEY_SIGNED) flip ^= uint64_t{0x80} << (8 * (count - 1));
-  return {static_cast<uint32_t>(static_cast<size_t>(key.position) + (characters ? 0 : n - count)),
-          static_cast<uint32_t>(count), characters, flip};
-}
-
 size_t KeyTail::AreaSize(int32_t keyCount) {
-  return static_cast<size_t>(keyCount) * (sizeof(Segment) + sizeof(PrefixPart));
+  return static_cast<size_t>(keyCount) * sizeof(Segment);
 }
 
 void KeyTail::Plan(const SortContext& context, size_t width4, int32_t tieOrder, uint8_t* area) {
@@ -40,16 +28,14 @@ void KeyTail::Plan(const SortContext& context, size_t width4, int32_t tieOrder, 
   tieOrder_ = tieOrder;
   paddingBytes_ = static_cast<uint32_t>(width4 - context.keyWidth - tieBytes);
   segments_ = reinterpret_cast<Segment*>(area);
-  prefixParts_ = reinterpret_cast<PrefixPart*>(area + context.keyCount * sizeof(Segment));
   segmentCount_ = 0;
-  prefixPartCount_ = 0;
+  top_.Plan(context, 0);
   size_t fromTop = paddingBytes_;  // where the key starts, counted from the top byte
   size_t imageOffset = 0;
   for (int32_t k = 0; k < context.keyCount; ++k) {
     const SortKey& key = context.keys[k];
     const auto length = static_cast<size_t>(key.length);
     const size_t inPrefix = fromTop >= 8 ? 0 : std::min<size_t>(8 - fromTop, length);
-    if (inPrefix > 0) prefixParts_[prefixPartCount_++] = MakePrefixPart(key, inPrefix);
     if (inPrefix < length) {
       Segment& s = segments_[segmentCount_++];
       s.key = &key;
@@ -70,18 +56,6 @@ void KeyTail::Plan(const SortContext& context, size_t width4, int32_t tieOrder, 
   }
   tieOffset_ = imageOffset;
   imageSize_ = imageOffset + 4;
-}
-
-uint64_t KeyTail::Prefix(const uint8_t* record) const {
-  uint64_t prefix = 0;  // the padding bytes are zero
-  for (int32_t p = 0; p < prefixPartCount_; ++p) {
-    const PrefixPart& part = prefixParts_[p];
-    uint64_t value = LoadSmall(record + part.offset, part.count);
-    if (part.reversed) value = __builtin_bswap64(value) >> (64 - 8 * part.count);
-    value ^= part.flip;
-    prefix = part.count == 8 ? value : (prefix << (8 * part.count)) | value;
-  }
-  return prefix;
 }
 
 int32_t KeyTail::Compare(const uint8_t* a, uint32_t ia, const uint8_t* b, uint32_t ib) const {

@@ -5,6 +5,7 @@
 #ifndef FIXREC_SORTLIB_KEY_TAIL_H
 #define FIXREC_SORTLIB_KEY_TAIL_H
 
+#include "sortlib/key_window.h"
 #include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
@@ -25,7 +26,9 @@ class KeyTail {
   bool HasTail() const { return segmentCount_ > 0; }
 
   // The top eight bytes of the record's normalized key, as one number.
-  uint64_t Prefix(const uint8_t* record) const;
+  uint64_t Prefix(const uint8_t* record) const {
+    return top_.Read(record) >> (8 * paddingBytes_);  // the padding bytes are zero
+  }
   // The top eight bytes of a normalized key.
   uint64_t PrefixOfNormalized(const uint8_t* normalized) const {
     return Load64(normalized + width4_ - 8);
@@ -53,24 +56,11 @@ class KeyTail {
     int32_t type;              // how they compare (SORT_KEY_...)
     bool descending;
   };
-  // Bytes of one key inside the prefix: the top `count` bytes of its normalized form,
-  // read as one little-endian number of the record bytes at `offset`, byte-reversed for
-  // characters (whose first byte is the most significant), then flipped by `flip`
-  // (complement for ascending keys, the sign bit for signed ones).
-  struct PrefixPart {
-    uint32_t offset;
-    uint32_t count;
-    bool reversed;
-    uint64_t flip;
-  };
-
-  static PrefixPart MakePrefixPart(const SortKey& key, size_t count);
   uint32_t TieValue(uint32_t index) const { return tieOrder_ < 0 ? ~index : index; }
 
   Segment* segments_;
   int32_t segmentCount_;
-  PrefixPart* prefixParts_;
-  int32_t prefixPartCount_;
+  KeyWindow top_;          // the key's top eight bytes, padding not counted
   uint32_t paddingBytes_;  // zero bytes at the top of every normalized key
   size_t width4_;
   size_t imageSize_;  // the segments' bytes, then the four tie bytes

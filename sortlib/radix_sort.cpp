@@ -1,132 +1,237 @@
 // Radix order for the tie orders that fix the order of equal keys. With tie order -1 or
 // 1 the normalized keys, tie index included, are all distinct, so every correct sort of
-// them gives the same order: this one sorts the records' key prefixes most significant
-// byte first, each pass stable, starting from the records in input order (tie -1) or in
-// reverse (tie 1), so that equal keys keep that order without comparing tie indices.
+// them gives the same order. This one sorts the normalized keys (tie index aside) most
+// significant byte first, eight bytes at a time read from the records, each pass stable,
+// starting from the records in input order (tie -1) or in reverse (tie 1): equal keys
+// keep that order without their tie indices ever being compared.
 #include "sortlib/radix_sort.h"
 
 #include "sortlib/key_tail.h"
+#include "sortlib/key_window.h"
 
 namespace fixrec::sort {
 namespace {
 
 struct Entry {
-  uint32_t high, low, index;  // the key prefix's two words, then the record
+  uint32_t high, low;  // a window of the record's normalized key as two words
+  uint32_t index;      // the record, and GroupStart on the first entry of each group
 };
 
-inline uint64_t PrefixOf(const Entry& e) { return (uint64_t{e.high} << 32) | e.low; }
+// Marks the first entry of a group: entries whose windows so far are all equal, which the
+// next window must order. Record indices stay below it.
+constexpr uint32_t GroupStart = 0x80000000u;
 
 // Ranges of at most this many entries are finished by insertion.
 constexpr size_t InsertionLimit = 32;
 
-class RadixSorter {
- public:
-  // varying: the bits in which the prefixes of all entries are not all the same.
-  RadixSorter(const SortContext& context, const KeyTail& tail, uint64_t varying)
-      : context_(context), tail_(tail), varying_(varying) {}
+inline uint64_t WindowOf(const Entry& e) { return (uint64_t{e.high} << 32) | e.low; }
+inline void SetWindow(Entry& e, uint64_t window) {
+  e.high = static_cast<uint32_t>(window >> 32);
+  e.low = static_cast<uint32_t>(window);
+}
+inline size_t RecordIndex(const Entry& e) { return e.index & ~GroupStart; }
 
-  // Sorts a[0, n), whose prefixes agree above `byte`, with b[0, n) as scratch; the result
-  // ends in a when intoA, else in b.
-  void Sort(Entry* a, Entry* b, size_t n, int byte, bool intoA) {
-    while (byte >= 0 && ((varying_ >> (8 * byte)) & 0xFF) == 0) --byte;
-    if (n <= InsertionLimit) {
-      InsertionSort(a, n);
-    } else if (byte < 0) {  // equal prefixes: the rest of the key decides
-      if (tail_.HasTail()) {
-        MergeSort(a, b, n, intoA);
-        return;
+// Sorts the entries by their windows, most significant byte first, each pass stable.
+// Only the buckets other than the largest are sorted by a nested call, so the nesting
+// stays below log2(n) whatever the keys.
+class WindowSorter {
+ public:
+  // Sorts a[0, n), whose windows agree above `byte` and outside `varying`, with b[0, n)
+  // as scratch; the result ends in a when intoA, else in b.
+  void Sort(Entry* a, Entry* b, size_t n, int byte, uint64_t varying, bool intoA) {
+    for (;;) {
+      while (byte >= 0 && ((varying >> (8 * byte)) & 0xFF) == 0) --byte;
+      if (byte < 0) break;  // equal windows
+      if (n <= InsertionLimit) {
+        InsertionSort(a, n);
+        break;
       }
-    } else {
-      SortByByte(a, b, n, byte, intoA);
-      return;
+      uint32_t counts[256] = {};
+      for (size_t i = 0; i < n; ++i) ++counts[Bucket(a[i], byte)];
+      if (counts[Bucket(a[0], byte)] == n) {  // one bucket: nothing to move at this byte
+        --byte;
+        continue;
+      }
+      uint32_t next[256];
+      uint32_t start = 0;
+      size_t largest = 0;
+      for (size_t d = 0; d < 256; ++d) {
+        next[d] = start;
+        start += counts[d];
+        if (counts[d] > counts[largest]) largest = d;
+      }
+      for (size_t i = 0; i < n; ++i) b[next[Bucket(a[i], byte)]++] = a[i];
+      for (size_t d = 0; d < 256; ++d) {
+        if (d != largest && counts[d] != 0) {
+          const size_t first = next[d] - counts[d];
+          Sort(b + first, a + first, counts[d], byte - 1, varying, !intoA);
+        }
+      }
+      const size_t first = next[largest] - counts[largest];
+      Entry* const from = b + first;
+      b = a + first;
+      a = from;
+      n = counts[largest];
+      --byte;
+      intoA = !intoA;
     }
     if (!intoA) std::memcpy(b, a, n * sizeof(Entry));
   }
 
  private:
-  // Greater prefixes first; the byte of a prefix as a bucket number counts down.
+  // Greater windows first: the byte of a window as a bucket number counts down.
   static size_t Bucket(const Entry& e, int byte) {
-    return static_cast<size_t>(~PrefixOf(e) >> (8 * byte)) & 0xFF;
+    return static_cast<size_t>(~WindowOf(e) >> (8 * byte)) & 0xFF;
   }
 
-  // One stable counting pass on one byte from a into b, then each bucket on the bytes
-  // below (ping-ponging between the two arrays).
-  void SortByByte(Entry* a, Entry* b, size_t n, int byte, bool intoA) {
-    size_t counts[256] = {};
-    for (size_t i = 0; i < n; ++i) ++counts[Bucket(a[i], byte)];
-    if (counts[Bucket(a[0], byte)] == n) {  // one bucket: nothing to move at this byte
-      Sort(a, b, n, byte - 1, intoA);
-      return;
-    }
-    size_t next[256];
-    size_t start = 0;
-    for (size_t d = 0; d < 256; ++d) {
-      next[d] = start;
-      start += counts[d];
-    }
-    for (size_t i = 0; i < n; ++i) b[next[Bucket(a[i], byte)]++] = a[i];
-    start = 0;
-    for (size_t d = 0; d < 256; ++d) {
-      if (counts[d] != 0) Sort(b + start, a + start, counts[d], byte - 1, !intoA);
-      start += counts[d];
-    }
-  }
-
-  const uint8_t* RecordOf(const Entry& e) const {
-    return context_.table + size_t{e.index} * context_.recordLength;
-  }
-  // x sorts strictly before y: a greater prefix, or an equal prefix and a greater rest.
-  bool SortsBefore(const Entry& x, const Entry& y) const {
-    const uint64_t px = PrefixOf(x);
-    const uint64_t py = PrefixOf(y);
-    if (px != py) return px > py;
-    return tail_.HasTail() && tail_.Compare(RecordOf(x), 0, RecordOf(y), 0) > 0;
-  }
-
-  void InsertionSort(Entry* a, size_t n) const {
+  // Stable: an entry moves only past entries with a smaller window.
+  static void InsertionSort(Entry* a, size_t n) {
     for (size_t i = 1; i < n; ++i) {
       const Entry x = a[i];
       size_t j = i;
-      for (; j > 0 && SortsBefore(x, a[j - 1]); --j) a[j] = a[j - 1];
+      for (; j > 0 && WindowOf(x) > WindowOf(a[j - 1]); --j) a[j] = a[j - 1];
       a[j] = x;
     }
   }
+};
 
-  // Stable merge sort of a[0, n) with b as scratch, the result in a when intoA, else in b:
-  // runs finished by insertion, then merged in rounds that alternate between the arrays.
-  void MergeSort(Entry* a, Entry* b, size_t n, bool intoA) const {
-    for (size_t start = 0; start < n; start += InsertionLimit) {
-      InsertionSort(a + start, std::min(InsertionLimit, n - start));
+// The whole sort, one window of eight key bytes at a time: all entries by the first
+// window, then each group of entries still equal by the next, until no group is left or
+// the key ends. A window is read from the records in record order when many entries need
+// it, so that memory is read in sequence.
+class RadixOrder {
+ public:
+  RadixOrder(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch)
+      : context_(context), tail_(tail), entries_(entries), scratch_(scratch) {}
+
+  void Sort() {
+    const size_t count = context_.recordCount;
+    window_.Plan(context_, 0);
+    uint64_t any = 0;
+    uint64_t all = ~uint64_t{0};
+    for (size_t p = 0; p < count; ++p) {
+      const uint64_t window = window_.Read(RecordOf(entries_[p]));
+      SetWindow(entries_[p], window);
+      any |= window;
+      all &= window;
     }
-    Entry* from = a;
-    Entry* to = b;
-    for (size_t run = InsertionLimit; run < n; run *= 2) {
-      for (size_t start = 0; start < n; start += 2 * run) {
-        const size_t middle = std::min(start + run, n);
-        const size_t end = std::min(start + 2 * run, n);
-        Merge(from + start, middle - start, from + middle, end - middle, to + start);
-      }
-      std::swap(from, to);
+    sorter_.Sort(entries_, scratch_, count, 7, any ^ all, true);
+    size_t open = MarkGroups(entries_, count);
+    for (size_t depth = 1; open != 0 && context_.keyWidth > 8 * depth; ++depth) {
+      window_.Plan(context_, 8 * depth);
+      ReadWindows(open);
+      open = SortGroups(depth);
     }
-    if ((from == a) != intoA) std::memcpy(intoA ? a : b, from, n * sizeof(Entry));
   }
 
-  // Merges two sorted runs into out, the left run first among equals.
-  void Merge(const Entry* left, size_t leftCount, const Entry* right, size_t rightCount,
-             Entry* out) const {
-    size_t i = 0;
-    size_t j = 0;
-    while (i < leftCount && j < rightCount) {
-      *out++ = SortsBefore(right[j], left[i]) ? right[j++] : left[i++];
+ private:
+  const uint8_t* RecordOf(const Entry& e) const {
+    return context_.table + RecordIndex(e) * context_.recordLength;
+  }
+
+  // Marks the first entry of a[0, n) and every entry whose window differs from the one
+  // before; returns the number of entries in groups of two or more.
+  static size_t MarkGroups(Entry* a, size_t n) {
+    size_t open = 0;
+    size_t groupStart = 0;
+    a[0].index |= GroupStart;
+    for (size_t p = 1; p <= n; ++p) {
+      if (p == n || WindowOf(a[p]) != WindowOf(a[p - 1])) {
+        if (p - groupStart > 1) open += p - groupStart;
+        if (p < n) a[p].index |= GroupStart;
+        groupStart = p;
+      }
     }
-    std::memcpy(out, left + i, (leftCount - i) * sizeof(Entry));
-    out += leftCount - i;
-    std::memcpy(out, right + j, (rightCount - j) * sizeof(Entry));
+    return open;
+  }
+
+  // Reads the planned window of every entry in a group (and, when many need it, of the
+  // others too, which no longer matters for them).
+  void ReadWindows(size_t open) {
+    const size_t count = context_.recordCount;
+    if (open >= count / 8) {
+      // Through each record's position, in record order: scratch holds the positions.
+      auto* positions = reinterpret_cast<uint32_t*>(scratch_);
+      for (size_t p = 0; p < count; ++p)
+        positions[RecordIndex(entries_[p])] = static_cast<uint32_t>(p);
+      for (size_t i = 0; i < count; ++i) {
+        SetWindow(entries_[positions[i]], window_.Read(context_.table + i * context_.recordLength));
+      }
+      return;
+    }
+    ForEachGroup([&](size_t first, size_t n) {
+      for (size_t p = first; p < first + n; ++p)
+        SetWindow(entries_[p], window_.Read(RecordOf(entries_[p])));
+    });
+  }
+
+  // Sorts every group by its new windows and marks the groups within it; returns the
+  // number of entries still in groups of two or more. A small group that stays equal
+  // while its key goes on is finished at once from the rest of its records' keys, whose
+  // records have just been read.
+  size_t SortGroups(size_t depth) {
+    const bool keyGoesOn = context_.keyWidth > 8 * (depth + 1);
+    size_t open = 0;
+    ForEachGroup([&](size_t first, size_t n) {
+      Entry* group = entries_ + first;
+      uint64_t any = 0;
+      uint64_t all = ~uint64_t{0};
+      for (size_t p = 0; p < n; ++p) {
+        any |= WindowOf(group[p]);
+        all &= WindowOf(group[p]);
+      }
+      // The stable sort keeps the group's first entry first among its equals, so its
+      // mark still starts a group afterwards.
+      sorter_.Sort(group, scratch_ + first, n, 7, any ^ all, true);
+      size_t start = 0;
+      for (size_t p = 1; p <= n; ++p) {
+        if (p < n && WindowOf(group[p]) == WindowOf(group[p - 1])) continue;
+        group[start].index |= GroupStart;
+        const size_t size = p - start;
+        if (size > 1 && keyGoesOn && size <= InsertionLimit) {
+          FinishByRest(group + start, size);
+        } else if (size > 1) {
+          open += size;
+        }
+        start = p;
+      }
+    });
+    return open;
+  }
+
+  // Orders entries with equal windows by the key bytes below the first eight, compared
+  // from the records, and marks each as a group of its own.
+  void FinishByRest(Entry* a, size_t n) const {
+    for (size_t i = 1; i < n; ++i) {
+      const Entry x = a[i];
+      size_t j = i;
+      for (; j > 0 && tail_.Compare(RecordOf(x), 0, RecordOf(a[j - 1]), 0) > 0; --j) {
+        a[j] = a[j - 1];
+      }
+      a[j] = x;
+    }
+    for (size_t p = 0; p < n; ++p) a[p].index |= GroupStart;
+  }
+
+  // Calls visit(first, n) for every group of two or more entries.
+  template <class Visit>
+  void ForEachGroup(Visit visit) {
+    const size_t count = context_.recordCount;
+    size_t first = 0;
+    for (size_t p = 1; p <= count; ++p) {
+      if (p == count || (entries_[p].index & GroupStart) != 0) {
+        if (p - first > 1) visit(first, p - first);
+        first = p;
+      }
+    }
   }
 
   const SortContext& context_;
-  const KeyTail& tail_;
-  uint64_t varying_;
+  const KeyTail& tail_;  // the key bytes below the first eight
+  Entry* entries_;
+  Entry* scratch_;
+  KeyWindow window_;
+  WindowSorter sorter_;
 };
 
 }  // namespace
@@ -143,23 +248,17 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, SortedInd
   if (!second) return SORT_OUT_OF_MEMORY;
 
   auto* entries = reinterpret_cast<Entry*>(first.get());
-  uint64_t any = 0;
-  uint64_t all = ~uint64_t{0};
   for (size_t i = 0; i < count; ++i) {
-    const size_t index = tieOrder < 0 ? i : count - 1 - i;
-    const uint64_t prefix = tail.Prefix(context.table + index * context.recordLength);
-    entries[i] = {static_cast<uint32_t>(prefix >> 32), static_cast<uint32_t>(prefix),
-                  static_cast<uint32_t>(index)};
-    any |= prefix;
-    all &= prefix;
+    entries[i].index = static_cast<uint32_t>(tieOrder < 0 ? i : count - 1 - i);
   }
-  RadixSorter sorter(context, tail, any ^ all);
-  sorter.Sort(entries, reinterpret_cast<Entry*>(second.get()), count, 7, true);
+  RadixOrder(context, tail, entries, reinterpret_cast<Entry*>(second.get())).Sort();
   second.reset();
 
   // The indices packed to the front of the entries' own memory: index p lands at byte 4p,
   // never beyond entry p, which has been read by then.
-  for (size_t p = 0; p < count; ++p) Store32(first.get() + 4 * p, entries[p].index);
+  for (size_t p = 0; p < count; ++p) {
+    Store32(first.get() + 4 * p, static_cast<uint32_t>(RecordIndex(entries[p])));
+  }
   sorted.indices = reinterpret_cast<uint32_t*>(first.get());
   sorted.area = std::move(first);
   return SORT_OK;

@@ -1,7 +1,6 @@
 // The fast quick sort's order for tie orders -1 and 1, where it is fully defined (equal
-// keys in input order, or in reverse): a stable radix sort over the top eight bytes of
-// each record's normalized key, and a stable merge on the rest of the key, compared from
-// the records, where those bytes are equal. Not installed.
+// keys in input order, or in reverse): a stable radix sort over the records' normalized
+// keys, read eight bytes at a time from the records. Not installed.
 #ifndef FIXREC_SORTLIB_RADIX_SORT_H
 #define FIXREC_SORTLIB_RADIX_SORT_H
 

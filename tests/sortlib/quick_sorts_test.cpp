@@ -100,6 +100,7 @@ TEST(FastQuickSort, TieOrdersGiveInputOrderAndItsReverse) {
        8},
       {{{0, 11, SORT_KEY_UNSIGNED, SORT_ASCENDING}, {11, 1, SORT_KEY_CHARACTERS, SORT_DESCENDING}},
        0},
+      {{{0, 26, SORT_KEY_CHARACTERS, SORT_DESCENDING}}, 12},
   };
   for (const auto& [keys, sharedLeadingBytes] : cases) {
     const size_t length = keys.back().position + keys.back().length + 4;
@@ -126,8 +127,8 @@ TEST(FastQuickSort, TieOrdersGiveInputOrderAndItsReverse) {
         EXPECT_EQ(forward, Permute(input, length, stableOrder)) << count;
         EXPECT_EQ(backward, Permute(input, length, reversed)) << count;
         if (count <= 20) {
-          ASSERT_EQ(BubleSortKeys(bubble.data(), length, static_cast<int32_t>(count), 2,
-                                  keys.data(), 0, nullptr),
+          ASSERT_EQ(BubleSortKeys(bubble.data(), length, static_cast<int32_t>(count),
+                                  static_cast<int32_t>(keys.size()), keys.data(), 0, nullptr),
                     SORT_OK);
           EXPECT_EQ(forward, bubble);
         }
@@ -191,15 +192,17 @@ void* RunDeepSpread(void* argument) {
   for (size_t i = 0; i < count; ++i)
     table[i * length + exponents[i] / 8] = 1u << (exponents[i] % 8);
   const SortKey key{0, 256, SORT_KEY_UNSIGNED, SORT_ASCENDING};
+  // Family 0: the quick sort; 1 and 2: the fast quick sort with tie orders 0 and -1.
   const int32_t status =
-      job->family == 0 ? QuickSortKeys(table.data(), length, count, 1, &key, 0, nullptr, 8)
-                       : QuickSortFastKeys(table.data(), length, count, 1, &key, 0, nullptr, 0, 8);
+      job->family == 0
+          ? QuickSortKeys(table.data(), length, count, 1, &key, 0, nullptr, 8)
+          : QuickSortFastKeys(table.data(), length, count, 1, &key, 0, nullptr, 1 - job->family, 8);
   job->sorted = status == SORT_OK && SortCheckKeys(table.data(), length, count, 1, &key) == 1;
   return nullptr;
 }
 
 TEST(QuickSorts, DeepKeySpreadsRunInASmallStack) {
-  for (int family = 0; family < 2; ++family) {
+  for (int family = 0; family < 3; ++family) {
     DeepSpreadJob job{family};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);

@@ -1,0 +1,51 @@
+// Eight bytes of a record's normalized key (its keys' normalized forms one after the
+// other, the first key on top, no tie index), read straight from the record as one
+// number whose top byte is the most significant. Radix passes and the prefix of wide
+// keys take their bytes from here. Not installed.
+#ifndef FIXREC_SORTLIB_KEY_WINDOW_H
+#define FIXREC_SORTLIB_KEY_WINDOW_H
+
+#include "sortlib/sort_internal.h"
+
+namespace fixrec::sort {
+
+// Plain data: Plan fills it, and it holds no pointer into the context.
+class KeyWindow {
+ public:
+  // Plans the window of the eight bytes that start `fromTop` bytes below the top of the
+  // normalized key; bytes below the key's end read as zero. Visits the keys once.
+  void Plan(const SortContext& context, size_t fromTop);
+
+  // The window's bytes of the record's normalized key.
+  uint64_t Read(const uint8_t* record) const {
+    uint64_t value = 0;
+    for (int32_t p = 0; p < partCount_; ++p) {
+      const Part& part = parts_[p];
+      uint64_t bytes = LoadSmall(record + part.offset, part.count);
+      if (part.reversed) bytes = __builtin_bswap64(bytes) >> (64 - 8 * part.count);
+      value =
+          part.count == 8 ? bytes ^ part.flip : (value << (8 * part.count)) | (bytes ^ part.flip);
+    }
+    return partCount_ == 0 ? 0 : value << lowZeroBits_;
+  }
+
+ private:
+  // Bytes of one key inside the window: `count` bytes of its normalized form, read as
+  // one little-endian number of the record bytes at `offset`, byte-reversed for
+  // characters (whose first byte is the most significant), then flipped by `flip`
+  // (the complement for ascending keys, and the sign bit when the key's top byte is in).
+  struct Part {
+    uint32_t offset;
+    uint32_t count;
+    bool reversed;
+    uint64_t flip;
+  };
+
+  Part parts_[8];
+  int32_t partCount_ = 0;
+  uint32_t lowZeroBits_ = 0;  // the window's bytes beyond the key's end
+};
+
+}  // namespace fixrec::sort
+
+#endif  // FIXREC_SORTLIB_KEY_WINDOW_H
