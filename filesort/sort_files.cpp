@@ -1,6 +1,7 @@
 // The sort: blocks sorted in parallel pieces, runs in a temporary file, merge passes.
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <thread>
 #include <utility>
 
@@ -49,30 +50,71 @@ struct BlockSorter {
                          settings.tieOrder, piece.order);
   }
 
-  // Sorts the pieces, up to `threads` at a time. Throws FileError when the library fails
-  // (out of memory).
-  void SortPieces(const std::vector<Piece>& pieces) const {
-    std::vector<int32_t> status(pieces.size(), SORT_OK);
+  // Throws the FileError for a status of the library other than SORT_OK.
+  static void CheckStatus(int32_t status, uint64_t count) {
+    if (status == SORT_OUT_OF_MEMORY) {
+      throw FileError("not enough memory to sort " + std::to_string(count) +
+                      " records; give a smaller --memory");
+    }
+    if (status != SORT_OK) {
+      throw FileError("the sort library refused the records (status " + std::to_string(status) +
+                      ")");
+    }
+  }
+
+  // Runs work(p) for every piece p, up to `threads` pieces at a time; rethrows the first
+  // piece's failure once all are done.
+  template <typename Work>
+  void ForEachPiece(size_t pieces, const Work& work) const {
+    std::vector<std::exception_ptr> failures(pieces);
     std::atomic<size_t> next{0};
-    auto work = [&] {
-      for (size_t p; (p = next.fetch_add(1)) < pieces.size();) status[p] = SortPiece(pieces[p]);
+    auto worker = [&] {
+      for (size_t p; (p = next.fetch_add(1)) < pieces;) {
+        try {
+          work(p);
+        } catch (...) {
+          failures[p] = std::current_exception();
+        }
+      }
     };
-    const size_t helpers = std::min<size_t>(settings.threads, pieces.size()) - 1;
+    const size_t helpers = std::min<size_t>(settings.threads, pieces) - 1;
     std::vector<std::thread> pool;
     pool.reserve(helpers);
-    for (size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
-    work();
+    for (size_t t = 0; t < helpers; ++t) pool.emplace_back(worker);
+    worker();
     for (std::thread& thread : pool) thread.join();
-    for (size_t p = 0; p < pieces.size(); ++p) {
-      if (status[p] == SORT_OUT_OF_MEMORY) {
-        throw FileError("not enough memory to sort " + std::to_string(pieces[p].count) +
-                        " records; give a smaller --memory");
-      }
-      if (status[p] != SORT_OK) {
-        throw FileError("the sort library refused the records (status " +
-                        std::to_string(status[p]) + ")");
-      }
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
     }
+  }
+
+  // Sorts the pieces. Throws FileError when the library fails (out of memory).
+  void SortPieces(const std::vector<Piece>& pieces) const {
+    ForEachPiece(pieces.size(),
+                 [&](size_t p) { CheckStatus(SortPiece(pieces[p]), pieces[p].count); });
+  }
+
+  // Sorts each piece and writes it as a run of its own, so that a block is never merged
+  // before the last merge; a thread writes its piece while the others still sort. The
+  // runs follow the pieces' input order. Throws FileError.
+  void SortIntoRuns(const std::vector<Piece>& pieces, size_t writeBuffer, RunStore& runs) const {
+    const size_t length = settings.recordLength;
+    std::vector<int64_t> offsets;
+    for (const Piece& piece : pieces) {
+      offsets.push_back(runs.Reserve(piece.count * length));
+      runs.EndRun();
+    }
+    ForEachPiece(pieces.size(), [&](size_t p) {
+      const Piece& piece = pieces[p];
+      CheckStatus(SortPiece(piece), piece.count);
+      GatherWriter writer(runs, writeBuffer, offsets[p]);
+      for (RecordCursor cursor =
+               RecordCursor::InOrder(piece.records, piece.order, piece.count, length);
+           cursor.current() != nullptr; cursor.Advance()) {
+        writer.Put(cursor.current(), length);
+      }
+      writer.Flush();
+    });
   }
 
   std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count) const {
@@ -185,15 +227,14 @@ void SortFiles(const SortSettings& settings) {
     if (count == 0) break;
     const std::vector<Piece> pieces =
         sorter.Cut(records, reinterpret_cast<int32_t*>(order.get()), count);
-    sorter.SortPieces(pieces);
     if (!runs && source.AtEnd()) {  // everything fits: straight to the output
+      sorter.SortPieces(pieces);
       sorter.Merge(pieces, plan.writeBuffer, output);
       output.Commit();
       return;
     }
     if (!runs) runs.emplace(settings.tempFolder, length);
-    sorter.Merge(pieces, plan.writeBuffer, *runs);
-    runs->EndRun();
+    sorter.SortIntoRuns(pieces, plan.writeBuffer, *runs);
     if (progress.Due()) {
       progress.Show("read " + std::to_string(recordsRead) + " records, " +
                     std::to_string(runs->runs().size()) + " runs written");
