@@ -254,6 +254,9 @@ inline void MoveMarks(int32_t* marks, int32_t markCount, uint32_t from, uint32_t
   }
 }
 
+// How many records of a cycle are asked for ahead of their move.
+constexpr size_t LookAhead = 16;
+
 // Moves record indices[p] to position p for every p, one cycle of the permutation at a
 // time, and rewrites the marks. Needs one record buffer; returns -14, with nothing
 // moved, when it cannot be obtained.
@@ -267,7 +270,16 @@ int32_t ApplyPermutation(uint32_t* indices, uint8_t* table, size_t recordLength,
     size_t hole = i;
     size_t j = indices[i];
     indices[i] = Cleared;
+    // A second cursor runs ahead along the cycle and asks for its records early: they
+    // lie anywhere, and each move would otherwise wait for its record.
+    size_t ahead = j;
+    size_t lead = 0;
     while (j != i) {
+      for (; lead < LookAhead && ahead != i; ++lead) {
+        ahead = indices[ahead];
+        __builtin_prefetch(table + ahead * recordLength);
+      }
+      if (lead > 0) --lead;
       std::memcpy(table + hole * recordLength, table + j * recordLength, recordLength);
       MoveMarks(marks, markCount, static_cast<uint32_t>(j), static_cast<uint32_t>(hole));
       hole = j;
