@@ -82,6 +82,7 @@ std::vector<Cuts> CutRuns(const RunGroup& group, const RecordOrder& order,
 void MergeStoredRuns(const RunGroup& group, const RecordOrder& order, const SortSettings& settings,
                      const MemoryPlan& plan, ByteSink& sink,
                      const std::function<void(uint64_t)>& onProgress) {
+  if (group.count == 0) return;  // inputs that were all empty left no run
   const size_t length = settings.recordLength;
   uint64_t total = 0;
   uint64_t longest = 0;

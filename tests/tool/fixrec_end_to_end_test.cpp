@@ -343,6 +343,21 @@ TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
   }
 }
 
+// More inputs than one merge takes, all empty: the runs they leave are none at all.
+TEST_F(FixrecProgram, MergeOfEmptyInputsThroughRunsWritesAnEmptyOutput) {
+  std::vector<std::string> merge = {
+      "merge", "--record-length", "20", "--key",        "0,2,char", "--memory", "64K",
+      "-T",    tempFolder,        "-o", Path("out.dat")};
+  for (int i = 0; i < 5; ++i) {
+    merge.push_back(Path("empty." + std::to_string(i)));
+    WriteWholeFile(merge.back(), "");
+  }
+  const ProgramResult result = Run(merge);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadWholeFile(Path("out.dat")), "");
+}
+
 TEST_F(FixrecProgram, MergeRefusesAnInputOutOfOrder) {
   Table sorted(10 * 200);
   for (size_t i = 0; i < 200; ++i) sorted[i * 10] = static_cast<uint8_t>(i);
