@@ -1,6 +1,7 @@
-// Fast quick sort: every record's keys become one normalized key (optionally with a tie
-// index that fixes the order of equal records); the normalized keys are sorted by the
-// mean-of-eight partition, and each record is then moved once into its place.
+// Fast quick sort: every record's keys become one normalized key; the normalized keys are
+// sorted, and each record is then moved once into its place. With tie order 0 the sort is
+// the mean-of-eight partition below; with -1 or 1, where the order of equal keys is fixed,
+// a radix sort gives the same indices faster.
 //
 // Instead of pointers, the partition exchanges positions that carry a record's index with
 // its key (narrow keys) or with the key's top eight bytes (wide keys). Every comparison has
@@ -83,14 +84,9 @@ class RecordTailKeys {
     const uint8_t* image;  // the tail of the pivot's normalized key
   };
 
-  RecordTailKeys(const SortContext& context, const KeyTail& tail, int32_t tieOrder, size_t width4,
-                 Entry* entries, uint8_t* images)
-      : context_(context),
-        tail_(tail),
-        tieOrder_(tieOrder),
-        width4_(width4),
-        entries_(entries),
-        images_(images) {}
+  RecordTailKeys(const SortContext& context, const KeyTail& tail, size_t width4, Entry* entries,
+                 uint8_t* images)
+      : context_(context), tail_(tail), width4_(width4), entries_(entries), images_(images) {}
 
   // Fills the entries in record order and returns the records that carry the greatest
   // and the smallest normalized key (the first of equals).
@@ -106,15 +102,9 @@ class RecordTailKeys {
     }
     return {largest, smallest};
   }
-  // The normalized key of the record at a position, tie index included.
+  // The normalized key of the record at a position.
   void NormalizedKeyAt(uint8_t* destination, size_t position) const {
-    const uint32_t index = entries_[position].index;
-    size_t tieBytes = 0;
-    if (tieOrder_ != 0) {
-      Store32(destination, tieOrder_ < 0 ? ~index : index);
-      tieBytes = 4;
-    }
-    NormalizeKeys(context_, destination + tieBytes, RecordAt(index), width4_ - tieBytes);
+    NormalizeKeys(context_, destination, RecordAt(entries_[position].index), width4_);
   }
   // A partition compares with two pivots at once, P and then Q: their images take
   // turns in the two image buffers.
@@ -128,18 +118,17 @@ class RecordTailKeys {
     const uint64_t a = Prefix(entries_[i]);
     const uint64_t b = Prefix(entries_[j]);
     if (a != b) return a > b;
-    return tail_.Compare(RecordAt(entries_[i].index), entries_[i].index,
-                         RecordAt(entries_[j].index), entries_[j].index) > 0;
+    return tail_.Compare(RecordAt(entries_[i].index), RecordAt(entries_[j].index)) > 0;
   }
   bool SortsBeforePivot(size_t i, const Pivot& pivot) const {
     const uint64_t a = Prefix(entries_[i]);
     if (a != pivot.prefix) return a > pivot.prefix;
-    return tail_.CompareToImage(RecordAt(entries_[i].index), entries_[i].index, pivot.image) > 0;
+    return tail_.CompareToImage(RecordAt(entries_[i].index), pivot.image) > 0;
   }
   bool SortsAfterPivot(size_t i, const Pivot& pivot) const {
     const uint64_t a = Prefix(entries_[i]);
     if (a != pivot.prefix) return a < pivot.prefix;
-    return tail_.CompareToImage(RecordAt(entries_[i].index), entries_[i].index, pivot.image) < 0;
+    return tail_.CompareToImage(RecordAt(entries_[i].index), pivot.image) < 0;
   }
   void Exchange(size_t i, size_t j) { std::swap(entries_[i], entries_[j]); }
   // Packs the indices to the front of the entries' own memory: index p lands at byte 4p,
@@ -160,7 +149,6 @@ class RecordTailKeys {
 
   const SortContext& context_;
   const KeyTail& tail_;
-  int32_t tieOrder_;
   size_t width4_;
   Entry* entries_;
   uint8_t* images_;  // two images of tail_.ImageSize() bytes
@@ -296,21 +284,15 @@ int32_t ApplyPermutation(uint32_t* indices, uint8_t* table, size_t recordLength,
   return SORT_OK;
 }
 
-// Builds the normalized key of every record (tie index in the lowest four bytes when
-// asked) and copies the greatest and the smallest into the two bounds.
-void BuildKeys(const SortContext& context, int32_t tieOrder, uint8_t* keys, size_t width4,
-               uint8_t* firstBound, uint8_t* lastBound) {
-  const size_t tieBytes = tieOrder != 0 ? 4 : 0;
+// Builds the normalized key of every record and copies the greatest and the smallest into
+// the two bounds.
+void BuildKeys(const SortContext& context, uint8_t* keys, size_t width4, uint8_t* firstBound,
+               uint8_t* lastBound) {
   size_t largest = 0;
   size_t smallest = 0;
   for (size_t i = 0; i < context.recordCount; ++i) {
     uint8_t* slot = keys + i * width4;
-    if (tieBytes != 0) {
-      const uint32_t tie = tieOrder < 0 ? ~static_cast<uint32_t>(i) : static_cast<uint32_t>(i);
-      Store32(slot, tie);
-    }
-    NormalizeKeys(context, slot + tieBytes, context.table + i * context.recordLength,
-                  width4 - tieBytes);
+    NormalizeKeys(context, slot, context.table + i * context.recordLength, width4);
     if (KeySortsBefore(slot, keys + largest * width4, width4)) largest = i;
     if (KeySortsAfter(slot, keys + smallest * width4, width4)) smallest = i;
   }
@@ -327,7 +309,7 @@ int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t c
                           SortedIndices& sorted) {
   // Equal keys have a fixed order there, so any correct sort gives the same indices.
   if (tieOrder != 0) return RadixSortIndices(context, tieOrder, sorted);
-  const size_t width4 = RoundUpToFour(context.keyWidth + (tieOrder != 0 ? 4 : 0));
+  const size_t width4 = RoundUpToFour(context.keyWidth);
   const size_t count = context.recordCount;
 
   WorkArea samples = ObtainWorkArea(8 * width4);
@@ -342,12 +324,12 @@ int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t c
     WorkArea plan = ObtainWorkArea(KeyTail::AreaSize(context.keyCount));
     if (!plan) return SORT_OUT_OF_MEMORY;
     KeyTail tail;
-    tail.Plan(context, width4, tieOrder, plan.get());
+    tail.Plan(context, width4, plan.get());
     WorkArea images = ObtainWorkArea(2 * tail.ImageSize());
     if (!images) return SORT_OUT_OF_MEMORY;
     WorkArea positions = ObtainWorkArea(count * sizeof(RecordTailKeys::Entry));
     if (!positions) return SORT_OUT_OF_MEMORY;
-    RecordTailKeys layout(context, tail, tieOrder, width4,
+    RecordTailKeys layout(context, tail, width4,
                           reinterpret_cast<RecordTailKeys::Entry*>(positions.get()), images.get());
     const auto [largest, smallest] = layout.Fill();
     layout.NormalizedKeyAt(firstBound, largest);
@@ -363,7 +345,7 @@ int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t c
   if (!keyArray) return SORT_OUT_OF_MEMORY;
   WorkArea positions = ObtainWorkArea(count * sizeof(uint32_t));
   if (!positions) return SORT_OUT_OF_MEMORY;
-  BuildKeys(context, tieOrder, keyArray.get(), width4, firstBound, lastBound);
+  BuildKeys(context, keyArray.get(), width4, firstBound, lastBound);
   auto* indices = reinterpret_cast<uint32_t*>(positions.get());
   for (size_t i = 0; i < count; ++i) indices[i] = static_cast<uint32_t>(i);
   InlineKeys layout(keyArray.get(), indices, width4);

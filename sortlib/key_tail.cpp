@@ -22,11 +22,9 @@ size_t KeyTail::AreaSize(int32_t keyCount) {
   return static_cast<size_t>(keyCount) * sizeof(Segment);
 }
 
-void KeyTail::Plan(const SortContext& context, size_t width4, int32_t tieOrder, uint8_t* area) {
-  const size_t tieBytes = tieOrder != 0 ? 4 : 0;
+void KeyTail::Plan(const SortContext& context, size_t width4, uint8_t* area) {
   width4_ = width4;
-  tieOrder_ = tieOrder;
-  paddingBytes_ = static_cast<uint32_t>(width4 - context.keyWidth - tieBytes);
+  paddingBytes_ = static_cast<uint32_t>(width4 - context.keyWidth);
   segments_ = reinterpret_cast<Segment*>(area);
   segmentCount_ = 0;
   top_.Plan(context, 0);
@@ -54,21 +52,17 @@ void KeyTail::Plan(const SortContext& context, size_t width4, int32_t tieOrder, 
     }
     fromTop += length;
   }
-  tieOffset_ = imageOffset;
-  imageSize_ = imageOffset + 4;
+  imageSize_ = imageOffset;
 }
 
-int32_t KeyTail::Compare(const uint8_t* a, uint32_t ia, const uint8_t* b, uint32_t ib) const {
+int32_t KeyTail::Compare(const uint8_t* a, const uint8_t* b) const {
   for (int32_t s = 0; s < segmentCount_; ++s) {
     const Segment& segment = segments_[s];
     const size_t offset = static_cast<size_t>(segment.key->position) + segment.offsetInKey;
     const int32_t r = CompareKeyValues(segment.type, a + offset, b + offset, segment.length);
     if (r != 0) return segment.descending ? r : -r;
   }
-  if (tieOrder_ == 0) return 0;
-  const uint32_t x = TieValue(ia);
-  const uint32_t y = TieValue(ib);
-  return x > y ? 1 : (x < y ? -1 : 0);
+  return 0;
 }
 
 void KeyTail::MakeImage(uint8_t* image, const uint8_t* normalized) const {
@@ -79,10 +73,9 @@ void KeyTail::MakeImage(uint8_t* image, const uint8_t* normalized) const {
           RecordByte(*segment.key, normalized + segment.normalizedStart, segment.offsetInKey + j);
     }
   }
-  Store32(image + tieOffset_, tieOrder_ != 0 ? Load32(normalized) : 0);
 }
 
-int32_t KeyTail::CompareToImage(const uint8_t* record, uint32_t i, const uint8_t* image) const {
+int32_t KeyTail::CompareToImage(const uint8_t* record, const uint8_t* image) const {
   for (int32_t s = 0; s < segmentCount_; ++s) {
     const Segment& segment = segments_[s];
     const uint8_t* bytes = record + segment.key->position + segment.offsetInKey;
@@ -90,10 +83,7 @@ int32_t KeyTail::CompareToImage(const uint8_t* record, uint32_t i, const uint8_t
         CompareKeyValues(segment.type, bytes, image + segment.imageOffset, segment.length);
     if (r != 0) return segment.descending ? r : -r;
   }
-  if (tieOrder_ == 0) return 0;
-  const uint32_t x = TieValue(i);
-  const uint32_t y = Load32(image + tieOffset_);
-  return x > y ? 1 : (x < y ? -1 : 0);
+  return 0;
 }
 
 }  // namespace fixrec::sort

@@ -18,11 +18,11 @@ class KeyTail {
   static size_t AreaSize(int32_t keyCount);
 
   // Plans the split of normalized keys of width4 bytes of the context's keys: the keys,
-  // a tie index in the lowest four bytes when tieOrder is not 0, and zero bytes above up
-  // to width4. area holds AreaSize(keyCount) bytes and stays owned by the caller.
-  void Plan(const SortContext& context, size_t width4, int32_t tieOrder, uint8_t* area);
+  // then zero bytes above up to width4. area holds AreaSize(keyCount) bytes and stays
+  // owned by the caller.
+  void Plan(const SortContext& context, size_t width4, uint8_t* area);
 
-  // Whether any key bytes lie below the prefix (the tie index aside).
+  // Whether any key bytes lie below the prefix.
   bool HasTail() const { return segmentCount_ > 0; }
 
   // The top eight bytes of the record's normalized key, as one number.
@@ -34,16 +34,16 @@ class KeyTail {
     return Load64(normalized + width4_ - 8);
   }
 
-  // Compares the tails of two records' normalized keys, records a (index ia) and b
-  // (index ib): +1 when a's is greater, -1 when smaller, 0 when equal.
-  int32_t Compare(const uint8_t* a, uint32_t ia, const uint8_t* b, uint32_t ib) const;
+  // Compares the tails of two records' normalized keys: +1 when a's is greater, -1 when
+  // smaller, 0 when equal.
+  int32_t Compare(const uint8_t* a, const uint8_t* b) const;
 
   // Bytes of an image: the tail of one normalized key laid out as record bytes.
   size_t ImageSize() const { return imageSize_; }
   // Writes the tail of a normalized key (width4 bytes) into image (ImageSize bytes).
   void MakeImage(uint8_t* image, const uint8_t* normalized) const;
-  // Compares the tail of the record's normalized key (record index i) with an image's.
-  int32_t CompareToImage(const uint8_t* record, uint32_t i, const uint8_t* image) const;
+  // Compares the tail of the record's normalized key with an image's.
+  int32_t CompareToImage(const uint8_t* record, const uint8_t* image) const;
 
  private:
   // Bytes of one key below the prefix, compared as type reads them.
@@ -56,16 +56,13 @@ class KeyTail {
     int32_t type;              // how they compare (SORT_KEY_...)
     bool descending;
   };
-  uint32_t TieValue(uint32_t index) const { return tieOrder_ < 0 ? ~index : index; }
 
   Segment* segments_;
   int32_t segmentCount_;
   KeyWindow top_;          // the key's top eight bytes, padding not counted
   uint32_t paddingBytes_;  // zero bytes at the top of every normalized key
   size_t width4_;
-  size_t imageSize_;  // the segments' bytes, then the four tie bytes
-  size_t tieOffset_;
-  int32_t tieOrder_;
+  size_t imageSize_;  // the segments' bytes
 };
 
 }  // namespace fixrec::sort

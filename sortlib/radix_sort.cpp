@@ -205,7 +205,7 @@ class RadixOrder {
     for (size_t i = 1; i < n; ++i) {
       const Entry x = a[i];
       size_t j = i;
-      for (; j > 0 && tail_.Compare(RecordOf(x), 0, RecordOf(a[j - 1]), 0) > 0; --j) {
+      for (; j > 0 && tail_.Compare(RecordOf(x), RecordOf(a[j - 1])) > 0; --j) {
         a[j] = a[j - 1];
       }
       a[j] = x;
@@ -241,7 +241,7 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, SortedInd
   WorkArea plan = ObtainWorkArea(KeyTail::AreaSize(context.keyCount));
   if (!plan) return SORT_OUT_OF_MEMORY;
   KeyTail tail;
-  tail.Plan(context, context.keyWidth, 0, plan.get());  // no tie bytes: the order keeps ties
+  tail.Plan(context, context.keyWidth, plan.get());
   WorkArea first = ObtainWorkArea(count * sizeof(Entry));
   if (!first) return SORT_OUT_OF_MEMORY;
   WorkArea second = ObtainWorkArea(count * sizeof(Entry));
