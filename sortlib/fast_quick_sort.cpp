@@ -1,6 +1,7 @@
 // Fast quick sort: every record's keys become one normalized key; the normalized keys are
-// sorted, and each record is then moved once into its place. With tie order 0 the sort is
-// the mean-of-eight partition below; with -1 or 1, where the order of equal keys is fixed,
+// sorted, and each record is then moved once into its place. With tie order 0 and equal
+// keys the sort is the mean-of-eight partition below, whose exchanges decide the order of
+// the equal keys; elsewhere (tie order -1 or 1, or no equal keys) the order is fixed, and
 // a radix sort gives the same indices faster.
 //
 // Instead of pointers, the partition exchanges positions that carry a record's index with
@@ -307,8 +308,12 @@ namespace fixrec::sort {
 
 int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
                           SortedIndices& sorted) {
-  // Equal keys have a fixed order there, so any correct sort gives the same indices.
-  if (tieOrder != 0) return RadixSortIndices(context, tieOrder, sorted);
+  // Where the order of equal keys is fixed, or no keys are equal, every correct sort gives
+  // the same indices, and the radix sort is the fastest.
+  const int32_t radixStatus = RadixSortIndices(context, tieOrder, sorted);
+  if (sorted.indices != nullptr || tieOrder != 0) return radixStatus;
+  // Tie order 0 with equal keys, or without memory for the radix sort: the partition,
+  // which also needs less.
   const size_t width4 = RoundUpToFour(context.keyWidth);
   const size_t count = context.recordCount;
 

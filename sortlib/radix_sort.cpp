@@ -6,6 +6,8 @@
 // keep that order without their tie indices ever being compared.
 #include "sortlib/radix_sort.h"
 
+#include <algorithm>
+
 #include "sortlib/key_tail.h"
 #include "sortlib/key_window.h"
 
@@ -101,10 +103,17 @@ class WindowSorter {
 // it, so that memory is read in sequence.
 class RadixOrder {
  public:
-  RadixOrder(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch)
-      : context_(context), tail_(tail), entries_(entries), scratch_(scratch) {}
+  // stopAtEqualKeys: give up as soon as two records turn out to have equal keys.
+  RadixOrder(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch,
+             bool stopAtEqualKeys)
+      : context_(context),
+        tail_(tail),
+        entries_(entries),
+        scratch_(scratch),
+        stopAtEqualKeys_(stopAtEqualKeys) {}
 
-  void Sort() {
+  // Sorts the entries; false when it gave up on equal keys.
+  bool Sort() {
     const size_t count = context_.recordCount;
     window_.Plan(context_, 0);
     uint64_t any = 0;
@@ -121,7 +130,10 @@ class RadixOrder {
       window_.Plan(context_, 8 * depth);
       ReadWindows(open);
       open = SortGroups(depth);
+      if (equalKeys_ && stopAtEqualKeys_) return false;
     }
+    // Groups left when the key has ended hold equal keys.
+    return !stopAtEqualKeys_ || open == 0;
   }
 
  private:
@@ -201,7 +213,7 @@ class RadixOrder {
 
   // Orders entries with equal windows by the key bytes below the first eight, compared
   // from the records, and marks each as a group of its own.
-  void FinishByRest(Entry* a, size_t n) const {
+  void FinishByRest(Entry* a, size_t n) {
     for (size_t i = 1; i < n; ++i) {
       const Entry x = a[i];
       size_t j = i;
@@ -210,7 +222,10 @@ class RadixOrder {
       }
       a[j] = x;
     }
-    for (size_t p = 0; p < n; ++p) a[p].index |= GroupStart;
+    for (size_t p = 0; p < n; ++p) {
+      a[p].index |= GroupStart;
+      if (p > 0 && tail_.Compare(RecordOf(a[p - 1]), RecordOf(a[p])) == 0) equalKeys_ = true;
+    }
   }
 
   // Calls visit(first, n) for every group of two or more entries.
@@ -218,7 +233,7 @@ class RadixOrder {
   void ForEachGroup(Visit visit) {
     const size_t count = context_.recordCount;
     size_t first = 0;
-    for (size_t p = 1; p <= count; ++p) {
+    for (size_t p = 1; p <= count && !(equalKeys_ && stopAtEqualKeys_); ++p) {
       if (p == count || (entries_[p].index & GroupStart) != 0) {
         if (p - first > 1) visit(first, p - first);
         first = p;
@@ -230,9 +245,30 @@ class RadixOrder {
   const KeyTail& tail_;  // the key bytes below the first eight
   Entry* entries_;
   Entry* scratch_;
+  bool stopAtEqualKeys_;
+  bool equalKeys_ = false;  // two records with equal keys were seen
   KeyWindow window_;
   WindowSorter sorter_;
 };
+
+// Records sampled evenly over the table, in key order: an equal pair among them shows that
+// the table has equal keys before a sort is spent on finding out. Tables with a few
+// percent of equal keys show one here almost always.
+constexpr size_t SampledRecords = 4096;
+
+// Whether two of the sampled records have equal keys. space holds one index per record.
+bool SampleHasEqualKeys(const SortContext& context, uint32_t* space) {
+  const size_t count = context.recordCount;
+  const size_t samples = std::min(count, SampledRecords);
+  for (size_t k = 0; k < samples; ++k) space[k] = static_cast<uint32_t>(k * count / samples);
+  auto record = [&](uint32_t index) { return context.table + index * context.recordLength; };
+  std::sort(space, space + samples,
+            [&](uint32_t a, uint32_t b) { return SortsBefore(context, record(a), record(b)); });
+  for (size_t k = 1; k < samples; ++k) {
+    if (SameKeys(context, record(space[k - 1]), record(space[k]))) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -246,12 +282,18 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, SortedInd
   if (!first) return SORT_OUT_OF_MEMORY;
   WorkArea second = ObtainWorkArea(count * sizeof(Entry));
   if (!second) return SORT_OUT_OF_MEMORY;
+  // Wider keys show equal keys only late in the sort: a sample tells sooner.
+  if (tieOrder == 0 && context.keyWidth > 8 &&
+      SampleHasEqualKeys(context, reinterpret_cast<uint32_t*>(second.get()))) {
+    return SORT_OK;
+  }
 
   auto* entries = reinterpret_cast<Entry*>(first.get());
   for (size_t i = 0; i < count; ++i) {
-    entries[i].index = static_cast<uint32_t>(tieOrder < 0 ? i : count - 1 - i);
+    entries[i].index = static_cast<uint32_t>(tieOrder <= 0 ? i : count - 1 - i);
   }
-  RadixOrder(context, tail, entries, reinterpret_cast<Entry*>(second.get())).Sort();
+  RadixOrder order(context, tail, entries, reinterpret_cast<Entry*>(second.get()), tieOrder == 0);
+  if (!order.Sort()) return SORT_OK;  // equal keys with tie order 0: nothing held
   second.reset();
 
   // The indices packed to the front of the entries' own memory: index p lands at byte 4p,

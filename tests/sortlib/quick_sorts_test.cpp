@@ -217,12 +217,13 @@ TEST(QuickSorts, DeepKeySpreadsRunInASmallStack) {
 
 TEST(QuickSorts, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
   std::mt19937 random(12);
-  Table input = RandomTable(random, 24, 1500, 16);
+  Table input = RandomTable(random, 24, 1500, 4);  // some keys equal: tie 0 partitions
   StampIndices(input, 24);
   const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING},
                                      {3, 5, SORT_KEY_SIGNED, SORT_DESCENDING}};
   for (int family = 0; family < 3; ++family) {
     int failures = 0;
+    int fallbacks = 0;
     for (int n = 1;; ++n) {
       FailingAllocator::callsUntilFailure = n;
       FailingAllocator::calls = 0;
@@ -237,6 +238,11 @@ TEST(QuickSorts, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
         EXPECT_EQ(status, SORT_OK);
         break;
       }
+      if (family == 1 && status == SORT_OK) {  // tie 0 partitions when the radix sort cannot
+        ++fallbacks;
+        EXPECT_TRUE(InOrder(table, 24, keys)) << "failure " << n;
+        continue;
+      }
       ++failures;
       ASSERT_EQ(status, SORT_OUT_OF_MEMORY) << "family " << family << " failure " << n;
       if (family == 0) {
@@ -250,6 +256,9 @@ TEST(QuickSorts, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
       }
     }
     EXPECT_GE(failures, 3) << "family " << family;  // entry areas and partition levels
+    if (family == 1) {
+      EXPECT_GE(fallbacks, 1);
+    }
   }
 }
 
