@@ -36,14 +36,6 @@ size_t DataBudget(size_t memoryLimit) {
   return memoryLimit / 2;
 }
 
-size_t SortWorkPerRecord(const std::vector<SortKey>& keys, int32_t tieOrder) {
-  size_t width = tieOrder != SORT_TIE_SPEED ? 4 : 0;
-  for (const SortKey& key : keys) width += static_cast<size_t>(key.length);
-  width = (width + 3) / 4 * 4;
-  const size_t partition = width < 16 ? width + 4 : 12;
-  return tieOrder != SORT_TIE_SPEED ? std::max<size_t>(partition, 24) : partition;
-}
-
 MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPerRecord,
                       unsigned threads) {
   MemoryPlan plan;

@@ -28,11 +28,10 @@ constexpr size_t kMaxWriteBuffer = size_t{256} << 10;
 // buffers alone, at half the limit.
 size_t DataBudget(size_t memoryLimit);
 
-// Work memory of the sort library's fast quick sort per record: for narrow keys the
-// normalized key (with its tie index) rounded up to four bytes and the record's index,
-// for wider keys a twelve-byte entry; with a tie order at least 24 bytes, which its
-// radix path may take.
-size_t SortWorkPerRecord(const std::vector<SortKey>& keys, int32_t tieOrder);
+// Work memory per record of the sort library's order of a piece, for every key list and
+// tie order: its radix sort's 24 bytes, which it tries first with every tie order (the
+// partition it may fall back to with tie order 0 needs at most 16, after releasing them).
+constexpr size_t SortWorkPerRecord = 24;
 
 struct MemoryPlan {
   size_t writeBuffer = 0;   // of each writer; `writers` of them are set aside

@@ -38,9 +38,7 @@ struct BlockSorter {
 
   // Memory per record besides the record itself: its place in the order array and the
   // fast quick sort's work memory.
-  size_t WorkPerRecord() const {
-    return sizeof(int32_t) + SortWorkPerRecord(settings.keys, settings.tieOrder);
-  }
+  size_t WorkPerRecord() const { return sizeof(int32_t) + SortWorkPerRecord; }
 
   // Orders one piece with the library's fast quick sort and the tie order; its status.
   int32_t SortPiece(const Piece& piece) const {

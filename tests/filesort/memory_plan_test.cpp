@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <numeric>
+#include <random>
 
 #include "filesort/file_error.h"
+#include "sortlib/sort_internal.h"
 
 namespace fixrec::filesort {
 namespace {
@@ -72,25 +77,50 @@ TEST(PlanMemory, RefusesABudgetBelowTwoRecordsBesidesTheWriter) {
 }
 
 // The block is sized by this figure: below the library's need the sort of a block would
-// run out of memory under the limit.
+// run out of memory under the limit. Measured through the library's allocation seam.
+struct PeakAllocator {
+  static inline size_t live = 0;
+  static inline size_t peak = 0;
+  static inline std::map<void*, size_t> sizes;
+  static void* Allocate(size_t bytes) {
+    void* block = std::malloc(bytes);
+    sizes[block] = bytes;
+    live += bytes;
+    peak = std::max(peak, live);
+    return block;
+  }
+  static void Release(void* block) {
+    live -= sizes[block];
+    sizes.erase(block);
+    std::free(block);
+  }
+};
+
 TEST(SortWorkPerRecord, CoversTheLibrarysWorkMemoryForEveryKeyWidthAndTieOrder) {
+  const size_t length = 40;
+  const size_t count = 20000;
+  std::vector<uint8_t> table(length * count);
+  std::mt19937 random(3);
+  for (auto& b : table) b = static_cast<uint8_t>(random() % 3);  // many equal keys
   const SortKey text10{0, 10, SORT_KEY_CHARACTERS, 0};
   const SortKey int3{10, 3, SORT_KEY_SIGNED, 1};
   const SortKey uint4{0, 4, SORT_KEY_UNSIGNED, 0};
-  struct Case {
-    std::vector<SortKey> keys;
-    int32_t tieOrder;
-    size_t bytes;
-  };
-  const Case cases[] = {
-      {{uint4}, SORT_TIE_SPEED, 4 + 4},      // key and index
-      {{text10}, SORT_TIE_SPEED, 12 + 4},    // key rounded up to 4, and index
-      {{text10, int3}, SORT_TIE_SPEED, 12},  // wide: a twelve-byte entry
-      {{uint4}, SORT_TIE_INPUT_ORDER, 24},   // tie orders may take the radix path
-      {{text10, int3}, SORT_TIE_REVERSE_ORDER, 24},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SortWorkPerRecord(c.keys, c.tieOrder), c.bytes) << c.keys.size() << " " << c.tieOrder;
+  const SortKey text30{5, 30, SORT_KEY_CHARACTERS, 1};
+  const std::vector<std::vector<SortKey>> keyLists = {{uint4}, {text10}, {text10, int3}, {text30}};
+  std::vector<int32_t> order(count);
+  for (const auto& keys : keyLists) {
+    for (int32_t tie : {SORT_TIE_SPEED, SORT_TIE_INPUT_ORDER, SORT_TIE_REVERSE_ORDER}) {
+      PeakAllocator::peak = 0;
+      sort::SetAllocationHooks(PeakAllocator::Allocate, PeakAllocator::Release);
+      const int32_t status =
+          SortOrderKeys(table.data(), static_cast<int32_t>(length), static_cast<int32_t>(count),
+                        static_cast<int32_t>(keys.size()), keys.data(), tie, order.data());
+      sort::SetAllocationHooks(nullptr, nullptr);
+      ASSERT_EQ(status, SORT_OK);
+      // Beyond the per-record arrays: samples, bounds and the key plan, a few KiB.
+      EXPECT_LE(PeakAllocator::peak, SortWorkPerRecord * count + 8192)
+          << keys.size() << " keys, tie " << tie;
+    }
   }
 }
 

@@ -143,13 +143,14 @@ SORTLIB_API int32_t QuickSort3(void* table, int32_t recordLength, int32_t record
 /* ---- Fast quick sort ---------------------------------------------------------
  * Sorts the records' normalized keys, then moves every record once into place.
  * tieOrder (-1, 0, 1) fixes the order of equal-key records: -1 keeps their input
- * order, 1 reverses it, 0 leaves it to the partition. With tie order 0 the keys are
- * partitioned around the mean of eight samples and the sort needs recordCount x
- * (W + 4) bytes, W being the key width rounded up to 4, while W is below 16, and
- * 12 bytes per record for wider keys (their bytes beyond the top eight are compared
- * from the records). With -1 or 1, where the result is fully defined, a stable radix
- * sort on the keys' top eight bytes does the work in 24 bytes per record. Work areas
- * of 2 MiB and more ask the system for huge pages (a hint). Results: SORT_OK,
+ * order, 1 reverses it, 0 leaves it to the partition. Where the result is fully
+ * defined (tie order -1 or 1, or no two keys equal) a stable radix sort over the
+ * normalized keys gives it, in 24 bytes of work memory per record. With tie order 0
+ * and equal keys (or without memory for the radix sort) the keys are partitioned
+ * around the mean of eight samples, which needs recordCount x (W + 4) bytes, W being
+ * the key width rounded up to 4, while W is below 16, and 12 bytes per record for
+ * wider keys (their bytes beyond the top eight are compared from the records). Work
+ * areas of 2 MiB and more ask the system for huge pages (a hint). Results: SORT_OK,
  * -1 .. -13, or SORT_OUT_OF_MEMORY, after which the table and marks are exactly as
  * passed. */
 SORTLIB_API int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
