@@ -23,6 +23,9 @@ struct Entry {
 // next window must order. Record indices stay below it.
 constexpr uint32_t GroupStart = 0x80000000u;
 
+// Records read this many ahead of their use when they are read in sequence.
+constexpr size_t ReadAhead = 16;
+
 // Ranges of at most this many entries are finished by insertion.
 constexpr size_t InsertionLimit = 32;
 
@@ -119,6 +122,8 @@ class RadixOrder {
     uint64_t any = 0;
     uint64_t all = ~uint64_t{0};
     for (size_t p = 0; p < count; ++p) {
+      // The records are read in sequence, but far apart: ask for them a little ahead.
+      if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
       const uint64_t window = window_.Read(RecordOf(entries_[p]));
       SetWindow(entries_[p], window);
       any |= window;
@@ -161,13 +166,17 @@ class RadixOrder {
   // others too, which no longer matters for them).
   void ReadWindows(size_t open) {
     const size_t count = context_.recordCount;
-    if (open >= count / 8) {
+    if (open >= count / 4) {
       // Through each record's position, in record order: scratch holds the positions.
       auto* positions = reinterpret_cast<uint32_t*>(scratch_);
       for (size_t p = 0; p < count; ++p)
         positions[RecordIndex(entries_[p])] = static_cast<uint32_t>(p);
-      for (size_t i = 0; i < count; ++i) {
-        SetWindow(entries_[positions[i]], window_.Read(context_.table + i * context_.recordLength));
+      const uint8_t* record = context_.table;
+      for (size_t i = 0; i < count; ++i, record += context_.recordLength) {
+        if (i + ReadAhead < count) {
+          __builtin_prefetch(record + ReadAhead * context_.recordLength + keyStart_);
+        }
+        SetWindow(entries_[positions[i]], window_.Read(record));
       }
       return;
     }
@@ -245,6 +254,7 @@ class RadixOrder {
   const KeyTail& tail_;  // the key bytes below the first eight
   Entry* entries_;
   Entry* scratch_;
+  size_t keyStart_ = static_cast<size_t>(context_.keys[0].position);  // prefetches aim here
   bool stopAtEqualKeys_;
   bool equalKeys_ = false;  // two records with equal keys were seen
   KeyWindow window_;
