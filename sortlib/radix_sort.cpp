@@ -118,18 +118,19 @@ class RadixOrder {
   // Sorts the entries; false when it gave up on equal keys.
   bool Sort() {
     const size_t count = context_.recordCount;
-    window_.Plan(context_, 0);
-    uint64_t any = 0;
-    uint64_t all = ~uint64_t{0};
-    for (size_t p = 0; p < count; ++p) {
-      // The records are read in sequence, but far apart: ask for them a little ahead.
-      if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
-      const uint64_t window = window_.Read(RecordOf(entries_[p]));
-      SetWindow(entries_[p], window);
-      any |= window;
-      all &= window;
+    // Keys of a few windows are read whole at first, in case they pack into one.
+    const size_t windowCount =
+        context_.keyWidth <= 8 * MostPackedWindows ? (context_.keyWidth + 7) / 8 : 1;
+    KeyWindow windows[MostPackedWindows];
+    for (size_t w = 0; w < windowCount; ++w) windows[w].Plan(context_, 8 * w);
+    uint64_t varying[MostPackedWindows];
+    ReadFirstWindows(windows, windowCount, varying);
+    if (windowCount > 1) {
+      if (const Packing packing = Packing::Of(varying, windowCount); packing.fits) {
+        return SortPacked(windows, packing);
+      }
     }
-    sorter_.Sort(entries_, scratch_, count, 7, any ^ all, true);
+    sorter_.Sort(entries_, scratch_, count, 7, varying[0], true);
     size_t open = MarkGroups(entries_, count);
     for (size_t depth = 1; open != 0 && context_.keyWidth > 8 * depth; ++depth) {
       window_.Plan(context_, 8 * depth);
@@ -142,6 +143,90 @@ class RadixOrder {
   }
 
  private:
+  // Up to this many first windows are read in the first pass, to see whether their
+  // differing bytes fit one window.
+  static constexpr size_t MostPackedWindows = 3;
+
+  // Where the bytes that differ between records lie in each of the first windows: when
+  // they span at most eight bytes in all (say text fields whose first characters are
+  // the same everywhere, or short integers), those spans side by side order the whole
+  // key, and one radix sort finishes it.
+  struct Packing {
+    bool fits = false;
+    size_t windowCount = 0;
+    uint32_t shift[MostPackedWindows] = {};  // the span's lowest bit
+    uint32_t bits[MostPackedWindows] = {};   // the span's width in bits, 0 to 64
+    static Packing Of(const uint64_t* varying, size_t windowCount) {
+      Packing packing;
+      packing.windowCount = windowCount;
+      uint32_t total = 0;
+      for (size_t w = 0; w < windowCount; ++w) {
+        if (varying[w] == 0) continue;
+        const auto low = static_cast<uint32_t>(__builtin_ctzll(varying[w])) / 8 * 8;
+        const auto high = static_cast<uint32_t>(63 - __builtin_clzll(varying[w])) / 8 * 8 + 8;
+        packing.shift[w] = low;
+        packing.bits[w] = high - low;
+        total += high - low;
+      }
+      packing.fits = total <= 64;
+      return packing;
+    }
+    uint64_t Pack(const uint64_t* windows) const {
+      uint64_t key = 0;
+      for (size_t w = 0; w < windowCount; ++w) {
+        if (bits[w] == 0) continue;
+        const uint64_t span = windows[w] >> shift[w];
+        key = bits[w] == 64 ? span : (key << bits[w]) | (span & ((uint64_t{1} << bits[w]) - 1));
+      }
+      return key;
+    }
+  };
+
+  // Reads the first `windowCount` windows of every record, in the entries' order, keeping
+  // the first in the entries; varying[w] gets the bits in which the records' window w
+  // differ.
+  void ReadFirstWindows(const KeyWindow* windows, size_t windowCount, uint64_t* varying) {
+    const size_t count = context_.recordCount;
+    uint64_t any[MostPackedWindows] = {};
+    uint64_t all[MostPackedWindows] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+    for (size_t p = 0; p < count; ++p) {
+      // The records are read in sequence, but far apart: ask for them a little ahead.
+      if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
+      const uint8_t* record = RecordOf(entries_[p]);
+      for (size_t w = 0; w < windowCount; ++w) {
+        const uint64_t window = windows[w].Read(record);
+        if (w == 0) SetWindow(entries_[p], window);
+        any[w] |= window;
+        all[w] &= window;
+      }
+    }
+    for (size_t w = 0; w < windowCount; ++w) varying[w] = any[w] ^ all[w];
+  }
+
+  // Sorts by the packed differing bytes of the first windows, which make the whole key;
+  // false, with stopAtEqualKeys_, when two records have equal keys.
+  bool SortPacked(const KeyWindow* windows, const Packing& packing) {
+    const size_t count = context_.recordCount;
+    uint64_t any = 0;
+    uint64_t all = ~uint64_t{0};
+    for (size_t p = 0; p < count; ++p) {
+      if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
+      const uint8_t* record = RecordOf(entries_[p]);
+      uint64_t read[MostPackedWindows];
+      for (size_t w = 0; w < packing.windowCount; ++w) read[w] = windows[w].Read(record);
+      const uint64_t key = packing.Pack(read);
+      SetWindow(entries_[p], key);
+      any |= key;
+      all &= key;
+    }
+    sorter_.Sort(entries_, scratch_, count, 7, any ^ all, true);
+    if (!stopAtEqualKeys_) return true;
+    for (size_t p = 1; p < count; ++p) {
+      if (WindowOf(entries_[p]) == WindowOf(entries_[p - 1])) return false;
+    }
+    return true;
+  }
+
   const uint8_t* RecordOf(const Entry& e) const {
     return context_.table + RecordIndex(e) * context_.recordLength;
   }

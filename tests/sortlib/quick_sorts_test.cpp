@@ -86,8 +86,8 @@ TEST(QuickSort, ShapedTablesAreSortedAndEqualKeysAreLeftAlone) {
 
 TEST(FastQuickSort, TieOrdersGiveInputOrderAndItsReverse) {
   std::mt19937 random(4);
-  // Keys within the eight-byte prefix, keys beyond it, and keys whose first eight bytes
-  // are the same in every record, so that only the bytes below decide.
+  // Keys within the eight-byte prefix, keys beyond it, and keys whose first bytes are the
+  // same in every record, so that only the bytes below decide.
   struct Case {
     std::vector<SortKey> keys;
     size_t sharedLeadingBytes;
@@ -101,6 +101,7 @@ TEST(FastQuickSort, TieOrdersGiveInputOrderAndItsReverse) {
       {{{0, 11, SORT_KEY_UNSIGNED, SORT_ASCENDING}, {11, 1, SORT_KEY_CHARACTERS, SORT_DESCENDING}},
        0},
       {{{0, 26, SORT_KEY_CHARACTERS, SORT_DESCENDING}}, 12},
+      {{{0, 12, SORT_KEY_CHARACTERS, SORT_ASCENDING}}, 6},
   };
   for (const auto& [keys, sharedLeadingBytes] : cases) {
     const size_t length = keys.back().position + keys.back().length + 4;
