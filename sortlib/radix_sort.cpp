@@ -1,9 +1,10 @@
-// Radix order for the tie orders that fix the order of equal keys. With tie order -1 or
-// 1 the normalized keys, tie index included, are all distinct, so every correct sort of
-// them gives the same order. This one sorts the normalized keys (tie index aside) most
-// significant byte first, eight bytes at a time read from the records, each pass stable,
-// starting from the records in input order (tie -1) or in reverse (tie 1): equal keys
-// keep that order without their tie indices ever being compared.
+// Radix order for the sorts whose result is fully defined. With tie order -1 or 1 the
+// normalized keys, tie index included, are all distinct, and so are the keys themselves
+// with tie order 0 when no two records have equal keys: every correct sort then gives the
+// same order. This one sorts the normalized keys (tie index aside) most significant byte
+// first, eight bytes at a time read from the records, each pass stable, starting from the
+// records in input order (tie -1 and 0) or in reverse (tie 1): equal keys keep that order
+// without their tie indices ever being compared.
 #include "sortlib/radix_sort.h"
 
 #include <algorithm>
