@@ -60,7 +60,7 @@ TEST(OutOfMemory, PackedIndexBuildFailsCleanlyAtEachAllocation) {
 TEST(OutOfMemory, HashSearchBuildFailsCleanlyAtEachAllocation) {
   fixrec::test::RecordTable table(8, 20);
   for (int32_t k = 0; k < 20; ++k)
-    table.setKey(k, 2, k % 3 == 0 ? "same" : "k" + std::to_string(k));
+    table.setKey(k, 2, k % 3 == 0 ? "same" : std::to_string(k + 1000));
   int64_t failures = 0;
   for (int64_t k = 1;; ++k) {
     AllocationProbe probe(k);

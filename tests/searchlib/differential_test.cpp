@@ -3,6 +3,7 @@
 // records of the list it was built from, bucket by bucket.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -66,7 +67,11 @@ TEST(Differential, HashSearchFindsWhatALinearScanFinds) {
                                          shape.keyPosition, shape.keyLength);
     ASSERT_NE(search, nullptr) << round;
 
-    std::set<std::vector<uint8_t>> keys;
+    // Every key has the table's key length: compared byte for byte.
+    auto keyLess = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+      return std::memcmp(a.data(), b.data(), static_cast<size_t>(shape.keyLength)) < 0;
+    };
+    std::set<std::vector<uint8_t>, decltype(keyLess)> keys(keyLess);
     for (int32_t k = 0; k < shape.recordCount; ++k) {
       const uint8_t* key = table.record(k) + shape.keyPosition;
       keys.emplace(key, key + shape.keyLength);
