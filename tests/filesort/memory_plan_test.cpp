@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <map>
 #include <numeric>
 #include <random>
 
 #include "filesort/file_error.h"
+#include "metered_allocator.h"
 #include "sortlib/sort_internal.h"
 
 namespace fixrec::filesort {
@@ -78,24 +76,6 @@ TEST(PlanMemory, RefusesABudgetBelowTwoRecordsBesidesTheWriter) {
 
 // The block is sized by this figure: below the library's need the sort of a block would
 // run out of memory under the limit. Measured through the library's allocation seam.
-struct PeakAllocator {
-  static inline size_t live = 0;
-  static inline size_t peak = 0;
-  static inline std::map<void*, size_t> sizes;
-  static void* Allocate(size_t bytes) {
-    void* block = std::malloc(bytes);
-    sizes[block] = bytes;
-    live += bytes;
-    peak = std::max(peak, live);
-    return block;
-  }
-  static void Release(void* block) {
-    live -= sizes[block];
-    sizes.erase(block);
-    std::free(block);
-  }
-};
-
 TEST(SortWorkPerRecord, CoversTheLibrarysWorkMemoryForEveryKeyWidthAndTieOrder) {
   const size_t length = 40;
   const size_t count = 20000;
@@ -110,15 +90,15 @@ TEST(SortWorkPerRecord, CoversTheLibrarysWorkMemoryForEveryKeyWidthAndTieOrder) 
   std::vector<int32_t> order(count);
   for (const auto& keys : keyLists) {
     for (int32_t tie : {SORT_TIE_SPEED, SORT_TIE_INPUT_ORDER, SORT_TIE_REVERSE_ORDER}) {
-      PeakAllocator::peak = 0;
-      sort::SetAllocationHooks(PeakAllocator::Allocate, PeakAllocator::Release);
+      test::MeteredAllocator::peak = 0;
+      sort::SetAllocationHooks(test::MeteredAllocator::Allocate, test::MeteredAllocator::Release);
       const int32_t status =
           SortOrderKeys(table.data(), static_cast<int32_t>(length), static_cast<int32_t>(count),
                         static_cast<int32_t>(keys.size()), keys.data(), tie, order.data());
       sort::SetAllocationHooks(nullptr, nullptr);
       ASSERT_EQ(status, SORT_OK);
       // Beyond the per-record arrays: samples, bounds and the key plan, a few KiB.
-      EXPECT_LE(PeakAllocator::peak, SortWorkPerRecord * count + 8192)
+      EXPECT_LE(test::MeteredAllocator::peak, SortWorkPerRecord * count + 8192)
           << keys.size() << " keys, tie " << tie;
     }
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "failing_allocator.h"
+#include "metered_allocator.h"
 #include "sort_test_support.h"
 #include "sortlib/sort_internal.h"
 
@@ -262,28 +263,6 @@ TEST(QuickSorts, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
     }
   }
 }
-
-// Counts the bytes held and refuses any single request above a limit, as a machine with
-// little memory would.
-struct MeteredAllocator {
-  static inline size_t limit = SIZE_MAX;
-  static inline size_t held = 0;
-  static inline size_t peak = 0;
-  static inline std::map<void*, size_t> sizes;
-  static void* Allocate(size_t bytes) {
-    if (bytes > limit) return nullptr;
-    void* block = std::malloc(bytes);
-    sizes[block] = bytes;
-    held += bytes;
-    peak = std::max(peak, held);
-    return block;
-  }
-  static void Release(void* block) {
-    held -= sizes[block];
-    sizes.erase(block);
-    std::free(block);
-  }
-};
 
 TEST(FastQuickSort, ARefusedWorkAreaIsAMemoryFailureBeforeAnyRecordIsRead) {
   std::vector<SortKey> keys(1000, SortKey{0, 1000, SORT_KEY_UNSIGNED, SORT_ASCENDING});
