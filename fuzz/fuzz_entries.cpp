@@ -294,6 +294,7 @@ void FuzzSortOutOfMemory(Input& in, int entry) {
   for (size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<int32_t>(i);
 
   FailingAllocations allocations(1 + in.Byte() % 3);
+  int32_t tie = 0;
   int32_t status = SORT_OK;
   switch (entry) {
     case 0:
@@ -301,8 +302,9 @@ void FuzzSortOutOfMemory(Input& in, int entry) {
           QuickSortKeys(shape.table.data(), shape.recordLength, count, n, keys.data(), 1, &mark, 8);
       break;
     case 1:
+      tie = ChooseTieOrder(in) % 2;
       status = QuickSortFastKeys(shape.table.data(), shape.recordLength, count, n, keys.data(), 1,
-                                 &mark, ChooseTieOrder(in) % 2, 8);
+                                 &mark, tie, 8);
       break;
     case 2:
       status = SortOrderKeys(shape.table.data(), shape.recordLength, count, n, keys.data(), -1,
@@ -315,7 +317,13 @@ void FuzzSortOutOfMemory(Input& in, int entry) {
   }
   Require(allocations.live() == 0);
   if (status != SORT_OUT_OF_MEMORY) {
-    Require(!allocations.failed() || status != SORT_OK);
+    // With tie order 0 the fast quick sort partitions when the radix sort's memory is
+    // refused: a sorted table despite a refusal.
+    const bool partitioned = entry == 1 && tie == 0 && status == SORT_OK;
+    Require(!allocations.failed() || status != SORT_OK || partitioned);
+    if (partitioned) {
+      Require(SortCheckKeys(shape.table.data(), shape.recordLength, count, n, keys.data()) == 1);
+    }
     return;
   }
   Require(allocations.failed());

@@ -9,6 +9,8 @@
 // the outcome a comparison through pointers would have, and every exchange is the same, so
 // the order that comes out is exactly the pointer sort's, while the comparisons mostly read
 // memory in sequence.
+#include <algorithm>
+
 #include "sortlib/key_forms.h"
 #include "sortlib/key_tail.h"
 #include "sortlib/radix_sort.h"
@@ -243,42 +245,72 @@ inline void MoveMarks(int32_t* marks, int32_t markCount, uint32_t from, uint32_t
   }
 }
 
-// How many records of a cycle are asked for ahead of their move.
-constexpr size_t LookAhead = 16;
+// Cursors that move records at the same time, and the buffer space they may share: each
+// cursor waits on its own records, which lie anywhere, so their waits overlap.
+constexpr size_t MostCursors = 16;
+constexpr size_t CursorBufferBytes = size_t{64} << 10;
 
-// Moves record indices[p] to position p for every p, one cycle of the permutation at a
-// time, and rewrites the marks. Needs one record buffer; returns -14, with nothing
-// moved, when it cannot be obtained.
+// One walk along a cycle of the permutation: from its start, whose record waits in the
+// cursor's buffer, filling each hole with the record that belongs there, until the record
+// needed is one that waits in a buffer.
+struct Cursor {
+  size_t start;
+  size_t hole;
+  size_t source;  // the position whose record belongs in the hole
+  bool moving;
+};
+
+// Moves record indices[p] to position p for every p, and rewrites the marks. Cursors
+// start in batches at positions not yet moved; all starts of a batch are cleared before
+// any record moves, so a cursor that reaches a start knows its record waits in a buffer.
+// The cursors of a batch cut its cycles into pieces and walk them in turn, and every
+// record moves once. Needs at most 64 KiB of buffers (one record at the least);
+// returns -14, with nothing moved, when they cannot be obtained.
 int32_t ApplyPermutation(uint32_t* indices, uint8_t* table, size_t recordLength, size_t recordCount,
                          int32_t* marks, int32_t markCount) {
-  WorkArea buffer = ObtainWorkArea(recordLength);
-  if (!buffer) return SORT_OUT_OF_MEMORY;
-  for (size_t i = 0; i < recordCount; ++i) {
-    if (indices[i] == Cleared) continue;
-    std::memcpy(buffer.get(), table + i * recordLength, recordLength);
-    size_t hole = i;
-    size_t j = indices[i];
-    indices[i] = Cleared;
-    // A second cursor runs ahead along the cycle and asks for its records early: they
-    // lie anywhere, and each move would otherwise wait for its record.
-    size_t ahead = j;
-    size_t lead = 0;
-    while (j != i) {
-      for (; lead < LookAhead && ahead != i; ++lead) {
-        ahead = indices[ahead];
-        __builtin_prefetch(table + ahead * recordLength);
-      }
-      if (lead > 0) --lead;
-      std::memcpy(table + hole * recordLength, table + j * recordLength, recordLength);
-      MoveMarks(marks, markCount, static_cast<uint32_t>(j), static_cast<uint32_t>(hole));
-      hole = j;
-      j = indices[hole];
-      indices[hole] = Cleared;
+  const size_t cursorLimit = std::clamp<size_t>(CursorBufferBytes / recordLength, 1, MostCursors);
+  WorkArea buffers = ObtainWorkArea(cursorLimit * recordLength);
+  if (!buffers) return SORT_OUT_OF_MEMORY;
+  auto record = [&](size_t position) { return table + position * recordLength; };
+  Cursor cursors[MostCursors];
+  for (size_t next = 0;;) {
+    size_t cursorCount = 0;
+    for (; cursorCount < cursorLimit && next < recordCount; ++next) {
+      if (indices[next] == Cleared) continue;
+      cursors[cursorCount] = {next, next, indices[next], true};
+      std::memcpy(buffers.get() + cursorCount * recordLength, record(next), recordLength);
+      indices[next] = Cleared;
+      ++cursorCount;
     }
-    std::memcpy(table + hole * recordLength, buffer.get(), recordLength);
-    MoveMarks(marks, markCount, static_cast<uint32_t>(i), static_cast<uint32_t>(hole));
+    if (cursorCount == 0) break;
+    for (size_t moving = cursorCount; moving > 0;) {
+      for (size_t k = 0; k < cursorCount; ++k) {
+        Cursor& cursor = cursors[k];
+        if (!cursor.moving) continue;
+        const size_t source = cursor.source;
+        if (indices[source] == Cleared) {  // a start of this batch: its record waits
+          size_t owner = 0;
+          while (cursors[owner].start != source) ++owner;
+          std::memcpy(record(cursor.hole), buffers.get() + owner * recordLength, recordLength);
+          MoveMarks(marks, markCount, static_cast<uint32_t>(source),
+                    static_cast<uint32_t>(cursor.hole));
+          cursor.moving = false;
+          --moving;
+          continue;
+        }
+        std::memcpy(record(cursor.hole), record(source), recordLength);
+        MoveMarks(marks, markCount, static_cast<uint32_t>(source),
+                  static_cast<uint32_t>(cursor.hole));
+        cursor.hole = source;
+        cursor.source = indices[source];
+        indices[source] = Cleared;
+        // Both wanted when this cursor's turn comes again.
+        __builtin_prefetch(record(cursor.source));
+        __builtin_prefetch(&indices[cursor.source]);
+      }
+    }
   }
-  buffer.reset();
+  buffers.reset();
   for (int32_t m = 0; m < markCount; ++m) {
     marks[m] = static_cast<int32_t>(static_cast<uint32_t>(marks[m]) & ~MovedMark);
   }
