@@ -27,6 +27,12 @@ constexpr uint32_t GroupStart = 0x80000000u;
 // Records read this many ahead of their use when they are read in sequence.
 constexpr size_t ReadAhead = 16;
 
+// Records sampled evenly over the table: in key order, an equal pair among them shows that
+// the table has equal keys before a sort is spent on finding out (tables with a few
+// percent of equal keys show one here almost always); and the bytes in which they differ
+// tell how keys might pack.
+constexpr size_t SampledRecords = 4096;
+
 // Ranges of at most this many entries are finished by insertion.
 constexpr size_t InsertionLimit = 32;
 
@@ -124,14 +130,17 @@ class RadixOrder {
         context_.keyWidth <= 8 * MostPackedWindows ? (context_.keyWidth + 7) / 8 : 1;
     KeyWindow windows[MostPackedWindows];
     for (size_t w = 0; w < windowCount; ++w) windows[w].Plan(context_, 8 * w);
-    uint64_t varying[MostPackedWindows];
-    ReadFirstWindows(windows, windowCount, varying);
     if (windowCount > 1) {
-      if (const Packing packing = Packing::Of(varying, windowCount); packing.fits) {
-        return SortPacked(windows, packing);
+      uint64_t sampled[MostPackedWindows];
+      SampleWindows(windows, windowCount, sampled);
+      uint64_t packedVarying = 0;
+      if (const Packing packing = Packing::Of(sampled, windowCount);
+          packing.fits && PackWindows(windows, packing, packedVarying)) {
+        return SortPacked(packedVarying);
       }
     }
-    sorter_.Sort(entries_, scratch_, count, 7, varying[0], true);
+    const uint64_t varying = ReadFirstWindow(windows[0]);
+    sorter_.Sort(entries_, scratch_, count, 7, varying, true);
     size_t open = MarkGroups(entries_, count);
     for (size_t depth = 1; open != 0 && context_.keyWidth > 8 * depth; ++depth) {
       window_.Plan(context_, 8 * depth);
@@ -172,6 +181,11 @@ class RadixOrder {
       packing.fits = total <= 64;
       return packing;
     }
+    // The bits of window w inside its span.
+    uint64_t SpanMask(size_t w) const {
+      if (bits[w] == 0) return 0;
+      return bits[w] == 64 ? ~uint64_t{0} : ((uint64_t{1} << bits[w]) - 1) << shift[w];
+    }
     uint64_t Pack(const uint64_t* windows) const {
       uint64_t key = 0;
       for (size_t w = 0; w < windowCount; ++w) {
@@ -183,44 +197,75 @@ class RadixOrder {
     }
   };
 
-  // Reads the first `windowCount` windows of every record, in the entries' order, keeping
-  // the first in the entries; varying[w] gets the bits in which the records' window w
-  // differ.
-  void ReadFirstWindows(const KeyWindow* windows, size_t windowCount, uint64_t* varying) {
+  // Reads the first window of every record into the entries, in their order; returns the
+  // bits in which the records' windows differ.
+  uint64_t ReadFirstWindow(const KeyWindow& window) {
     const size_t count = context_.recordCount;
-    uint64_t any[MostPackedWindows] = {};
-    uint64_t all[MostPackedWindows] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+    uint64_t any = 0;
+    uint64_t all = ~uint64_t{0};
     for (size_t p = 0; p < count; ++p) {
       // The records are read in sequence, but far apart: ask for them a little ahead.
       if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
-      const uint8_t* record = RecordOf(entries_[p]);
+      const uint64_t value = window.Read(RecordOf(entries_[p]));
+      SetWindow(entries_[p], value);
+      any |= value;
+      all &= value;
+    }
+    return any ^ all;
+  }
+
+  // The bits in which the first windows differ among records sampled evenly over the table.
+  void SampleWindows(const KeyWindow* windows, size_t windowCount, uint64_t* varying) const {
+    const size_t count = context_.recordCount;
+    const size_t samples = std::min(count, SampledRecords);
+    uint64_t any[MostPackedWindows] = {};
+    uint64_t all[MostPackedWindows] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+    for (size_t k = 0; k < samples; ++k) {
+      const uint8_t* record = RecordOf(entries_[k * count / samples]);
       for (size_t w = 0; w < windowCount; ++w) {
-        const uint64_t window = windows[w].Read(record);
-        if (w == 0) SetWindow(entries_[p], window);
-        any[w] |= window;
-        all[w] &= window;
+        const uint64_t value = windows[w].Read(record);
+        any[w] |= value;
+        all[w] &= value;
       }
     }
     for (size_t w = 0; w < windowCount; ++w) varying[w] = any[w] ^ all[w];
   }
 
-  // Sorts by the packed differing bytes of the first windows, which make the whole key;
-  // false, with stopAtEqualKeys_, when two records have equal keys.
-  bool SortPacked(const KeyWindow* windows, const Packing& packing) {
+  // Writes every record's packed key into the entries, and their differing bits into
+  // packedVarying. False when some record differs outside the packing's spans (the sample
+  // missed it): the packed keys then do not order the records.
+  bool PackWindows(const KeyWindow* windows, const Packing& packing, uint64_t& packedVarying) {
     const size_t count = context_.recordCount;
-    uint64_t any = 0;
-    uint64_t all = ~uint64_t{0};
+    uint64_t any[MostPackedWindows] = {};
+    uint64_t all[MostPackedWindows] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+    uint64_t anyKey = 0;
+    uint64_t allKeys = ~uint64_t{0};
     for (size_t p = 0; p < count; ++p) {
       if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
       const uint8_t* record = RecordOf(entries_[p]);
       uint64_t read[MostPackedWindows];
-      for (size_t w = 0; w < packing.windowCount; ++w) read[w] = windows[w].Read(record);
+      for (size_t w = 0; w < packing.windowCount; ++w) {
+        read[w] = windows[w].Read(record);
+        any[w] |= read[w];
+        all[w] &= read[w];
+      }
       const uint64_t key = packing.Pack(read);
       SetWindow(entries_[p], key);
-      any |= key;
-      all &= key;
+      anyKey |= key;
+      allKeys &= key;
     }
-    sorter_.Sort(entries_, scratch_, count, 7, any ^ all, true);
+    for (size_t w = 0; w < packing.windowCount; ++w) {
+      if (((any[w] ^ all[w]) & ~packing.SpanMask(w)) != 0) return false;
+    }
+    packedVarying = anyKey ^ allKeys;
+    return true;
+  }
+
+  // Sorts by the packed keys, which order the whole key; false, with stopAtEqualKeys_,
+  // when two records have equal keys.
+  bool SortPacked(uint64_t packedVarying) {
+    const size_t count = context_.recordCount;
+    sorter_.Sort(entries_, scratch_, count, 7, packedVarying, true);
     if (!stopAtEqualKeys_) return true;
     for (size_t p = 1; p < count; ++p) {
       if (WindowOf(entries_[p]) == WindowOf(entries_[p - 1])) return false;
@@ -346,11 +391,6 @@ class RadixOrder {
   KeyWindow window_;
   WindowSorter sorter_;
 };
-
-// Records sampled evenly over the table, in key order: an equal pair among them shows that
-// the table has equal keys before a sort is spent on finding out. Tables with a few
-// percent of equal keys show one here almost always.
-constexpr size_t SampledRecords = 4096;
 
 // Whether two of the sampled records have equal keys. space holds one index per record.
 bool SampleHasEqualKeys(const SortContext& context, uint32_t* space) {

@@ -139,6 +139,28 @@ TEST(FastQuickSort, TieOrdersGiveInputOrderAndItsReverse) {
   }
 }
 
+// Keys whose differing bytes, in a sample of the records, would fit in one window, but
+// one record that the sample skips differs in a byte outside them.
+TEST(FastQuickSort, ARecordThatDiffersWhereTheSampleDidNotStillSorts) {
+  std::mt19937 random(21);
+  const size_t length = 16;
+  const size_t count = 10000;
+  Table input = RandomTable(random, length, count, 3);
+  for (size_t i = 0; i < count; ++i) std::memset(&input[i * length], 'a', 6);
+  input[1 * length] = 'b';  // record 1 lies between the first two sampled records
+  const std::vector<SortKey> keys = {{0, 12, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
+  for (int32_t tie : {-1, 0}) {
+    Table table = input;
+    std::vector<int32_t> none;
+    ASSERT_EQ(Fast(table, length, keys, none, tie), SORT_OK);
+    if (tie < 0) {
+      EXPECT_EQ(table, Permute(input, length, StableOrder(input, length, keys)));
+    } else {
+      EXPECT_TRUE(InOrder(table, length, keys));
+    }
+  }
+}
+
 TEST(QuickSorts, EntryChecksReachTheCaller) {
   uint8_t table[64] = {};
   EXPECT_EQ(QuickSortFast1(table, 4, 16, 0, 4, 0, 0, nullptr, 2, 32), SORT_BAD_TIE_ORDER);
