@@ -22,9 +22,6 @@ class KeyTail {
   // owned by the caller.
   void Plan(const SortContext& context, size_t width4, uint8_t* area);
 
-  // Whether any key bytes lie below the prefix.
-  bool HasTail() const { return segmentCount_ > 0; }
-
   // The top eight bytes of the record's normalized key, as one number.
   uint64_t Prefix(const uint8_t* record) const {
     return top_.Read(record) >> (8 * paddingBytes_);  // the padding bytes are zero

@@ -43,6 +43,41 @@ inline void SetWindow(Entry& e, uint64_t window) {
 }
 inline size_t RecordIndex(const Entry& e) { return e.index & ~GroupStart; }
 
+// The bits in which a series of windows differ.
+struct DifferingBits {
+  uint64_t any = 0;
+  uint64_t all = ~uint64_t{0};
+  void Add(uint64_t window) {
+    any |= window;
+    all &= window;
+  }
+  uint64_t Bits() const { return any ^ all; }
+};
+
+// Stable insertion sort: an entry moves only past entries it sorts strictly before.
+template <class Before>
+void InsertionSortBy(Entry* a, size_t n, Before sortsBefore) {
+  for (size_t i = 1; i < n; ++i) {
+    const Entry x = a[i];
+    size_t j = i;
+    for (; j > 0 && sortsBefore(x, a[j - 1]); --j) a[j] = a[j - 1];
+    a[j] = x;
+  }
+}
+
+// Marks the first entry of each run of equal windows in a[0, n) as a group start and calls
+// visit(start, size) for the run.
+template <class Visit>
+void ForEachRun(Entry* a, size_t n, Visit visit) {
+  size_t start = 0;
+  for (size_t p = 1; p <= n; ++p) {
+    if (p < n && WindowOf(a[p]) == WindowOf(a[p - 1])) continue;
+    a[start].index |= GroupStart;
+    visit(start, p - start);
+    start = p;
+  }
+}
+
 // Sorts the entries by their windows, most significant byte first, each pass stable.
 // Only the buckets other than the largest are sorted by a nested call, so the nesting
 // stays below log2(n) whatever the keys.
@@ -55,7 +90,8 @@ class WindowSorter {
       while (byte >= 0 && ((varying >> (8 * byte)) & 0xFF) == 0) --byte;
       if (byte < 0) break;  // equal windows
       if (n <= InsertionLimit) {
-        InsertionSort(a, n);
+        InsertionSortBy(a, n,
+                        [](const Entry& x, const Entry& y) { return WindowOf(x) > WindowOf(y); });
         break;
       }
       uint32_t counts[256] = {};
@@ -94,16 +130,6 @@ class WindowSorter {
   // Greater windows first: the byte of a window as a bucket number counts down.
   static size_t Bucket(const Entry& e, int byte) {
     return static_cast<size_t>(~WindowOf(e) >> (8 * byte)) & 0xFF;
-  }
-
-  // Stable: an entry moves only past entries with a smaller window.
-  static void InsertionSort(Entry* a, size_t n) {
-    for (size_t i = 1; i < n; ++i) {
-      const Entry x = a[i];
-      size_t j = i;
-      for (; j > 0 && WindowOf(x) > WindowOf(a[j - 1]); --j) a[j] = a[j - 1];
-      a[j] = x;
-    }
   }
 };
 
@@ -201,34 +227,27 @@ class RadixOrder {
   // bits in which the records' windows differ.
   uint64_t ReadFirstWindow(const KeyWindow& window) {
     const size_t count = context_.recordCount;
-    uint64_t any = 0;
-    uint64_t all = ~uint64_t{0};
+    DifferingBits differing;
     for (size_t p = 0; p < count; ++p) {
       // The records are read in sequence, but far apart: ask for them a little ahead.
       if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
       const uint64_t value = window.Read(RecordOf(entries_[p]));
       SetWindow(entries_[p], value);
-      any |= value;
-      all &= value;
+      differing.Add(value);
     }
-    return any ^ all;
+    return differing.Bits();
   }
 
   // The bits in which the first windows differ among records sampled evenly over the table.
   void SampleWindows(const KeyWindow* windows, size_t windowCount, uint64_t* varying) const {
     const size_t count = context_.recordCount;
     const size_t samples = std::min(count, SampledRecords);
-    uint64_t any[MostPackedWindows] = {};
-    uint64_t all[MostPackedWindows] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+    DifferingBits differing[MostPackedWindows];
     for (size_t k = 0; k < samples; ++k) {
       const uint8_t* record = RecordOf(entries_[k * count / samples]);
-      for (size_t w = 0; w < windowCount; ++w) {
-        const uint64_t value = windows[w].Read(record);
-        any[w] |= value;
-        all[w] &= value;
-      }
+      for (size_t w = 0; w < windowCount; ++w) differing[w].Add(windows[w].Read(record));
     }
-    for (size_t w = 0; w < windowCount; ++w) varying[w] = any[w] ^ all[w];
+    for (size_t w = 0; w < windowCount; ++w) varying[w] = differing[w].Bits();
   }
 
   // Writes every record's packed key into the entries, and their differing bits into
@@ -236,28 +255,24 @@ class RadixOrder {
   // missed it): the packed keys then do not order the records.
   bool PackWindows(const KeyWindow* windows, const Packing& packing, uint64_t& packedVarying) {
     const size_t count = context_.recordCount;
-    uint64_t any[MostPackedWindows] = {};
-    uint64_t all[MostPackedWindows] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
-    uint64_t anyKey = 0;
-    uint64_t allKeys = ~uint64_t{0};
+    DifferingBits differing[MostPackedWindows];
+    DifferingBits differingKeys;
     for (size_t p = 0; p < count; ++p) {
       if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
       const uint8_t* record = RecordOf(entries_[p]);
       uint64_t read[MostPackedWindows];
       for (size_t w = 0; w < packing.windowCount; ++w) {
         read[w] = windows[w].Read(record);
-        any[w] |= read[w];
-        all[w] &= read[w];
+        differing[w].Add(read[w]);
       }
       const uint64_t key = packing.Pack(read);
       SetWindow(entries_[p], key);
-      anyKey |= key;
-      allKeys &= key;
+      differingKeys.Add(key);
     }
     for (size_t w = 0; w < packing.windowCount; ++w) {
-      if (((any[w] ^ all[w]) & ~packing.SpanMask(w)) != 0) return false;
+      if ((differing[w].Bits() & ~packing.SpanMask(w)) != 0) return false;
     }
-    packedVarying = anyKey ^ allKeys;
+    packedVarying = differingKeys.Bits();
     return true;
   }
 
@@ -281,15 +296,9 @@ class RadixOrder {
   // before; returns the number of entries in groups of two or more.
   static size_t MarkGroups(Entry* a, size_t n) {
     size_t open = 0;
-    size_t groupStart = 0;
-    a[0].index |= GroupStart;
-    for (size_t p = 1; p <= n; ++p) {
-      if (p == n || WindowOf(a[p]) != WindowOf(a[p - 1])) {
-        if (p - groupStart > 1) open += p - groupStart;
-        if (p < n) a[p].index |= GroupStart;
-        groupStart = p;
-      }
-    }
+    ForEachRun(a, n, [&](size_t, size_t size) {
+      if (size > 1) open += size;
+    });
     return open;
   }
 
@@ -326,27 +335,18 @@ class RadixOrder {
     size_t open = 0;
     ForEachGroup([&](size_t first, size_t n) {
       Entry* group = entries_ + first;
-      uint64_t any = 0;
-      uint64_t all = ~uint64_t{0};
-      for (size_t p = 0; p < n; ++p) {
-        any |= WindowOf(group[p]);
-        all &= WindowOf(group[p]);
-      }
+      DifferingBits differing;
+      for (size_t p = 0; p < n; ++p) differing.Add(WindowOf(group[p]));
       // The stable sort keeps the group's first entry first among its equals, so its
       // mark still starts a group afterwards.
-      sorter_.Sort(group, scratch_ + first, n, 7, any ^ all, true);
-      size_t start = 0;
-      for (size_t p = 1; p <= n; ++p) {
-        if (p < n && WindowOf(group[p]) == WindowOf(group[p - 1])) continue;
-        group[start].index |= GroupStart;
-        const size_t size = p - start;
+      sorter_.Sort(group, scratch_ + first, n, 7, differing.Bits(), true);
+      ForEachRun(group, n, [&](size_t start, size_t size) {
         if (size > 1 && keyGoesOn && size <= InsertionLimit) {
           FinishByRest(group + start, size);
         } else if (size > 1) {
           open += size;
         }
-        start = p;
-      }
+      });
     });
     return open;
   }
@@ -354,14 +354,9 @@ class RadixOrder {
   // Orders entries with equal windows by the key bytes below the first eight, compared
   // from the records, and marks each as a group of its own.
   void FinishByRest(Entry* a, size_t n) {
-    for (size_t i = 1; i < n; ++i) {
-      const Entry x = a[i];
-      size_t j = i;
-      for (; j > 0 && tail_.Compare(RecordOf(x), RecordOf(a[j - 1])) > 0; --j) {
-        a[j] = a[j - 1];
-      }
-      a[j] = x;
-    }
+    InsertionSortBy(a, n, [&](const Entry& x, const Entry& y) {
+      return tail_.Compare(RecordOf(x), RecordOf(y)) > 0;
+    });
     for (size_t p = 0; p < n; ++p) {
       a[p].index |= GroupStart;
       if (p > 0 && tail_.Compare(RecordOf(a[p - 1]), RecordOf(a[p])) == 0) equalKeys_ = true;
@@ -373,11 +368,13 @@ class RadixOrder {
   void ForEachGroup(Visit visit) {
     const size_t count = context_.recordCount;
     size_t first = 0;
-    for (size_t p = 1; p <= count && !(equalKeys_ && stopAtEqualKeys_); ++p) {
-      if (p == count || (entries_[p].index & GroupStart) != 0) {
-        if (p - first > 1) visit(first, p - first);
-        first = p;
+    for (size_t p = 1; p <= count; ++p) {
+      if (p < count && (entries_[p].index & GroupStart) == 0) continue;
+      if (p - first > 1) {
+        visit(first, p - first);
+        if (equalKeys_ && stopAtEqualKeys_) return;
       }
+      first = p;
     }
   }
 
