@@ -98,9 +98,11 @@ Shape ChooseTable(Input& in, int32_t maxCount) {
 // A key inside the record most of the time, or any four numbers.
 SortKey ChooseKey(Input& in, int32_t recordLength) {
   if (in.Byte() < 230) {
-    const int32_t length = 1 + in.Byte() % std::min(recordLength, 12);
+    const int32_t type = fixrec::fuzz::KeyTypeOf(in.Byte());
+    const int32_t length = fixrec::fuzz::LengthForType(
+        type, 1 + in.Byte() % std::min(recordLength, 12), recordLength, in.Byte());
     const int32_t position = in.Byte() % (recordLength - length + 1);
-    return {position, length, in.Byte() % 3, in.Byte() % 2};
+    return {position, length, type, in.Byte() % 2};
   }
   return {in.Int(), in.Int(), in.Int(), in.Int()};
 }
@@ -408,7 +410,7 @@ void FuzzMessages(Input& in) {
   const int32_t sortResult = ShowSortError(code);
   Require(SetSortMessageHandler(previousSort) == &Shown::Record);
   const char* sortText = SortErrorText(code);
-  if (code >= SORT_BAD_ORDER && code <= -1) {
+  if (code >= SORT_BAD_KEY_TYPE_LENGTH && code <= -1) {
     Require(sortResult == 1 && sortText != nullptr && *sortText != '\0');
     Require(Shown::messages.size() == 1 && Shown::messages[0].first == "SortError" &&
             Shown::messages[0].second == sortText);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "sortlib/sortlib.h"
+
 namespace fixrec::fuzz {
 
 class Input {
@@ -30,6 +32,19 @@ class Input {
   size_t size_;
   size_t offset_ = 0;
 };
+
+// A key type from a byte, and a length it can have (or, one time in sixteen, the length
+// as drawn, which the type may refuse).
+inline int32_t KeyTypeOf(uint8_t byte) { return byte % (SORT_KEY_MAX_TYPE + 1); }
+inline int32_t LengthForType(int32_t type, int32_t length, int32_t recordLength, uint8_t byte) {
+  if (byte % 16 == 0) return length;
+  int32_t fitted = length;
+  if (type == SORT_KEY_FLOAT || type == SORT_KEY_FLOAT_BE) fitted = 2 << (byte % 3);
+  if (type == SORT_KEY_TIME) fitted = 8;
+  if (type == SORT_KEY_PACKED) fitted = std::min(length, int32_t{SORT_MAX_PACKED_LENGTH});
+  if (type == SORT_KEY_ZONED) fitted = std::min(length, int32_t{SORT_MAX_ZONED_LENGTH});
+  return fitted <= recordLength ? fitted : length;
+}
 
 inline void Require(bool condition) {
   if (!condition) std::abort();

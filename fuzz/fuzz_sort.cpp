@@ -22,9 +22,11 @@ using fixrec::fuzz::Require;
 SortKey ChooseKey(Input& in, int32_t recordLength) {
   const uint8_t shape = in.Byte();
   if (shape < 200) {
-    const int32_t length = 1 + in.Byte() % std::min(recordLength, 40);
+    const int32_t type = fixrec::fuzz::KeyTypeOf(in.Byte());
+    const int32_t length = fixrec::fuzz::LengthForType(
+        type, 1 + in.Byte() % std::min(recordLength, 40), recordLength, in.Byte());
     const int32_t position = in.Byte() % (recordLength - length + 1);
-    return {position, length, in.Byte() % 3, in.Byte() % 2};
+    return {position, length, type, in.Byte() % 2};
   }
   return {in.Int(), in.Int(), in.Int(), in.Int()};
 }
@@ -88,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              markCount, markPointer);
       break;
   }
-  Require(status <= 0 && status >= SORT_OUT_OF_MEMORY);
+  Require(status <= 0 && status >= SORT_BAD_KEY_TYPE_LENGTH);
+  Require(status != SORT_NULL_ORDER && status != SORT_BAD_ORDER);
   if (status == SORT_BAD_TIE_ORDER) Require(family == 1);
   if (status == SORT_BAD_PICKUP_CUTOFF) Require(family <= 1);
   if (status != SORT_OK) {

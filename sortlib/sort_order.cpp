@@ -78,6 +78,7 @@ extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_
   // The context's table is only read by the key building.
   const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,
                                                 keyCount, keys, 0, nullptr);
+  if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
   const size_t count = context.recordCount;
   switch (FindInputRun(context, tieOrder)) {
     case InputRun::InOrder:

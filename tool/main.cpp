@@ -9,6 +9,7 @@
 #include <string>
 
 #include "filesort/cleanup.h"
+#include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
 #include "tool/command_line.h"
@@ -31,6 +32,8 @@ int PrintText(const std::string& text) {
 
 int Run(const fixrec::tool::Command& command) {
   using fixrec::tool::CommandKind;
+  // A bad field stops every command before anything is read for it or written.
+  if (command.kind != CommandKind::kHelp) fixrec::filesort::CheckInputFields(command.settings);
   switch (command.kind) {
     case CommandKind::Help:
       return PrintText(fixrec::tool::UsageText());

@@ -17,6 +17,13 @@
 // compare medians of the CPU time of the call, page faults included.
 //
 // At the end: the peak work memory of each of our sorts per record, for every case.
+//
+// Typed keys: the same table with its 120-byte character field overwritten, per record,
+// by fields derived from one random number of the record (so equal numbers repeat as
+// the table's fields do): an 8-byte integer, an 8-byte float, a 5-byte packed decimal and
+// an 11-byte decimal text, all in the same order. The fast quick sort with tie -1 on each
+// of the last three is compared with the integer key in the same run, and the work
+// memory per record of each on the radix (tie -1) and partition (tie 0) paths is printed.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -53,9 +60,46 @@ const std::vector<uint8_t>& Input() {
   return table;
 }
 
+// The table with typed fields at 75 (8-byte integer), 83 (float), 91 (packed, 5 bytes)
+// and 96 (decimal text, 11 bytes), all ordered alike.
+const std::vector<uint8_t>& TypedInput() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t = Input();
+    for (size_t i = 0; i < RecordCount; ++i) {
+      uint8_t* record = &t[i * RecordLength];
+      uint64_t v;
+      std::memcpy(&v, record + 35, 8);
+      const int64_t number = static_cast<int64_t>(v % 2000000000) - 1000000000;
+      std::memcpy(record + 75, &number, 8);
+      const double real = static_cast<double>(number) / 100;
+      std::memcpy(record + 83, &real, 8);
+      uint64_t magnitude = static_cast<uint64_t>(number < 0 ? -number : number);
+      uint8_t packed[5];
+      packed[4] = static_cast<uint8_t>((magnitude % 10) << 4 | (number < 0 ? 0xD : 0xC));
+      magnitude /= 10;
+      for (int k = 3; k >= 0; --k) {
+        packed[k] = static_cast<uint8_t>((magnitude / 10 % 10) << 4 | magnitude % 10);
+        magnitude /= 100;
+      }
+      std::memcpy(record + 91, packed, 5);
+      char text[16];
+      std::snprintf(text, sizeof text, "%11.2f", static_cast<double>(number) / 100);
+      std::memcpy(record + 96, text, 11);
+    }
+    return t;
+  }();
+  return table;
+}
+
 struct Case {
   const char* name;
   std::vector<SortKey> keys;
+};
+const Case TypedCases[] = {
+    {"int8", {{75, 8, SORT_KEY_SIGNED, SORT_ASCENDING}}},
+    {"float8", {{83, 8, SORT_KEY_FLOAT, SORT_ASCENDING}}},
+    {"packed5", {{91, 5, SORT_KEY_PACKED, SORT_ASCENDING}}},
+    {"decimal11", {{96, 11, SORT_KEY_DECIMAL, SORT_ASCENDING}}},
 };
 const Case Cases[] = {
     {"S1", {{0, 4, SORT_KEY_UNSIGNED, SORT_DESCENDING}}},
@@ -136,6 +180,23 @@ void RunOurs(benchmark::State& state, int which, int tie, bool fast) {
   }
   if (SortCheckKeys(work.data(), RecordLength, RecordCount, static_cast<int32_t>(c.keys.size()),
                     c.keys.data()) != 1) {
+    state.SkipWithError("result not in order");
+  }
+}
+
+// The fast quick sort on one typed key of the typed table.
+void RunTyped(benchmark::State& state, const Case& c, int tie) {
+  std::vector<uint8_t> table(TypedInput().size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(table.data(), TypedInput().data(), table.size());
+    state.ResumeTiming();
+    if (QuickSortFastKeys(table.data(), RecordLength, RecordCount, 1, c.keys.data(), 0, nullptr,
+                          tie, 32) != SORT_OK) {
+      state.SkipWithError("sort failed");
+    }
+  }
+  if (SortCheckKeys(table.data(), RecordLength, RecordCount, 1, c.keys.data()) != 1) {
     state.SkipWithError("result not in order");
   }
 }
@@ -221,6 +282,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintAllRatios() const {
     PrintRatios("wall time", wall_);
     PrintRatios("CPU time", cpu_);
+    PrintTypedRatios("wall time", wall_);
+    PrintTypedRatios("CPU time", cpu_);
+  }
+
+  // Each typed key against the 8-byte integer key, fast quick sort, same run.
+  static void PrintTypedRatios(const char* title, const std::map<std::string, double>& times) {
+    std::printf("\nTyped keys / 8-byte integer key (fast quick sort, same run), %s:\n", title);
+    for (const char* tie : {"tie-1", "tie0"}) {
+      const auto integer = times.find(std::string("T/int8/QuickSortFast_") + tie);
+      if (integer == times.end()) continue;
+      for (const char* name : {"float8", "packed5", "decimal11"}) {
+        const auto typed = times.find(std::string("T/") + name + "/QuickSortFast_" + tie);
+        if (typed == times.end()) continue;
+        std::printf("  %-10s %-6s %.2f\n", name, tie, typed->second / integer->second);
+      }
+    }
   }
 
  private:
@@ -261,6 +338,19 @@ void PrintPeakWorkMemory() {
     peak = 0;
     QuickSortKeys(table.data(), RecordLength, RecordCount, keyCount, c.keys.data(), 0, nullptr, 32);
     std::printf("  quick: %5.2f bytes\n", static_cast<double>(peak) / RecordCount);
+  }
+  // Tie -1 takes the radix path; tie 0 meets the table's equal keys and partitions.
+  for (const Case& c : TypedCases) {
+    std::printf("T/%-10s", c.name);
+    for (int tie : {-1, 0}) {
+      std::vector<uint8_t> table = TypedInput();
+      peak = 0;
+      QuickSortFastKeys(table.data(), RecordLength, RecordCount, 1, c.keys.data(), 0, nullptr, tie,
+                        32);
+      std::printf("  fast tie %2d (%s): %5.1f bytes", tie, tie == 0 ? "partition" : "radix",
+                  static_cast<double>(peak) / RecordCount);
+    }
+    std::printf("\n");
   }
   fixrec::sort::SetAllocationHooks(nullptr, nullptr);
 }
@@ -387,6 +477,18 @@ int main(int argc, char** argv) {
     add("qsort", [=](benchmark::State& st) { RunQsort(st, which); });
     add("std_sort_index_move", [=](benchmark::State& st) { RunIndexSort(st, which, false); });
     add("std_stable_sort_index_move", [=](benchmark::State& st) { RunIndexSort(st, which, true); });
+  }
+  for (const Case& c : TypedCases) {
+    for (int tie : {-1, 0}) {
+      const std::string name =
+          std::string("T/") + c.name + "/QuickSortFast_" + (tie == 0 ? "tie0" : "tie-1");
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [&c, tie](benchmark::State& st) { RunTyped(st, c, tie); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(3)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
+    }
   }
   benchmark::RegisterBenchmark("memcpy_table", RunMemcpy)
       ->Unit(benchmark::kMillisecond)
