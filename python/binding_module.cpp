@@ -48,4 +48,5 @@ PYBIND11_MODULE(_fixrec, module) {
   module.doc() = "fixrec sort and search libraries (internal; use the fixrec package)";
   fixrec::python::AddSortBindings(module);
   fixrec::python::AddSearchBindings(module);
+  fixrec::python::AddKeyTextBindings(module);
 }

@@ -45,7 +45,22 @@ def parse_arguments(argv):
                            "when a partition would take over a quarter of a worker's memory)")
     sort.add_argument("-o", "--output", metavar="OUTPUT", required=True)
     sort.add_argument("input", metavar="INPUT")
-    return parser.parse_args(argv)
+    return parser.parse_args(_attached_keys(sys.argv[1:] if argv is None else argv))
+
+
+def _attached_keys(argv):
+    """argv with each --key joined to its text, so that a text starting with '-' reaches
+    the key grammar, as it does in the fixrec program, instead of reading as an option."""
+    joined, rest = [], list(argv)
+    while rest:
+        word = rest.pop(0)
+        if word == "--key" and rest and rest[0] != "--":
+            word = f"--key={rest.pop(0)}"
+        joined.append(word)
+        if word == "--":
+            joined += rest
+            break
+    return joined
 
 
 def positive(text):
