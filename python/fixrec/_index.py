@@ -103,7 +103,7 @@ def _field_encoder(name, dtype):
     """How find turns a key into the field's bytes; TypeError for a field whose values
     cannot be matched as NumPy's == matches them."""
     if dtype.subdtype is not None and dtype.subdtype[0] != np.dtype(np.uint8):
-        raise cannot_order(name, dtype, "a subarray of other than unsigned bytes")
+        raise cannot_order(name, dtype)
     if dtype.kind == "f" and dtype.subdtype is None and dtype.itemsize in (2, 4, 8):
         return _float_encoder(dtype)
     if dtype.kind in "iub" and dtype.subdtype is None:
@@ -124,10 +124,7 @@ def _field_encoder(name, dtype):
         return encode
     if dtype.kind == "V" and dtype.names is None:
         return _exact_bytes(dtype.itemsize)
-    reason = {"f": f"a floating-point number of {dtype.itemsize} bytes",
-              "c": "a complex number", "U": "a unicode string", "O": "a Python object",
-              "M": "a date and time", "m": "a time span", "V": "a nested record"}
-    raise cannot_order(name, dtype, reason.get(dtype.kind, "unsupported"))
+    raise cannot_order(name, dtype)
 
 
 def _float_encoder(dtype):

@@ -69,8 +69,18 @@ def is_little_endian(dtype):
     return dtype.byteorder == "<" or (dtype.byteorder == "=" and sys.byteorder == "little")
 
 
-def cannot_order(name, dtype, reason):
-    """The TypeError for a field fixrec cannot order or match as NumPy does."""
+_KINDS = {"c": "a complex number", "U": "a unicode string", "O": "a Python object",
+          "M": "a date and time", "m": "a time span", "V": "a nested record"}
+
+
+def cannot_order(name, dtype, reason=None):
+    """The TypeError for a field fixrec cannot order or match as NumPy does; reason says
+    what the field is (by default from its kind)."""
+    if reason is None and dtype.subdtype is not None:
+        reason = "a subarray of other than unsigned bytes"
+    elif reason is None:
+        floating = f"a floating-point number of {dtype.itemsize} bytes"
+        reason = floating if dtype.kind == "f" else _KINDS.get(dtype.kind, "unsupported")
     return TypeError(f"field {name!r} has type {dtype.str} ({reason}), which fixrec cannot order")
 
 
@@ -81,7 +91,7 @@ def field_keys(name, dtype, offset, direction):
     kind, size = dtype.kind, dtype.itemsize
     if dtype.subdtype is not None:
         if dtype.subdtype[0] != np.dtype(np.uint8):
-            raise cannot_order(name, dtype, "a subarray of other than unsigned bytes")
+            raise cannot_order(name, dtype)
         key_type = "char"
     elif kind in "iu":
         key_type = ("int" if kind == "i" else "uint") + ("" if little else "-be")
@@ -99,11 +109,10 @@ def field_keys(name, dtype, offset, direction):
                 for i in range(0, size, UCS4_BYTES)]
     elif kind in "Mm" and little:
         key_type = "time"
+    elif kind in "Mm":
+        raise cannot_order(name, dtype, f"{_KINDS[kind]} in big-endian byte order")
     else:
-        reason = {"f": f"a floating-point number of {size} bytes", "c": "a complex number",
-                  "O": "a Python object", "V": "a nested record",
-                  "M": "a big-endian date and time", "m": "a big-endian time span"}
-        raise cannot_order(name, dtype, reason.get(kind, "unsupported"))
+        raise cannot_order(name, dtype)
     return [(offset, size, KEY_TYPES[key_type], direction)]
 
 
