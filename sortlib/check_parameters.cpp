@@ -1,4 +1,5 @@
 // Argument checks shared by every sort entry, in the order of the result codes.
+#include "sortlib/key_types.h"
 #include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
@@ -11,7 +12,8 @@ int32_t CheckSortKey(const SortKey& key, int32_t recordLength) {
   if (key.direction != SORT_ASCENDING && key.direction != SORT_DESCENDING) {
     return SORT_BAD_KEY_DIRECTION;
   }
-  if (key.type < SORT_KEY_UNSIGNED || key.type > SORT_KEY_CHARACTERS) return SORT_BAD_KEY_TYPE;
+  if (!IsKeyType(key.type)) return SORT_BAD_KEY_TYPE;
+  if (!KeyLengthFits(key.type, key.length)) return SORT_BAD_KEY_TYPE_LENGTH;
   return SORT_OK;
 }
 
@@ -52,6 +54,28 @@ int32_t CheckSortParameters(const void* table, int32_t recordLength, int32_t rec
   return SORT_OK;
 }
 
+// Only keys that can hold a bad field are read; without one the table is not read.
+int32_t FindBadField(const SortContext& context, size_t& record, int32_t& key) {
+  int32_t checked[SORT_MAX_KEY_COUNT];
+  int32_t checkedCount = 0;
+  for (int32_t k = 0; k < context.keyCount; ++k) {
+    if (CanHoldBadField(context.keys[k].type)) checked[checkedCount++] = k;
+  }
+  if (checkedCount == 0) return SORT_OK;
+  const uint8_t* fields = context.table;
+  for (size_t i = 0; i < context.recordCount; ++i, fields += context.recordLength) {
+    for (int32_t c = 0; c < checkedCount; ++c) {
+      const SortKey& k = context.keys[checked[c]];
+      if (!IsGoodField(k.type, fields + k.position, static_cast<size_t>(k.length))) {
+        record = i;
+        key = checked[c];
+        return SORT_BAD_FIELD;
+      }
+    }
+  }
+  return SORT_OK;
+}
+
 int32_t CheckTieOrder(int32_t tieOrder) {
   return tieOrder < -1 || tieOrder > 1 ? SORT_BAD_TIE_ORDER : SORT_OK;
 }
@@ -84,3 +108,22 @@ SortContext MakeRecordContext(void* table, int32_t recordLength, int32_t recordC
 }
 
 }  // namespace fixrec::sort
+
+extern "C" int32_t SortFindBadField(const void* table, int32_t recordLength, int32_t recordCount,
+                                    const SortKey* keys, int32_t keyCount, int64_t* record,
+                                    int32_t* key) {
+  using namespace fixrec::sort;
+  if (const int32_t status = CheckTableAndKeys(table, recordLength, recordCount, keyCount, keys);
+      status != SORT_OK) {
+    return status;
+  }
+  // The search only reads through the context's table pointer.
+  const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,
+                                                keyCount, keys, 0, nullptr);
+  size_t badRecord = 0;
+  int32_t badKey = -1;
+  const int32_t status = FindBadField(context, badRecord, badKey);
+  if (record != nullptr) *record = status == SORT_OK ? -1 : static_cast<int64_t>(badRecord);
+  if (key != nullptr) *key = status == SORT_OK ? -1 : badKey;
+  return status;
+}

@@ -1,6 +1,8 @@
 // Record comparison under a key list. Binary keys are compared as whole
 // little-endian integers from the most significant end, a machine word at a time;
-// character keys byte by byte as unsigned bytes.
+// character keys and big-endian integers from the first byte; encoded keys by the
+// numbers of their values.
+#include "sortlib/key_types.h"
 #include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
@@ -61,17 +63,30 @@ int32_t CompareKeyValues(int32_t type, const uint8_t* a, const uint8_t* b, size_
       return CompareUnsignedBytes(a, b, n);
     case SORT_KEY_SIGNED:
       return CompareSigned(a, b, n);
-    default:
+    case SORT_KEY_CHARACTERS:
+    case SORT_KEY_UNSIGNED_BE:
       return CompareCharacters(a, b, n);
+    case SORT_KEY_SIGNED_BE: {
+      // The first byte carries the sign; after it the bytes compare as characters.
+      const int ta = static_cast<int8_t>(a[0]);
+      const int tb = static_cast<int8_t>(b[0]);
+      if (ta != tb) return ta > tb ? 1 : -1;
+      return n == 1 ? 0 : CompareCharacters(a + 1, b + 1, n - 1);
+    }
+    default: {
+      uint8_t x[MaxEncodedLength];
+      uint8_t y[MaxEncodedLength];
+      EncodeKeyValue(type, x, a, n);
+      EncodeKeyValue(type, y, b, n);
+      return CompareUnsignedBytes(x, y, n);
+    }
   }
 }
 
 int32_t CompareRecords(const SortContext& context, const uint8_t* a, const uint8_t* b) {
   for (int32_t k = 0; k < context.keyCount; ++k) {
     const SortKey& key = context.keys[k];
-    if (key.type < SORT_KEY_UNSIGNED || key.type > SORT_KEY_CHARACTERS) {
-      return 0;  // an unknown type ends the comparison as equal
-    }
+    if (!IsKeyType(key.type)) return 0;  // an unknown type ends the comparison as equal
     const int32_t r = CompareKeyValues(key.type, a + key.position, b + key.position,
                                        static_cast<size_t>(key.length));
     if (r != 0) return key.direction == SORT_DESCENDING ? r : -r;

@@ -408,6 +408,7 @@ extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t 
   if (const int32_t status = CheckPickupCutoff(pickupCutoff); status != SORT_OK) return status;
   const SortContext context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
+  if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
   SortedIndices sorted;
   const int32_t sortStatus =
       SortRecordIndices(context, tieOrder, static_cast<size_t>(pickupCutoff), sorted);

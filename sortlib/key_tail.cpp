@@ -3,17 +3,33 @@
 #include "sortlib/key_tail.h"
 
 #include <algorithm>
+#include <cassert>
+
+#include "sortlib/key_types.h"
 
 namespace fixrec::sort {
 namespace {
 
-// The key's byte j (in record orientation) from the key's normalized form.
+// The key's byte j (in record orientation) from the key's normalized form; for an
+// encoded key, byte j of its value's number.
 inline uint8_t RecordByte(const SortKey& key, const uint8_t* normalized, size_t j) {
   const auto n = static_cast<size_t>(key.length);
-  uint8_t v = key.type == SORT_KEY_CHARACTERS ? normalized[n - 1 - j] : normalized[j];
+  const KeyLayout layout = LayoutOf(key.type);
+  uint8_t v = layout == KeyLayout::InOrder ? normalized[n - 1 - j] : normalized[j];
   if (key.direction != SORT_DESCENDING) v = static_cast<uint8_t>(~v);
-  if (key.type == SORT_KEY_SIGNED && j == n - 1) v ^= 0x80;
+  const size_t signByte = layout == KeyLayout::InOrder ? 0 : n - 1;
+  if (HasSignBit(key.type) && j == signByte) v ^= 0x80;
   return v;
+}
+
+// Compares the low `length` bytes of the numbers of two encoded fields.
+inline int32_t CompareNumberTails(int32_t type, const uint8_t* a, const uint8_t* b,
+                                  size_t keyLength, size_t length) {
+  uint8_t x[MaxEncodedLength];
+  uint8_t y[MaxEncodedLength];
+  EncodeKeyValue(type, x, a, keyLength);
+  EncodeKeyValue(type, y, b, keyLength);
+  return CompareUnsignedBytes(x, y, length);
 }
 
 }  // namespace
@@ -41,17 +57,25 @@ void KeyTail::Plan(const SortContext& context, size_t width4, uint8_t* area) {
       s.normalizedStart = static_cast<uint32_t>(width4 - fromTop - length);
       s.imageOffset = static_cast<uint32_t>(imageOffset);
       s.length = static_cast<uint32_t>(length - inPrefix);
-      if (key.type == SORT_KEY_CHARACTERS) {
-        s.offsetInKey = static_cast<uint32_t>(inPrefix);  // the first characters are above
-        s.type = SORT_KEY_CHARACTERS;
-      } else {
-        s.offsetInKey = 0;  // the top bytes, sign included, are above; the rest is unsigned
-        s.type = inPrefix == 0 ? key.type : SORT_KEY_UNSIGNED;
+      switch (LayoutOf(key.type)) {
+        case KeyLayout::InOrder:  // the first bytes, sign included, are above
+          s.offsetInKey = static_cast<uint32_t>(inPrefix);
+          s.type = inPrefix == 0 ? key.type : SORT_KEY_CHARACTERS;
+          break;
+        case KeyLayout::LittleEndian:  // the top bytes, sign included, are above
+          s.offsetInKey = 0;
+          s.type = inPrefix == 0 ? key.type : SORT_KEY_UNSIGNED;
+          break;
+        case KeyLayout::Encoded:  // the low bytes of the value's number
+          s.offsetInKey = 0;
+          s.type = key.type;
+          break;
       }
       imageOffset += s.length;
     }
     fromTop += length;
   }
+  assert(segmentCount_ <= context.keyCount);
   imageSize_ = imageOffset;
 }
 
@@ -59,7 +83,11 @@ int32_t KeyTail::Compare(const uint8_t* a, const uint8_t* b) const {
   for (int32_t s = 0; s < segmentCount_; ++s) {
     const Segment& segment = segments_[s];
     const size_t offset = static_cast<size_t>(segment.key->position) + segment.offsetInKey;
-    const int32_t r = CompareKeyValues(segment.type, a + offset, b + offset, segment.length);
+    const int32_t r =
+        LayoutOf(segment.type) == KeyLayout::Encoded
+            ? CompareNumberTails(segment.type, a + offset, b + offset,
+                                 static_cast<size_t>(segment.key->length), segment.length)
+            : CompareKeyValues(segment.type, a + offset, b + offset, segment.length);
     if (r != 0) return segment.descending ? r : -r;
   }
   return 0;
@@ -79,8 +107,15 @@ int32_t KeyTail::CompareToImage(const uint8_t* record, const uint8_t* image) con
   for (int32_t s = 0; s < segmentCount_; ++s) {
     const Segment& segment = segments_[s];
     const uint8_t* bytes = record + segment.key->position + segment.offsetInKey;
-    const int32_t r =
-        CompareKeyValues(segment.type, bytes, image + segment.imageOffset, segment.length);
+    const uint8_t* imageBytes = image + segment.imageOffset;
+    int32_t r;
+    if (LayoutOf(segment.type) == KeyLayout::Encoded) {
+      uint8_t number[MaxEncodedLength];
+      EncodeKeyValue(segment.type, number, bytes, static_cast<size_t>(segment.key->length));
+      r = CompareUnsignedBytes(number, imageBytes, segment.length);
+    } else {
+      r = CompareKeyValues(segment.type, bytes, imageBytes, segment.length);
+    }
     if (r != 0) return segment.descending ? r : -r;
   }
   return 0;

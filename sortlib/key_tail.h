@@ -35,7 +35,8 @@ class KeyTail {
   // smaller, 0 when equal.
   int32_t Compare(const uint8_t* a, const uint8_t* b) const;
 
-  // Bytes of an image: the tail of one normalized key laid out as record bytes.
+  // Bytes of an image: the tail of one normalized key laid out as record bytes (as
+  // the low bytes of the value's number, for an encoded key).
   size_t ImageSize() const { return imageSize_; }
   // Writes the tail of a normalized key (width4 bytes) into image (ImageSize bytes).
   void MakeImage(uint8_t* image, const uint8_t* normalized) const;
@@ -43,7 +44,8 @@ class KeyTail {
   int32_t CompareToImage(const uint8_t* record, const uint8_t* image) const;
 
  private:
-  // Bytes of one key below the prefix, compared as type reads them.
+  // Bytes of one key below the prefix, compared as type reads them; for an encoded key,
+  // the low `length` bytes of its value's number.
   struct Segment {
     const SortKey* key;
     uint32_t offsetInKey;      // first compared byte, counted from the key's first byte

@@ -2,6 +2,7 @@
 #include "sortlib/key_window.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace fixrec::sort {
 
@@ -15,21 +16,37 @@ void KeyWindow::Plan(const SortContext& context, size_t fromTop) {
     if (keyTop + n > fromTop) {
       const size_t skip = fromTop > keyTop ? fromTop - keyTop : 0;  // bytes above the window
       const size_t count = std::min(n - skip, 8 - filled);
-      const bool characters = key.type == SORT_KEY_CHARACTERS;
-      // Characters: the normalized bytes are the key's bytes from the first; integers:
-      // from the most significant, the key's last byte in the record.
-      const size_t offset = characters ? skip : n - skip - count;
+      assert(count >= 1 && count <= 8);
+      const KeyLayout layout = LayoutOf(key.type);
+      const bool inOrder = layout == KeyLayout::InOrder;
+      // In order: the normalized bytes are the key's bytes from the first; the others:
+      // from the most significant, the key's last byte in the record (or in its number).
+      const size_t fromLow = n - skip - count;
       uint64_t flip = 0;
       if (key.direction != SORT_DESCENDING) {
         flip = count == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
       }
-      if (key.type == SORT_KEY_SIGNED && skip == 0) flip ^= uint64_t{0x80} << (8 * (count - 1));
-      parts_[partCount_++] = {static_cast<uint32_t>(static_cast<size_t>(key.position) + offset),
-                              static_cast<uint32_t>(count), characters, flip};
+      if (HasSignBit(key.type) && skip == 0) flip ^= uint64_t{0x80} << (8 * (count - 1));
+      Part& part = parts_[partCount_++];
+      part.count = static_cast<uint32_t>(count);
+      part.reversed = inOrder;
+      part.flip = flip;
+      part.keyLength = static_cast<uint32_t>(n);
+      if (layout == KeyLayout::Encoded) {
+        part.offset = static_cast<uint32_t>(key.position);
+        part.encodedType = key.type;
+        part.numberOffset = static_cast<uint32_t>(fromLow);
+      } else {
+        part.offset =
+            static_cast<uint32_t>(static_cast<size_t>(key.position) + (inOrder ? skip : fromLow));
+        part.encodedType = -1;
+        part.numberOffset = 0;
+      }
       filled += count;
     }
     keyTop += n;
   }
+  assert(filled <= 8);
   lowZeroBits_ = static_cast<uint32_t>(8 * (8 - filled));
 }
 

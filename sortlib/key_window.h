@@ -5,6 +5,9 @@
 #ifndef FIXREC_SORTLIB_KEY_WINDOW_H
 #define FIXREC_SORTLIB_KEY_WINDOW_H
 
+#include <cassert>
+
+#include "sortlib/key_types.h"
 #include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
@@ -18,11 +21,19 @@ class KeyWindow {
 
   // The window's bytes of the record's normalized key.
   uint64_t Read(const uint8_t* record) const {
+    assert(partCount_ >= 0 && partCount_ <= 8);
     uint64_t value = 0;
     for (int32_t p = 0; p < partCount_; ++p) {
       const Part& part = parts_[p];
-      uint64_t bytes = LoadSmall(record + part.offset, part.count);
-      if (part.reversed) bytes = __builtin_bswap64(bytes) >> (64 - 8 * part.count);
+      uint64_t bytes;
+      if (part.encodedType >= 0) {  // the value's number, of which the window takes a part
+        uint8_t number[MaxEncodedLength];
+        EncodeKeyValue(part.encodedType, number, record + part.offset, part.keyLength);
+        bytes = LoadSmall(number + part.numberOffset, part.count);
+      } else {
+        bytes = LoadSmall(record + part.offset, part.count);
+        if (part.reversed) bytes = __builtin_bswap64(bytes) >> (64 - 8 * part.count);
+      }
       value =
           part.count == 8 ? bytes ^ part.flip : (value << (8 * part.count)) | (bytes ^ part.flip);
     }
@@ -31,14 +42,19 @@ class KeyWindow {
 
  private:
   // Bytes of one key inside the window: `count` bytes of its normalized form, read as
-  // one little-endian number of the record bytes at `offset`, byte-reversed for
-  // characters (whose first byte is the most significant), then flipped by `flip`
-  // (the complement for ascending keys, and the sign bit when the key's top byte is in).
+  // one little-endian number of the record bytes at `offset`, byte-reversed for keys
+  // whose first byte is the most significant, then flipped by `flip` (the complement
+  // for ascending keys, and the sign bit when the key's top byte is in). An encoded
+  // key's bytes come instead from its value's number (keyLength bytes worked out from
+  // the field at `offset`), from numberOffset up.
   struct Part {
     uint32_t offset;
-    uint32_t count;
+    uint32_t count;  // 1 .. 8
     bool reversed;
     uint64_t flip;
+    int32_t encodedType;  // the key's type when encoded, else -1
+    uint32_t keyLength;
+    uint32_t numberOffset;
   };
 
   Part parts_[8];

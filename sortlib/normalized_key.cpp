@@ -1,5 +1,8 @@
 // Normalized keys: the whole key list of a record as one little-endian unsigned
 // integer whose larger values sort first, and the word arithmetic on them.
+#include <cassert>
+
+#include "sortlib/key_types.h"
 #include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
@@ -23,33 +26,52 @@ void MeanOfSlots(uint8_t* slots, size_t width4, int count, int shift) {
   }
 }
 
-}  // namespace
-
-// The signed offset goes to the most significant byte, which is the last byte of the
-// key in both orientations.
-void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t* source) {
+// The byte layouts' copy between a field and its part, the same both ways: reversed
+// when the field's first byte is its most significant, complemented when ascending.
+void CopyKeyBytes(const SortKey& key, uint8_t* destination, const uint8_t* source) {
   const auto n = static_cast<size_t>(key.length);
   const bool descending = key.direction == SORT_DESCENDING;
-  switch (key.type) {
-    case SORT_KEY_CHARACTERS:
-      if (descending) {
-        CopyReversed(destination, source, n);
-      } else {
-        CopyReversedComplement(destination, source, n);
-      }
-      return;
-    case SORT_KEY_SIGNED:
-    case SORT_KEY_UNSIGNED:
-      if (descending) {
-        std::memcpy(destination, source, n);
-      } else {
-        CopyComplement(destination, source, n);
-      }
-      if (key.type == SORT_KEY_SIGNED) destination[n - 1] ^= 0x80;
-      return;
-    default:
-      return;
+  if (LayoutOf(key.type) == KeyLayout::InOrder) {
+    if (descending) {
+      CopyReversed(destination, source, n);
+    } else {
+      CopyReversedComplement(destination, source, n);
+    }
+  } else if (descending) {
+    std::memcpy(destination, source, n);
+  } else {
+    CopyComplement(destination, source, n);
   }
+}
+
+}  // namespace
+
+// The signed offset goes to the most significant byte: the part's last byte.
+void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t* source) {
+  const auto n = static_cast<size_t>(key.length);
+  if (LayoutOf(key.type) == KeyLayout::Encoded) {
+    EncodeKeyValue(key.type, destination, source, n);
+    if (key.direction != SORT_DESCENDING) CopyComplement(destination, destination, n);
+    return;
+  }
+  CopyKeyBytes(key, destination, source);
+  if (HasSignBit(key.type)) destination[n - 1] ^= 0x80;
+}
+
+// The field's sign byte is its last, or its first when its bytes stand in order.
+void RestoreKey(const SortKey& key, uint8_t* field, const uint8_t* part) {
+  assert(LayoutOf(key.type) != KeyLayout::Encoded);
+  CopyKeyBytes(key, field, part);
+  if (HasSignBit(key.type)) {
+    field[LayoutOf(key.type) == KeyLayout::InOrder ? 0 : key.length - 1] ^= 0x80;
+  }
+}
+
+bool AllKeysRestore(const SortKey* keys, int32_t keyCount) {
+  for (int32_t k = 0; k < keyCount; ++k) {
+    if (LayoutOf(keys[k].type) == KeyLayout::Encoded) return false;
+  }
+  return true;
 }
 
 void NormalizeKeys(const SortContext& context, uint8_t* destination, const uint8_t* record,
@@ -68,7 +90,9 @@ void RestoreKeys(const SortContext& context, uint8_t* image, const uint8_t* norm
   const uint8_t* in = normalized;
   for (int32_t k = context.keyCount - 1; k >= 0; --k) {
     const SortKey& key = context.keys[k];
-    TransformKey(key, image + key.position, in);
+    // An encoded value has no field of its own; the quick sort keeps such pivots
+    // normalized (see AllKeysRestore).
+    RestoreKey(key, image + key.position, in);
     in += key.length;
   }
 }

@@ -55,6 +55,7 @@ extern "C" int32_t PicUpSortKeys(void* table, int32_t recordLength, int32_t reco
   if (status != SORT_OK) return status;
   const auto context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
+  if (fixrec::sort::CheckFields(context) != SORT_OK) return SORT_BAD_FIELD;
   fixrec::sort::PickupRange(context, context.table, context.recordCount);
   return SORT_OK;
 }
@@ -67,6 +68,7 @@ extern "C" int32_t BubleSortKeys(void* table, int32_t recordLength, int32_t reco
   if (status != SORT_OK) return status;
   const auto context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
+  if (fixrec::sort::CheckFields(context) != SORT_OK) return SORT_BAD_FIELD;
   fixrec::sort::BubbleRange(context, context.table, context.recordCount);
   return SORT_OK;
 }

@@ -39,8 +39,8 @@ struct ImagePivots {
   }
 };
 
-// Keys sharing bytes: an image cannot carry every key of a mean, so bounds and pivots
-// stay normalized keys and each record is normalized where it meets a pivot. The
+// Keys sharing bytes, or encoded keys: an image cannot carry every key of a mean, so
+// bounds and pivots stay normalized keys and each record is normalized where it meets a pivot. The
 // outcome of every comparison is the one an exact image would give.
 struct NormalizedPivots {
   const SortContext& context;
@@ -192,6 +192,7 @@ extern "C" int32_t QuickSortKeys(void* table, int32_t recordLength, int32_t reco
   SortContext context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
   context.pickupCutoff = pickupCutoff;
+  if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
   const size_t width4 = RoundUpToFour(context.keyWidth);
   WorkArea samples = ObtainWorkArea(8 * width4);
   if (!samples) return SORT_OUT_OF_MEMORY;
@@ -206,7 +207,7 @@ extern "C" int32_t QuickSortKeys(void* table, int32_t recordLength, int32_t reco
   FindExtremes(context, first, last);
   const uint8_t* firstRecord = context.table + first * context.recordLength;
   const uint8_t* lastRecord = context.table + last * context.recordLength;
-  if (!KeysOverlap(keys, keyCount)) {
+  if (!KeysOverlap(keys, keyCount) && AllKeysRestore(keys, keyCount)) {
     const ImagePivots pivots{context, context.recordLength};
     return SortTable(context, pivots, firstRecord, lastRecord);
   }

@@ -23,10 +23,11 @@ extern "C" int32_t SortCheckKeys(const void* table, int32_t recordLength, int32_
   using namespace fixrec::sort;
   // The check reads only what the sorts would accept; anything else is not in order.
   if (CheckTableAndKeys(table, recordLength, recordCount, keyCount, keys) != SORT_OK) return 0;
-  if (recordCount == 1) return 1;
   // The check never writes: the context's mutable table pointer is only read through.
   const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,
                                                 keyCount, keys, 0, nullptr);
+  if (CheckFields(context) != SORT_OK) return 0;  // a bad field is in no order
+  if (recordCount == 1) return 1;
   return CheckOrder(context, context.table, context.recordCount);
 }
 

@@ -65,6 +65,15 @@ int32_t CheckSortKey(const SortKey& key, int32_t recordLength);
 int32_t CheckSortParameters(const void* table, int32_t recordLength, int32_t recordCount,
                             int32_t keyCount, const SortKey* keys, int32_t markCount,
                             const int32_t* marks);
+// The first record (from the top) with a key whose field is no value of its type, and
+// that key's index: SORT_BAD_FIELD with both set, or SORT_OK. Checked keys only.
+int32_t FindBadField(const SortContext& context, size_t& record, int32_t& key);
+// SORT_BAD_FIELD when some field is bad, else SORT_OK: every entry's last check.
+inline int32_t CheckFields(const SortContext& context) {
+  size_t record;
+  int32_t key;
+  return FindBadField(context, record, key);
+}
 // The options of the quick sorts: -12 or 0, and -13 or 0.
 int32_t CheckTieOrder(int32_t tieOrder);
 int32_t CheckPickupCutoff(int32_t pickupCutoff);
@@ -94,14 +103,22 @@ inline bool SameKeys(const SortContext& context, const uint8_t* a, const uint8_t
 }
 
 // ---- Normalized keys -------------------------------------------------------------
-// Applies the transform of one key (its own inverse) from source to destination, which
-// hold the key in the orientation of their side (record or normalized key).
+// The one transform of record order: a key's field at source becomes its part of a
+// normalized key at destination (key.length bytes, larger sorts first, the direction
+// applied).
 void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t* source);
+// The way back, from a part to the field, for keys of the byte layouts (key_types.h);
+// encoded keys go one way only.
+void RestoreKey(const SortKey& key, uint8_t* field, const uint8_t* part);
+// Whether RestoreKeys can write every key of the list back as a field: false when one
+// is encoded, whose parts (a mean, say) need not be the value of any field.
+bool AllKeysRestore(const SortKey* keys, int32_t keyCount);
 // Writes the record's keys, transformed so that a larger unsigned value sorts first,
 // key n first and key 1 most significant, then zero bytes up to paddedWidth.
 void NormalizeKeys(const SortContext& context, uint8_t* destination, const uint8_t* record,
                    size_t paddedWidth);
-// Writes the key fields held in a normalized key back into a record image.
+// Writes the key fields held in a normalized key back into a record image; only for key
+// lists where AllKeysRestore holds.
 void RestoreKeys(const SortContext& context, uint8_t* image, const uint8_t* normalized);
 // Slot 0 := floor of the mean of slots 0..7 (MeanOfEight) or 0..1 (MeanOfTwo);
 // slots are width4 bytes each, width4 a multiple of 4.

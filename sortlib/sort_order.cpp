@@ -77,6 +77,7 @@ extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_
   // The context's table is only read by the key building.
   const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,
                                                 keyCount, keys, 0, nullptr);
+  if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
   SortedIndices sorted;
   const int32_t sortStatus = SortRecordIndices(context, tieOrder, OrderCutoff, sorted);
   if (sortStatus != SORT_OK) return sortStatus;  // order is untouched

@@ -84,16 +84,71 @@ TEST(CheckSortParameters, CodesInTheirOrder) {
       {"direction before type",
        [](Call& c) {
          c.keys[0].direction = 2;
-         c.keys[0].type = 5;
+         c.keys[0].type = SORT_KEY_MAX_TYPE + 1;
        },
        -7},
-      {"type", [](Call& c) { c.keys[0].type = 3; }, -8},
+      {"type", [](Call& c) { c.keys[0].type = SORT_KEY_MAX_TYPE + 1; }, -8},
       {"second key checked after the first",
        [](Call& c) {
          c.keyCount = 2;
-         c.keys = {{0, 4, 9, 0}, {99, 4, 0, 0}};
+         c.keys = {{0, 4, SORT_KEY_MAX_TYPE + 1, 0}, {99, 4, 0, 0}};
        },
        -8},
+      // Lengths a type cannot have, checked right after the type.
+      {"float of three bytes",
+       [](Call& c) {
+         c.keys[0] = {0, 3, SORT_KEY_FLOAT, 0};
+       },
+       -18},
+      {"big-endian float of two bytes",
+       [](Call& c) {
+         c.keys[0] = {0, 2, SORT_KEY_FLOAT_BE, 0};
+       },
+       0},
+      {"packed of 16 bytes",
+       [](Call& c) {
+         c.keys[0] = {0, 16, SORT_KEY_PACKED, 0};
+       },
+       0},
+      {"packed of 17 bytes",
+       [](Call& c) {
+         c.recordLength = 40;
+         c.keys[0] = {0, 17, SORT_KEY_PACKED, 0};
+       },
+       -18},
+      {"zoned of 32 bytes",
+       [](Call& c) {
+         c.recordLength = 40;
+         c.keys[0] = {0, 32, SORT_KEY_ZONED, 0};
+       },
+       -18},
+      {"decimal of 65 bytes",
+       [](Call& c) {
+         c.recordLength = 80;
+         c.keys[0] = {0, 65, SORT_KEY_DECIMAL, 0};
+       },
+       -18},
+      {"time of 4 bytes",
+       [](Call& c) {
+         c.keys[0] = {0, 4, SORT_KEY_TIME, 0};
+       },
+       -18},
+      {"big-endian integers of any length",
+       [](Call& c) {
+         c.keyCount = 2;
+         c.keys = {{0, 3, SORT_KEY_UNSIGNED_BE, 0}, {3, 13, SORT_KEY_SIGNED_BE, 1}};
+       },
+       0},
+      {"direction before type length",
+       [](Call& c) {
+         c.keys[0] = {0, 3, SORT_KEY_FLOAT, 2};
+       },
+       -7},
+      {"a key outside the record before its type length",
+       [](Call& c) {
+         c.keys[0] = {14, 3, SORT_KEY_FLOAT, 0};
+       },
+       -5},
       {"mark count -2", [](Call& c) { c.markCount = -2; }, -9},
       {"mark count 101",
        [](Call& c) {

@@ -130,7 +130,8 @@ TEST(CompareRecords, LaterKeysDecideOnlyOnTiesAndBytesOutsideKeysAreIgnored) {
 }
 
 TEST(CompareRecords, UnknownTypeEndsAsEqual) {
-  const SortKey keys[] = {{0, 1, 7, SORT_ASCENDING}, {1, 1, SORT_KEY_UNSIGNED, SORT_ASCENDING}};
+  const SortKey keys[] = {{0, 1, SORT_KEY_MAX_TYPE + 1, SORT_ASCENDING},
+                          {1, 1, SORT_KEY_UNSIGNED, SORT_ASCENDING}};
   SortContext context;
   context.keyCount = 2;
   context.keys = keys;

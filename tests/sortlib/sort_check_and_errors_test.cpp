@@ -61,7 +61,7 @@ TEST(ShowSortError, HandsCaptionAndTextToTheHandler) {
   EXPECT_EQ(ShowSortError(-14), 1);
   EXPECT_EQ(ShowSortError(-12), 1);
   EXPECT_EQ(ShowSortError(1), 0);
-  EXPECT_EQ(ShowSortError(-17), 0);
+  EXPECT_EQ(ShowSortError(-19), 0);
   EXPECT_EQ(ShowSortError(0), 0);
   EXPECT_EQ(ShowSortError(SORT_NULL_ORDER), 1);
   EXPECT_EQ(ShowSortError(SORT_BAD_ORDER), 1);

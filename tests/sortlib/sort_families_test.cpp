@@ -117,7 +117,7 @@ TEST(SortFamilies, ParameterErrorLeavesTableAndMarksUntouched) {
   std::mt19937 random(3);
   const Table input = RandomTable(random, 16, 50);
   const std::vector<std::vector<SortKey>> badKeys = {
-      {{15, 4, 0, 0}}, {{0, 0, 0, 0}}, {{0, 4, 0, 3}}, {{0, 4, 4, 0}}};
+      {{15, 4, 0, 0}}, {{0, 0, 0, 0}}, {{0, 4, 0, 3}}, {{0, 4, SORT_KEY_MAX_TYPE + 1, 0}}};
   for (const auto& family : Families(32)) {
     for (const auto& keys : badKeys) {
       Table table = input;

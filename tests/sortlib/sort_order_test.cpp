@@ -71,7 +71,7 @@ TEST(SortOrder, ApplyingTheOrderGivesTheFastQuickSortsTableForEveryTieOrder) {
 TEST(SortOrder, ChecksArgumentsLikeTheFastQuickSortThenTheOrderPointer) {
   Table table(10 * 8);
   const SortKey good{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING};
-  const SortKey badType{0, 4, 7, SORT_ASCENDING};
+  const SortKey badType{0, 4, SORT_KEY_MAX_TYPE + 1, SORT_ASCENDING};
   int32_t order[10];
   const struct {
     const void* table;

@@ -9,11 +9,16 @@
  * returns, on success and on failure alike.
  *
  * A key is described by a SortKey: the byte position of its first byte in the
- * record, its length in bytes, its type (SORT_KEY_UNSIGNED, SORT_KEY_SIGNED:
- * little-endian integers of any length; SORT_KEY_CHARACTERS: unsigned bytes
- * compared from the first) and its direction (SORT_ASCENDING,
- * SORT_DESCENDING). Key 1 is the most significant; a later key decides only
- * between records whose earlier keys are all equal. Keys need not be disjoint.
+ * record, its length in bytes, its type (SORT_KEY_UNSIGNED ... SORT_KEY_TIME,
+ * listed below with the lengths each can have) and its direction
+ * (SORT_ASCENDING, SORT_DESCENDING). Key 1 is the most significant; a later key
+ * decides only between records whose earlier keys are all equal. Keys need not
+ * be disjoint.
+ *
+ * Keys of the packed, zoned and decimal types can hold bytes that are no value
+ * of their type (a bad field). Every sort refuses a table with a bad field with
+ * SORT_BAD_FIELD after the argument checks and before it obtains memory or moves
+ * anything; SortFindBadField names the record and the key.
  *
  * Marks are record indices (from 0) that the caller wants to follow: after a
  * successful sort every mark holds the new index of the record that stood at
@@ -23,8 +28,10 @@
  *
  * Every sort returns a SortStatus: SORT_OK or a negative code. Arguments are
  * checked in the order of the codes below before anything is obtained or
- * touched, so on a parameter error the table and marks are unchanged. Pass a
- * code to ShowSortError to show its text through the message handler.
+ * touched, so on a parameter error the table and marks are unchanged; a key's
+ * SORT_BAD_KEY_TYPE_LENGTH comes right after its type check, and
+ * SORT_BAD_FIELD after every argument check. Pass a code to ShowSortError to
+ * show its text through the message handler.
  *
  * Threads: the library keeps no state between calls, and every call obtains its
  * own work areas, so any number of threads may sort, order and check different
@@ -57,7 +64,7 @@ extern "C" {
 typedef struct SortKey {
   int32_t position;  /* byte offset in the record: 0 .. recordLength - length */
   int32_t length;    /* bytes, at least 1 */
-  int32_t type;      /* SORT_KEY_UNSIGNED, SORT_KEY_SIGNED or SORT_KEY_CHARACTERS */
+  int32_t type;      /* SORT_KEY_UNSIGNED .. SORT_KEY_MAX_TYPE */
   int32_t direction; /* SORT_ASCENDING or SORT_DESCENDING */
 } SortKey;
 
@@ -65,38 +72,67 @@ typedef struct SortKey {
 typedef int32_t KeyType;
 typedef int32_t KeyDirection;
 enum {
-  SORT_KEY_UNSIGNED = 0,   /* little-endian unsigned integer of any length */
-  SORT_KEY_SIGNED = 1,     /* little-endian two's-complement integer of any length */
-  SORT_KEY_CHARACTERS = 2, /* bytes compared one by one from the first, unsigned */
+  SORT_KEY_UNSIGNED = 0,    /* little-endian unsigned integer of any length */
+  SORT_KEY_SIGNED = 1,      /* little-endian two's-complement integer of any length */
+  SORT_KEY_CHARACTERS = 2,  /* bytes compared one by one from the first, unsigned */
+  SORT_KEY_UNSIGNED_BE = 3, /* big-endian unsigned integer of any length */
+  SORT_KEY_SIGNED_BE = 4,   /* big-endian two's-complement integer of any length */
+  SORT_KEY_FLOAT = 5,       /* little-endian IEEE 754 binary16, 32 or 64 (length 2, 4, 8):
+                               -0 equals +0, every NaN equals every other and sorts
+                               above +infinity */
+  SORT_KEY_FLOAT_BE = 6,    /* the same, big-endian */
+  SORT_KEY_PACKED = 7,      /* packed decimal, length 1 .. 16: two digits a byte, the last
+                               byte's low half the sign (A, C, E, F positive; B, D
+                               negative); -0 equals +0 */
+  SORT_KEY_ZONED = 8,       /* zoned decimal, length 1 .. 31: one digit a byte ('0'..'9'
+                               or 0xF0..0xF9), the last byte also the sign: positive
+                               0x30..0x39, 0xF0..0xF9, 0xC0..0xC9, '{' (0) and 'A'..'I'
+                               (1..9); negative 0x70..0x79, 0xD0..0xD9, '}' (0) and
+                               'J'..'R' (1..9); -0 equals +0 */
+  SORT_KEY_DECIMAL = 9,     /* numeric text, length 1 .. 64: blanks (0x20), an optional
+                               '+' or '-' touching the digits before or after them,
+                               digits with at most one '.', blanks; all blanks is 0.
+                               Ordered by value: "1.5" equals " +1.50" */
+  SORT_KEY_TIME = 10,       /* little-endian signed 64-bit count (length 8), by value,
+                               except that the most negative value (not a time) sorts
+                               after every other */
+  SORT_KEY_MAX_TYPE = 10,   /* the last type code: types are 0 .. SORT_KEY_MAX_TYPE */
   SORT_ASCENDING = 0,
   SORT_DESCENDING = 1
 };
+
+/* The longest packed, zoned and decimal keys, in bytes. */
+enum { SORT_MAX_PACKED_LENGTH = 16, SORT_MAX_ZONED_LENGTH = 31, SORT_MAX_DECIMAL_LENGTH = 64 };
 
 /* SortStatus: the result of every sort entry (an int32_t). The constants carry a
  * SORT_ prefix so that they cannot clash with a caller's names: SORT_OK is Ok,
  * SORT_NULL_TABLE is NullTable, and so on down to SORT_OUT_OF_MEMORY (OutOfMemory). */
 typedef int32_t SortStatus;
 enum {
-  SORT_OK = 0,                  /* success */
-  SORT_NULL_TABLE = -1,         /* table is NULL */
-  SORT_BAD_RECORD_LENGTH = -2,  /* recordLength outside 1 .. 1048576 */
-  SORT_BAD_RECORD_COUNT = -3,   /* recordCount below 1 */
-  SORT_BAD_KEY_COUNT = -4,      /* keyCount outside 1 .. 1000, or keys is NULL */
-  SORT_KEY_OUTSIDE_RECORD = -5, /* a key's position outside 0 .. recordLength, or
-                                   position + length above recordLength */
-  SORT_BAD_KEY_LENGTH = -6,     /* a key's length outside 1 .. recordLength */
-  SORT_BAD_KEY_DIRECTION = -7,  /* a key's direction neither 0 nor 1 */
-  SORT_BAD_KEY_TYPE = -8,       /* a key's type not 0, 1 or 2 */
-  SORT_BAD_MARK_COUNT = -9,     /* markCount outside -1 .. 100 */
-  SORT_BAD_MARK_POINTER = -10,  /* markCount not 0 and marks NULL */
-  SORT_BAD_MARK_VALUE = -11,    /* one of the first markCount marks below 0 */
-  SORT_BAD_TIE_ORDER = -12,     /* tieOrder not -1, 0 or 1 (fast quick sort only) */
-  SORT_BAD_PICKUP_CUTOFF = -13, /* pickupCutoff outside 8 .. 128 (quick sorts only) */
-  SORT_OUT_OF_MEMORY = -14,     /* a work area could not be obtained (quick sorts and the
-                                   sort order entries only) */
-  SORT_NULL_ORDER = -15,        /* order is NULL (sort order entries only) */
-  SORT_BAD_ORDER = -16          /* order is not a permutation of 0 .. recordCount - 1
-                                   (ApplySortOrder only) */
+  SORT_OK = 0,                   /* success */
+  SORT_NULL_TABLE = -1,          /* table is NULL */
+  SORT_BAD_RECORD_LENGTH = -2,   /* recordLength outside 1 .. 1048576 */
+  SORT_BAD_RECORD_COUNT = -3,    /* recordCount below 1 */
+  SORT_BAD_KEY_COUNT = -4,       /* keyCount outside 1 .. 1000, or keys is NULL */
+  SORT_KEY_OUTSIDE_RECORD = -5,  /* a key's position outside 0 .. recordLength, or
+                                    position + length above recordLength */
+  SORT_BAD_KEY_LENGTH = -6,      /* a key's length outside 1 .. recordLength */
+  SORT_BAD_KEY_DIRECTION = -7,   /* a key's direction neither 0 nor 1 */
+  SORT_BAD_KEY_TYPE = -8,        /* a key's type outside 0 .. SORT_KEY_MAX_TYPE */
+  SORT_BAD_MARK_COUNT = -9,      /* markCount outside -1 .. 100 */
+  SORT_BAD_MARK_POINTER = -10,   /* markCount not 0 and marks NULL */
+  SORT_BAD_MARK_VALUE = -11,     /* one of the first markCount marks below 0 */
+  SORT_BAD_TIE_ORDER = -12,      /* tieOrder not -1, 0 or 1 (fast quick sort only) */
+  SORT_BAD_PICKUP_CUTOFF = -13,  /* pickupCutoff outside 8 .. 128 (quick sorts only) */
+  SORT_OUT_OF_MEMORY = -14,      /* a work area could not be obtained (quick sorts and the
+                                    sort order entries only) */
+  SORT_NULL_ORDER = -15,         /* order is NULL (sort order entries only) */
+  SORT_BAD_ORDER = -16,          /* order is not a permutation of 0 .. recordCount - 1
+                                    (ApplySortOrder only) */
+  SORT_BAD_FIELD = -17,          /* a key's bytes in some record are no value of its type
+                                    (packed, zoned and decimal keys only) */
+  SORT_BAD_KEY_TYPE_LENGTH = -18 /* a key's length is one its type cannot have (checked
+                                   right after its type) */
 };
 
 /* Limits, all inclusive. */
@@ -234,13 +270,25 @@ SORTLIB_API int32_t BubleSort3(void* table, int32_t recordLength, int32_t record
                                int32_t type2, int32_t direction2, int32_t position3,
                                int32_t length3, int32_t type3, int32_t direction3, int32_t* marks);
 
+/* ---- Bad fields --------------------------------------------------------------
+ * SortFindBadField looks for the first record, from the top, with a key whose
+ * bytes are no value of its type (within a record, key 1 first). Checks the
+ * table and keys as the sorts do (-1 .. -8, SORT_BAD_KEY_TYPE_LENGTH). Results:
+ * SORT_OK when every field is good, with *record and *key set to -1; SORT_BAD_FIELD
+ * with *record the record's index (from 0) and *key the key's index in keys (from
+ * 0); or the check's code, leaving both untouched. record and key may be NULL
+ * when the caller does not need them. Reads the table only and obtains no memory. */
+SORTLIB_API int32_t SortFindBadField(const void* table, int32_t recordLength, int32_t recordCount,
+                                     const SortKey* keys, int32_t keyCount, int64_t* record,
+                                     int32_t* key);
+
 /* ---- Order check -------------------------------------------------------------
  * Returns 1 when every record compares in order with its successor (equal keys
  * count as in order; a single record is in order), else 0. Changes nothing and
  * shows no message. It validates before it reads: a NULL table, a record length
  * outside 1 .. 1048576, a record count below 1, a key count outside 1 .. 1000,
- * a NULL key array, or a key that the sorts would refuse (-5 .. -8) gives 0
- * without reading the table. */
+ * a NULL key array, or a key that the sorts would refuse (-5 .. -8, -18) gives 0
+ * without reading the table; a bad field anywhere in the table gives 0 too. */
 SORTLIB_API int32_t SortCheckKeys(const void* table, int32_t recordLength, int32_t recordCount,
                                   int32_t keyCount, const SortKey* keys);
 SORTLIB_API int32_t SortCheck1(const void* table, int32_t recordLength, int32_t recordCount,
@@ -256,7 +304,7 @@ SORTLIB_API int32_t SortCheck3(const void* table, int32_t recordLength, int32_t 
                                int32_t length3, int32_t type3, int32_t direction3);
 
 /* ---- Messages ----------------------------------------------------------------
- * ShowSortError(code): for -16 .. -1 hands caption "SortError" and the code's
+ * ShowSortError(code): for -18 .. -1 hands caption "SortError" and the code's
  * fixed Japanese text (UTF-8) to the message handler and returns 1; for 0 hands
  * an empty caption and a one-line banner naming the library and returns 0; any
  * other code shows nothing and returns 0.
@@ -269,7 +317,7 @@ typedef void (*SortMessageHandler)(const char* caption, const char* text);
 SORTLIB_API SortMessageHandler SetSortMessageHandler(SortMessageHandler handler);
 SORTLIB_API int32_t ShowSortError(int32_t code);
 
-/* The fixed text of a code (-16 .. -1), or NULL for any other code. The string
+/* The fixed text of a code (-18 .. -1), or NULL for any other code. The string
  * is static and owned by the library. SORT_OK (0) has no text and gives NULL,
  * although ShowSortError(0) shows the banner; SearchErrorText(0), by contrast,
  * returns the search library's banner. */

@@ -1,0 +1,66 @@
+// What each key type is: which lengths it can have, whether a field can hold bytes that
+// are no value of it, and how its bytes become its part of a normalized key. The one
+// place that knows the types; the transform (normalized_key.cpp), the comparison, the
+// key window and the key tail ask here. Not installed.
+#ifndef FIXREC_SORTLIB_KEY_TYPES_H
+#define FIXREC_SORTLIB_KEY_TYPES_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sortlib/sortlib.h"
+
+namespace fixrec::sort {
+
+// How a key's part of a normalized key (as many bytes as the key) comes from its field.
+enum class KeyLayout {
+  LittleEndian,  // the field's bytes, last byte most significant (uint, int)
+  InOrder,       // the field's bytes, first byte most significant (char, uint-be, int-be)
+  Encoded,       // computed from the whole field by EncodeKeyValue (every other type)
+};
+
+// The longest field an encoded type can have: its value is worked out in a buffer of
+// this many bytes.
+constexpr size_t MaxEncodedLength = SORT_MAX_DECIMAL_LENGTH;
+
+inline bool IsKeyType(int32_t type) { return type >= 0 && type <= SORT_KEY_MAX_TYPE; }
+
+inline KeyLayout LayoutOf(int32_t type) {
+  switch (type) {
+    case SORT_KEY_UNSIGNED:
+    case SORT_KEY_SIGNED:
+      return KeyLayout::LittleEndian;
+    case SORT_KEY_CHARACTERS:
+    case SORT_KEY_UNSIGNED_BE:
+    case SORT_KEY_SIGNED_BE:
+      return KeyLayout::InOrder;
+    default:
+      return KeyLayout::Encoded;
+  }
+}
+
+// Two's-complement types: their most significant byte carries the sign.
+inline bool HasSignBit(int32_t type) {
+  return type == SORT_KEY_SIGNED || type == SORT_KEY_SIGNED_BE;
+}
+
+// Whether a key of the type (a known one) can be `length` bytes long.
+bool KeyLengthFits(int32_t type, int32_t length);
+
+// Types whose fields can hold bytes that are no value (packed, zoned, decimal).
+inline bool CanHoldBadField(int32_t type) {
+  return type == SORT_KEY_PACKED || type == SORT_KEY_ZONED || type == SORT_KEY_DECIMAL;
+}
+
+// Whether the n bytes of a field hold a value of the type.
+bool IsGoodField(int32_t type, const uint8_t* field, size_t n);
+
+// The value of a field of an encoded type as n bytes (n a length the type can have):
+// a little-endian unsigned number that is larger exactly when the value is, equal for
+// equal values (-0 and +0, every NaN, 1.5 and 1.50). A bad field gives some number,
+// never a fault.
+void EncodeKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n);
+
+}  // namespace fixrec::sort
+
+#endif  // FIXREC_SORTLIB_KEY_TYPES_H
