@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "sortlib/key_types.h"
+
 namespace fixrec::filesort {
 namespace {
 
@@ -29,7 +31,31 @@ std::optional<int32_t> ParseCount(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+// "char, uint, ... or time": every name, for the reason of an unknown type.
+std::string TypeNameList() {
+  std::string list;
+  for (size_t i = 0; i < KeyTypeNameCount; ++i) {
+    if (i > 0) list += i + 1 == KeyTypeNameCount ? " or " : ", ";
+    list += KeyTypeNames[i].name;
+  }
+  return list;
+}
+
 }  // namespace
+
+const KeyTypeName* FindKeyTypeName(std::string_view name) {
+  for (const KeyTypeName& entry : KeyTypeNames) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
+}
+
+const char* KeyTypeText(int32_t type) {
+  for (const KeyTypeName& entry : KeyTypeNames) {
+    if (entry.type == type) return entry.name;
+  }
+  return "?";
+}
 
 std::optional<SortKey> ParseKeyText(std::string_view text, std::string& error) {
   const std::vector<std::string_view> parts = SplitCommas(text);
@@ -50,16 +76,17 @@ std::optional<SortKey> ParseKeyText(std::string_view text, std::string& error) {
   }
   key.position = *position;
   key.length = *length;
-  if (parts[2] == "char") {
-    key.type = SORT_KEY_CHARACTERS;
-  } else if (parts[2] == "uint") {
-    key.type = SORT_KEY_UNSIGNED;
-  } else if (parts[2] == "int") {
-    key.type = SORT_KEY_SIGNED;
-  } else {
-    error = "the type '" + std::string(parts[2]) + "' is not char, uint or int";
+  const KeyTypeName* type = FindKeyTypeName(parts[2]);
+  if (type == nullptr) {
+    error = "the type '" + std::string(parts[2]) + "' is not " + TypeNameList();
     return std::nullopt;
   }
+  if (!sort::KeyLengthFits(type->type, key.length)) {
+    error = "a " + std::string(type->name) + " key is " + type->lengths + " long, not " +
+            std::to_string(key.length);
+    return std::nullopt;
+  }
+  key.type = type->type;
   key.direction = SORT_ASCENDING;
   if (parts.size() == 4) {
     if (parts[3] == "desc") {
@@ -73,11 +100,8 @@ std::optional<SortKey> ParseKeyText(std::string_view text, std::string& error) {
 }
 
 std::string FormatKeyText(const SortKey& key) {
-  const char* type = key.type == SORT_KEY_CHARACTERS ? "char"
-                     : key.type == SORT_KEY_SIGNED   ? "int"
-                                                     : "uint";
-  return std::to_string(key.position) + "," + std::to_string(key.length) + "," + type + "," +
-         (key.direction == SORT_DESCENDING ? "desc" : "asc");
+  return std::to_string(key.position) + "," + std::to_string(key.length) + "," +
+         KeyTypeText(key.type) + "," + (key.direction == SORT_DESCENDING ? "desc" : "asc");
 }
 
 std::string CheckKeys(const std::vector<SortKey>& keys, size_t recordLength) {

@@ -4,9 +4,8 @@
 // A key is written POSITION,LENGTH,TYPE[,DIRECTION]:
 //   POSITION   byte offset of the key's first byte in the record, counted from 0
 //   LENGTH     key length in bytes, at least 1
-//   TYPE       char  the bytes compared one by one from the first, as unsigned bytes
-//              uint  a little-endian unsigned integer of LENGTH bytes (any length)
-//              int   a little-endian two's-complement integer of LENGTH bytes (any length)
+//   TYPE       one of KeyTypeNames below: char, uint, int, uint-be, int-be, float,
+//              float-be, packed, zoned, decimal or time
 //   DIRECTION  asc (default): smaller first; desc: larger first
 // POSITION and LENGTH are decimal without sign; no blanks anywhere. Key 1 is the most
 // significant; a later key decides only between records whose earlier keys are all equal.
@@ -18,7 +17,8 @@
 //            input, in the order given)
 //   reverse  the exact reverse of that order
 //   speed    any order (the fastest)
-#pragma once
+#ifndef FIXREC_FILESORT_KEY_TEXT_H
+#define FIXREC_FILESORT_KEY_TEXT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +31,38 @@
 
 namespace fixrec::filesort {
 
+// The name of a key type in key texts, with the lengths its keys can have and what its
+// field holds: the one list every front end shows and reads.
+struct KeyTypeName {
+  const char* name;
+  int32_t type;         // SORT_KEY_...
+  const char* lengths;  // "any length", "2, 4 or 8 bytes", ...
+  const char* meaning;
+};
+inline constexpr KeyTypeName KeyTypeNames[] = {
+    {"char", SORT_KEY_CHARACTERS, "any length", "bytes compared one by one, unsigned"},
+    {"uint", SORT_KEY_UNSIGNED, "any length", "little-endian unsigned integer"},
+    {"int", SORT_KEY_SIGNED, "any length", "little-endian two's-complement integer"},
+    {"uint-be", SORT_KEY_UNSIGNED_BE, "any length", "big-endian unsigned integer"},
+    {"int-be", SORT_KEY_SIGNED_BE, "any length", "big-endian two's-complement integer"},
+    {"float", SORT_KEY_FLOAT, "2, 4 or 8 bytes",
+     "little-endian IEEE float; -0 = +0, NaNs after +inf"},
+    {"float-be", SORT_KEY_FLOAT_BE, "2, 4 or 8 bytes", "big-endian IEEE float"},
+    {"packed", SORT_KEY_PACKED, "1 to 16 bytes", "packed decimal, sign in the last half-byte"},
+    {"zoned", SORT_KEY_ZONED, "1 to 31 bytes", "zoned decimal, sign in the last byte"},
+    {"decimal", SORT_KEY_DECIMAL, "1 to 64 bytes",
+     "numeric text: blanks, a sign before or after, digits, one point"},
+    {"time", SORT_KEY_TIME, "8 bytes", "little-endian signed 64-bit count; its minimum last"},
+};
+inline constexpr size_t KeyTypeNameCount = sizeof KeyTypeNames / sizeof KeyTypeNames[0];
+
+// The entry of a type name, or null when there is none.
+const KeyTypeName* FindKeyTypeName(std::string_view name);
+// The name of a type code ("?" for an unknown code).
+const char* KeyTypeText(int32_t type);
+
 // Parses one key. On failure returns nullopt and puts the reason (without the key text)
-// into `error`.
+// into `error`; a length the type cannot have is refused here too.
 std::optional<SortKey> ParseKeyText(std::string_view text, std::string& error);
 
 // The text form of a key, as ParseKeyText reads it (direction always written).
@@ -47,3 +77,5 @@ std::string CheckKeys(const std::vector<SortKey>& keys, size_t recordLength);
 std::optional<int32_t> ParseTieOrder(std::string_view text);
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_KEY_TEXT_H

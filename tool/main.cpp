@@ -6,6 +6,7 @@
 #include <new>
 
 #include "filesort/cleanup.h"
+#include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
 #include "tool/command_line.h"
@@ -19,6 +20,8 @@ constexpr int kExitError = 2;
 
 int Run(const fixrec::tool::Command& command) {
   using fixrec::tool::CommandKind;
+  // A bad field stops every command before anything is read for it or written.
+  if (command.kind != CommandKind::kHelp) fixrec::filesort::CheckInputFields(command.settings);
   switch (command.kind) {
     case CommandKind::kHelp:
       std::fputs(fixrec::tool::kUsageText, stdout);

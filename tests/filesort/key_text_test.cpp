@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 namespace fixrec::filesort {
 namespace {
 
@@ -30,31 +34,53 @@ TEST(KeyText, ReadsPositionLengthTypeAndDirection) {
   }
 }
 
-struct BadKey {
-  const char* text;
-  const char* reason;
+// The shared table of key texts (tests/key_texts.tsv): text, verdict, and the key written
+// back in full or the reason.
+struct KeyTextRow {
+  std::string text, verdict, message;
 };
 
-TEST(KeyText, RefusesMalformedKeysWithTheReason) {
-  const BadKey cases[] = {
-      {"", "expected POSITION,LENGTH,TYPE[,DIRECTION]"},
-      {"0,10", "expected POSITION,LENGTH,TYPE[,DIRECTION]"},
-      {"0,10,char,asc,x", "expected POSITION,LENGTH,TYPE[,DIRECTION]"},
-      {"-1,4,char", "the position '-1' is not a number from 0"},
-      {"+1,4,char", "the position '+1' is not a number from 0"},
-      {"x,4,char", "the position 'x' is not a number from 0"},
-      {"0,0,char", "the length '0' is not a number from 1"},
-      {"0,99999999999,char", "the length '99999999999' is not a number from 1"},
-      {"0, 4,char", "the length ' 4' is not a number from 1"},
-      {"0,4,float", "the type 'float' is not char, uint or int"},
-      {"0,4,CHAR", "the type 'CHAR' is not char, uint or int"},
-      {"0,4,char,up", "the direction 'up' is not asc or desc"},
-  };
-  for (const BadKey& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ParseKeyText(c.text, error)) << c.text;
-    EXPECT_EQ(error, c.reason) << c.text;
+std::vector<KeyTextRow> ReadKeyTexts() {
+  std::ifstream file(FIXREC_KEY_TEXTS);
+  std::vector<KeyTextRow> rows;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t first = line.find('\t');
+    const size_t second = line.find('\t', first + 1);
+    rows.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
+                    line.substr(second + 1)});
   }
+  return rows;
+}
+
+TEST(KeyText, TheSharedTableOfKeyTextsAndVerdicts) {
+  const std::vector<KeyTextRow> rows = ReadKeyTexts();
+  ASSERT_FALSE(rows.empty()) << FIXREC_KEY_TEXTS;
+  for (const KeyTextRow& row : rows) {
+    std::string error;
+    const auto key = ParseKeyText(row.text, error);
+    if (row.verdict == "ok") {
+      ASSERT_TRUE(key) << row.text << ": " << error;
+      EXPECT_EQ(FormatKeyText(*key), row.message) << row.text;
+    } else {
+      ASSERT_EQ(row.verdict, "error") << row.text;
+      EXPECT_FALSE(key) << row.text;
+      EXPECT_EQ(error, row.message) << row.text;
+    }
+  }
+}
+
+TEST(KeyText, EveryTypeNameReadsBackAsItsType) {
+  for (const KeyTypeName& name : KeyTypeNames) {
+    std::string error;
+    const std::string text = std::string("0,8,") + name.name + ",desc";
+    const auto key = ParseKeyText(text, error);
+    ASSERT_TRUE(key) << text << ": " << error;
+    EXPECT_EQ(key->type, name.type);
+    EXPECT_EQ(FormatKeyText(*key), text);
+    EXPECT_EQ(FindKeyTypeName(name.name), &name);
+  }
+  EXPECT_EQ(FindKeyTypeName("uint-le"), nullptr);
 }
 
 TEST(KeyText, KeysMustLieInsideTheRecord) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 
 #include "../sortlib/sort_test_support.h"
@@ -11,17 +12,25 @@
 namespace fixrec::filesort {
 namespace {
 
-// Random keys of every type and direction, lengths 1 to 12, anywhere in a 24-byte record.
+// Random keys of every type whose fields any bytes fill (the integers, characters, floats
+// and times) and direction, lengths 1 to 12, anywhere in a 24-byte record.
 std::vector<SortKey> RandomKeys(std::mt19937& random) {
+  constexpr int32_t Types[] = {SORT_KEY_UNSIGNED,    SORT_KEY_SIGNED,    SORT_KEY_CHARACTERS,
+                               SORT_KEY_UNSIGNED_BE, SORT_KEY_SIGNED_BE, SORT_KEY_FLOAT,
+                               SORT_KEY_FLOAT_BE,    SORT_KEY_TIME};
+  constexpr int32_t FloatLengths[] = {2, 4, 8};
   std::uniform_int_distribution<int> count(1, 4);
   std::uniform_int_distribution<int> length(1, 12);
-  std::uniform_int_distribution<int> type(0, 2);
+  std::uniform_int_distribution<size_t> type(0, std::size(Types) - 1);
   std::uniform_int_distribution<int> direction(0, 1);
   std::vector<SortKey> keys(static_cast<size_t>(count(random)));
   for (SortKey& key : keys) {
-    key.length = length(random);
+    key.type = Types[type(random)];
+    key.length = key.type == SORT_KEY_TIME ? 8
+                 : key.type == SORT_KEY_FLOAT || key.type == SORT_KEY_FLOAT_BE
+                     ? FloatLengths[random() % 3]
+                     : length(random);
     key.position = std::uniform_int_distribution<int>(0, 24 - key.length)(random);
-    key.type = type(random);
     key.direction = direction(random);
   }
   return keys;

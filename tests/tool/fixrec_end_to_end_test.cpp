@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -181,6 +182,18 @@ const SortCase kSortCases[] = {
      "2",
      1,
      70000},
+    {"big-endian, float and time keys through runs",
+     24,
+     {"0,2,int-be", "4,8,float,desc", "12,8,time", "20,4,uint-be"},
+     {{0, 2, SORT_KEY_SIGNED_BE, 0},
+      {4, 8, SORT_KEY_FLOAT, 1},
+      {12, 8, SORT_KEY_TIME, 0},
+      {20, 4, SORT_KEY_UNSIGNED_BE, 0}},
+     "input",
+     "64K",
+     "2",
+     2,
+     8000},
     {"a wide signed key through runs, one thread",
      40,
      {"3,20,int"},
@@ -478,6 +491,65 @@ TEST_F(FixrecProgram, ErrorsNameTheFileAndReasonAndLeaveNoOutput) {
     EXPECT_EQ(ReadWholeFile(Path("out.dat")), "old");
     EXPECT_EQ(List(folder),
               (std::vector<std::string>{"good.dat", "out.dat", "partial.dat", "tmp"}));
+  }
+}
+
+// Records of decimal text (5 bytes), a packed field (3 bytes) and a zoned field (2 bytes).
+Table DecimalRecords(size_t count, uint32_t seed) {
+  static const char* const Texts[] = {"  1.5", "+1.50", "1.500", "   -2", "   2-", " -.25",
+                                      "     ", "00000", "99999", "-9999", "  .01", "10.  "};
+  static const uint8_t Packed[][3] = {{0x00, 0x12, 0x3C}, {0x00, 0x12, 0x3D}, {0x99, 0x99, 0x9D},
+                                      {0x00, 0x00, 0x0D}, {0x00, 0x00, 0x0C}, {0x99, 0x99, 0x9F}};
+  static const char* const Zoned[] = {"1{", "1}", "0A", "0J", "12", "9R"};
+  std::mt19937 random(seed);
+  Table table(count * 10);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* record = &table[i * 10];
+    std::memcpy(record, Texts[random() % std::size(Texts)], 5);
+    std::memcpy(record + 5, Packed[random() % std::size(Packed)], 3);
+    std::memcpy(record + 8, Zoned[random() % std::size(Zoned)], 2);
+  }
+  return table;
+}
+
+TEST_F(FixrecProgram, DecimalPackedAndZonedKeysSortByValue) {
+  const Table records = DecimalRecords(3000, 5);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  const std::vector<SortKey> keys = {
+      {8, 2, SORT_KEY_ZONED, 0}, {0, 5, SORT_KEY_DECIMAL, 1}, {5, 3, SORT_KEY_PACKED, 0}};
+  const ProgramResult sorted =
+      Run({"sort", "--record-length", "10", "--key", "8,2,zoned", "--key", "0,5,decimal,desc",
+           "--key", "5,3,packed", "--memory", "64K", "-o", Path("out.dat"), Path("in.dat")});
+  ASSERT_EQ(sorted.exitCode, 0) << sorted.err;
+  EXPECT_EQ(ReadWholeFile(Path("out.dat")), Bytes(Expected(records, 10, keys, false)));
+  const ProgramResult checked =
+      Run({"check", "--record-length", "10", "--key", "8,2,zoned", "--key", "0,5,decimal,desc",
+           "--key", "5,3,packed", Path("out.dat")});
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+}
+
+TEST_F(FixrecProgram, ABadFieldStopsEveryCommandNamingFileRecordAndKey) {
+  Table records = DecimalRecords(500, 6);
+  std::memcpy(&records[2 * 10], "1 2  ", 5);  // record 3: no number
+  WriteWholeFile(Path("bad.dat"), Bytes(records));
+  WriteWholeFile(Path("out.dat"), "old");
+  const std::string message = "fixrec: '" + Path("bad.dat") +
+                              "': record 3, key 2 (0,5,decimal,asc): the field is no decimal "
+                              "value\n";
+  for (const char* command : {"sort", "merge", "check"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command,      "--record-length", "10",         "--key",
+                                     "5,3,packed", "--key",           "0,5,decimal"};
+    if (std::string(command) != "check") {
+      args.push_back("-o");
+      args.push_back(Path("out.dat"));
+    }
+    args.push_back(Path("bad.dat"));
+    const ProgramResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, message);
+    EXPECT_EQ(ReadWholeFile(Path("out.dat")), "old");
+    EXPECT_EQ(List(folder), (std::vector<std::string>{"bad.dat", "out.dat", "tmp"}));
   }
 }
 

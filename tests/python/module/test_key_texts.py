@@ -12,7 +12,7 @@ import fixrec
 from fixrec.distributed import __main__ as command
 
 TABLE = pathlib.Path(__file__).resolve().parents[2] / "key_texts.tsv"
-RECORD_LENGTH = 64  # holds every key the table accepts
+RECORD_LENGTH = 1048576  # the longest record: holds every key the table accepts
 
 
 def key_texts():
@@ -65,3 +65,10 @@ def test_program(text, verdict, detail, tmp_path):
         assert run.returncode == 2
         assert run.stderr.splitlines()[0] == f"fixrec: bad key '{text}': {detail}"
 
+
+
+def test_every_type_name_is_one_the_grammar_reads():
+    from fixrec._keys import KEY_TYPES
+    for name, code in KEY_TYPES.items():
+        length = 8  # a length every type can have
+        assert fixrec.Key.parse(f"0,{length},{name}").to_tuple() == (0, length, code, 0), name
