@@ -83,7 +83,7 @@ def check_arguments(input, record_length, keys, tie):
     if tie not in _tasks.TIE_ORDERS:
         raise ValueError(f"tie {tie!r}: expected 'input' or 'reverse'")
     record_count = _check_input(input, record_length)
-    scratch = bytearray(record_length)
+    scratch = bytearray()  # no records: the library judges the keys, not field contents
     for key in keys:
         try:
             fixrec.sort(scratch, [key], record_length=record_length)
