@@ -8,6 +8,7 @@ import os
 import sys
 
 import fixrec
+from fixrec._keys import KEY_TYPES
 
 from . import DistributedSortError, check_arguments, sort_file
 
@@ -36,8 +37,9 @@ def parse_arguments(argv):
     sort.add_argument("--key", metavar="KEY", action="append", required=True,
                       type=key_text, dest="keys",
                       help="POSITION,LENGTH,TYPE[,DIRECTION]: byte position from 0, length "
-                           "in bytes, type char, uint or int, direction asc (default) or "
-                           "desc; repeat for further keys, the first deciding first")
+                           f"in bytes, type {', '.join(KEY_TYPES)} (as the fixrec program "
+                           "reads them), direction asc (default) or desc; repeat for further "
+                           "keys, the first deciding first")
     sort.add_argument("--tie", choices=["input", "reverse"], default="input",
                       help="order of records whose keys are all equal (default: input)")
     sort.add_argument("--partitions", metavar="P", type=positive,
