@@ -7,15 +7,21 @@ from typing import NamedTuple
 import numpy as np
 
 from . import _fixrec
+from ._errors import describe_key
 
 # The library's key types by the names of the key grammar, and its directions.
-KEY_TYPES = {"uint": 0, "int": 1, "char": 2, "uint-be": 3, "int-be": 4, "float": 5,
-             "float-be": 6, "packed": 7, "zoned": 8, "decimal": 9, "time": 10}
-DIRECTIONS = {"asc": 0, "desc": 1}
+KEY_TYPES = {"uint": _fixrec.SORT_KEY_UNSIGNED, "int": _fixrec.SORT_KEY_SIGNED,
+             "char": _fixrec.SORT_KEY_CHARACTERS, "uint-be": _fixrec.SORT_KEY_UNSIGNED_BE,
+             "int-be": _fixrec.SORT_KEY_SIGNED_BE, "float": _fixrec.SORT_KEY_FLOAT,
+             "float-be": _fixrec.SORT_KEY_FLOAT_BE, "packed": _fixrec.SORT_KEY_PACKED,
+             "zoned": _fixrec.SORT_KEY_ZONED, "decimal": _fixrec.SORT_KEY_DECIMAL,
+             "time": _fixrec.SORT_KEY_TIME}
+DIRECTIONS = {"asc": _fixrec.SORT_ASCENDING, "desc": _fixrec.SORT_DESCENDING}
 _TYPE_NAMES = {code: name for name, code in KEY_TYPES.items()}
 _DIRECTION_NAMES = {code: name for name, code in DIRECTIONS.items()}
-
 UCS4_BYTES = 4  # one character of a NumPy unicode field
+# Positions and lengths beyond these cannot describe bytes of any record.
+_LOWEST, _HIGHEST = -(2**31), 2**31 - 1
 
 
 class Key(NamedTuple):
@@ -53,10 +59,13 @@ class Key(NamedTuple):
 
 
 def _whole(value, what):
-    try:
-        return int(value.__index__())
-    except AttributeError:
-        raise TypeError(f"key {what} must be an integer, not {type(value).__name__}") from None
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise TypeError(f"Key {what} must be an integer, not {type(value).__name__}")
+    number = int(value.__index__())
+    if not _LOWEST <= number <= _HIGHEST:
+        raise ValueError(f"Key {what} {number} is out of range: a record holds at most "
+                         f"{_fixrec.SORT_MAX_RECORD_LENGTH} bytes")
+    return number
 
 
 def _direction(direction):
@@ -125,6 +134,26 @@ def field_of(dtype, name):
         raise ValueError(f"no field named {name!r}")
     field_dtype, offset = dtype.fields[name][:2]
     return offset, field_dtype
+
+
+def key_labels(keys, dtype=None):
+    """How each of the library's keys for keys is named in messages: 'key 'name'' for a
+    field (once for each library key the field takes, given the structured dtype), 'key N
+    (…)' for a Key, counted from 1."""
+    if isinstance(keys, (str, Key)):
+        keys = [keys]
+    labels = []
+    for number, item in enumerate(keys):
+        if isinstance(item, Key):
+            labels.append(describe_key(number, item.to_tuple()))
+            continue
+        name = item[0] if isinstance(item, tuple) and len(item) == 2 else item
+        parts = 1
+        if dtype is not None and dtype.names is not None and name in dtype.names:
+            field_dtype, offset = dtype.fields[name][:2]
+            parts = len(field_keys(name, field_dtype, offset, 0))
+        labels += [f"key {name!r}"] * parts
+    return labels
 
 
 def sort_keys(keys, dtype):

@@ -17,6 +17,7 @@ import uuid
 import numpy as np
 
 import fixrec
+from fixrec import _fixrec
 
 from . import _tasks
 
@@ -28,8 +29,8 @@ MEMORY_SHARE = 4
 PARTITIONS_PER_THREAD = 2  # enough tasks that a slow worker does not hold up the rest
 SAMPLE_PER_PARTITION = 128
 MAX_SAMPLE = 100_000
-MAX_KEY_COUNT = 1000  # the sort library's limits
-MAX_RECORD_LENGTH = 1048576
+MAX_KEY_COUNT = _fixrec.SORT_MAX_KEY_COUNT  # the sort library's limits
+MAX_RECORD_LENGTH = _fixrec.SORT_MAX_RECORD_LENGTH
 
 
 class DistributedSortError(RuntimeError):
@@ -83,14 +84,9 @@ def check_arguments(input, record_length, keys, tie):
     if tie not in _tasks.TIE_ORDERS:
         raise ValueError(f"tie {tie!r}: expected 'input' or 'reverse'")
     record_count = _check_input(input, record_length)
-    scratch = bytearray()  # no records: the library judges the keys, not field contents
-    for key in keys:
-        try:
-            fixrec.sort(scratch, [key], record_length=record_length)
-        except fixrec.SortError as error:
-            text = f"{key.position},{key.length},{key.type},{key.direction}"
-            raise ValueError(f"key {text}: {error}") from None
-    fixrec.sort(scratch, keys, tie=tie, record_length=record_length)  # the key count
+    # A sort of no records checks the keys, not the contents of fields; its error names the
+    # key and the reason.
+    fixrec.sort(bytearray(), keys, tie=tie, record_length=record_length)
     # Records are split by their keys' bytes tagged with their index: one key more.
     width = sum(key.length for key in keys) + _tasks.INDEX_BYTES
     if len(keys) >= MAX_KEY_COUNT or width > MAX_RECORD_LENGTH:
