@@ -73,6 +73,7 @@ PYBIND11_MODULE(_fixrec, module) {
   module.doc() = "fixrec sort and search libraries (internal; use the fixrec package)";
   fixrec::python::AddSortBindings(module);
   fixrec::python::AddSearchBindings(module);
+  fixrec::python::AddKeyTextBindings(module);
   fixrec::python::AddConstants(module);
   module.def("copy_records", &fixrec::python::CopyRecords, pybind11::arg("records"));
 }

@@ -18,12 +18,15 @@ int32_t ClampLength(size_t recordLength) {
 }
 
 // The library's verdict on the keys and tie order for this record length, from a sort of
-// one scratch record: how an empty table gets the same errors as any other.
+// one scratch record: how an empty table gets the same errors as any other. Zero bytes are
+// no value of some key types; that verdict comes only after every argument passed.
 int32_t CheckKeys(size_t recordLength, const std::vector<SortKey>& keys, int32_t tie) {
   const int32_t length = ClampLength(recordLength);
   std::vector<uint8_t> scratch(length <= SORT_MAX_RECORD_LENGTH ? recordLength : 1);
-  return QuickSortFastKeys(scratch.data(), length, 1, static_cast<int32_t>(keys.size()),
-                           keys.data(), 0, nullptr, tie, kPickupCutoff);
+  const int32_t status =
+      QuickSortFastKeys(scratch.data(), length, 1, static_cast<int32_t>(keys.size()), keys.data(),
+                        0, nullptr, tie, kPickupCutoff);
+  return status == SORT_BAD_FIELD ? SORT_OK : status;
 }
 
 // Sorts the table in place; SORT_OK or the library's code, the table unchanged on error.
@@ -76,7 +79,8 @@ py::tuple ArgSort(const py::array& view, int64_t recordLength, const py::sequenc
   return Outcome(SORT_OK, order);
 }
 
-// 1 in order, 0 not, or a negative code for keys the sorts would refuse.
+// 1 in order, 0 not, or a negative code for keys the sorts would refuse or a field that
+// holds no value of its key's type (SORT_BAD_FIELD).
 int32_t IsSorted(const py::array& view, int64_t recordLength, const py::sequence& keySequence) {
   const Table table = TableOf(view, recordLength, false);
   const std::vector<SortKey> keys = SortKeysOf(keySequence);
@@ -86,9 +90,15 @@ int32_t IsSorted(const py::array& view, int64_t recordLength, const py::sequence
   if (table.recordCount == 0) return 1;
   py::gil_scoped_release unlocked;
   const MemoryUse use(table.data, table.recordLength * table.recordCount, MemoryUse::Access::Reads);
-  return SortCheckKeys(table.data, ClampLength(table.recordLength),
-                       static_cast<int32_t>(table.recordCount), static_cast<int32_t>(keys.size()),
-                       keys.data());
+  const auto length = ClampLength(table.recordLength);
+  const auto count = static_cast<int32_t>(table.recordCount);
+  const auto keyCount = static_cast<int32_t>(keys.size());
+  if (SortCheckKeys(table.data, length, count, keyCount, keys.data()) == 1) return 1;
+  // Out of order, or a field that holds no value of its type: an error, not an answer.
+  return SortFindBadField(table.data, length, count, keys.data(), keyCount, nullptr, nullptr) ==
+                 SORT_BAD_FIELD
+             ? SORT_BAD_FIELD
+             : 0;
 }
 
 py::str SortErrorTextOf(int32_t code) {

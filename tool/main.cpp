@@ -33,7 +33,9 @@ int PrintText(const std::string& text) {
 int Run(const fixrec::tool::Command& command) {
   using fixrec::tool::CommandKind;
   // A bad field stops every command before anything is read for it or written.
-  if (command.kind != CommandKind::kHelp) fixrec::filesort::CheckInputFields(command.settings);
+  if (command.kind != CommandKind::Help && command.kind != CommandKind::Version) {
+    fixrec::filesort::CheckInputFields(command.settings);
+  }
   switch (command.kind) {
     case CommandKind::Help:
       return PrintText(fixrec::tool::UsageText());

@@ -6,7 +6,12 @@ field, then filler):
   sort     fixrec.sort(a, ["name", "value"])  vs  np.sort(a, order=["name", "value"])
   argsort  fixrec.argsort(a, [...])            vs  np.lexsort((a["value"], a["name"]))
   index    HashIndex(a, "name") + 10,000 find  vs  a dict from name bytes to index lists
-Warm: median of several calls in this process. Cold: the first call in a fresh process.
+and on 1,000,000 records of 64 bytes keyed by an 8-byte float (NaNs, signed zeros and
+repeats among its values) then a 4-byte signed field:
+  fsort    fixrec.sort(b, ["x", "v"])          vs  np.sort(b, order=["x", "v"])
+  fargsort fixrec.argsort(b, ["x", "v"])       vs  np.lexsort((b["v"], b["x"]))
+Warm: median of several calls in this process, with the fastest and slowest. Cold: the
+first call in a fresh process, median of several processes with the fastest and slowest.
 Ratios are fixrec's time over the alternative's (below 1: fixrec is faster).
 
 Run from the source tree after building the release preset:
@@ -31,6 +36,8 @@ except ImportError:
 
 RECORD = np.dtype([("value", "<i4"), ("name", "S8"), ("count", "<u2"), ("filler", "V50")])
 KEYS = ["name", "value"]
+FLOAT_RECORD = np.dtype([("x", "<f8"), ("v", "<i4"), ("filler", "V52")])
+FLOAT_KEYS = ["x", "v"]
 SEARCHES = 10_000
 
 
@@ -43,6 +50,17 @@ def make_table(n, seed=7):
     a["name"] = names[rng.integers(0, len(names), n)]
     a["count"] = rng.integers(0, 2**16, n)
     return a
+
+
+def make_float_table(n, seed=8):
+    rng = np.random.default_rng(seed)
+    b = np.zeros(n, FLOAT_RECORD)
+    # Values repeat (about 4 records each) so that the second key decides often.
+    values = rng.standard_normal(max(1, n // 4)) * 1e6
+    values[:8] = [np.nan, -np.nan, 0.0, -0.0, np.inf, -np.inf, 5e-324, -5e-324]
+    b["x"] = values[rng.integers(0, len(values), n)]
+    b["v"] = rng.integers(-(2**31), 2**31, n)
+    return b
 
 
 def search_keys(a, seed=11):
@@ -64,13 +82,18 @@ def fixrec_index(a, keys):
         return [index.find(k) for k in keys]
 
 
-# Each case: (name, fixrec's call, the alternative's call); a call gets a fresh table.
+# Each case: (its table, fixrec's call, the alternative's call); a call gets a fresh table.
 CASES = {
-    "sort": (lambda a, k: fixrec.sort(a, KEYS), lambda a, k: np.sort(a, order=KEYS)),
-    "argsort": (lambda a, k: fixrec.argsort(a, KEYS),
+    "sort": ("name", lambda a, k: fixrec.sort(a, KEYS), lambda a, k: np.sort(a, order=KEYS)),
+    "argsort": ("name", lambda a, k: fixrec.argsort(a, KEYS),
                 lambda a, k: np.lexsort((a["value"], a["name"]))),
-    "index": (fixrec_index, dict_index),
+    "index": ("name", fixrec_index, dict_index),
+    "fsort": ("float", lambda b, k: fixrec.sort(b, FLOAT_KEYS),
+              lambda b, k: np.sort(b, order=FLOAT_KEYS)),
+    "fargsort": ("float", lambda b, k: fixrec.argsort(b, FLOAT_KEYS),
+                 lambda b, k: np.lexsort((b["v"], b["x"]))),
 }
+TABLES = {"name": make_table, "float": make_float_table}
 
 
 def time_call(call, a, keys):
@@ -88,31 +111,46 @@ def cold(case, side, records):
     return float(out.stdout)
 
 
+def spread(times):
+    """Median, fastest and slowest of times (seconds), in ms."""
+    return [statistics.median(times) * 1e3, min(times) * 1e3, max(times) * 1e3]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--records", type=int, default=1_000_000)
     parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--cold", type=int, default=3, help="fresh processes per side")
+    parser.add_argument("--case", action="append", choices=list(CASES),
+                        help="run only this case (repeatable)")
     parser.add_argument("--child", nargs=2, help=argparse.SUPPRESS)
     args = parser.parse_args()
-    table = make_table(args.records)
-    keys = search_keys(table)
+    tables = {name: make(args.records) for name, make in TABLES.items()}
+    keys = search_keys(tables["name"])
     if args.child:
         case, side = args.child
-        print(time_call(CASES[case][side == "other"], table.copy(), keys))
+        table, ours, other = CASES[case]
+        print(time_call(other if side == "other" else ours, tables[table].copy(), keys))
         return
     # The results agree before anything is timed.
-    assert np.array_equal(fixrec.argsort(table, KEYS), np.lexsort((table["value"], table["name"])))
-    print(f"{args.records} records of {RECORD.itemsize} bytes; keys {KEYS}; "
-          f"{SEARCHES} searches; times in ms (warm: median of {args.repeat})")
-    print(f"{'case':8} {'fixrec':>9} {'other':>9} {'ratio':>6}   {'cold fixrec':>11} "
-          f"{'cold other':>10} {'ratio':>6}")
-    for case, (ours, other) in CASES.items():
-        warm = [statistics.median(time_call(call, table.copy(), keys) for _ in range(args.repeat))
+    a, b = tables["name"], tables["float"]
+    assert np.array_equal(fixrec.argsort(a, KEYS), np.lexsort((a["value"], a["name"])))
+    assert np.array_equal(fixrec.argsort(b, FLOAT_KEYS), np.lexsort((b["v"], b["x"])))
+    print(f"{args.records} records of {RECORD.itemsize} bytes; {SEARCHES} searches; times in "
+          f"ms as median [fastest-slowest]: warm of {args.repeat} calls, cold of {args.cold} "
+          "fresh processes")
+    print(f"{'case':8} {'fixrec':>20} {'other':>20} {'ratio':>6}   {'cold fixrec':>20} "
+          f"{'cold other':>20} {'ratio':>6}")
+    for case, (table, ours, other) in CASES.items():
+        if args.case and case not in args.case:
+            continue
+        warm = [spread([time_call(call, tables[table].copy(), keys) for _ in range(args.repeat)])
                 for call in (ours, other)]
-        cold_times = [cold(case, side, args.records) for side in ("fixrec", "other")]
-        print(f"{case:8} {warm[0] * 1e3:9.1f} {warm[1] * 1e3:9.1f} {warm[0] / warm[1]:6.3f}   "
-              f"{cold_times[0] * 1e3:11.1f} {cold_times[1] * 1e3:10.1f} "
-              f"{cold_times[0] / cold_times[1]:6.3f}")
+        cold_times = [spread([cold(case, side, args.records) for _ in range(args.cold)])
+                      for side in ("fixrec", "other")]
+        shown = [f"{m:7.1f} [{lo:.1f}-{hi:.1f}]" for m, lo, hi in warm + cold_times]
+        print(f"{case:8} {shown[0]:>20} {shown[1]:>20} {warm[0][0] / warm[1][0]:6.3f}   "
+              f"{shown[2]:>20} {shown[3]:>20} {cold_times[0][0] / cold_times[1][0]:6.3f}")
 
 
 if __name__ == "__main__":

@@ -45,9 +45,13 @@ class SearchError(ValueError):
 
 KeyTuple = Tuple[int, int, int, int]
 
-_TYPE_NAMES = {_fixrec.SORT_KEY_UNSIGNED: "uint", _fixrec.SORT_KEY_SIGNED: "int",
-               _fixrec.SORT_KEY_CHARACTERS: "char"}
 _DIRECTION_NAMES = {_fixrec.SORT_ASCENDING: "asc", _fixrec.SORT_DESCENDING: "desc"}
+
+
+def _type_names():
+    # The key type names live with the keys, which name their errors through this module.
+    from ._keys import KEY_TYPES
+    return {code: name for name, code in KEY_TYPES.items()}
 
 
 def _key_check(record_length: int, key: KeyTuple) -> int:
@@ -67,7 +71,9 @@ def _placement(code: int, key: KeyTuple, record_length: int) -> str:
         return f"length {length}: expected 1 to {record_length} bytes"
     if code == _fixrec.SORT_BAD_KEY_DIRECTION:
         return f"direction code {direction}: expected asc or desc"
-    return f"type code {key_type}: expected one of {', '.join(_TYPE_NAMES.values())}"
+    if code == _fixrec.SORT_BAD_KEY_TYPE_LENGTH:
+        return f"length {length} is not one a {_type_names()[key_type]} key can have"
+    return f"type code {key_type}: expected one of {', '.join(_type_names().values())}"
 
 
 def raise_for_sort(code: int, *, record_length: int = 0, keys: Sequence[KeyTuple] = (),
@@ -93,6 +99,9 @@ def _sort_message(code, record_length, keys, labels, tie) -> str:
         return f"keys: expected 1 to {_fixrec.SORT_MAX_KEY_COUNT} keys, not {len(keys)}"
     if code == _fixrec.SORT_BAD_TIE_ORDER:
         return f"tie {tie!r}: expected 'input', 'reverse' or 'speed'"
+    if code == _fixrec.SORT_BAD_FIELD:
+        return ("a record holds bytes that are no value of its packed, zoned or decimal key's "
+                "type; nothing was changed")
     for number, key in enumerate(keys):
         key_code = _key_check(record_length, key)
         if key_code < 0:
@@ -104,7 +113,7 @@ def _sort_message(code, record_length, keys, labels, tie) -> str:
 def describe_key(number: int, key: KeyTuple) -> str:
     """'key N (POSITION,LENGTH,TYPE,DIRECTION)' for the N-th key, counted from 0."""
     position, length, key_type, direction = key
-    text = ",".join([str(position), str(length), _TYPE_NAMES.get(key_type, str(key_type)),
+    text = ",".join([str(position), str(length), _type_names().get(key_type, str(key_type)),
                      _DIRECTION_NAMES.get(direction, str(direction))])
     return f"key {number + 1} ({text})"
 

@@ -1,5 +1,7 @@
 """A hash index over one field of the records."""
 
+import math
+import numbers
 import operator
 from typing import Any, Optional, Union
 
@@ -7,7 +9,7 @@ import numpy as np
 
 from . import _fixrec
 from ._errors import raise_for_search
-from ._keys import Key, field_key_type, field_of
+from ._keys import Key, cannot_order, field_of
 from ._records import records_of
 
 _NO_MATCH = None  # a key no record can hold (too long, or outside the field's range)
@@ -27,8 +29,9 @@ class HashIndex:
         A one-dimensional structured array (any strides, read-only too), or, with
         `record_length`, any buffer of whole records.
     field : str or Key
-        A field name, or, with `record_length`, a `Key` whose type ("char", "uint",
-        "int") says how `find` reads integer keys.
+        A field name, or, with `record_length`, a `Key` whose type says how `find`
+        reads its keys: integers for "uint", "int", "uint-be", "int-be" and "time",
+        numbers for "float" and "float-be", bytes for every type.
     record_length : int, optional
         Bytes per record of a raw buffer.
 
@@ -56,14 +59,13 @@ class HashIndex:
                  record_length: Optional[int] = None) -> None:
         records = records_of(a, record_length)
         if isinstance(field, Key):
-            position, length, key_type, _ = field.to_tuple()
-            self._encode = _raw_encoder(length, key_type)
+            position, length, _, _ = field.to_tuple()  # refuses an unknown type
+            self._encode = _raw_encoder(length, field.type)
             label = f"field ({field.position},{field.length},{field.type})"
         else:
             position, field_dtype = field_of(records.dtype, field)
             length = field_dtype.itemsize
-            field_key_type(field, field_dtype)  # refuses what cannot be matched as NumPy does
-            self._encode = _field_encoder(field_dtype)
+            self._encode = _field_encoder(field, field_dtype)
             label = f"field {field!r}"
         self._handle = None
         code, handle = _fixrec.build_search_index(
@@ -77,9 +79,10 @@ class HashIndex:
 
         Parameters
         ----------
-        key : int or bytes-like
-            An integer for an integer field, bytes for the others (a shorter ``S`` key
-            is padded with zero bytes, as NumPy compares).
+        key : int, float or bytes-like
+            An integer for an integer field, a number for a float field (matched as
+            NumPy's ``==`` does: 0.0 finds -0.0 too, NaN finds nothing), bytes for the
+            others (a shorter ``S`` key is padded with zero bytes, as NumPy compares).
 
         Returns
         -------
@@ -98,6 +101,11 @@ class HashIndex:
         encoded = self._encode(key)
         if encoded is _NO_MATCH:
             return np.empty(0, dtype=np.int64)
+        if isinstance(encoded, tuple):  # several byte forms of one value: every match
+            return np.union1d(*(self._find(form) for form in encoded)).astype(np.int64)
+        return self._find(encoded)
+
+    def _find(self, encoded):
         code, indices = self._handle.find(encoded)
         raise_for_search(code, length=self._handle.key_length, key_length=len(encoded))
         return indices
@@ -116,7 +124,13 @@ class HashIndex:
         return False
 
 
-def _field_encoder(dtype):
+def _field_encoder(name, dtype):
+    """How find turns a key into the field's bytes; TypeError for a field whose values
+    cannot be matched as NumPy's == matches them."""
+    if dtype.subdtype is not None and dtype.subdtype[0] != np.dtype(np.uint8):
+        raise cannot_order(name, dtype)
+    if dtype.kind == "f" and dtype.subdtype is None and dtype.itemsize in (2, 4, 8):
+        return _float_encoder(dtype)
     if dtype.kind in "iub" and dtype.subdtype is None:
         low, high = (0, 1) if dtype.kind == "b" else (np.iinfo(dtype).min, np.iinfo(dtype).max)
 
@@ -133,19 +147,55 @@ def _field_encoder(dtype):
             return key.ljust(dtype.itemsize, b"\0") if len(key) <= dtype.itemsize else _NO_MATCH
 
         return encode
-    return _exact_bytes(dtype.itemsize)
+    if dtype.kind == "V" and dtype.names is None:
+        return _exact_bytes(dtype.itemsize)
+    raise cannot_order(name, dtype)
 
 
-def _raw_encoder(length, key_type):
+def _float_encoder(dtype):
+    """Keys as NumPy compares a number with the field: converted to its type, 0.0 equal
+    to -0.0, NaN equal to nothing, a finite number beyond the type's range to nothing."""
+    zeros = (np.array(0.0, dtype).tobytes(), np.array(-0.0, dtype).tobytes())
+    exact = _exact_bytes(dtype.itemsize)
+
+    def encode(key):
+        if not isinstance(key, numbers.Real):
+            return exact(key)
+        try:
+            wide = float(key)
+        except OverflowError:
+            return _NO_MATCH
+        if math.isnan(wide):
+            return _NO_MATCH
+        with np.errstate(over="ignore"):
+            value = np.array(wide, dtype=dtype)
+        if value == 0:
+            return zeros
+        if np.isinf(value) and not math.isinf(wide):
+            return _NO_MATCH
+        return value.tobytes()
+
+    return encode
+
+
+_RAW_INTEGERS = {"uint": ("little", False), "int": ("little", True), "time": ("little", True),
+                 "uint-be": ("big", False), "int-be": ("big", True)}
+_RAW_FLOATS = {"float": "<", "float-be": ">"}
+
+
+def _raw_encoder(length, name):
     exact = _exact_bytes(length)
-    if key_type == _fixrec.SORT_KEY_CHARACTERS:
+    if name in _RAW_FLOATS and length in (2, 4, 8):
+        return _float_encoder(np.dtype(f"{_RAW_FLOATS[name]}f{length}"))
+    if name not in _RAW_INTEGERS:
         return exact
+    byteorder, signed = _RAW_INTEGERS[name]
 
     def encode(key):
         if not hasattr(key, "__index__"):
             return exact(key)
         try:
-            return operator.index(key).to_bytes(length, "little", signed=key_type == _fixrec.SORT_KEY_SIGNED)
+            return operator.index(key).to_bytes(length, byteorder, signed=signed)
         except OverflowError:
             return _NO_MATCH
 

@@ -9,18 +9,30 @@ import numpy as np
 from . import _fixrec
 from ._errors import describe_key
 
-# The library's key types and directions.
+# The library's key types by the names of the key grammar, and its directions.
 KEY_TYPES = {"uint": _fixrec.SORT_KEY_UNSIGNED, "int": _fixrec.SORT_KEY_SIGNED,
-             "char": _fixrec.SORT_KEY_CHARACTERS}
+             "char": _fixrec.SORT_KEY_CHARACTERS, "uint-be": _fixrec.SORT_KEY_UNSIGNED_BE,
+             "int-be": _fixrec.SORT_KEY_SIGNED_BE, "float": _fixrec.SORT_KEY_FLOAT,
+             "float-be": _fixrec.SORT_KEY_FLOAT_BE, "packed": _fixrec.SORT_KEY_PACKED,
+             "zoned": _fixrec.SORT_KEY_ZONED, "decimal": _fixrec.SORT_KEY_DECIMAL,
+             "time": _fixrec.SORT_KEY_TIME}
 DIRECTIONS = {"asc": _fixrec.SORT_ASCENDING, "desc": _fixrec.SORT_DESCENDING}
+_TYPE_NAMES = {code: name for name, code in KEY_TYPES.items()}
+_DIRECTION_NAMES = {code: name for name, code in DIRECTIONS.items()}
+UCS4_BYTES = 4  # one character of a NumPy unicode field
 # Positions and lengths beyond these cannot describe bytes of any record.
 _LOWEST, _HIGHEST = -(2**31), 2**31 - 1
 
 
 class Key(NamedTuple):
-    """A key of raw records: byte position from 0, length in bytes, type ("char": bytes
-    compared from the first, unsigned; "uint"/"int": little-endian unsigned or
-    two's-complement integers of any length) and direction ("asc" or "desc")."""
+    """A key of raw records: byte position from 0, length in bytes, type and direction
+    ("asc" or "desc").
+
+    Types: "char" bytes compared from the first, unsigned; "uint"/"int" little-endian
+    unsigned or two's-complement integers of any length, "uint-be"/"int-be" big-endian
+    ones; "float"/"float-be" IEEE binary16/32/64 (length 2, 4 or 8) in NumPy's order
+    (-0 equals +0, NaNs above +inf); "packed", "zoned" and "decimal" decimal numbers;
+    "time" a little-endian int64 whose most negative value (NaT) sorts after every time."""
 
     position: int
     length: int
@@ -29,17 +41,15 @@ class Key(NamedTuple):
 
     @classmethod
     def parse(cls, text):
-        """A Key from the text POSITION,LENGTH,TYPE[,DIRECTION], e.g. "0,10,char"."""
-        parts = text.split(",")
-        if len(parts) not in (3, 4):
-            raise ValueError(f"key {text!r}: expected POSITION,LENGTH,TYPE[,DIRECTION]")
-        try:
-            position, length = int(parts[0], 10), int(parts[1], 10)
-        except ValueError:
-            raise ValueError(f"key {text!r}: POSITION and LENGTH must be whole numbers") from None
-        key = cls(position, length, parts[2], parts[3] if len(parts) == 4 else "asc")
-        key.to_tuple()  # refuses an unknown type or direction now
-        return key
+        """A Key from the text POSITION,LENGTH,TYPE[,DIRECTION], e.g. "0,10,char", read by
+        the fixrec program's own grammar; ValueError with the program's reason otherwise."""
+        if not isinstance(text, str):
+            raise TypeError(f"a key text must be a str, not {type(text).__name__}")
+        reason, key = _fixrec.parse_key_text(text)
+        if reason is not None:
+            raise ValueError(f"bad key '{text}': {reason}")
+        position, length, key_type, direction = key
+        return cls(position, length, _TYPE_NAMES[key_type], _DIRECTION_NAMES[direction])
 
     def to_tuple(self):
         if self.type not in KEY_TYPES:
@@ -64,30 +74,55 @@ def _direction(direction):
     return DIRECTIONS[direction]
 
 
-def field_key_type(name, dtype):
-    """The library's key type for a field of this dtype, or TypeError naming the field and
-    its type when the library cannot order it as NumPy does."""
-    little = dtype.byteorder == "<" or (dtype.byteorder == "=" and sys.byteorder == "little")
-    if dtype.subdtype is not None:
-        base = dtype.subdtype[0]
-        if base == np.dtype(np.uint8):
-            return KEY_TYPES["char"]
+def is_little_endian(dtype):
+    return dtype.byteorder == "<" or (dtype.byteorder == "=" and sys.byteorder == "little")
+
+
+_KINDS = {"c": "a complex number", "U": "a unicode string", "O": "a Python object",
+          "M": "a date and time", "m": "a time span", "V": "a nested record"}
+
+
+def cannot_order(name, dtype, reason=None):
+    """The TypeError for a field fixrec cannot order or match as NumPy does; reason says
+    what the field is (by default from its kind)."""
+    if reason is None and dtype.subdtype is not None:
         reason = "a subarray of other than unsigned bytes"
-    elif dtype.kind in "iu" and (dtype.itemsize == 1 or little):
-        return KEY_TYPES["int"] if dtype.kind == "i" else KEY_TYPES["uint"]
-    elif dtype.kind == "b":
-        return KEY_TYPES["uint"]
-    elif dtype.kind == "S" or (dtype.kind == "V" and dtype.names is None):
-        return KEY_TYPES["char"]
-    elif dtype.kind in "iu":
-        reason = "a big-endian integer"
-    elif dtype.kind == "V":
-        reason = "a nested record"
+    elif reason is None:
+        floating = f"a floating-point number of {dtype.itemsize} bytes"
+        reason = floating if dtype.kind == "f" else _KINDS.get(dtype.kind, "unsupported")
+    return TypeError(f"field {name!r} has type {dtype.str} ({reason}), which fixrec cannot order")
+
+
+def field_keys(name, dtype, offset, direction):
+    """The library's key tuples that order a field of this dtype at offset as NumPy orders
+    its values, or TypeError naming the field and its type when the library cannot."""
+    little = dtype.itemsize == 1 or is_little_endian(dtype)
+    kind, size = dtype.kind, dtype.itemsize
+    if dtype.subdtype is not None:
+        if dtype.subdtype[0] != np.dtype(np.uint8):
+            raise cannot_order(name, dtype)
+        key_type = "char"
+    elif kind in "iu":
+        key_type = ("int" if kind == "i" else "uint") + ("" if little else "-be")
+    elif kind == "b":
+        key_type = "uint"
+    elif kind == "f" and size in (2, 4, 8):
+        key_type = "float" if little else "float-be"
+    elif kind == "S" or (kind == "V" and dtype.names is None):
+        key_type = "char"
+    elif kind == "U" and not little:
+        key_type = "char"  # big-endian code points compare as bytes
+    elif kind == "U":
+        # Code points, as NumPy compares them: one little-endian word per character.
+        return [(offset + i, UCS4_BYTES, KEY_TYPES["uint"], direction)
+                for i in range(0, size, UCS4_BYTES)]
+    elif kind in "Mm" and little:
+        key_type = "time"
+    elif kind in "Mm":
+        raise cannot_order(name, dtype, f"{_KINDS[kind]} in big-endian byte order")
     else:
-        reason = {"f": "a floating-point number", "c": "a complex number",
-                  "U": "a unicode string", "O": "a Python object",
-                  "M": "a date and time", "m": "a time span"}.get(dtype.kind, "unsupported")
-    raise TypeError(f"field {name!r} has type {dtype.str} ({reason}), which fixrec cannot order")
+        raise cannot_order(name, dtype)
+    return [(offset, size, KEY_TYPES[key_type], direction)]
 
 
 def field_of(dtype, name):
@@ -101,18 +136,23 @@ def field_of(dtype, name):
     return offset, field_dtype
 
 
-def key_labels(keys):
-    """How each of keys is named in messages: 'key 'name'' for a field, 'key N (…)' for a
-    Key, counted from 1."""
+def key_labels(keys, dtype=None):
+    """How each of the library's keys for keys is named in messages: 'key 'name'' for a
+    field (once for each library key the field takes, given the structured dtype), 'key N
+    (…)' for a Key, counted from 1."""
     if isinstance(keys, (str, Key)):
         keys = [keys]
     labels = []
     for number, item in enumerate(keys):
         if isinstance(item, Key):
             labels.append(describe_key(number, item.to_tuple()))
-        else:
-            name = item[0] if isinstance(item, tuple) and len(item) == 2 else item
-            labels.append(f"key {name!r}")
+            continue
+        name = item[0] if isinstance(item, tuple) and len(item) == 2 else item
+        parts = 1
+        if dtype is not None and dtype.names is not None and name in dtype.names:
+            field_dtype, offset = dtype.fields[name][:2]
+            parts = len(field_keys(name, field_dtype, offset, 0))
+        labels += [f"key {name!r}"] * parts
     return labels
 
 
@@ -131,6 +171,5 @@ def sort_keys(keys, dtype):
         else:
             name, direction = item, "asc"
         offset, field_dtype = field_of(dtype, name)
-        key_type = field_key_type(name, field_dtype)
-        result.append((offset, field_dtype.itemsize, key_type, _direction(direction)))
+        result += field_keys(name, field_dtype, offset, _direction(direction))
     return result

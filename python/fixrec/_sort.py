@@ -30,7 +30,7 @@ def _call(entry, records, keys, tie):
     code = result[0] if isinstance(result, tuple) else result
     if code < 0:
         raise_for_sort(code, record_length=records.record_length, keys=key_tuples,
-                       labels=key_labels(keys))
+                       labels=key_labels(keys, records.dtype))
     return result
 
 

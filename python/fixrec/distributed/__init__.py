@@ -17,6 +17,7 @@ import uuid
 import numpy as np
 
 import fixrec
+from fixrec import _fixrec
 
 from . import _tasks
 
@@ -28,6 +29,8 @@ MEMORY_SHARE = 4
 PARTITIONS_PER_THREAD = 2  # enough tasks that a slow worker does not hold up the rest
 SAMPLE_PER_PARTITION = 128
 MAX_SAMPLE = 100_000
+MAX_KEY_COUNT = _fixrec.SORT_MAX_KEY_COUNT  # the sort library's limits
+MAX_RECORD_LENGTH = _fixrec.SORT_MAX_RECORD_LENGTH
 
 
 class DistributedSortError(RuntimeError):
@@ -81,14 +84,21 @@ def check_arguments(input, record_length, keys, tie):
     if tie not in _tasks.TIE_ORDERS:
         raise ValueError(f"tie {tie!r}: expected 'input' or 'reverse'")
     record_count = _check_input(input, record_length)
-    # A sort of one scratch record checks the keys; its error names the key and the reason.
-    fixrec.sort(bytearray(record_length), keys, tie=tie, record_length=record_length)
+    # A sort of no records checks the keys, not the contents of fields; its error names the
+    # key and the reason.
+    fixrec.sort(bytearray(), keys, tie=tie, record_length=record_length)
+    # Records are split by their keys' bytes tagged with their index: one key more.
+    width = sum(key.length for key in keys) + _tasks.INDEX_BYTES
+    if len(keys) >= MAX_KEY_COUNT or width > MAX_RECORD_LENGTH:
+        raise ValueError(f"the distributed sort takes at most {MAX_KEY_COUNT - 1} keys of at "
+                         f"most {MAX_RECORD_LENGTH - _tasks.INDEX_BYTES} bytes in all")
     return record_count
 
 
 def _check_input(path, record_length):
-    if not isinstance(record_length, int) or not 1 <= record_length <= 1048576:
-        raise ValueError(f"record length {record_length!r}: expected 1 to 1048576 bytes")
+    if not isinstance(record_length, int) or not 1 <= record_length <= MAX_RECORD_LENGTH:
+        raise ValueError(f"record length {record_length!r}: expected 1 to {MAX_RECORD_LENGTH} "
+                         "bytes")
     with open(path, "rb") as file:  # raises for a missing or unreadable input
         size = os.fstat(file.fileno()).st_size
         file.read(1)

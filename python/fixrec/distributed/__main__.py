@@ -8,6 +8,7 @@ import os
 import sys
 
 import fixrec
+from fixrec._keys import KEY_TYPES
 
 from . import DistributedSortError, check_arguments, sort_file
 
@@ -36,8 +37,9 @@ def parse_arguments(argv):
     sort.add_argument("--key", metavar="KEY", action="append", required=True,
                       type=key_text, dest="keys",
                       help="POSITION,LENGTH,TYPE[,DIRECTION]: byte position from 0, length "
-                           "in bytes, type char, uint or int, direction asc (default) or "
-                           "desc; repeat for further keys, the first deciding first")
+                           f"in bytes, type {', '.join(KEY_TYPES)} (as the fixrec program "
+                           "reads them), direction asc (default) or desc; repeat for further "
+                           "keys, the first deciding first")
     sort.add_argument("--tie", choices=["input", "reverse"], default="input",
                       help="order of records whose keys are all equal (default: input)")
     sort.add_argument("--partitions", metavar="P", type=positive,
@@ -45,7 +47,22 @@ def parse_arguments(argv):
                            "when a partition would take over a quarter of a worker's memory)")
     sort.add_argument("-o", "--output", metavar="OUTPUT", required=True)
     sort.add_argument("input", metavar="INPUT")
-    return parser.parse_args(argv)
+    return parser.parse_args(_attached_keys(sys.argv[1:] if argv is None else argv))
+
+
+def _attached_keys(argv):
+    """argv with each --key joined to its text, so that a text starting with '-' reaches
+    the key grammar, as it does in the fixrec program, instead of reading as an option."""
+    joined, rest = [], list(argv)
+    while rest:
+        word = rest.pop(0)
+        if word == "--key" and rest and rest[0] != "--":
+            word = f"--key={rest.pop(0)}"
+        joined.append(word)
+        if word == "--":
+            joined += rest
+            break
+    return joined
 
 
 def positive(text):

@@ -1,11 +1,11 @@
 """The tasks of the distributed sort, run on the workers: split a byte range of the input
 by the partition boundaries, and sort one partition and write it at its final offset.
 
-Records are compared through a composite key: every sort key rewritten so that plain
-byte comparison gives fixrec's order, followed by the record's index in the file (or its
-complement for the reverse tie order). Composite keys are all distinct, so boundaries
-split even a file of one repeated key evenly, and a record's partition never depends on
-which task reads it."""
+Records are compared through their tagged keys: the bytes of every sort key, followed by
+the record's index in the file, ordered by the library with the sort's keys and the index
+as the last key (descending for the reverse tie order). Tagged keys are all distinct, so
+boundaries split even a file of one repeated key evenly, and a record's partition never
+depends on which task reads it."""
 
 import os
 
@@ -17,26 +17,37 @@ INDEX_BYTES = 8
 TIE_ORDERS = ("input", "reverse")
 
 
-def composite_keys(records, indices, keys, tie):
-    """One 'S' value per record (records: a (count, record_length) uint8 array, indices:
-    their indices in the file) whose byte order is the order of the sort with keys and
-    tie, ties broken by file index."""
-    columns = []
+def tagged_keys(records, indices, keys):
+    """A (count, width) uint8 array: for each record (records: a (count, record_length)
+    uint8 array, indices: their indices in the file) its keys' bytes, one key after the
+    other, then its index as a little-endian unsigned integer."""
+    columns = [records[:, key.position:key.position + key.length] for key in keys]
+    index = np.asarray(indices, dtype="<u8").view(np.uint8).reshape(-1, INDEX_BYTES)
+    return np.ascontiguousarray(np.concatenate(columns + [index], axis=1))
+
+
+def tagged_order_keys(keys, tie):
+    """The keys that order tagged keys as the sort with keys and tie orders the records."""
+    result, position = [], 0
     for key in keys:
-        column = records[:, key.position:key.position + key.length]
-        if key.type != "char":
-            column = column[:, ::-1].copy()  # most significant byte first
-            if key.type == "int":
-                column[:, 0] ^= 0x80  # negative numbers below positive ones
-        if key.direction == "desc":
-            column = ~column
-        columns.append(column)
-    index = np.asarray(indices, dtype=np.uint64)
-    if tie == "reverse":
-        index = ~index
-    columns.append(index.astype(">u8").view(np.uint8).reshape(-1, INDEX_BYTES))
-    joined = np.ascontiguousarray(np.concatenate(columns, axis=1))
-    return joined.view(f"S{joined.shape[1]}").ravel()
+        result.append(fixrec.Key(position, key.length, key.type, key.direction))
+        position += key.length
+    result.append(fixrec.Key(position, INDEX_BYTES, "uint", "desc" if tie == "reverse" else "asc"))
+    return result
+
+
+def partitions_of(tagged, boundaries, keys, tie):
+    """For each tagged key, the number of boundaries at or before it in the sort's order:
+    the partition its record belongs to."""
+    both = np.concatenate([boundaries, tagged])
+    # Stable, boundaries first: a record equal to a boundary (the very record the boundary
+    # was drawn from) counts that boundary as before it.
+    order = fixrec.argsort(both, tagged_order_keys(keys, tie), record_length=both.shape[1])
+    is_boundary = order < len(boundaries)
+    passed = np.cumsum(is_boundary)
+    partition = np.empty(len(tagged), dtype=np.intp)
+    partition[order[~is_boundary] - len(boundaries)] = passed[~is_boundary]
+    return partition
 
 
 def read_records(path, record_length, first, count):
@@ -54,7 +65,7 @@ def read_records(path, record_length, first, count):
 
 
 def sample_keys(path, record_length, record_count, keys, tie, size, seed=0):
-    """Composite keys of up to size records drawn from the whole file, sorted."""
+    """Tagged keys of up to size records drawn from the whole file, in the sort's order."""
     rng = np.random.default_rng(seed)
     picks = np.arange(record_count) if size >= record_count else np.sort(
         rng.choice(record_count, size, replace=False))
@@ -63,7 +74,9 @@ def sample_keys(path, record_length, record_count, keys, tie, size, seed=0):
         for row, index in enumerate(picks):
             data = os.pread(file.fileno(), record_length, int(index) * record_length)
             records[row] = np.frombuffer(data, dtype=np.uint8)
-    return np.sort(composite_keys(records, picks, keys, tie))
+    tagged = tagged_keys(records, picks, keys)
+    return tagged[fixrec.argsort(tagged, tagged_order_keys(keys, tie),
+                                 record_length=tagged.shape[1])]
 
 
 def split_chunk(name, path, record_length, first, count, keys, tie, boundaries):
@@ -71,8 +84,8 @@ def split_chunk(name, path, record_length, first, count, keys, tie, boundaries):
     of one uint8 array per partition, records in file order."""
     try:
         records = read_records(path, record_length, first, count)
-        partition = np.searchsorted(boundaries, composite_keys(records, np.arange(first, first + count), keys, tie),
-                                    side="right")
+        partition = partitions_of(tagged_keys(records, np.arange(first, first + count), keys),
+                                  boundaries, keys, tie)
         grouped = records[np.argsort(partition, kind="stable")]
         ends = np.cumsum(np.bincount(partition, minlength=len(boundaries) + 1))
         starts = np.concatenate([[0], ends[:-1]])

@@ -35,12 +35,32 @@ def skewed_records(n=6000, seed=6):
     return records
 
 
+def typed_records(n=5000, seed=7):
+    """24-byte records with a big-endian float (NaNs of both signs, signed zeros,
+    infinities), a packed decimal of 3 bytes (both zero signs) and a time (NaT) among few
+    values each."""
+    rng = np.random.default_rng(seed)
+    records = rng.integers(0, 256, (n, 24), dtype=np.uint8)
+    floats = np.array([np.nan, -np.nan, 0.0, -0.0, np.inf, -np.inf, 5e-324, 1.5], ">f8")
+    records[:, 0:8] = floats[rng.integers(0, len(floats), n)].view(np.uint8).reshape(n, 8)
+    packed = [bytes.fromhex(h) for h in ("00000C", "00000D", "99999D", "12345F", "00001C")]
+    records[:, 8:11] = np.frombuffer(b"".join(packed), np.uint8).reshape(-1, 3)[
+        rng.integers(0, len(packed), n)]
+    times = np.array([np.iinfo(np.int64).min, -1, 0, 86400], "<i8")
+    records[:, 11:19] = times[rng.integers(0, len(times), n)].view(np.uint8).reshape(n, 8)
+    return records
+
+
+TYPED_KEYS = ["0,8,float-be,desc", "8,3,packed", "11,8,time"]
+
 CASES = [  # (records, keys, tie, partitions)
     pytest.param(mixed_records, MIXED_KEYS, "input", 4, id="mixed-input"),
     pytest.param(mixed_records, MIXED_KEYS, "reverse", 3, id="mixed-reverse"),
     pytest.param(skewed_records, ["0,4,uint"], "input", 5, id="skewed-input"),
     pytest.param(skewed_records, ["0,4,uint,desc", "8,1,int"], "reverse", None,
                  id="skewed-reverse-default-partitions"),
+    pytest.param(typed_records, TYPED_KEYS, "input", 4, id="float-packed-time-input"),
+    pytest.param(typed_records, TYPED_KEYS[::-1], "reverse", 3, id="time-packed-float-reverse"),
 ]
 
 
@@ -74,7 +94,8 @@ REFUSED = [  # (input name, record length, keys, error, message)
     pytest.param(".", 24, MIXED_KEYS, IsADirectoryError, "", id="folder as input"),
     pytest.param("in.dat", 25, MIXED_KEYS, ValueError, "not a whole number of 25-byte",
                  id="partial record"),
-    pytest.param("in.dat", 24, ["0,3,text"], ValueError, "key type 'text'", id="bad key type"),
+    pytest.param("in.dat", 24, ["0,3,text"], ValueError, "bad key '0,3,text': the type 'text'",
+                 id="bad key type"),
     pytest.param("in.dat", 24, ["0,3"], ValueError, "POSITION,LENGTH,TYPE", id="short key text"),
     pytest.param("in.dat", 24, ["0,2,char", "20,5,uint"], ValueError,
                  r"key 2 \(20,5,uint,asc\): bytes 20 to 24 run past the end of the 24-byte "

@@ -90,3 +90,35 @@ def test_empty_table_and_wrong_keys():
     assert raised.value.text == "キーの位置がレコードの長さよりはみ出ている！"
     with pytest.raises(TypeError, match="bytes key"):
         fixrec.HashIndex(random_table(3), "s8").find("k1")
+
+
+HARD_FLOATS = [0.0, -0.0, np.nan, -np.nan, np.inf, -np.inf, 5e-324, -5e-324, 1e-40, 0.1, 3.0,
+               65504.0, 1e300]
+FLOAT_KEYS = [0.0, -0.0, np.nan, -np.nan, np.inf, -np.inf, 5e-324, 1e-40, 0.1, 3, np.float32(0.1),
+              65504.0, 1e300, 10**400, True]
+
+
+@pytest.mark.parametrize("dtype", ["<f2", ">f2", "<f4", ">f4", "<f8", ">f8"])
+def test_float_fields_match_as_numpys_equality(dtype):
+    a = np.zeros(2 * len(HARD_FLOATS), [("pad", "u1"), ("x", dtype)])
+    with np.errstate(over="ignore", under="ignore"):
+        a["x"] = HARD_FLOATS * 2
+    with fixrec.HashIndex(a, "x") as index:
+        for key in FLOAT_KEYS:
+            with np.errstate(over="ignore"):
+                expected = np.flatnonzero(a["x"] == key)
+            assert np.array_equal(index.find(key), expected), key
+
+
+def test_raw_float_and_big_endian_keys():
+    values = np.array([0.0, -0.0, np.nan, 2.5], ">f4")
+    ids = np.array([1, -1, 256, 1], ">i2")
+    records = bytearray(np.rec.fromarrays([values, ids], names="v,i").tobytes())
+    with fixrec.HashIndex(records, fixrec.Key(0, 4, "float-be"), record_length=6) as index:
+        assert list(index.find(0.0)) == [0, 1]
+        assert list(index.find(np.nan)) == []
+        assert list(index.find(2.5)) == [3]
+    with fixrec.HashIndex(records, fixrec.Key(4, 2, "int-be"), record_length=6) as index:
+        assert list(index.find(1)) == [0, 3]
+        assert list(index.find(-1)) == [1]
+        assert list(index.find(1 << 20)) == []

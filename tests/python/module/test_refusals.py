@@ -7,12 +7,12 @@ import fixrec
 from conftest import random_table
 
 REFUSED_FIELDS = [  # (dtype of field "f", words the message must hold)
-    ("<f8", "floating-point"),
-    (">i4", "big-endian"),
-    ("<U3", "unicode"),
+    ("<c8", "complex"),
+    ("g", "floating-point number of 16 bytes"),
     ("O", "object"),
     ([("x", "<i4")], "nested record"),
-    ("<M8[s]", "date"),
+    (">M8[s]", "date and time"),
+    (">m8[s]", "time span"),
     (("<i4", (2,)), "subarray"),
 ]
 
@@ -27,6 +27,17 @@ def test_fields_fixrec_cannot_order_raise_type_error(dtype, reason):
         with pytest.raises(TypeError, match=rf"field 'f' has type .*{reason}"):
             call()
     assert np.array_equal(a["ok"], before["ok"])
+
+
+# Fields that sort, but whose values NumPy's == does not match by their bytes.
+UNMATCHED_FIELDS = [("<U3", "unicode"), ("<M8[s]", "date"), ("<m8[s]", "time span")]
+
+
+@pytest.mark.parametrize("dtype,reason", UNMATCHED_FIELDS, ids=[r for _, r in UNMATCHED_FIELDS])
+def test_fields_the_index_cannot_match_raise_type_error(dtype, reason):
+    a = np.zeros(4, [("f", dtype)])
+    with pytest.raises(TypeError, match=rf"field 'f' has type .*{reason}"):
+        fixrec.HashIndex(a, "f")
 
 
 BAD_ARGUMENTS = [  # (call on the table t, exception, message) — reason in the id
