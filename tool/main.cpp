@@ -2,10 +2,12 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
-#include "filesort/cleanup.h"
+#include "common/removal_on_signals.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
 #include "tool/command_line.h"
@@ -21,8 +23,11 @@ int Run(const fixrec::tool::Command& command) {
   using fixrec::tool::CommandKind;
   switch (command.kind) {
     case CommandKind::kHelp:
-      std::fputs(fixrec::tool::kUsageText, stdout);
-      return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+      if (std::fputs(fixrec::tool::kUsageText, stdout) < 0 || std::fflush(stdout) != 0) {
+        throw fixrec::filesort::FileError(std::string("cannot write standard output: ") +
+                                          std::strerror(errno));
+      }
+      return kExitOk;
     case CommandKind::kSort:
       fixrec::filesort::SortFiles(command.settings);
       return kExitOk;
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
   // Large blocks come straight from the system and go straight back, so freed memory
   // never lingers in the allocator's heaps and the memory limit holds for the process.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-  fixrec::filesort::InstallCleanupHandlers();
+  fixrec::InstallRemovalOnSignals("fixrec");
   fixrec::tool::Command command;
   try {
     command = fixrec::tool::ParseCommandLine(argc, argv, fixrec::tool::MachineDefaults());
