@@ -3,9 +3,6 @@
 //   fixrec-demo                 the desktop program (when built with its GUI)
 //   fixrec-demo report [...]    the terminal mode: both demo windows without a display
 //   fixrec-demo --help          this overview
-#include <signal.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -13,7 +10,7 @@
 #include <vector>
 
 #include "app/cli/report.h"
-#include "table/listing_file.h"
+#include "common/removal_on_signals.h"
 
 #ifdef FIXREC_WITH_GUI
 #include "app/qt/desktop_program.h"
@@ -33,26 +30,6 @@ bool HasDisplay() {
 }
 #endif
 
-// Ctrl-C, a hang-up or a request to terminate ends the program as before, but without leaving
-// the unfinished file of a listing behind.
-extern "C" void EndOnSignal(int signalNumber) {
-  fixrec::RemoveListingInProgress();
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
-}
-
-void RemovePartialListingsOnSignals() {
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction current {};
-    ::sigaction(signalNumber, nullptr, &current);
-    if (current.sa_handler == SIG_IGN) continue;  // keep a signal ignored as nohup asked
-    struct sigaction action {};
-    action.sa_handler = EndOnSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signalNumber, &action, nullptr);
-  }
-}
-
 constexpr std::string_view Overview = R"(Usage: fixrec-demo [command]
 
 Demonstrates and measures the fixrec sort and search libraries.
@@ -68,7 +45,7 @@ Commands:
 }  // namespace
 
 int main(int argc, char** argv) {
-  RemovePartialListingsOnSignals();
+  fixrec::InstallRemovalOnSignals("fixrec-demo");
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty() && arguments[0] == "report") {
     return fixrec::cli::RunReportCommand({arguments.begin() + 1, arguments.end()}, std::cout,
@@ -76,7 +53,7 @@ int main(int argc, char** argv) {
   }
   if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
     std::cout << Overview;
-    return 0;
+    return fixrec::cli::EndWithOutputFlushed(std::cout, std::cerr, "fixrec-demo", 0);
   }
 #ifdef FIXREC_WITH_GUI
   if (arguments.size() == 2 && arguments[0] == "view") {

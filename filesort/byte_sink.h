@@ -1,8 +1,7 @@
 // Destinations of records (the output file, the run store) and the writer in front of
 // them.
-#pragma once
-
-#include <sys/uio.h>
+#ifndef FIXREC_FILESORT_BYTE_SINK_H_
+#define FIXREC_FILESORT_BYTE_SINK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,34 +10,31 @@
 
 namespace fixrec::filesort {
 
-// Where merged records go. Writes take lists of pieces (iovec) so that records are copied
-// by the system straight from where they lie.
+// Where merged records go. Throws FileError when a write fails.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  // Appends the pieces, `bytes` in all; `pieces` may be changed.
-  virtual void Append(iovec* pieces, int count, size_t bytes) = 0;
+  // Appends `bytes` bytes.
+  virtual void Append(const uint8_t* data, size_t bytes) = 0;
   // Reserves `bytes` at the end for WriteAt and returns their offset, or -1 when the sink
   // can only be appended to (a pipe, a terminal).
   virtual int64_t Reserve(uint64_t bytes) = 0;
-  // Writes the pieces at offset inside a reserved range; threads may write disjoint
-  // ranges at once. `pieces` may be changed.
-  virtual void WriteAt(iovec* pieces, int count, int64_t offset) = 0;
+  // Writes at offset inside a reserved range; threads may write disjoint ranges at once.
+  virtual void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) = 0;
 };
 
 // Copies records into a buffer of its own and hands the buffer to the sink when it is
-// full or on Flush. One large write costs the system far less than a gathering write of
-// many record-sized pieces.
-class GatherWriter {
+// full or on Flush: one large write costs the system far less than many small ones.
+class RecordWriter {
  public:
   // offset < 0: append; else write from offset on (a range reserved by the caller).
-  GatherWriter(ByteSink& sink, size_t bufferBytes, int64_t offset = -1)
+  RecordWriter(ByteSink& sink, size_t bufferBytes, int64_t offset = -1)
       : sink_(sink), offset_(offset), capacity_(bufferBytes), buffer_(new uint8_t[bufferBytes]) {}
   void Put(const uint8_t* record, size_t length) {
     if (used_ + length > capacity_) {
       Flush();
       if (length > capacity_) {  // a record larger than the buffer goes on its own
-        Send(const_cast<uint8_t*>(record), length);
+        Send(record, length);
         return;
       }
     }
@@ -51,12 +47,11 @@ class GatherWriter {
   }
 
  private:
-  void Send(uint8_t* data, size_t bytes) {
-    iovec piece{data, bytes};
+  void Send(const uint8_t* data, size_t bytes) {
     if (offset_ < 0) {
-      sink_.Append(&piece, 1, bytes);
+      sink_.Append(data, bytes);
     } else {
-      sink_.WriteAt(&piece, 1, offset_);
+      sink_.WriteAt(data, bytes, offset_);
       offset_ += static_cast<int64_t>(bytes);
     }
   }
@@ -69,3 +64,5 @@ class GatherWriter {
 };
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_BYTE_SINK_H_

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "common/removal_on_signals.h"
+#include "common/whole_file.h"
 #include "filesort/file_error.h"
 
 namespace fixrec::filesort {
@@ -14,52 +16,11 @@ namespace {
 constexpr size_t kLargestTransfer = size_t{1} << 30;
 }  // namespace
 
-void WriteAll(int fd, const uint8_t* data, size_t bytes, const std::string& path) {
-  while (bytes > 0) {
-    const ssize_t written = write(fd, data, bytes < kLargestTransfer ? bytes : kLargestTransfer);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      ThrowSystemError("cannot write", path);
-    }
-    data += written;
-    bytes -= static_cast<size_t>(written);
-  }
-}
-
-void WriteAllAt(int fd, const uint8_t* data, size_t bytes, uint64_t offset,
-                const std::string& path) {
-  while (bytes > 0) {
-    const ssize_t written = pwrite(fd, data, bytes < kLargestTransfer ? bytes : kLargestTransfer,
-                                   static_cast<off_t>(offset));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      ThrowSystemError("cannot write", path);
-    }
-    data += written;
-    offset += static_cast<uint64_t>(written);
-    bytes -= static_cast<size_t>(written);
-  }
-}
-
-void WriteGatherAll(int fd, iovec* pieces, int count, int64_t offset, const std::string& path) {
-  while (count > 0) {
-    const ssize_t written =
-        offset < 0 ? writev(fd, pieces, count) : pwritev(fd, pieces, count, offset);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      ThrowSystemError("cannot write", path);
-    }
-    if (offset >= 0) offset += written;
-    auto left = static_cast<size_t>(written);
-    while (count > 0 && left >= pieces->iov_len) {
-      left -= pieces->iov_len;
-      ++pieces;
-      --count;
-    }
-    if (count > 0) {
-      pieces->iov_base = static_cast<uint8_t*>(pieces->iov_base) + left;
-      pieces->iov_len -= left;
-    }
+void WriteOrThrow(int fd, const uint8_t* data, size_t bytes, int64_t offset,
+                  const std::string& path) {
+  if (const int error = WriteFully(fd, data, bytes, offset)) {
+    errno = error;
+    ThrowSystemError("cannot write", path);
   }
 }
 
@@ -132,10 +93,14 @@ MappedWindow::MappedWindow(int fd, uint64_t offset, size_t bytes, const std::str
     ThrowSystemError("cannot map", path);
   }
   data_ = static_cast<const uint8_t*>(mapping_) + (offset - start);
+  // A file that shrinks under the mapping ends the process on SIGBUS with this name.
+  SetMappedFileName(path);
 }
 
 MappedWindow::~MappedWindow() {
-  if (mapping_ != nullptr) munmap(mapping_, mappedBytes_);
+  if (mapping_ == nullptr) return;
+  SetMappedFileName("");
+  munmap(mapping_, mappedBytes_);
 }
 
 }  // namespace fixrec::filesort

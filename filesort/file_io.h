@@ -3,7 +3,6 @@
 #pragma once
 
 #include <sys/types.h>
-#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,17 +10,9 @@
 
 namespace fixrec::filesort {
 
-// Writes all bytes at the descriptor's position.
-void WriteAll(int fd, const uint8_t* data, size_t bytes, const std::string& path);
-
-// Writes all bytes at offset.
-void WriteAllAt(int fd, const uint8_t* data, size_t bytes, uint64_t offset,
-                const std::string& path);
-
-// Writes all pieces, at the descriptor's position (offset < 0) or at offset; `pieces` is
-// changed on the way.
-void WriteGatherAll(int fd, struct iovec* pieces, int count, int64_t offset,
-                    const std::string& path);
+// Writes all bytes at offset, or at the descriptor's position when offset < 0.
+void WriteOrThrow(int fd, const uint8_t* data, size_t bytes, int64_t offset,
+                  const std::string& path);
 
 // Reads until `bytes` are read or the end of the file; returns the number read.
 size_t ReadUpTo(int fd, uint8_t* data, size_t bytes, const std::string& path);

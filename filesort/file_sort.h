@@ -12,10 +12,13 @@
 // keeps its place among equal records exactly as one stable (or exactly reversed) sort of
 // the whole input would give it. Record counts are 64-bit throughout.
 //
-// The output replaces its file atomically (output_file.h); temporary files are removed on
-// success, failure and SIGINT/SIGTERM. Every failure throws FileError with the message for
-// the user, after which nothing has been written to the output path.
-#pragma once
+// The output is written whole or not at all (common/whole_file.h, output_file.h); temporary
+// files are removed on success, failure and the signals of common/removal_on_signals.h.
+// Every failure throws FileError with the message for the user, after which nothing has
+// been written to the output path (unless it was being written in place; the message then
+// says so).
+#ifndef FIXREC_FILESORT_FILE_SORT_H_
+#define FIXREC_FILESORT_FILE_SORT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +40,7 @@ struct SortSettings {
   std::vector<std::string> inputs;  // "-" or none: standard input
   std::string output;               // "-" or empty: standard output
   bool showProgress = false;        // progress lines on standard error
+  bool sync = true;                 // the output reaches the disk before it takes its name
 };
 
 void SortFiles(const SortSettings& settings);
@@ -52,3 +56,5 @@ void MergeFiles(const SortSettings& settings);
 std::optional<uint64_t> FindFirstOutOfOrder(const SortSettings& settings);
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_FILE_SORT_H_

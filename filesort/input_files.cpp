@@ -17,6 +17,19 @@ void ThrowPartialRecord(const std::string& name, uint64_t size, size_t recordLen
                   " (" + std::to_string(size % recordLength) + " bytes left over)");
 }
 
+void CheckUnchanged(const InputFile& input, uint64_t bytes, bool atEnd) {
+  if (!input.size) return;
+  struct stat info {};
+  const uint64_t now =
+      fstat(input.fd, &info) == 0 && static_cast<uint64_t>(info.st_size) > input.start
+          ? static_cast<uint64_t>(info.st_size) - input.start
+          : 0;
+  if (now >= bytes && (!atEnd || bytes == *input.size)) return;
+  throw FileError("'" + input.name + "': input changed while it was read (" +
+                  std::to_string(*input.size) + " bytes when opened, " + std::to_string(now) +
+                  " now)");
+}
+
 InputFile OpenInput(const std::string& path, size_t recordLength) {
   InputFile input;
   input.name = DisplayName(path);
@@ -36,7 +49,8 @@ InputFile OpenInput(const std::string& path, size_t recordLength) {
   if (S_ISREG(info.st_mode)) {
     // Standard input may be a file read from its current position.
     const off_t position = lseek(input.fd, 0, SEEK_CUR);
-    input.size = static_cast<uint64_t>(info.st_size - (position > 0 ? position : 0));
+    input.start = static_cast<uint64_t>(position > 0 ? position : 0);
+    input.size = static_cast<uint64_t>(info.st_size) - input.start;
     if (*input.size % recordLength != 0) ThrowPartialRecord(input.name, *input.size, recordLength);
   }
   return input;
@@ -59,6 +73,7 @@ size_t InputSet::ReadBytes(uint8_t* dest, size_t bytes) {
     total += got;
     currentBytes_ += got;
     if (total < bytes) {  // this input has ended
+      CheckUnchanged(input, currentBytes_, true);
       if (currentBytes_ % recordLength_ != 0) {
         ThrowPartialRecord(input.name, currentBytes_, recordLength_);
       }

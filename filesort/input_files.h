@@ -17,7 +17,14 @@ struct InputFile {
   FileDescriptor file;           // invalid for standard input
   int fd = -1;                   // file or standard input
   std::optional<uint64_t> size;  // known for regular files
+  uint64_t start = 0;            // where reading began (standard input may be a file read
+                                 // from its current position)
 };
+
+// For an input of known size, throws FileError "'NAME': input changed while it was read
+// (S bytes when opened, T now)" unless the file still holds `bytes` bytes from where
+// reading began and, atEnd (all of it was read), `bytes` is its size when opened.
+void CheckUnchanged(const InputFile& input, uint64_t bytes, bool atEnd);
 
 // Opens an input and, when its size is known, checks that it holds whole records.
 // Throws FileError naming the path: cannot open, or "size N bytes is not a multiple of

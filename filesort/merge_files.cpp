@@ -20,7 +20,7 @@ void MergeInputs(std::vector<InputFile>& inputs, size_t first, size_t count,
                  ByteSink& sink, Progress& progress) {
   const size_t each = plan.RunBuffer(count, settings.recordLength);
   WorkBuffer buffers = AllocateBuffer(count * each, "the merge buffers");
-  GatherWriter writer(sink, plan.writeBuffer);
+  RecordWriter writer(sink, plan.writeBuffer);
   std::vector<RecordCursor> cursors;
   for (size_t i = 0; i < count; ++i) {
     InputFile& input = inputs[first + i];
@@ -44,7 +44,15 @@ void MergeFiles(const SortSettings& settings) {
   for (const std::string& path : settings.inputs) {
     inputs.push_back(OpenInput(path, settings.recordLength));
   }
-  OutputFile output(settings.output);
+  OutputFile output(settings.output, settings.sync);
+  for (const InputFile& input : inputs) {
+    // A merge writes while it reads: an input that is also the output written in place
+    // would be overwritten before it is read.
+    if (output.WritesInto(input.fd)) {
+      throw FileError("cannot merge into '" + output.path() + "' in place: it is also an input (" +
+                      "its folder may not be written); write the output elsewhere");
+    }
+  }
   Progress progress(settings.showProgress);
   const MemoryPlan plan = PlanMemory(DataBudget(settings.memoryLimit), settings.recordLength, 0, 1);
 

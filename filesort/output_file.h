@@ -1,16 +1,14 @@
-// The output of a sort or merge, replaced atomically.
-//
-// For a path that names a regular file, or nothing yet, the data goes into a temporary
-// file in the same folder ("." + name + ".fixrec-XXXXXX"), which Commit renames over the
-// path; until then the path keeps its old content, so a failure never leaves a truncated
-// output and the output may be one of the inputs. Standard output ("-" or an empty path)
-// and paths that name devices or pipes are written directly.
-#pragma once
+// The output of a sort or merge: written whole or not at all (common/whole_file.h says what
+// that promises, and when the file is written in place instead). Standard output ("-" or an
+// empty path) and paths that name devices or pipes are written directly.
+#ifndef FIXREC_FILESORT_OUTPUT_FILE_H_
+#define FIXREC_FILESORT_OUTPUT_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "common/whole_file.h"
 #include "filesort/byte_sink.h"
 #include "filesort/file_io.h"
 
@@ -18,34 +16,38 @@ namespace fixrec::filesort {
 
 class OutputFile : public ByteSink {
  public:
-  // Creates the temporary file (or opens the direct target). Throws FileError, e.g. when
-  // the folder does not exist or is not writable. The temporary file is registered for
-  // removal on SIGINT/SIGTERM (see cleanup.h).
-  explicit OutputFile(const std::string& path);
-  // Removes the temporary file unless Commit succeeded.
-  ~OutputFile();
+  // Makes the new file (or opens the direct target). Throws FileError, e.g. when the folder
+  // does not exist or the path may not be written. With sync, Commit writes the file to
+  // the disk before it takes its name.
+  explicit OutputFile(const std::string& path, bool sync = true);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  void Append(iovec* pieces, int count, size_t bytes) override;
+  void Append(const uint8_t* data, size_t bytes) override;
   int64_t Reserve(uint64_t bytes) override;
-  void WriteAt(iovec* pieces, int count, int64_t offset) override;
-  // Completes the output: gives the temporary file the old file's permissions (or the
-  // default ones), closes it and renames it over the path. Throws FileError.
+  void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override;
+  // Completes the output: see WholeFile::Commit. Throws FileError.
   void Commit();
 
+  // True when the output is written into the file that is open as `fd` (an input that is
+  // also the output, written in place): that input must be read whole before the output is
+  // written, and never through a mapping.
+  bool WritesInto(int fd) const { return file_.InPlaceOver(fd); }
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;       // as the user gave it (for messages)
-  std::string target_;     // where the result goes (symbolic links resolved)
-  std::string temporary_;  // empty when written directly
-  FileDescriptor file_;
-  int fd_ = -1;        // file_ or standard output
-  unsigned mode_ = 0;  // permissions for the finished file
-  uint64_t size_ = 0;  // bytes written to the temporary file
-  int cleanupSlot_ = -1;
-  bool committed_ = false;
+  void Write(const uint8_t* data, size_t bytes, int64_t offset);
+  [[noreturn]] void Fail(const WholeFile::Failure& failure) const;
+
+  std::string path_;  // as the user gave it (for messages)
+  bool direct_ = false;
+  bool sync_;
+  WholeFile file_;
+  FileDescriptor device_;  // a device or pipe written directly
+  int fd_ = -1;            // where the bytes go
+  uint64_t size_ = 0;      // bytes written to the file
 };
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_OUTPUT_FILE_H_

@@ -30,7 +30,7 @@ class PieceSources : public MergeSources {
       cursors.push_back(
           RecordCursor::InOrder(piece.records, piece.order + from[j], to[j] - from[j], length_));
     }
-    GatherWriter writer(sink, writeBuffer_, offset);
+    RecordWriter writer(sink, writeBuffer_, offset);
     MergeRecords(cursors, order_, laterFirst_, length_, writer, onProgress);
   }
 

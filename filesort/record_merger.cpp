@@ -183,7 +183,7 @@ constexpr uint64_t kProgressEvery = 1 << 16;
 }  // namespace
 
 void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
-                  size_t recordLength, GatherWriter& writer,
+                  size_t recordLength, RecordWriter& writer,
                   const std::function<void(uint64_t)>& onProgress) {
   if (cursors.empty()) return;
   LoserTree tree(cursors, order, laterFirst);

@@ -77,7 +77,7 @@ class RecordCursor {
 // The writer is flushed before a cursor refills its buffer, so records are written from
 // where they lie.
 void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
-                  size_t recordLength, GatherWriter& writer,
+                  size_t recordLength, RecordWriter& writer,
                   const std::function<void(uint64_t)>& onProgress = {});
 
 }  // namespace fixrec::filesort

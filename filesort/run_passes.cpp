@@ -42,7 +42,7 @@ class RunSources : public MergeSources {
           store_.fd(), run(r).offset + from[r] * length, to[r] - from[r], length,
           buffers.get() + r * runBuffer, runBuffer, store_.name(), true));
     }
-    GatherWriter writer(sink, plan_.writeBuffer, offset);
+    RecordWriter writer(sink, plan_.writeBuffer, offset);
     MergeRecords(cursors, order_, settings_.tieOrder == SORT_TIE_REVERSE_ORDER, length, writer,
                  onProgress);
   }

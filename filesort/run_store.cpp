@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "filesort/cleanup.h"
+#include "common/removal_on_signals.h"
 #include "filesort/file_error.h"
 
 namespace fixrec::filesort {
@@ -15,14 +15,14 @@ RunStore::RunStore(const std::string& folder, size_t recordLength) : recordLengt
   // Registered for the short time it has a name, in case a signal arrives just then.
   file_ = FileDescriptor(mkostemp(pattern.data(), O_CLOEXEC));
   if (file_.get() < 0) ThrowSystemError("cannot create a temporary file in", folder);
-  const int slot = RegisterCleanupPath(pattern);
+  const int slot = RegisterRemovalOnSignal(pattern);
   unlink(pattern.c_str());
-  UnregisterCleanupPath(slot);
+  UnregisterRemovalOnSignal(slot);
   name_ = pattern;
 }
 
-void RunStore::Append(iovec* pieces, int count, size_t bytes) {
-  WriteGatherAll(file_.get(), pieces, count, static_cast<int64_t>(size_), name_);
+void RunStore::Append(const uint8_t* data, size_t bytes) {
+  WriteOrThrow(file_.get(), data, bytes, static_cast<int64_t>(size_), name_);
   size_ += bytes;
 }
 
@@ -32,8 +32,8 @@ int64_t RunStore::Reserve(uint64_t bytes) {
   return offset;
 }
 
-void RunStore::WriteAt(iovec* pieces, int count, int64_t offset) {
-  WriteGatherAll(file_.get(), pieces, count, offset, name_);
+void RunStore::WriteAt(const uint8_t* data, size_t bytes, int64_t offset) {
+  WriteOrThrow(file_.get(), data, bytes, offset, name_);
 }
 
 void RunStore::EndRun() {

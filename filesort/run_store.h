@@ -28,9 +28,9 @@ class RunStore : public ByteSink {
   RunStore(const std::string& folder, size_t recordLength);
 
   // Append, Reserve and WriteAt add to the run being written.
-  void Append(iovec* pieces, int count, size_t bytes) override;
+  void Append(const uint8_t* data, size_t bytes) override;
   int64_t Reserve(uint64_t bytes) override;
-  void WriteAt(iovec* pieces, int count, int64_t offset) override;
+  void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override;
   // Ends the run being written (an empty run is not kept).
   void EndRun();
   // Forgets every run and empties the file, to be written again.

@@ -77,7 +77,7 @@ struct BlockSorter {
     RunOnThreads(pieces.size(), settings.threads, [&](size_t p) {
       const Piece& piece = pieces[p];
       CheckStatus(SortPiece(piece), piece.count);
-      GatherWriter writer(runs, writeBuffer, offsets[p]);
+      RecordWriter writer(runs, writeBuffer, offsets[p]);
       for (RecordCursor cursor =
                RecordCursor::InOrder(piece.records, piece.order, piece.count, length);
            cursor.current() != nullptr; cursor.Advance()) {
@@ -125,12 +125,15 @@ WorkBuffer AllocateBlock(size_t& records, size_t length) {
 
 // Where the records of one block come from: read into a buffer of ours, or, for a single
 // regular input, a window mapped from the file (the records are only read), which spares
-// the copy and the clearing of fresh memory.
+// the copy and the clearing of fresh memory. An input that the output is written into in
+// place is read, never mapped: the output's first write would pull the pages from under
+// the mapping.
 class BlockSource {
  public:
-  BlockSource(InputSet& inputs, size_t recordLength, size_t blockRecords)
+  BlockSource(InputSet& inputs, size_t recordLength, size_t blockRecords, const OutputFile& output)
       : inputs_(inputs), length_(recordLength), blockRecords_(blockRecords) {
     file_ = inputs.OnlyRegularFile();
+    if (file_ != nullptr && output.WritesInto(file_->fd)) file_ = nullptr;
     if (file_ == nullptr) {
       buffer_ = AllocateBlock(blockRecords_, length_);
     } else {
@@ -146,6 +149,7 @@ class BlockSource {
     window_.reset();
     const size_t count = static_cast<size_t>(std::min<uint64_t>(remaining_, blockRecords_));
     if (count == 0) return {nullptr, 0};
+    CheckUnchanged(*file_, offset_ + count * length_, false);
     window_.emplace(file_->fd, offset_, count * length_, file_->name);
     offset_ += count * length_;
     remaining_ -= count;
@@ -176,7 +180,7 @@ void SortFiles(const SortSettings& settings) {
   const size_t length = settings.recordLength;
   const BlockSorter sorter(settings);
   InputSet inputs(settings.inputs, length);
-  OutputFile output(settings.output);
+  OutputFile output(settings.output, settings.sync);
   Progress progress(settings.showProgress);
   const MemoryPlan plan = PlanMemory(DataBudget(settings.memoryLimit), length,
                                      sorter.WorkPerRecord(), settings.threads);
@@ -185,7 +189,7 @@ void SortFiles(const SortSettings& settings) {
   if (const auto known = inputs.KnownTotalBytes()) {
     blockRecords = static_cast<size_t>(std::min<uint64_t>(blockRecords, *known / length));
   }
-  BlockSource source(inputs, length, blockRecords);
+  BlockSource source(inputs, length, blockRecords, output);
   WorkBuffer order = AllocateBuffer(std::max<size_t>(source.blockRecords(), 1) * sizeof(int32_t),
                                     "the sorted order");
 

@@ -136,14 +136,9 @@ class RecordTailKeys {
     return tail_.CompareToImage(RecordAt(entries_[i].index), pivot.image) < 0;
   }
   void Exchange(size_t i, size_t j) { std::swap(entries_[i], entries_[j]); }
-  // Packs the indices to the front of the entries' own memory: index p lands at byte 4p,
-  // never beyond entry p, which has been read by then.
+  // The sorted indices, packed into the entries' own memory.
   uint32_t* Indices(size_t count) {
-    auto* indices = reinterpret_cast<uint32_t*>(entries_);
-    for (size_t p = 0; p < count; ++p) {
-      Store32(reinterpret_cast<uint8_t*>(entries_) + 4 * p, entries_[p].index);
-    }
-    return indices;
+    return PackIndicesInPlace(entries_, count, [](const Entry& e) { return e.index; });
   }
 
  private:

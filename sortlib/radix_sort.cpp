@@ -380,12 +380,8 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, SortedInd
   order.Sort();
   second.reset();
 
-  // The indices packed to the front of the entries' own memory: index p lands at byte 4p,
-  // never beyond entry p, which has been read by then.
-  for (size_t p = 0; p < count; ++p) {
-    Store32(first.get() + 4 * p, static_cast<uint32_t>(RecordIndex(entries[p])));
-  }
-  sorted.indices = reinterpret_cast<uint32_t*>(first.get());
+  sorted.indices =
+      PackIndicesInPlace(entries, count, [](const Entry& e) { return RecordIndex(e); });
   sorted.area = std::move(first);
   return SORT_OK;
 }

@@ -20,6 +20,18 @@ struct SortedIndices {
 int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
                           SortedIndices& sorted);
 
+// Packs indexOf(entries[p]) for p in [0, count) as 32-bit indices to the front of the
+// entries' own memory and returns them: index p lands at byte 4p, never beyond entry p
+// (entries are at least 4 bytes), which has been read by then.
+template <typename Entry, typename IndexOf>
+uint32_t* PackIndicesInPlace(Entry* entries, size_t count, IndexOf indexOf) {
+  static_assert(sizeof(Entry) >= 4);
+  auto* bytes = reinterpret_cast<uint8_t*>(entries);
+  for (size_t p = 0; p < count; ++p)
+    Store32(bytes + 4 * p, static_cast<uint32_t>(indexOf(entries[p])));
+  return reinterpret_cast<uint32_t*>(entries);
+}
+
 }  // namespace fixrec::sort
 
 #endif  // FIXREC_SORTLIB_SORTED_INDICES_H

@@ -65,8 +65,6 @@ void DuplicateFields(RandomSource& source, uint8_t* table, uint32_t recordCount,
 
 }  // namespace
 
-void FreeDeleter::operator()(void* memory) const { std::free(memory); }
-
 void FillRandomPermutation(RandomSource& source, int32_t* perm, int32_t n) {
   for (int32_t i = 0; i < n; ++i) perm[i] = i;
   for (int32_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/free_deleter.h"
 #include "table/random_source.h"
 #include "table/table_block.h"
 #include "table/table_record.h"
@@ -22,9 +23,6 @@ inline constexpr int32_t MaxRecordCount = 199999;
 // swaps perm[i] with perm[i + NextRandom32() % (n - i)]. Draws 4 values per element.
 void FillRandomPermutation(RandomSource& source, int32_t* perm, int32_t n);
 
-struct FreeDeleter {
-  void operator()(void* memory) const;
-};
 using PermutationArray = std::unique_ptr<int32_t[], FreeDeleter>;
 
 // A newly allocated random permutation of 0 .. n-1, owned by the caller; null (and nothing

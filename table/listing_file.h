@@ -17,21 +17,18 @@ inline constexpr const char* BubbleListingFile = "BubleDump.txt";
 
 enum class ListingFileStatus {
   Written,      // the whole listing is in fileName
-  NotOpened,    // fileName may not be written, or no file can be created beside it; nothing
-                // was written
-  WriteFailed,  // a write, the flush to the disk or the rename failed; fileName is untouched
+  NotOpened,    // fileName may not be written, or no file can be made for it; nothing was
+                // written
+  WriteFailed,  // a write, the flush to the disk or the naming failed; nothing new stays
 };
 
 // Writes the header and the lines of recordCount records of table (none when table is null)
-// into a new file beside fileName, flushes it to the disk and only then renames it to
-// fileName, replacing an earlier file of that name. On any failure the new file is removed,
-// so fileName is either the whole listing or what it was before the call.
+// into fileName, whole or not at all (common/whole_file.h says what that promises),
+// replacing an earlier file of that name. On a failure, reason (when given) gets its errno
+// value; else 0.
 ListingFileStatus WriteListingFile(const char* fileName, const TableRecord* table,
-                                   int32_t recordCount, const KeyMarkArray& keyMarks);
-
-// Removes the unfinished file of a WriteListingFile that is under way, if any. Safe to call
-// from a signal handler, so that a program stopped by Ctrl-C leaves no partial listing.
-void RemoveListingInProgress();
+                                   int32_t recordCount, const KeyMarkArray& keyMarks,
+                                   int* reason = nullptr);
 
 }  // namespace fixrec
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/free_deleter.h"
+
 namespace fixrec {
 namespace {
 
@@ -63,10 +65,6 @@ class Limbs {
   void Trim() {
     while (count_ > 0 && limbs_[count_ - 1] == 0) --count_;
   }
-
-  struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-  };
 
   uint32_t stack_[StackBytes / 4] = {};
   std::unique_ptr<uint32_t[], FreeDeleter> heap_;

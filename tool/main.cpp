@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "filesort/cleanup.h"
+#include "common/removal_on_signals.h"
 #include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   // Large blocks come straight from the system and go straight back, so freed memory
   // never lingers in the allocator's heaps and the memory limit holds for the process.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-  fixrec::filesort::InstallCleanupHandlers();
+  fixrec::InstallRemovalOnSignals("fixrec");
   fixrec::tool::Command command;
   try {
     command = fixrec::tool::ParseCommandLine(argc, argv, fixrec::tool::MachineDefaults());

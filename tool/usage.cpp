@@ -35,9 +35,14 @@ DESCRIPTION
             record that is out of order (counted from 0) on standard error.
 
     INPUT "-" or no INPUT reads standard input. OUTPUT defaults to standard output. A
-    named OUTPUT is written to a temporary file beside it and renamed into place when
-    complete, so a failure never leaves a partial output; OUTPUT may be one of the
-    INPUTs.
+    named OUTPUT is written whole or not at all: into a new file beside it that has
+    no name until it is complete, is written to the disk, takes the old file's
+    permissions and owner, and then replaces it; a failure, a signal or a crash leaves
+    the old OUTPUT (or none), never a part of the new one, and OUTPUT may be one of the
+    INPUTs. A symbolic link is followed. Where no file can be made beside OUTPUT (a
+    folder you may not write) or OUTPUT has other hard links, it is written in place
+    once every input has been read: its owner, permissions and links stay, but a
+    failure while writing leaves it incomplete (the message says so).
 
 KEYS
     -k, --key POSITION,LENGTH,TYPE[,DIRECTION]

@@ -18,10 +18,9 @@ void ConsolePort::ShowMessage(const DialogMessage& message) {
   errors_ << text << '\n';
 }
 
-void ConsolePort::OpenInTextViewer(const std::string& fileName) { shownFiles_.push_back(fileName); }
+void ConsolePort::OpenInTextViewer(const std::string&) {}
 
 bool ConsolePort::ConfirmRun(const RunEstimate& estimate) {
-  estimateSeconds_ = estimate.seconds;
   return estimate.seconds <= options_.maxSeconds;
 }
 
@@ -43,10 +42,6 @@ int32_t ConsolePort::RunSearchKeyDialog(SearchKeySettings& settings) {
 
 std::optional<uint32_t> ConsolePort::RunQuickSortOptionDialog(int32_t) {
   return static_cast<uint32_t>(options_.cutoff);
-}
-
-std::optional<int64_t> ConsolePort::TakeEstimateSeconds() {
-  return std::exchange(estimateSeconds_, std::nullopt);
 }
 
 }  // namespace fixrec::cli

@@ -23,9 +23,9 @@ class ConsolePort : public UiPort {
   void ShowMessage(const DialogMessage& message) override;
   // The routine end-of-run notice is not written: the report shows what the run did.
   void ShowRunFinished(const DialogMessage&) override {}
-  // Remembers the listing shown; the terminal mode opens no viewer.
+  // The terminal mode opens no viewer.
   void OpenInTextViewer(const std::string& fileName) override;
-  // Starts a run when its estimate is at most the option's limit; remembers the estimate.
+  // Starts a run when its estimate is at most the option's limit.
   bool ConfirmRun(const RunEstimate& estimate) override;
   // The dialogs answer with the options' values.
   CountChoice RunRecordCountDialog(int32_t recordCount, int32_t duplicatePercent) override;
@@ -40,18 +40,12 @@ class ConsolePort : public UiPort {
   void SetCompareChoice(int32_t choice) { compareChoice_ = choice; }
   // While muted, messages are not written: the caller reads the outcome from the command.
   void SetMuted(bool muted) { muted_ = muted; }
-  // The seconds of the last run estimate since the last call, if one was asked about.
-  std::optional<int64_t> TakeEstimateSeconds();
-  // Files handed to the viewer, in order.
-  const std::vector<std::string>& shownFiles() const { return shownFiles_; }
 
  private:
   const ReportOptions& options_;
   std::ostream& errors_;
   int32_t compareChoice_ = DialogCancelled;
   bool muted_ = false;
-  std::optional<int64_t> estimateSeconds_;
-  std::vector<std::string> shownFiles_;
 };
 
 }  // namespace fixrec::cli

@@ -1,7 +1,9 @@
 #include "app/cli/report.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <sstream>
 #include <utility>
@@ -328,17 +330,29 @@ void PrintReportJson(const ReportOptions& options, uint32_t seed, const Report& 
   out << "],\n\"failed\":" << (HasFailure(report) ? "true" : "false") << "}\n";
 }
 
+int EndWithOutputFlushed(std::ostream& out, std::ostream& errors, const char* program, int status) {
+  errno = 0;
+  out.flush();
+  if (out) return status;
+  const int reason = errno;
+  errors << program << ": cannot write standard output";
+  if (reason != 0) errors << ": " << std::strerror(reason);
+  errors << "\n";
+  return 1;
+}
+
 int RunReportCommand(const std::vector<std::string>& arguments, std::ostream& out,
                      std::ostream& errors) {
+  constexpr const char* Program = "fixrec-demo report";
   const ParsedOptions parsed = ParseReportOptions(arguments);
   if (!parsed.options) {
-    errors << "fixrec-demo report: " << parsed.error << "\n";
+    errors << Program << ": " << parsed.error << "\n";
     return 2;
   }
   const ReportOptions& options = *parsed.options;
   if (options.help) {
     out << ReportUsage();
-    return 0;
+    return EndWithOutputFlushed(out, errors, Program, 0);
   }
   const uint32_t seed = options.seed ? *options.seed : static_cast<uint32_t>(CalendarSeconds());
   const Report report = PlayWindows(options, seed, errors);
@@ -347,7 +361,7 @@ int RunReportCommand(const std::vector<std::string>& arguments, std::ostream& ou
   } else {
     PrintReportTable(options, seed, report, out);
   }
-  return HasFailure(report) ? 1 : 0;
+  return EndWithOutputFlushed(out, errors, Program, HasFailure(report) ? 1 : 0);
 }
 
 }  // namespace fixrec::cli

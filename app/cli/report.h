@@ -70,10 +70,14 @@ void PrintReportTable(const ReportOptions& options, uint32_t seed, const Report&
 void PrintReportJson(const ReportOptions& options, uint32_t seed, const Report& report,
                      std::ostream& out);
 
+// Flushes out and returns status, or, when out could not be written (a full disk, a closed
+// pipe), says "PROGRAM: cannot write standard output: REASON" on errors and returns 1.
+int EndWithOutputFlushed(std::ostream& out, std::ostream& errors, const char* program, int status);
+
 // "fixrec-demo report ARGS": parses the options, plays both windows and prints the report.
 // Returns the exit status: 0 when everything succeeded (runs skipped by --max-seconds
-// included), 1 when HasFailure (the report is printed all the same), 2 after a one-line
-// error on errors for a bad option.
+// included), 1 when HasFailure (the report is printed all the same) or the report or help
+// could not be written to out, 2 after a one-line error on errors for a bad option.
 int RunReportCommand(const std::vector<std::string>& arguments, std::ostream& out,
                      std::ostream& errors);
 

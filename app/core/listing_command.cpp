@@ -1,5 +1,8 @@
 #include "app/core/listing_command.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace fixrec {
 namespace {
 
@@ -9,21 +12,29 @@ std::string FormatFileMessage(const char* format, const char* fileName) {
   return text;
 }
 
+// The message for a listing that could not be written: the file is in use (another program
+// holds it), or the system's reason in brackets.
+std::string ListingFailureMessage(ListingFileStatus status, int reason, const char* fileName) {
+  if (status == ListingFileStatus::NotOpened && (reason == EBUSY || reason == ETXTBSY)) {
+    return FormatFileMessage("%s のファイルが使用中です。", fileName);
+  }
+  const char* format = status == ListingFileStatus::NotOpened
+                           ? "%s のファイルを作成できませんでした"
+                           : "%s のファイルに書き込めませんでした";
+  return FormatFileMessage(format, fileName) + "（" + std::strerror(reason) + "）。";
+}
+
 }  // namespace
 
 int32_t WriteTableListing(ListingPort& port, const TableRecord* table, int32_t recordCount,
                           const char* fileName, int32_t writeFlag, const KeyMarkArray& keyMarks) {
   if (writeFlag == 1) {
-    switch (WriteListingFile(fileName, table, recordCount, keyMarks)) {
-      case ListingFileStatus::Written:
-        break;
-      case ListingFileStatus::NotOpened:
-        port.ShowMessage({FormatFileMessage("%s のファイルが使用中です。", fileName), ""});
-        return 0;
-      case ListingFileStatus::WriteFailed:
-        port.ShowMessage(
-            {FormatFileMessage("%s のファイルに書き込めませんでした。", fileName), ""});
-        return 0;
+    int reason = 0;
+    const ListingFileStatus status =
+        WriteListingFile(fileName, table, recordCount, keyMarks, &reason);
+    if (status != ListingFileStatus::Written) {
+      port.ShowMessage({ListingFailureMessage(status, reason, fileName), ""});
+      return 0;
     }
   }
   port.OpenInTextViewer(fileName);

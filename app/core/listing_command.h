@@ -28,9 +28,10 @@ class ListingPort {
 
 // writeFlag 1: writes the listing into fileName, then opens it in the viewer. Any other
 // writeFlag: only opens fileName in the viewer. Returns 1 once the file was handed to the
-// viewer; 0 when the file could not be opened for writing ("%s のファイルが使用中です。") or a
-// write failed ("%s のファイルに書き込めませんでした。"), after showing that message with an empty
-// caption and without starting the viewer.
+// viewer; 0 when the file could not be made ("%s のファイルを作成できませんでした（REASON）。",
+// or "%s のファイルが使用中です。" when another program holds it) or a write failed ("%s の
+// ファイルに書き込めませんでした（REASON）。"), REASON being the system's text, after showing
+// that message with an empty caption and without starting the viewer.
 int32_t WriteTableListing(ListingPort& port, const TableRecord* table, int32_t recordCount,
                           const char* fileName, int32_t writeFlag, const KeyMarkArray& keyMarks);
 

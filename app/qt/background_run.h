@@ -41,7 +41,6 @@ class BackgroundRun : public QObject {
   // The status row (a progress bar and a text), hidden while no run goes; the window places it.
   QWidget* statusRow() { return statusRow_; }
 
-  bool Busy() const { return worker_ != nullptr; }
   // Starts work on the worker thread; ignored while a run is going.
   void Start(std::function<void()> work);
   // For a close asked for while a run goes: remembers result, says so in the status row and

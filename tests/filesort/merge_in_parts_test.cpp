@@ -46,7 +46,7 @@ class MemorySources : public MergeSources {
       cursors.push_back(RecordCursor::InOrder(records_[j].data(), identity_[j].data() + from[j],
                                               to[j] - from[j], Length));
     }
-    GatherWriter writer(sink, 64 * Length, offset);
+    RecordWriter writer(sink, 64 * Length, offset);
     MergeRecords(cursors, order_, laterFirst_, Length, writer, onProgress);
   }
 
@@ -60,22 +60,16 @@ class MemorySources : public MergeSources {
 // A sink in memory that takes writes at offsets.
 class MemorySink : public ByteSink {
  public:
-  void Append(iovec* pieces, int count, size_t) override {
-    for (int i = 0; i < count; ++i) {
-      const auto* data = static_cast<const uint8_t*>(pieces[i].iov_base);
-      bytes.insert(bytes.end(), data, data + pieces[i].iov_len);
-    }
+  void Append(const uint8_t* data, size_t count) override {
+    bytes.insert(bytes.end(), data, data + count);
   }
   int64_t Reserve(uint64_t count) override {
     const auto offset = static_cast<int64_t>(bytes.size());
     bytes.resize(bytes.size() + count);
     return offset;
   }
-  void WriteAt(iovec* pieces, int count, int64_t offset) override {
-    for (int i = 0; i < count; ++i) {
-      std::memcpy(bytes.data() + offset, pieces[i].iov_base, pieces[i].iov_len);
-      offset += static_cast<int64_t>(pieces[i].iov_len);
-    }
+  void WriteAt(const uint8_t* data, size_t count, int64_t offset) override {
+    std::memcpy(bytes.data() + offset, data, count);
   }
   std::vector<uint8_t> bytes;
 };

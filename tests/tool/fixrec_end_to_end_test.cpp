@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -84,8 +85,9 @@ class FixrecProgram : public ::testing::Test {
     return paths;
   }
 
-  ProgramResult Run(std::vector<std::string> args, const std::string& stdinPath = "/dev/null") {
-    return RunProgram(args, folder, stdinPath);
+  ProgramResult Run(std::vector<std::string> args, const std::string& stdinPath = "/dev/null",
+                    const std::function<void()>& inChild = {}, const std::string& stdoutPath = "") {
+    return RunProgram(args, folder, stdinPath, inChild, stdoutPath);
   }
 
   std::string folder;
@@ -550,9 +552,13 @@ TEST_F(FixrecProgram, ABadFieldStopsEveryCommandNamingFileRecordAndKey) {
   }
 }
 
+// Every signal that ends a run leaves the earlier output as it was and nothing beside it:
+// the handled ones remove what has a name and say so at once; SIGKILL finds nothing with a
+// name, since the new output takes its name only when complete.
 TEST_F(FixrecProgram, ASignalDuringARunLeavesNoTemporaryFile) {
-  for (int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGXCPU, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    WriteWholeFile(Path("out.dat"), "old");
     int feed[2];
     ASSERT_EQ(pipe(feed), 0);
     const pid_t pid = StartProgram({"sort", "--record-length", "10", "--key", "0,4,char",
@@ -562,24 +568,239 @@ TEST_F(FixrecProgram, ASignalDuringARunLeavesNoTemporaryFile) {
     // Enough records for several runs; the input stays open, so the sort waits for more.
     const std::string records = Bytes(TieRichRecords(10, 20000, 11));
     ASSERT_EQ(write(feed[1], records.data(), records.size()), static_cast<ssize_t>(records.size()));
-    bool temporaryExists = false;
-    for (int wait = 0; wait < 200 && !temporaryExists; ++wait) {
-      for (const std::string& name : List(folder)) {
-        temporaryExists |= name.rfind(".out.dat.fixrec-", 0) == 0;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(temporaryExists);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it read the records
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let it read the records
     kill(pid, signal);
     close(feed[1]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    const std::string err = ReadWholeFile(Path(".stderr"));
     unlink(Path(".stdout").c_str());
     unlink(Path(".stderr").c_str());
-    EXPECT_EQ(List(folder), std::vector<std::string>{"tmp"});
+    if (signal != SIGKILL) {
+      EXPECT_EQ(err, "fixrec: interrupted, removing temporary files\n");
+    }
+    EXPECT_EQ(List(folder), (std::vector<std::string>{"out.dat", "tmp"}));
+    EXPECT_EQ(ReadWholeFile(Path("out.dat")), "old");
     EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+  }
+}
+
+// An input cut short while it is sorted ends the run with a message naming it, whether the
+// single input is mapped or several are read, and nothing is left beside the output.
+TEST_F(FixrecProgram, AnInputTruncatedDuringTheSortIsReportedAndLeavesNothing) {
+  const std::string records = Bytes(TieRichRecords(100, 300000, 5));  // 30 MB
+  struct TruncationCase {
+    const char* name;
+    std::vector<std::string> inputs;
+    const char* sign;  // in /proc/PID/maps (a mapping) or among /proc/PID/fd (an open file)
+  };
+  const TruncationCase cases[] = {
+      {"one input, mapped", {"a.dat"}, "maps"},
+      {"two inputs, read", {"a.dat", "b.dat"}, "fd"},
+  };
+  for (const TruncationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {
+        "sort", "--record-length", "100", "--key",        "0,10,char", "--memory", "16M",
+        "-T",   tempFolder,        "-o",  Path("out.dat")};
+    for (const std::string& input : c.inputs) {
+      WriteWholeFile(Path(input), records);
+      args.push_back(Path(input));
+    }
+    const int in = open("/dev/null", O_RDONLY);
+    const pid_t pid = StartProgram(args, folder, in);
+    close(in);
+    // Once the program holds the first input, stop it, cut the input short and let it go on.
+    const std::string proc = "/proc/" + std::to_string(pid);
+    bool seen = false;
+    for (int wait = 0; wait < 2000 && !seen; ++wait) {
+      if (std::string(c.sign) == "maps") {
+        seen = ReadWholeFile(proc + "/maps").find(Path("a.dat")) != std::string::npos;
+      } else {
+        for (const std::string& fd : List(proc + "/fd")) {
+          char target[4096] = {};
+          seen |= readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1) > 0 &&
+                  Path("a.dat") == target;
+        }
+      }
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(truncate(Path("a.dat").c_str(), 5000000), 0);
+    kill(pid, SIGCONT);
+    const ProgramResult result = FinishProgram(pid, folder);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("fixrec: '" + Path("a.dat") + "': input changed while it was read"),
+              std::string::npos)
+        << result.err;
+    if (c.inputs.size() > 1) {
+      EXPECT_NE(result.err.find("(30000000 bytes when opened, 5000000 now)"), std::string::npos)
+          << result.err;
+    }
+    std::vector<std::string> left = c.inputs;
+    left.push_back("tmp");
+    EXPECT_EQ(List(folder), left);
+    EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+    for (const std::string& input : c.inputs) unlink(Path(input).c_str());
+  }
+}
+
+// A limit that stops the run ends it with a message and exit 2, leaving nothing behind: the
+// file size limit (a write fails), and a stack size so large that no thread can be made (the
+// sort goes on with the threads it has).
+TEST_F(FixrecProgram, LimitsEndTheRunCleanly) {
+  const std::string records = Bytes(TieRichRecords(100, 30000, 9));  // 3 MB
+  WriteWholeFile(Path("in.dat"), records);
+  const std::vector<std::string> sort = {
+      "sort", "--record-length", "100", "--key",         "0,4,char",    "--threads", "8",
+      "-T",   tempFolder,        "-o",  Path("out.dat"), Path("in.dat")};
+  const ProgramResult tooLarge = Run(sort, "/dev/null", [] {
+    const rlimit small{1 << 20, 1 << 20};
+    setrlimit(RLIMIT_FSIZE, &small);
+  });
+  EXPECT_EQ(tooLarge.exitCode, 2);
+  EXPECT_EQ(tooLarge.err, "fixrec: cannot write '" + Path("out.dat") + "': File too large\n");
+  EXPECT_EQ(List(folder), (std::vector<std::string>{"in.dat", "tmp"}));
+
+  const ProgramResult noThreads = Run(sort, "/dev/null", [] {
+    const rlimit huge{rlim_t{1} << 46, rlim_t{1} << 46};  // 64 TiB for every thread's stack
+    setrlimit(RLIMIT_STACK, &huge);
+  });
+  EXPECT_TRUE(noThreads.exitCode == 0 || noThreads.exitCode == 2) << noThreads.err;
+  if (noThreads.exitCode == 0) {
+    EXPECT_EQ(ReadWholeFile(Path("out.dat")),
+              Bytes(Expected(TieRichRecords(100, 30000, 9), 100,
+                             {{0, 4, SORT_KEY_CHARACTERS, SORT_ASCENDING}}, false)));
+    unlink(Path("out.dat").c_str());
+  }
+  EXPECT_EQ(List(folder), (std::vector<std::string>{"in.dat", "tmp"}));
+}
+
+// Standard output that cannot be written (a full disk) is an error with its reason.
+TEST_F(FixrecProgram, AnUnwritableStandardOutputIsAnError) {
+  WriteWholeFile(Path("in.dat"), Bytes(TieRichRecords(10, 100, 3)));
+  const std::vector<std::string> cases[] = {
+      {"--help"},
+      {"sort", "--record-length", "10", "--key", "0,4,char", Path("in.dat")},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0]);
+    const ProgramResult result = Run(args, "/dev/null", {}, "/dev/full");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+  }
+}
+
+// How an existing output is replaced: the sorted records land where a user expects them,
+// with the old file's owner and permissions, and nothing else stays behind.
+TEST_F(FixrecProgram, ReplacingTheOutputKeepsWhatAUserExpects) {
+  const Table records = TieRichRecords(10, 5000, 21);
+  const std::string sorted =
+      Bytes(Expected(records, 10, {{0, 4, SORT_KEY_CHARACTERS, SORT_ASCENDING}}, false));
+  const bool root = geteuid() == 0;
+  struct ReplaceCase {
+    const char* name;
+    std::string output;             // the -o argument
+    std::function<void()> prepare;  // makes the files beforehand
+    std::function<void()> inChild;  // in the program's process before it starts
+    std::function<void()> check;    // what must hold afterwards
+    std::vector<std::string> left;  // the folder's names afterwards
+  };
+  const std::string longName(250, 'n');
+  std::vector<ReplaceCase> cases = {
+      {"a dangling symbolic link is followed",
+       Path("link.dat"),
+       [&] { ASSERT_EQ(symlink("target.dat", Path("link.dat").c_str()), 0); },
+       {},
+       [&] {
+         struct stat info {};
+         ASSERT_EQ(lstat(Path("link.dat").c_str(), &info), 0);
+         EXPECT_TRUE(S_ISLNK(info.st_mode));
+         EXPECT_EQ(ReadWholeFile(Path("target.dat")), sorted);
+       },
+       {"in.dat", "link.dat", "target.dat", "tmp"}},
+      {"a name of 250 bytes",
+       Path(longName),
+       [] {},
+       {},
+       [&] { EXPECT_EQ(ReadWholeFile(Path(longName)), sorted); },
+       {"in.dat", longName, "tmp"}},
+      {"every hard link sees the new content",
+       Path("one.dat"),
+       [&] {
+         WriteWholeFile(Path("one.dat"), "old");
+         ASSERT_EQ(link(Path("one.dat").c_str(), Path("two.dat").c_str()), 0);
+       },
+       {},
+       [&] {
+         EXPECT_EQ(ReadWholeFile(Path("one.dat")), sorted);
+         EXPECT_EQ(ReadWholeFile(Path("two.dat")), sorted);
+       },
+       {"in.dat", "one.dat", "tmp", "two.dat"}},
+      {"the permissions stay",
+       Path("mode.dat"),
+       [&] {
+         WriteWholeFile(Path("mode.dat"), "old");
+         chmod(Path("mode.dat").c_str(), 0640);
+       },
+       {},
+       [&] {
+         struct stat info {};
+         ASSERT_EQ(stat(Path("mode.dat").c_str(), &info), 0);
+         EXPECT_EQ(info.st_mode & 07777, 0640u);
+         EXPECT_EQ(ReadWholeFile(Path("mode.dat")), sorted);
+       },
+       {"in.dat", "mode.dat", "tmp"}},
+  };
+  if (root) {
+    cases.push_back({"the owner stays",
+                     Path("owned.dat"),
+                     [&] {
+                       WriteWholeFile(Path("owned.dat"), "old");
+                       ASSERT_EQ(chown(Path("owned.dat").c_str(), 1234, 5678), 0);
+                     },
+                     {},
+                     [&] {
+                       struct stat info {};
+                       ASSERT_EQ(stat(Path("owned.dat").c_str(), &info), 0);
+                       EXPECT_EQ(info.st_uid, 1234u);
+                       EXPECT_EQ(info.st_gid, 5678u);
+                     },
+                     {"in.dat", "owned.dat", "tmp"}});
+    // Another user who may write the file but not its folder: written in place.
+    cases.push_back({"a writable output in a folder the user cannot write",
+                     Path("locked/out.dat"),
+                     [&] {
+                       ASSERT_EQ(mkdir(Path("locked").c_str(), 0755), 0);
+                       WriteWholeFile(Path("locked/out.dat"), "old");
+                       ASSERT_EQ(chown(Path("locked/out.dat").c_str(), 65534, 65534), 0);
+                       chmod(Path("in.dat").c_str(), 0644);
+                       chmod(folder.c_str(), 0755);
+                     },
+                     [] {
+                       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+                     },
+                     [&] {
+                       EXPECT_EQ(ReadWholeFile(Path("locked/out.dat")), sorted);
+                       EXPECT_EQ(List(Path("locked")), std::vector<std::string>{"out.dat"});
+                     },
+                     {"in.dat", "locked", "tmp"}});
+  }
+  for (const ReplaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : List(folder)) {
+      if (name != "tmp") std::system(("rm -rf '" + Path(name) + "'").c_str());
+    }
+    WriteWholeFile(Path("in.dat"), Bytes(records));
+    c.prepare();
+    const ProgramResult result = Run({"sort", "--record-length", "10", "--key", "0,4,char", "-T",
+                                      tempFolder, "-o", c.output, Path("in.dat")},
+                                     "/dev/null", c.inChild);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    c.check();
+    EXPECT_EQ(List(folder), c.left);
   }
 }
 

@@ -1,11 +1,13 @@
 // Runs the fixrec program as a user would and captures what it says.
-#pragma once
+#ifndef FIXREC_TESTS_TOOL_RUN_PROGRAM_H_
+#define FIXREC_TESTS_TOOL_RUN_PROGRAM_H_
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -28,17 +30,22 @@ inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Starts FIXREC_PROGRAM with the arguments; standard input from stdinPath (or /dev/null),
-// standard output and error into files in folder. Returns the child's pid.
+// Starts FIXREC_PROGRAM with the arguments; standard input from stdinFd, standard output
+// into stdoutPath (default: a file in folder) and standard error into a file in folder.
+// inChild (may be empty) runs in the child before the program starts: limits, a user.
+// Returns the child's pid.
 inline pid_t StartProgram(const std::vector<std::string>& args, const std::string& folder,
-                          int stdinFd) {
+                          int stdinFd, const std::function<void()>& inChild = {},
+                          const std::string& stdoutPath = "") {
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(stdinFd, STDIN_FILENO);
-    const int out = open((folder + "/.stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open((stdoutPath.empty() ? folder + "/.stdout" : stdoutPath).c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open((folder + "/.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (inChild) inChild();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(FIXREC_PROGRAM));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -62,11 +69,15 @@ inline ProgramResult FinishProgram(pid_t pid, const std::string& folder) {
 }
 
 inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& folder,
-                                const std::string& stdinPath = "/dev/null") {
+                                const std::string& stdinPath = "/dev/null",
+                                const std::function<void()>& inChild = {},
+                                const std::string& stdoutPath = "") {
   const int in = open(stdinPath.c_str(), O_RDONLY);
-  const pid_t pid = StartProgram(args, folder, in);
+  const pid_t pid = StartProgram(args, folder, in, inChild, stdoutPath);
   close(in);
   return FinishProgram(pid, folder);
 }
 
 }  // namespace fixrec::test
+
+#endif  // FIXREC_TESTS_TOOL_RUN_PROGRAM_H_

@@ -169,3 +169,65 @@ TEST_F(TerminalMode, BadOptionExitsWithTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs "fixrec-demo ARGS > /dev/full" in folder; its exit status and standard error.
+Output RunIntoFullDisk(const std::string& arguments, const std::string& folder) {
+  const std::string command =
+      "cd '" + folder + "' && '" FIXREC_DEMO_PROGRAM "' " + arguments + " 2>&1 >/dev/full";
+  Output output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t read = 0;
+  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.out.append(buffer, read);
+  const int status = pclose(pipe);
+  output.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return output;
+}
+
+TEST_F(TerminalMode, AReportThatCannotBeWrittenIsAFailure) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"report --records 1000 --seed 3", "fixrec-demo report"},
+      {"report --records 1000 --seed 3 --json", "fixrec-demo report"},
+      {"report --help", "fixrec-demo report"},
+      {"--help", "fixrec-demo"},
+  };
+  for (const auto& [arguments, program] : cases) {
+    SCOPED_TRACE(arguments);
+    const Output output = RunIntoFullDisk(arguments, folder);
+    EXPECT_EQ(output.status, 1);
+    EXPECT_EQ(output.out,
+              std::string(program) + ": cannot write standard output: No space left on device\n");
+  }
+}
+
+// A listing that cannot be made names the file and the system's reason.
+TEST_F(TerminalMode, AListingThatCannotBeMadeSaysWhy) {
+  if (geteuid() == 0) {
+    // Root writes into any folder; make the listing's name a folder instead.
+    mkdir((folder + "/NewRecord.txt").c_str(), 0755);
+  } else {
+    chmod(folder.c_str(), 0555);
+  }
+  const std::string command = "cd '" + folder +
+                              "' && '" FIXREC_DEMO_PROGRAM
+                              "' report --records 500 --seed 3 --list 2>&1 >/dev/null";
+  std::string errors;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  size_t read = 0;
+  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) errors.append(buffer, read);
+  EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+  chmod(folder.c_str(), 0755);
+  EXPECT_NE(
+      errors.find(geteuid() == 0
+                      ? "NewRecord.txt のファイルを作成できませんでした（Is a directory）。"
+                      : "NewRecord.txt のファイルを作成できませんでした（Permission denied）。"),
+      std::string::npos)
+      << errors;
+}
+
+}  // namespace

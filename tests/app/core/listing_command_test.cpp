@@ -95,8 +95,11 @@ TEST_F(ListingCommandTest, FileThatCannotBeOpenedIsReportedAndNotShown) {
   MakeTable(3);
   const char* name = "missing-folder/out.txt";
   EXPECT_EQ(WriteTableListing(port, state.Table.data(), 3, name, 1, state.KeyMarks), 0);
-  EXPECT_EQ(port.messages,
-            (std::vector<DialogMessage>{{"missing-folder/out.txt のファイルが使用中です。", ""}}));
+  EXPECT_EQ(
+      port.messages,
+      (std::vector<DialogMessage>{
+          {"missing-folder/out.txt のファイルを作成できませんでした（No such file or directory）。",
+           ""}}));
   EXPECT_TRUE(port.opened.empty());
 }
 
@@ -116,7 +119,8 @@ TEST_F(ListingCommandTest, FailedWriteLeavesTheEarlierFileAndNoPartOfTheNewOne) 
 
   EXPECT_EQ(result, 0);
   EXPECT_EQ(port.messages,
-            (std::vector<DialogMessage>{{"NewRecord.txt のファイルに書き込めませんでした。", ""}}));
+            (std::vector<DialogMessage>{
+                {"NewRecord.txt のファイルに書き込めませんでした（File too large）。", ""}}));
   EXPECT_TRUE(port.opened.empty());
   EXPECT_EQ(state.TableState, ListingState::Pending) << "the next command writes again";
   EXPECT_EQ(ReadFile("NewRecord.txt"), "earlier listing");
@@ -162,7 +166,8 @@ TEST_F(ListingCommandTest, FailedListingStaysPendingAndIsWrittenNextTime) {
   EXPECT_EQ(ListTableCommand(port, state), 0);
   EXPECT_EQ(state.TableState, ListingState::Pending);
   ASSERT_EQ(port.messages.size(), 1u);
-  EXPECT_EQ(port.messages[0].text, "NewRecord.txt のファイルが使用中です。");
+  EXPECT_EQ(port.messages[0].text,
+            "NewRecord.txt のファイルを作成できませんでした（Is a directory）。");
 
   fs::remove("NewRecord.txt");
   EXPECT_EQ(ListTableCommand(port, state), 1);
