@@ -9,8 +9,10 @@ straight at their final offset in the output, which the sizes of the parts fix. 
 equal keys the order is exactly the input order (or its reverse) across the whole file.
 Input and output are paths every worker can reach (on a cluster: a shared filesystem)."""
 
+import errno
 import math
 import os
+import stat
 import tempfile
 import uuid
 
@@ -20,7 +22,8 @@ import fixrec
 
 from . import _tasks
 
-__all__ = ["DistributedSortError", "check_arguments", "default_partitions", "sort_file"]
+__all__ = ["DistributedSortError", "check_arguments", "check_output", "default_partitions",
+           "sort_file"]
 
 # A partition task holds its parts, their concatenation and the sort's work memory:
 # about three times the partition's bytes. A quarter of a worker's memory leaves room.
@@ -45,6 +48,7 @@ def sort_file(input, output, record_length, keys, tie="input", client=None, part
     only when every task succeeded; otherwise DistributedSortError names the task."""
     keys = [fixrec.Key.parse(k) if isinstance(k, str) else k for k in keys]
     record_count = check_arguments(input, record_length, keys, tie)
+    check_output(output)
     if partitions is not None and (int(partitions) != partitions or partitions < 1):
         raise ValueError(f"partitions must be a positive whole number, not {partitions!r}")
     temporary = _create_output(output, record_count * record_length)
@@ -86,9 +90,24 @@ def check_arguments(input, record_length, keys, tie):
     return record_count
 
 
+def check_output(output):
+    """Checks before any task that the output can be written: its folder exists and takes
+    new files, and it is not a folder itself. Errors (OSError) name output."""
+    text = os.fspath(output)
+    if text.endswith(os.sep) or os.path.isdir(text):
+        raise IsADirectoryError(errno.EISDIR, "is a folder; give the name of a file", text)
+    os.unlink(_create_output(output, 0))
+
+
 def _check_input(path, record_length):
     if not isinstance(record_length, int) or not 1 <= record_length <= 1048576:
         raise ValueError(f"record length {record_length!r}: expected 1 to 1048576 bytes")
+    # Tasks read the input by position, several at once, so it must be a file; stat
+    # first, since opening a FIFO would wait for a writer.
+    mode = os.stat(path).st_mode
+    if not stat.S_ISREG(mode) and not stat.S_ISDIR(mode):
+        raise ValueError(f"{os.fspath(path)}: not a regular file (a pipe, FIFO or device); "
+                         "the workers read the input by position, so give a file")
     with open(path, "rb") as file:  # raises for a missing or unreadable input
         size = os.fstat(file.fileno()).st_size
         file.read(1)
@@ -101,8 +120,12 @@ def _check_input(path, record_length):
 def _create_output(output, size):
     """A temporary file of size bytes beside output, readable as a new file would be."""
     folder, name = os.path.split(os.path.abspath(output))
-    descriptor, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".fixrec-part",
-                                             dir=folder)
+    try:
+        descriptor, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".fixrec-part",
+                                                 dir=folder)
+    except OSError as error:  # named by the user's path, not the temporary one
+        raise OSError(error.errno, f"cannot create a file in {folder}: {error.strerror}",
+                      os.fspath(output)) from None
     try:
         umask = os.umask(0)
         os.umask(umask)
