@@ -15,6 +15,7 @@ import os
 import stat
 import tempfile
 import uuid
+from typing import Any, Optional, Sequence
 
 import numpy as np
 
@@ -37,15 +38,46 @@ class DistributedSortError(RuntimeError):
     """A task of the sort failed; the message names the task and the reason."""
 
 
-def sort_file(input, output, record_length, keys, tie="input", client=None, partitions=None):
-    """Sorts the records of the file input into the file output (which may be input).
+def sort_file(input: "os.PathLike[str] | str", output: "os.PathLike[str] | str",
+              record_length: int, keys: "Sequence[fixrec.Key | str]", tie: str = "input",
+              client: Any = None, partitions: Optional[int] = None) -> None:
+    """Sort the records of the file `input` into the file `output` on a Dask cluster.
 
-    keys: a list of fixrec.Key or key texts POSITION,LENGTH,TYPE[,DIRECTION] (as the
-    fixrec program reads them). tie: "input" or "reverse". client: a dask.distributed
-    Client (default: the current one). partitions: P (default: default_partitions).
-    Everything that can be checked is checked before any task starts: the input, the
-    record length and keys (ValueError, fixrec.SortError, OSError). The output appears
-    only when every task succeeded; otherwise DistributedSortError names the task."""
+    Parameters
+    ----------
+    input, output : path
+        Regular files every worker reaches at the same path; `output` may be `input`.
+    record_length : int
+        Bytes per record, 1 to 1048576.
+    keys : sequence of fixrec.Key or str
+        Keys, or key texts POSITION,LENGTH,TYPE[,DIRECTION] as the fixrec program reads
+        them; the first decides first.
+    tie : {"input", "reverse"}, optional
+        Order of records whose keys are all equal, across the whole file.
+    client : distributed.Client, optional
+        Default: the current one.
+    partitions : int, optional
+        P; default: `default_partitions`.
+
+    Returns
+    -------
+    None
+
+    Raises
+    ------
+    OSError
+        The input cannot be read or the output cannot be created (named by the path given).
+    ValueError
+        A bad record length, key (fixrec.SortError is one) or tie, an input that is not a
+        regular file or not whole records; all found before any task starts.
+    DistributedSortError
+        A task failed; the message names it. The output then does not appear.
+
+    Examples
+    --------
+    >>> with distributed.Client("tcp://10.0.0.5:8786") as client:  # doctest: +SKIP
+    ...     sort_file("/shared/in.dat", "/shared/out.dat", 100, ["0,10,char"], client=client)
+    """
     keys = [fixrec.Key.parse(k) if isinstance(k, str) else k for k in keys]
     record_count = check_arguments(input, record_length, keys, tie)
     check_output(output)
@@ -90,9 +122,20 @@ def check_arguments(input, record_length, keys, tie):
     return record_count
 
 
-def check_output(output):
-    """Checks before any task that the output can be written: its folder exists and takes
-    new files, and it is not a folder itself. Errors (OSError) name output."""
+def check_output(output: "os.PathLike[str] | str") -> None:
+    """Check, before any task, that `output` can be written.
+
+    Parameters
+    ----------
+    output : path
+        The output file.
+
+    Raises
+    ------
+    OSError
+        Its folder is missing or takes no new files (IsADirectoryError: it is a folder);
+        the error names `output` as given.
+    """
     text = os.fspath(output)
     if text.endswith(os.sep) or os.path.isdir(text):
         raise IsADirectoryError(errno.EISDIR, "is a folder; give the name of a file", text)
