@@ -9,10 +9,13 @@ straight at their final offset in the output, which the sizes of the parts fix. 
 equal keys the order is exactly the input order (or its reverse) across the whole file.
 Input and output are paths every worker can reach (on a cluster: a shared filesystem)."""
 
+import errno
 import math
 import os
+import stat
 import tempfile
 import uuid
+from typing import Any, Optional, Sequence
 
 import numpy as np
 
@@ -21,7 +24,8 @@ from fixrec import _fixrec
 
 from . import _tasks
 
-__all__ = ["DistributedSortError", "check_arguments", "default_partitions", "sort_file"]
+__all__ = ["DistributedSortError", "check_arguments", "check_output", "default_partitions",
+           "sort_file"]
 
 # A partition task holds its parts, their concatenation and the sort's work memory:
 # about three times the partition's bytes. A quarter of a worker's memory leaves room.
@@ -37,17 +41,49 @@ class DistributedSortError(RuntimeError):
     """A task of the sort failed; the message names the task and the reason."""
 
 
-def sort_file(input, output, record_length, keys, tie="input", client=None, partitions=None):
-    """Sorts the records of the file input into the file output (which may be input).
+def sort_file(input: "os.PathLike[str] | str", output: "os.PathLike[str] | str",
+              record_length: int, keys: "Sequence[fixrec.Key | str]", tie: str = "input",
+              client: Any = None, partitions: Optional[int] = None) -> None:
+    """Sort the records of the file `input` into the file `output` on a Dask cluster.
 
-    keys: a list of fixrec.Key or key texts POSITION,LENGTH,TYPE[,DIRECTION] (as the
-    fixrec program reads them). tie: "input" or "reverse". client: a dask.distributed
-    Client (default: the current one). partitions: P (default: default_partitions).
-    Everything that can be checked is checked before any task starts: the input, the
-    record length and keys (ValueError, fixrec.SortError, OSError). The output appears
-    only when every task succeeded; otherwise DistributedSortError names the task."""
+    Parameters
+    ----------
+    input, output : path
+        Regular files every worker reaches at the same path; `output` may be `input`.
+    record_length : int
+        Bytes per record, 1 to 1048576.
+    keys : sequence of fixrec.Key or str
+        Keys, or key texts POSITION,LENGTH,TYPE[,DIRECTION] as the fixrec program reads
+        them; the first decides first.
+    tie : {"input", "reverse"}, optional
+        Order of records whose keys are all equal, across the whole file.
+    client : distributed.Client, optional
+        Default: the current one.
+    partitions : int, optional
+        P; default: `default_partitions`.
+
+    Returns
+    -------
+    None
+
+    Raises
+    ------
+    OSError
+        The input cannot be read or the output cannot be created (named by the path given).
+    ValueError
+        A bad record length, key (fixrec.SortError is one) or tie, an input that is not a
+        regular file or not whole records; all found before any task starts.
+    DistributedSortError
+        A task failed; the message names it. The output then does not appear.
+
+    Examples
+    --------
+    >>> with distributed.Client("tcp://10.0.0.5:8786") as client:  # doctest: +SKIP
+    ...     sort_file("/shared/in.dat", "/shared/out.dat", 100, ["0,10,char"], client=client)
+    """
     keys = [fixrec.Key.parse(k) if isinstance(k, str) else k for k in keys]
     record_count = check_arguments(input, record_length, keys, tie)
+    check_output(output)
     if partitions is not None and (int(partitions) != partitions or partitions < 1):
         raise ValueError(f"partitions must be a positive whole number, not {partitions!r}")
     temporary = _create_output(output, record_count * record_length)
@@ -95,10 +131,36 @@ def check_arguments(input, record_length, keys, tie):
     return record_count
 
 
+def check_output(output: "os.PathLike[str] | str") -> None:
+    """Check, before any task, that `output` can be written.
+
+    Parameters
+    ----------
+    output : path
+        The output file.
+
+    Raises
+    ------
+    OSError
+        Its folder is missing or takes no new files (IsADirectoryError: it is a folder);
+        the error names `output` as given.
+    """
+    text = os.fspath(output)
+    if text.endswith(os.sep) or os.path.isdir(text):
+        raise IsADirectoryError(errno.EISDIR, "is a folder; give the name of a file", text)
+    os.unlink(_create_output(output, 0))
+
+
 def _check_input(path, record_length):
     if not isinstance(record_length, int) or not 1 <= record_length <= MAX_RECORD_LENGTH:
         raise ValueError(f"record length {record_length!r}: expected 1 to {MAX_RECORD_LENGTH} "
                          "bytes")
+    # Tasks read the input by position, several at once, so it must be a file; stat
+    # first, since opening a FIFO would wait for a writer.
+    mode = os.stat(path).st_mode
+    if not stat.S_ISREG(mode) and not stat.S_ISDIR(mode):
+        raise ValueError(f"{os.fspath(path)}: not a regular file (a pipe, FIFO or device); "
+                         "the workers read the input by position, so give a file")
     with open(path, "rb") as file:  # raises for a missing or unreadable input
         size = os.fstat(file.fileno()).st_size
         file.read(1)
@@ -111,8 +173,12 @@ def _check_input(path, record_length):
 def _create_output(output, size):
     """A temporary file of size bytes beside output, readable as a new file would be."""
     folder, name = os.path.split(os.path.abspath(output))
-    descriptor, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".fixrec-part",
-                                             dir=folder)
+    try:
+        descriptor, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".fixrec-part",
+                                                 dir=folder)
+    except OSError as error:  # named by the user's path, not the temporary one
+        raise OSError(error.errno, f"cannot create a file in {folder}: {error.strerror}",
+                      os.fspath(output)) from None
     try:
         umask = os.umask(0)
         os.umask(umask)

@@ -1,16 +1,19 @@
 """python3 -m fixrec.distributed: sort a record file on a Dask cluster.
 
 Exit status: 0 sorted, 2 error (a message on standard error names the file or the task
-and the reason; no output is left behind)."""
+and the reason; no output is left behind); 128 + the signal's number after SIGINT,
+SIGTERM or SIGHUP, with the temporary output removed as on any other failure."""
 
 import argparse
 import os
+import signal
 import sys
 
 import fixrec
 from fixrec._keys import KEY_TYPES
 
-from . import DistributedSortError, check_arguments, sort_file
+from . import DistributedSortError, check_arguments, check_output, sort_file
+from ._cluster import CONNECT_TIMEOUT, START_TIMEOUT, ClusterError, connect, local_cluster
 
 PROGRAM = "python3 -m fixrec.distributed"
 
@@ -45,9 +48,22 @@ def parse_arguments(argv):
     sort.add_argument("--partitions", metavar="P", type=positive,
                       help="number of partitions (default: two per worker thread, more "
                            "when a partition would take over a quarter of a worker's memory)")
-    sort.add_argument("-o", "--output", metavar="OUTPUT", required=True)
-    sort.add_argument("input", metavar="INPUT")
-    return parser.parse_args(_attached_keys(sys.argv[1:] if argv is None else argv))
+    sort.add_argument("--start-timeout", metavar="SECONDS", type=float, default=START_TIMEOUT,
+                      help="give up when the local cluster is not up within SECONDS "
+                           f"(default: {START_TIMEOUT:g}); a running scheduler must answer "
+                           f"within {CONNECT_TIMEOUT:g} s")
+    sort.add_argument("-o", "--output", metavar="OUTPUT", required=True,
+                      help="the output file; '-' (standard output) is refused, since the "
+                           "workers write the file by position (use ./- for a file named -)")
+    sort.add_argument("input", metavar="INPUT",
+                      help="the input file: a regular file ('-', pipes and FIFOs are refused)")
+    arguments = parser.parse_args(_attached_keys(sys.argv[1:] if argv is None else argv))
+    for what, path in (("input", arguments.input), ("output", arguments.output)):
+        if path == "-":
+            stream = "standard input" if what == "input" else "standard output"
+            parser.error(f"{what} '-': {stream} cannot be used; the workers read and write "
+                         "files by position (use ./- for a file named -)")
+    return arguments
 
 
 def _attached_keys(argv):
@@ -82,15 +98,36 @@ def key_text(text):
         raise argparse.ArgumentTypeError(str(error)) from None
 
 
+class Terminated(BaseException):
+    """SIGTERM or SIGHUP, raised in the main thread like KeyboardInterrupt for SIGINT, so
+    that the same clean-up runs."""
+
+    def __init__(self, number):
+        super().__init__(signal.Signals(number).name)
+        self.number = number
+
+
+def _terminate(number, frame):
+    raise Terminated(number)
+
+
 def main(argv=None):
     arguments = parse_arguments(argv)
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, _terminate)
     try:
         run(arguments)
     except KeyboardInterrupt:
         print(f"{PROGRAM}: interrupted", file=sys.stderr)
-        return 130
-    except (OSError, ValueError, DistributedSortError) as error:
+        return 128 + signal.SIGINT
+    except Terminated as stop:
+        print(f"{PROGRAM}: stopped by {stop}", file=sys.stderr)
+        return 128 + stop.number
+    except (OSError, ValueError, DistributedSortError, ClusterError) as error:
         print(f"{PROGRAM}: {describe(error)}", file=sys.stderr)
+        if getattr(error, "abandoned", False):
+            sys.stderr.flush()
+            os._exit(2)
         return 2
     return 0
 
@@ -102,14 +139,13 @@ def run(arguments):
 
     # Checks that need no cluster come first, so that a bad call fails at once.
     check_arguments(arguments.input, arguments.record_length, arguments.keys, arguments.tie)
-    from distributed import Client, LocalCluster
+    check_output(arguments.output)
     if arguments.scheduler:
-        with Client(arguments.scheduler) as client:
+        with connect(arguments.scheduler) as client:
             sort(client)
     else:
         workers = arguments.workers or os.cpu_count() or 1
-        with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                          dashboard_address=None) as cluster, Client(cluster) as client:
+        with local_cluster(workers, timeout=arguments.start_timeout) as client:
             sort(client)
 
 

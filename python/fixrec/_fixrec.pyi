@@ -1,0 +1,60 @@
+# Types of the binding module _fixrec (internal; use the fixrec package). Functions return
+# the libraries' status codes; the package turns them into exceptions.
+from typing import Optional, Sequence, Tuple
+
+import numpy as np
+import numpy.typing as npt
+
+KeyTuple = Tuple[int, int, int, int]
+
+SORT_OK: int
+SORT_NULL_TABLE: int
+SORT_BAD_RECORD_LENGTH: int
+SORT_BAD_RECORD_COUNT: int
+SORT_BAD_KEY_COUNT: int
+SORT_KEY_OUTSIDE_RECORD: int
+SORT_BAD_KEY_LENGTH: int
+SORT_BAD_KEY_DIRECTION: int
+SORT_BAD_KEY_TYPE: int
+SORT_BAD_TIE_ORDER: int
+SORT_OUT_OF_MEMORY: int
+SORT_MAX_RECORD_LENGTH: int
+SORT_MAX_KEY_COUNT: int
+SORT_KEY_UNSIGNED: int
+SORT_KEY_SIGNED: int
+SORT_KEY_CHARACTERS: int
+SORT_ASCENDING: int
+SORT_DESCENDING: int
+SORT_TIE_INPUT_ORDER: int
+SORT_TIE_SPEED: int
+SORT_TIE_REVERSE_ORDER: int
+HASH_OK: int
+HASH_OUT_OF_MEMORY: int
+HASH_BAD_PARAMETER: int
+HASH_BAD_KEY_LENGTH: int
+HASH_KEY_OUTSIDE_RECORD: int
+HASH_BAD_RECORD_COUNT: int
+HASH_BAD_RECORD_LENGTH: int
+HASH_KEY_LENGTH_MISMATCH: int
+HASH_MAX_RECORD_LENGTH: int
+
+def sort(view: npt.NDArray[np.uint8], record_length: int, keys: Sequence[KeyTuple],
+         tie: int) -> int: ...
+def argsort(view: npt.NDArray[np.uint8], record_length: int, keys: Sequence[KeyTuple],
+            tie: int) -> Tuple[int, Optional[npt.NDArray[np.int64]]]: ...
+def is_sorted(view: npt.NDArray[np.uint8], record_length: int,
+              keys: Sequence[KeyTuple]) -> int: ...
+def sort_error_text(code: int) -> str: ...
+def copy_records(records: np.ndarray) -> npt.NDArray[np.uint8]: ...
+
+class SearchIndex:
+    @property
+    def closed(self) -> bool: ...
+    @property
+    def key_length(self) -> int: ...
+    def find(self, key: bytes) -> Tuple[int, Optional[npt.NDArray[np.int64]]]: ...
+    def close(self) -> None: ...
+
+def build_search_index(view: npt.NDArray[np.uint8], record_length: int, key_position: int,
+                       key_length: int) -> Tuple[int, Optional[SearchIndex]]: ...
+def search_error_text(code: int) -> str: ...

@@ -1,0 +1,28 @@
+"""The _fixrec extension for a pip build (pyproject.toml holds the rest): the binding's
+sources here and the sort and search libraries' sources from the folders beside this one,
+compiled together into one module."""
+
+import glob
+import os
+
+from pybind11.setup_helpers import Pybind11Extension
+from setuptools import setup
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def sources(folder):
+    # setuptools takes sources relative to this folder only.
+    return sorted(os.path.relpath(path, HERE)
+                  for path in glob.glob(os.path.join(ROOT, folder, "*.cpp")))
+
+
+extension = Pybind11Extension(
+    "fixrec._fixrec",
+    sources=sources("python") + sources("sortlib") + sources("searchlib"),
+    include_dirs=[ROOT, os.path.join(ROOT, "sortlib", "include"),
+                  os.path.join(ROOT, "searchlib", "include")],
+    cxx_std=20)
+
+setup(ext_modules=[extension])

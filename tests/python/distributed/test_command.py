@@ -1,0 +1,215 @@
+"""The command as a Unix tool: what it refuses before any cluster work, how it fails when
+the cluster cannot be reached or started, what a local cluster exposes, and what a signal
+leaves behind."""
+
+import http.client
+import os
+import signal
+import socket
+import subprocess
+import sys
+import time
+import urllib.error
+import urllib.request
+
+import pytest
+
+from conftest import write_records
+from test_sort_file import mixed_records
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SORT = ["sort", "--record-length", "24", "--key", "0,3,char"]
+
+
+def command(*arguments, **options):
+    return [sys.executable, "-m", "fixrec.distributed", *arguments]
+
+
+def run(*arguments, stdin=None, env=None):
+    return subprocess.run(command(*arguments), capture_output=True, text=True, stdin=stdin,
+                          env=env, timeout=120)
+
+
+def refused_address():
+    """A loopback address where nothing listens."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return f"tcp://127.0.0.1:{probe.getsockname()[1]}"
+
+
+@pytest.fixture
+def source(tmp_path):
+    return write_records(tmp_path / "in.dat", mixed_records(100))
+
+
+def make_read_only_folder(tmp_path):
+    folder = tmp_path / "locked"
+    folder.mkdir()
+    folder.chmod(0o555)
+    try:  # privileged users write anyway: nothing to refuse then
+        (folder / "probe").touch()
+    except PermissionError:
+        return str(folder / "out.dat")
+    pytest.skip("this user may write into a read-only folder")
+
+
+OUTPUTS = [  # (output, given relative to tmp_path, words of the message after the path)
+    pytest.param("missing/out.dat", "No such file or directory", id="missing folder"),
+    pytest.param(make_read_only_folder, "Permission denied", id="read-only folder"),
+    pytest.param(".", "is a folder", id="dot"),
+    pytest.param("sub/", "is a folder", id="folder with a slash"),
+    pytest.param("sub", "is a folder", id="folder"),
+]
+
+
+@pytest.mark.parametrize("output,reason", OUTPUTS)
+def test_output_is_checked_before_the_cluster_and_named(tmp_path, source, output, reason):
+    (tmp_path / "sub").mkdir()
+    output = output(tmp_path) if callable(output) else output
+    # The scheduler refuses connections: an output error must come before that one.
+    done = subprocess.run(command("--scheduler", refused_address(), *SORT, "-o", output,
+                                  str(source)), capture_output=True, text=True, cwd=tmp_path)
+    assert done.returncode == 2, done.stderr
+    assert f"fixrec.distributed: {output}: " in done.stderr and reason in done.stderr
+    assert "fixrec-part" not in done.stderr
+    assert sorted(os.listdir(tmp_path)) == sorted(["in.dat", "sub"] + (
+        ["locked"] if "locked" in output else []))
+
+
+def test_inputs_that_are_not_files_are_refused(tmp_path, source):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    cases = [  # (input argument, standard input, words of the message)
+        ("/dev/stdin", subprocess.PIPE, "/dev/stdin: not a regular file"),
+        (str(fifo), None, f"{fifo}: not a regular file"),
+        ("-", None, "input '-': standard input cannot be used"),
+    ]
+    for name, stdin, message in cases:
+        done = subprocess.run(command("--scheduler", refused_address(), *SORT, "-o",
+                                      str(tmp_path / "out.dat"), name), input="",
+                              capture_output=True, text=True, timeout=60)
+        assert done.returncode == 2 and message in done.stderr, (name, done.stderr)
+    done = run("--scheduler", refused_address(), *SORT, "-o", "-", str(source))
+    assert done.returncode == 2 and "output '-': standard output cannot be used" in done.stderr
+    assert sorted(os.listdir(tmp_path)) == ["fifo", "in.dat"]
+
+
+def test_unreachable_scheduler_is_named(tmp_path, source):
+    for address, message in [(refused_address(), "connection refused"),
+                             ("tcp://no-such-host.invalid:8786", "unknown host")]:
+        done = run("--scheduler", address, *SORT, "-o", str(tmp_path / "out.dat"), str(source))
+        assert done.returncode == 2
+        assert f"scheduler {address}: {message}" in done.stderr, done.stderr
+    assert os.listdir(tmp_path) == ["in.dat"]
+
+
+def worker_environment(preload, **extra):
+    return {**os.environ, "DASK_DISTRIBUTED__WORKER__PRELOAD": f'["{preload}"]', **extra}
+
+
+def test_cluster_that_never_comes_up_fails_within_the_start_timeout(tmp_path, source):
+    dying = tmp_path / "dying_worker.py"
+    dying.write_text("import os\n\ndef dask_setup(worker):\n    os._exit(1)\n")
+    done = run("--workers", "1", *SORT, "--start-timeout", "5", "-o",
+               str(tmp_path / "out.dat"), str(source), env=worker_environment(dying))
+    assert done.returncode == 2
+    assert "the local cluster of 1 workers did not start within 5 s" in done.stderr
+    assert sorted(os.listdir(tmp_path)) == ["dying_worker.py", "in.dat"]
+
+
+def wait_for(path, process):
+    deadline = time.monotonic() + 120
+    while not path.exists():
+        assert process.poll() is None, process.communicate()
+        assert time.monotonic() < deadline, f"{path} never appeared"
+        time.sleep(0.1)
+
+
+def held_run(tmp_path, source, workers="1"):
+    hold = tmp_path / "hold"
+    # An HTTP request on a Dask port reads as a frame of absurd length: Dask refuses it
+    # when the allocation fails, which the address sanitizer must let happen.
+    sanitizer = os.environ.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
+    process = subprocess.Popen(
+        command("--workers", workers, *SORT, "-o", str(tmp_path / "out.dat"), str(source)),
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+        env=worker_environment(os.path.join(HERE, "held_partitions.py"),
+                               FIXREC_TEST_HOLD=str(hold), ASAN_OPTIONS=sanitizer))
+    wait_for(tmp_path / "hold.started", process)
+    return process, hold
+
+
+@pytest.mark.parametrize("number", [signal.SIGTERM, signal.SIGHUP, signal.SIGINT],
+                         ids=lambda n: signal.Signals(n).name)
+def test_signal_mid_run_leaves_nothing_behind(tmp_path, source, number):
+    process, _ = held_run(tmp_path, source)
+    assert any(name.endswith(".fixrec-part") for name in os.listdir(tmp_path))
+    process.send_signal(number)
+    _, errors = process.communicate(timeout=120)
+    assert process.returncode == 128 + number, errors
+    assert sorted(os.listdir(tmp_path)) == ["hold.started", "in.dat"]
+
+
+def process_tree(root):
+    """root and every process descended from it."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (ValueError, OSError):
+            continue
+    tree, grown = {root}, True
+    while grown:
+        found = {pid for pid, parent in parents.items() if parent in tree} - tree
+        tree |= found
+        grown = bool(found)
+    return tree
+
+
+def listening_sockets(pids):
+    """(address as in /proc/net, port) of every listening TCP socket the processes hold."""
+    inodes = set()
+    for pid in pids:
+        try:
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                target = os.readlink(f"/proc/{pid}/fd/{fd}")
+                if target.startswith("socket:["):
+                    inodes.add(int(target[8:-1]))
+        except OSError:
+            continue
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as lines:
+            next(lines)
+            for line in lines:
+                fields = line.split()
+                if fields[3] == "0A" and int(fields[9]) in inodes:  # 0A: listening
+                    address, port = fields[1].split(":")
+                    found.append((address, int(port, 16)))
+    return found
+
+
+PAGES = ["/info/main/workers.html", "/json/identity.json", "/health", "/metrics",
+         "/sitemap.json", "/status"]
+
+
+def test_local_cluster_listens_on_loopback_only_and_serves_no_pages(tmp_path, source):
+    process, hold = held_run(tmp_path, source, workers="2")
+    try:
+        sockets = listening_sockets(process_tree(process.pid))
+        assert sockets
+        assert all(address == "0100007F" for address, _ in sockets), sockets
+        for _, port in sockets:
+            for page in PAGES:
+                try:
+                    with urllib.request.urlopen(f"http://127.0.0.1:{port}{page}", timeout=5):
+                        pytest.fail(f"port {port} serves {page}")
+                except urllib.error.HTTPError as error:
+                    assert error.code == 404, (port, page)
+                except (urllib.error.URLError, http.client.HTTPException, OSError):
+                    pass  # not an HTTP server at all
+    finally:
+        hold.touch()
+        _, errors = process.communicate(timeout=120)
+    assert process.returncode == 0, errors
