@@ -408,7 +408,7 @@ void FuzzMessages(Input& in) {
   const int32_t sortResult = ShowSortError(code);
   Require(SetSortMessageHandler(previousSort) == &Shown::Record);
   const char* sortText = SortErrorText(code);
-  if (code >= SORT_BAD_ORDER && code <= -1) {
+  if (code >= SORT_BAD_THREAD_COUNT && code <= -1) {
     Require(sortResult == 1 && sortText != nullptr && *sortText != '\0');
     Require(Shown::messages.size() == 1 && Shown::messages[0].first == "SortError" &&
             Shown::messages[0].second == sortText);

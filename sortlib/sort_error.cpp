@@ -23,6 +23,7 @@ constexpr const char* ErrorTexts[] = {
     "メモリ確保に失敗しました！",
     "並び順のポインタが NULL です！",
     "並び順が不正です（０～レコードの数－１を一度ずつ）！",
+    "スレッドの数が不正です（０～２５６まで）！",
 };
 
 constexpr const char* Banner = "fixrec sortlib 0.1: quick, fast quick, pickup and bubble sorts";
@@ -33,7 +34,7 @@ std::atomic<SortMessageHandler> g_handler{fixrec::WriteMessageToStandardError};
 }  // namespace
 
 extern "C" const char* SortErrorText(int32_t code) {
-  if (code >= SORT_BAD_ORDER && code <= SORT_NULL_TABLE) return ErrorTexts[-code - 1];
+  if (code >= SORT_BAD_THREAD_COUNT && code <= SORT_NULL_TABLE) return ErrorTexts[-code - 1];
   return nullptr;
 }
 

@@ -68,6 +68,10 @@ int32_t CheckSortParameters(const void* table, int32_t recordLength, int32_t rec
 // The options of the quick sorts: -12 or 0, and -13 or 0.
 int32_t CheckTieOrder(int32_t tieOrder);
 int32_t CheckPickupCutoff(int32_t pickupCutoff);
+// The thread count of the entries that take one (-17 or 0), and the threads it asks for:
+// 0 means one per processor online.
+int32_t CheckThreadCount(int32_t threadCount);
+size_t ThreadsFor(int32_t threadCount);
 
 // Sum of the key lengths (W).
 size_t KeyWidth(const SortKey* keys, int32_t keyCount);
