@@ -12,6 +12,10 @@ namespace {
 // Below this many exchanges per thread a thread costs more than it saves.
 constexpr size_t LeastPairsPerThread = size_t{1} << 14;
 
+// Records asked for this many ahead of the pass: it reads only the keys of records that
+// lie apart, which the processor does not foresee on its own.
+constexpr size_t ReadAhead = 64;
+
 }  // namespace
 
 InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
@@ -27,7 +31,10 @@ InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
   bool reversed = true;
   const uint8_t* record = context.table;
   uint64_t previous = top.Read(record);
+  const uint8_t* keyStart = context.table + context.keys[0].position;
   for (size_t i = 1; i < count && (inOrder || reversed); ++i) {
+    if (i + ReadAhead < count)
+      __builtin_prefetch(keyStart + (i + ReadAhead) * context.recordLength);
     const uint8_t* next = record + context.recordLength;
     const uint64_t window = top.Read(next);
     int32_t order;  // +1 when the pair is in order, -1 when reversed, 0 equal keys
