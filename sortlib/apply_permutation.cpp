@@ -131,23 +131,29 @@ class SharedMove {
 
   void Run() { RunParts(parts_, *this); }
 
+  // Keeps up to cursorLimit_ walks of this part in flight: a cursor whose walk has ended
+  // starts again at the next position of the part as soon as its buffer is free.
   void operator()(size_t part) {
     const size_t end = PartStart(recordCount_, parts_, part + 1);
     const size_t firstBuffer = part * cursorLimit_;
-    Cursor cursors[MostCursors];
+    Cursor cursors[MostCursors] = {};
     for (size_t next = PartStart(recordCount_, parts_, part);;) {
+      size_t moving = 0;
       for (size_t k = 0; k < cursorLimit_; ++k) {
-        while (!bufferFree_[firstBuffer + k].load(std::memory_order_acquire)) sched_yield();
-      }
-      size_t cursorCount = 0;
-      for (; cursorCount < cursorLimit_ && next < end; ++next) {
-        if (Start(next, firstBuffer + cursorCount, cursors[cursorCount])) ++cursorCount;
-      }
-      if (cursorCount == 0) return;
-      for (size_t moving = cursorCount; moving > 0;) {
-        for (size_t k = 0; k < cursorCount; ++k) {
-          if (cursors[k].moving && !Step(cursors[k])) --moving;
+        Cursor& cursor = cursors[k];
+        if (!cursor.moving) {
+          if (next >= end || !bufferFree_[firstBuffer + k].load(std::memory_order_acquire)) {
+            continue;
+          }
+          while (next < end && !Start(next, firstBuffer + k, cursor)) ++next;
+          if (!cursor.moving) continue;
+          ++next;
         }
+        if (Step(cursor)) ++moving;
+      }
+      if (moving == 0) {
+        if (next >= end) return;
+        sched_yield();  // every buffer waits for a walk of another thread to empty it
       }
     }
   }

@@ -48,7 +48,9 @@ OPTIONS
                             input    their input order (the default; stable), across
                                      several inputs the inputs' order
                             reverse  the exact reverse of the input order
-                            speed    any order (sort only)
+                            speed    the order the library finds fastest; the same
+                                     input always gives the same output, and input
+                                     already in order stays as it is (sort only)
     --memory SIZE, -S     memory for the whole process; SIZE in bytes or with K, M or G
                           (default: half of the machine's memory)
     --temp-dir DIR, -T    folder for temporary runs (default: $TMPDIR or /tmp)
