@@ -4,6 +4,7 @@
 #include <new>
 
 #include "python/binding.h"
+#include "python/memory_use.h"
 
 namespace fixrec::python {
 namespace {
@@ -34,6 +35,8 @@ int32_t Sort(const py::array& view, int64_t recordLength, const py::sequence& ke
   if (table.recordCount > kMaxRecordCount) return SORT_BAD_RECORD_COUNT;
   if (table.recordCount == 0) return CheckKeys(table.recordLength, keys, tie);
   py::gil_scoped_release unlocked;
+  const MemoryUse use(table.data, table.recordLength * table.recordCount,
+                      MemoryUse::Access::Writes);
   return QuickSortFastKeysThreads(
       table.data, ClampLength(table.recordLength), static_cast<int32_t>(table.recordCount),
       static_cast<int32_t>(keys.size()), keys.data(), 0, nullptr, tie, kPickupCutoff, threads);
@@ -67,6 +70,8 @@ py::tuple ArgSort(const py::array& view, int64_t recordLength, const py::sequenc
   int32_t status;
   {
     py::gil_scoped_release unlocked;
+    const MemoryUse use(table.data, table.recordLength * table.recordCount,
+                        MemoryUse::Access::Reads);
     status = OrderOf(table, keys, tie, threads, out);
   }
   if (status != SORT_OK) return Outcome(status);
@@ -82,6 +87,7 @@ int32_t IsSorted(const py::array& view, int64_t recordLength, const py::sequence
   if (checked != SORT_OK) return checked;
   if (table.recordCount == 0) return 1;
   py::gil_scoped_release unlocked;
+  const MemoryUse use(table.data, table.recordLength * table.recordCount, MemoryUse::Access::Reads);
   return SortCheckKeys(table.data, ClampLength(table.recordLength),
                        static_cast<int32_t>(table.recordCount), static_cast<int32_t>(keys.size()),
                        keys.data());
@@ -96,9 +102,9 @@ py::str SortErrorTextOf(int32_t code) {
 
 void AddSortBindings(py::module_& module) {
   module.def("sort", &Sort, py::arg("view"), py::arg("record_length"), py::arg("keys"),
-             py::arg("tie"), py::arg("threads"));
+             py::arg("tie"), py::arg("threads") = 1);
   module.def("argsort", &ArgSort, py::arg("view"), py::arg("record_length"), py::arg("keys"),
-             py::arg("tie"), py::arg("threads"));
+             py::arg("tie"), py::arg("threads") = 1);
   module.def("is_sorted", &IsSorted, py::arg("view"), py::arg("record_length"), py::arg("keys"));
   module.def("sort_error_text", &SortErrorTextOf, py::arg("code"));
 }

@@ -1,17 +1,25 @@
 #include "tool/usage.h"
 
-namespace fixrec::tool {
+#include "common/option_table.h"
+#include "tool/command_line.h"
 
-const char kUsageText[] = R"(NAME
+namespace fixrec::tool {
+namespace {
+
+// Where the options' help texts start, counted from the line's first column.
+constexpr size_t OptionIndent = 4;
+constexpr size_t OptionHelpColumn = 26;
+
+const char UsageHead[] = R"(NAME
     fixrec - sort, merge and check files of fixed-length records
 
 SYNOPSIS
-    fixrec sort  --record-length N --key KEY [--key KEY ...] [--tie input|reverse|speed]
+    fixrec sort  --record-length N [--key KEY ...] [--tie input|reverse|speed]
                  [--memory SIZE] [--temp-dir DIR] [--threads N] [-o OUTPUT] [INPUT ...]
-    fixrec merge --record-length N --key KEY ... [--tie input|reverse] [--memory SIZE]
+    fixrec merge --record-length N [--key KEY ...] [--tie input|reverse] [--memory SIZE]
                  [--temp-dir DIR] [-o OUTPUT] INPUT INPUT ...
-    fixrec check --record-length N --key KEY ... [INPUT]
-    fixrec --help
+    fixrec check --record-length N [--key KEY ...] [INPUT]
+    fixrec --help | --version
 
 DESCRIPTION
     The files hold records of N bytes each, one after another, with nothing between
@@ -32,7 +40,7 @@ DESCRIPTION
     INPUTs.
 
 KEYS
-    --key POSITION,LENGTH,TYPE[,DIRECTION], -k
+    -k, --key POSITION,LENGTH,TYPE[,DIRECTION]
         POSITION  byte offset of the key in the record, from 0
         LENGTH    key length in bytes
         TYPE      char  bytes compared from the first, as unsigned bytes
@@ -40,23 +48,14 @@ KEYS
                   int   little-endian two's-complement integer of LENGTH bytes
         DIRECTION asc (default) or desc
     The first key is the most significant; later keys decide between records whose
-    earlier keys are equal. Up to 1000 keys; keys may overlap.
+    earlier keys are equal; keys may overlap. Without --key the whole record is the
+    key, compared as char.
 
-OPTIONS
-    --record-length N     record length in bytes, 1 to 1048576 (required)
-    --tie ORDER           order of records whose keys are all equal:
-                            input    their input order (the default; stable), across
-                                     several inputs the inputs' order
-                            reverse  the exact reverse of the input order
-                            speed    the order the library finds fastest; the same
-                                     input always gives the same output, and input
-                                     already in order stays as it is (sort only)
-    --memory SIZE, -S     memory for the whole process; SIZE in bytes or with K, M or G
-                          (default: half of the machine's memory)
-    --temp-dir DIR, -T    folder for temporary runs (default: $TMPDIR or /tmp)
-    --threads N           runs sorted in parallel (default: the number of cores)
-    -o, --output OUTPUT   where the result goes (default: standard output)
-    -h, --help            this text
+)";
+
+const char UsageTail[] = R"(
+    A value follows its option as the next argument, after "=" (--memory=1G) or, for a
+    short option, directly (-S1G). Each option may be given once, except --key.
 
     Progress is shown on standard error when it is a terminal and the work takes more
     than two seconds.
@@ -79,5 +78,14 @@ EXAMPLES
         fixrec merge --record-length 100 --key 0,10,char -o all.dat a.dat b.dat
         fixrec check --record-length 100 --key 0,10,char all.dat
 )";
+
+}  // namespace
+
+std::string UsageText() {
+  return std::string(UsageHead) + "OPTIONS\n" +
+         OptionHelp(ToolOptions(), OptionIndent, OptionHelpColumn) + UsageTail;
+}
+
+std::string VersionText() { return std::string("fixrec ") + FIXREC_VERSION + "\n"; }
 
 }  // namespace fixrec::tool
