@@ -8,6 +8,8 @@ field, then filler):
   index    HashIndex(a, "name") + 10,000 find  vs  a dict from name bytes to index lists
 Warm: median of several calls in this process. Cold: the first call in a fresh process.
 Ratios are fixrec's time over the alternative's (below 1: fixrec is faster).
+Threads: fixrec.sort and fixrec.argsort with threads=1, 2 and 4 (warm, wall time), and the
+ratios of 2 and 4 threads to 1.
 
 Run from the source tree after building the release preset:
   /usr/bin/python3 bench/python/module_bench.py [--records N] [--repeat R]
@@ -113,6 +115,13 @@ def main():
         print(f"{case:8} {warm[0] * 1e3:9.1f} {warm[1] * 1e3:9.1f} {warm[0] / warm[1]:6.3f}   "
               f"{cold_times[0] * 1e3:11.1f} {cold_times[1] * 1e3:10.1f} "
               f"{cold_times[0] / cold_times[1]:6.3f}")
+    print(f"{'threads':8} {'1':>9} {'2':>9} {'4':>9}   {'2 / 1':>6} {'4 / 1':>6}")
+    for name, call in (("sort", fixrec.sort), ("argsort", fixrec.argsort)):
+        times = [statistics.median(time_call(lambda a, k: call(a, KEYS, threads=t), table.copy(),
+                                             keys) for _ in range(args.repeat))
+                 for t in (1, 2, 4)]
+        print(f"{name:8} {times[0] * 1e3:9.1f} {times[1] * 1e3:9.1f} {times[2] * 1e3:9.1f}   "
+              f"{times[1] / times[0]:6.3f} {times[2] / times[0]:6.3f}")
 
 
 if __name__ == "__main__":
