@@ -3,7 +3,9 @@
 //   - the one-, two- and three-key forms of every sort family and of the order check give
 //     exactly what the general form gives with the same keys (status, table, mark);
 //   - SortOrderKeys and ApplySortOrder reproduce QuickSortFastKeys, refuse a NULL or broken
-//     order with the documented code and leave everything Untouched then;
+//     order with the documented code and leave everything Untouched then; the entries that
+//     take a thread count give the same status and bytes for any valid count, and refuse
+//     an invalid one after every other argument;
 //   - the k-th allocation of either library fails: every entry that allocates reports out of
 //     memory with the documented state of its table, marks, order or list, and nothing leaks;
 //   - ShowSortError, ShowSearchError and the error texts hand the documented caption and
@@ -121,6 +123,13 @@ int32_t ChooseCutoff(Input& in) {
 int32_t ChooseTieOrder(Input& in) {
   const uint8_t b = in.Byte();
   return b < 250 ? b % 3 - 1 : static_cast<int8_t>(b);
+}
+
+// A thread count: mostly 0 .. 4, now and then one the library refuses.
+int32_t ChooseThreadCount(Input& in) {
+  const uint8_t b = in.Byte();
+  if (b < 240) return b % 5;
+  return b % 2 ? -1 - b % 3 : SORT_MAX_THREAD_COUNT + 1 + b % 3;
 }
 
 // ---- Key forms -------------------------------------------------------------------------
@@ -257,6 +266,26 @@ void FuzzSortOrder(Input& in) {
   Table applied = before;
   Require(ApplySortOrder(applied.data(), shape.recordLength, count, order.data()) == SORT_OK);
   Require(applied == fast);
+
+  // The same through the entries that take a thread count.
+  const int32_t threads = ChooseThreadCount(in);
+  const bool threadsValid = threads >= 0 && threads <= SORT_MAX_THREAD_COUNT;
+  std::vector<int32_t> threadOrder(order.size(), Untouched);
+  const int32_t orderStatus = SortOrderKeysThreads(before.data(), shape.recordLength, count, n,
+                                                   keys.data(), tie, threadOrder.data(), threads);
+  Require(orderStatus == (threadsValid ? SORT_OK : SORT_BAD_THREAD_COUNT));
+  if (threadsValid) Require(threadOrder == order);
+  Table threaded = before;
+  int32_t mark = count / 2;
+  int32_t singleMark = mark;
+  Table single = before;
+  Require(QuickSortFastKeys(single.data(), shape.recordLength, count, n, keys.data(), 1,
+                            &singleMark, tie, 32) == SORT_OK);
+  const int32_t sortStatus = QuickSortFastKeysThreads(threaded.data(), shape.recordLength, count, n,
+                                                      keys.data(), 1, &mark, tie, 32, threads);
+  Require(sortStatus == orderStatus);
+  Require(threaded == (threadsValid ? single : before));
+  Require(mark == (threadsValid ? singleMark : count / 2));
 
   // An order that is not a permutation is refused, the table Untouched.
   if (count >= 2) {
@@ -410,7 +439,7 @@ void FuzzMessages(Input& in) {
   const int32_t sortResult = ShowSortError(code);
   Require(SetSortMessageHandler(previousSort) == &Shown::Record);
   const char* sortText = SortErrorText(code);
-  if (code >= SORT_BAD_KEY_TYPE_LENGTH && code <= -1) {
+  if (code >= SORT_BAD_THREAD_COUNT && code <= -1) {
     Require(sortResult == 1 && sortText != nullptr && *sortText != '\0');
     Require(Shown::messages.size() == 1 && Shown::messages[0].first == "SortError" &&
             Shown::messages[0].second == sortText);

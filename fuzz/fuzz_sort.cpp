@@ -2,7 +2,9 @@
 // or not), marks, tie orders and cutoffs. Every call must return a documented code; on
 // success the table is in order, holds the same records, the marks name the records
 // they named before, and the families with a fixed order of equal records match a
-// stable-sort oracle; on a parameter error nothing changed.
+// stable-sort oracle; on a parameter error nothing changed. The fast quick sort with a
+// thread count gives the bytes and marks of the one-thread entry, and checks the count
+// after every other argument.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +38,8 @@ SortKey ChooseKey(Input& in, int32_t recordLength) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fixrec::test;
   Input in(data, size);
-  const uint8_t family = in.Byte() % 4;  // quick, fast, pickup, bubble
+  // quick, fast, pickup, bubble, fast with a thread count
+  const uint8_t family = in.Byte() % 5;
   const int32_t recordLength = 1 + in.Byte() % 48;
   const uint8_t lengthShape = in.Byte();
   const int32_t passedLength =
@@ -81,6 +84,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       status = QuickSortFastKeys(table.data(), passedLength, passedCount, keyCount, keys.data(),
                                  markCount, markPointer, tieOrder, cutoff);
       break;
+    case 4: {
+      const uint8_t threadByte = in.Byte();
+      const int32_t threads = threadByte < 240 ? threadByte % 5 : -1 + 258 * (threadByte % 2);
+      Table single = table;
+      std::vector<int32_t> singleMarks = marks;
+      int32_t* singlePointer = markPointer == nullptr ? nullptr : singleMarks.data();
+      const int32_t singleStatus =
+          QuickSortFastKeys(single.data(), passedLength, passedCount, keyCount, keys.data(),
+                            markCount, singlePointer, tieOrder, cutoff);
+      status =
+          QuickSortFastKeysThreads(table.data(), passedLength, passedCount, keyCount, keys.data(),
+                                   markCount, markPointer, tieOrder, cutoff, threads);
+      const bool threadsValid = threads >= 0 && threads <= SORT_MAX_THREAD_COUNT;
+      if (singleStatus != SORT_OK || threadsValid) {
+        Require(status == singleStatus);
+        Require(table == single);
+        Require(marks == singleMarks);
+      } else {
+        Require(status == SORT_BAD_THREAD_COUNT);
+      }
+      break;
+    }
     case 2:
       status = PicUpSortKeys(table.data(), passedLength, passedCount, keyCount, keys.data(),
                              markCount, markPointer);
@@ -90,10 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              markCount, markPointer);
       break;
   }
-  Require(status <= 0 && status >= SORT_BAD_KEY_TYPE_LENGTH);
+  Require((status <= 0 && status >= SORT_BAD_KEY_TYPE_LENGTH) ||
+          (family == 4 && status == SORT_BAD_THREAD_COUNT));
   Require(status != SORT_NULL_ORDER && status != SORT_BAD_ORDER);
-  if (status == SORT_BAD_TIE_ORDER) Require(family == 1);
-  if (status == SORT_BAD_PICKUP_CUTOFF) Require(family <= 1);
+  if (status == SORT_BAD_TIE_ORDER) Require(family == 1 || family == 4);
+  if (status == SORT_BAD_PICKUP_CUTOFF) Require(family <= 1 || family == 4);
   if (status != SORT_OK) {
     Require(status != SORT_OUT_OF_MEMORY);  // these tables are small
     Require(table == input);

@@ -29,9 +29,10 @@ int32_t CheckKeys(size_t recordLength, const std::vector<SortKey>& keys, int32_t
   return status == SORT_BAD_FIELD ? SORT_OK : status;
 }
 
-// Sorts the table in place; SORT_OK or the library's code, the table unchanged on error.
+// Sorts the table in place on up to `threads` threads (0: one per processor); SORT_OK or
+// the library's code, the table unchanged on error.
 int32_t Sort(const py::array& view, int64_t recordLength, const py::sequence& keySequence,
-             int32_t tie) {
+             int32_t tie, int32_t threads) {
   const Table table = TableOf(view, recordLength, true);
   const std::vector<SortKey> keys = SortKeysOf(keySequence);
   if (table.recordCount > kMaxRecordCount) return SORT_BAD_RECORD_COUNT;
@@ -39,19 +40,20 @@ int32_t Sort(const py::array& view, int64_t recordLength, const py::sequence& ke
   py::gil_scoped_release unlocked;
   const MemoryUse use(table.data, table.recordLength * table.recordCount,
                       MemoryUse::Access::Writes);
-  return QuickSortFastKeys(
+  return QuickSortFastKeysThreads(
       table.data, ClampLength(table.recordLength), static_cast<int32_t>(table.recordCount),
-      static_cast<int32_t>(keys.size()), keys.data(), 0, nullptr, tie, kPickupCutoff);
+      static_cast<int32_t>(keys.size()), keys.data(), 0, nullptr, tie, kPickupCutoff, threads);
 }
 
 // The library's sorted order of the records, widened to NumPy's index type.
-int32_t OrderOf(const Table& table, const std::vector<SortKey>& keys, int32_t tie, int64_t* order) {
+int32_t OrderOf(const Table& table, const std::vector<SortKey>& keys, int32_t tie, int32_t threads,
+                int64_t* order) {
   auto* narrow =
       static_cast<int32_t*>(::operator new(table.recordCount * sizeof(int32_t), std::nothrow));
   if (narrow == nullptr) return SORT_OUT_OF_MEMORY;
-  const int32_t status = SortOrderKeys(table.data, ClampLength(table.recordLength),
-                                       static_cast<int32_t>(table.recordCount),
-                                       static_cast<int32_t>(keys.size()), keys.data(), tie, narrow);
+  const int32_t status = SortOrderKeysThreads(
+      table.data, ClampLength(table.recordLength), static_cast<int32_t>(table.recordCount),
+      static_cast<int32_t>(keys.size()), keys.data(), tie, narrow, threads);
   if (status == SORT_OK) std::copy(narrow, narrow + table.recordCount, order);
   ::operator delete(narrow);
   return status;
@@ -59,7 +61,7 @@ int32_t OrderOf(const Table& table, const std::vector<SortKey>& keys, int32_t ti
 
 // (status, order): the record indices in sorted order, or None with the library's code.
 py::tuple ArgSort(const py::array& view, int64_t recordLength, const py::sequence& keySequence,
-                  int32_t tie) {
+                  int32_t tie, int32_t threads) {
   const Table table = TableOf(view, recordLength, false);
   const std::vector<SortKey> keys = SortKeysOf(keySequence);
   if (table.recordCount > kMaxRecordCount) return Outcome(SORT_BAD_RECORD_COUNT);
@@ -73,7 +75,7 @@ py::tuple ArgSort(const py::array& view, int64_t recordLength, const py::sequenc
     py::gil_scoped_release unlocked;
     const MemoryUse use(table.data, table.recordLength * table.recordCount,
                         MemoryUse::Access::Reads);
-    status = OrderOf(table, keys, tie, out);
+    status = OrderOf(table, keys, tie, threads, out);
   }
   if (status != SORT_OK) return Outcome(status);
   return Outcome(SORT_OK, order);
@@ -110,9 +112,9 @@ py::str SortErrorTextOf(int32_t code) {
 
 void AddSortBindings(py::module_& module) {
   module.def("sort", &Sort, py::arg("view"), py::arg("record_length"), py::arg("keys"),
-             py::arg("tie"));
+             py::arg("tie"), py::arg("threads") = 1);
   module.def("argsort", &ArgSort, py::arg("view"), py::arg("record_length"), py::arg("keys"),
-             py::arg("tie"));
+             py::arg("tie"), py::arg("threads") = 1);
   module.def("is_sorted", &IsSorted, py::arg("view"), py::arg("record_length"), py::arg("keys"));
   module.def("sort_error_text", &SortErrorTextOf, py::arg("code"));
 }

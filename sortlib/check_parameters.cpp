@@ -1,6 +1,7 @@
 // Argument checks shared by every sort entry, in the order of the result codes.
 #include "sortlib/key_types.h"
 #include "sortlib/sort_internal.h"
+#include "sortlib/worker_threads.h"
 
 namespace fixrec::sort {
 
@@ -84,6 +85,14 @@ int32_t CheckPickupCutoff(int32_t pickupCutoff) {
   return pickupCutoff < SORT_MIN_PICKUP_CUTOFF || pickupCutoff > SORT_MAX_PICKUP_CUTOFF
              ? SORT_BAD_PICKUP_CUTOFF
              : SORT_OK;
+}
+
+int32_t CheckThreadCount(int32_t threadCount) {
+  return threadCount < 0 || threadCount > SORT_MAX_THREAD_COUNT ? SORT_BAD_THREAD_COUNT : SORT_OK;
+}
+
+size_t ThreadsFor(int32_t threadCount) {
+  return threadCount == 0 ? MachineThreads() : static_cast<size_t>(threadCount);
 }
 
 size_t KeyWidth(const SortKey* keys, int32_t keyCount) {

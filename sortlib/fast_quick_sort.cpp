@@ -12,6 +12,7 @@
 // memory in sequence.
 #include <algorithm>
 
+#include "sortlib/apply_permutation.h"
 #include "sortlib/input_run.h"
 #include "sortlib/key_forms.h"
 #include "sortlib/key_tail.h"
@@ -19,12 +20,10 @@
 #include "sortlib/range_partition.h"
 #include "sortlib/sort_internal.h"
 #include "sortlib/sorted_indices.h"
+#include "sortlib/worker_threads.h"
 
 namespace fixrec::sort {
 namespace {
-
-constexpr uint32_t Cleared = UINT32_MAX;  // an index no table can have
-constexpr uint32_t MovedMark = 0x80000000u;
 
 inline void SwapKeys(uint8_t* a, uint8_t* b, size_t width4) {
   size_t k = 0;
@@ -232,88 +231,6 @@ int32_t SortPositions(Layout& layout, uint8_t* samples, size_t width4, size_t co
   return SortRangeByPartition(sorter, 0, count, firstBound, lastBound);
 }
 
-// Rewrites the marks equal to `from` to `to`, flagged so that a later move in the same
-// pass cannot match them again.
-inline void MoveMarks(int32_t* marks, int32_t markCount, uint32_t from, uint32_t to) {
-  for (int32_t m = 0; m < markCount; ++m) {
-    if (static_cast<uint32_t>(marks[m]) == from) {
-      marks[m] = static_cast<int32_t>(to | MovedMark);
-    }
-  }
-}
-
-// Cursors that move records at the same time, and the buffer space they may share: each
-// cursor waits on its own records, which lie anywhere, so their waits overlap.
-constexpr size_t MostCursors = 16;
-constexpr size_t CursorBufferBytes = size_t{64} << 10;
-
-// One walk along a cycle of the permutation: from its start, whose record waits in the
-// cursor's buffer, filling each hole with the record that belongs there, until the record
-// needed is one that waits in a buffer.
-struct Cursor {
-  size_t start;
-  size_t hole;
-  size_t source;  // the position whose record belongs in the hole
-  bool moving;
-};
-
-// Moves record indices[p] to position p for every p, and rewrites the marks. Cursors
-// start in batches at positions not yet moved; all starts of a batch are cleared before
-// any record moves, so a cursor that reaches a start knows its record waits in a buffer.
-// The cursors of a batch cut its cycles into pieces and walk them in turn, and every
-// record moves once. Needs at most 64 KiB of buffers (one record at the least);
-// returns -14, with nothing moved, when they cannot be obtained.
-int32_t ApplyPermutation(uint32_t* indices, uint8_t* table, size_t recordLength, size_t recordCount,
-                         int32_t* marks, int32_t markCount) {
-  const size_t cursorLimit = std::clamp<size_t>(CursorBufferBytes / recordLength, 1, MostCursors);
-  WorkArea buffers = ObtainWorkArea(cursorLimit * recordLength);
-  if (!buffers) return SORT_OUT_OF_MEMORY;
-  auto record = [&](size_t position) { return table + position * recordLength; };
-  Cursor cursors[MostCursors];
-  for (size_t next = 0;;) {
-    size_t cursorCount = 0;
-    for (; cursorCount < cursorLimit && next < recordCount; ++next) {
-      if (indices[next] == Cleared) continue;
-      cursors[cursorCount] = {next, next, indices[next], true};
-      std::memcpy(buffers.get() + cursorCount * recordLength, record(next), recordLength);
-      indices[next] = Cleared;
-      ++cursorCount;
-    }
-    if (cursorCount == 0) break;
-    for (size_t moving = cursorCount; moving > 0;) {
-      for (size_t k = 0; k < cursorCount; ++k) {
-        Cursor& cursor = cursors[k];
-        if (!cursor.moving) continue;
-        const size_t source = cursor.source;
-        if (indices[source] == Cleared) {  // a start of this batch: its record waits
-          size_t owner = 0;
-          while (cursors[owner].start != source) ++owner;
-          std::memcpy(record(cursor.hole), buffers.get() + owner * recordLength, recordLength);
-          MoveMarks(marks, markCount, static_cast<uint32_t>(source),
-                    static_cast<uint32_t>(cursor.hole));
-          cursor.moving = false;
-          --moving;
-          continue;
-        }
-        std::memcpy(record(cursor.hole), record(source), recordLength);
-        MoveMarks(marks, markCount, static_cast<uint32_t>(source),
-                  static_cast<uint32_t>(cursor.hole));
-        cursor.hole = source;
-        cursor.source = indices[source];
-        indices[source] = Cleared;
-        // Both wanted when this cursor's turn comes again.
-        __builtin_prefetch(record(cursor.source));
-        __builtin_prefetch(&indices[cursor.source]);
-      }
-    }
-  }
-  buffers.reset();
-  for (int32_t m = 0; m < markCount; ++m) {
-    marks[m] = static_cast<int32_t>(static_cast<uint32_t>(marks[m]) & ~MovedMark);
-  }
-  return SORT_OK;
-}
-
 // Builds the normalized key of every record and copies the greatest and the smallest into
 // the two bounds.
 void BuildKeys(const SortContext& context, uint8_t* keys, size_t width4, uint8_t* firstBound,
@@ -336,8 +253,8 @@ void BuildKeys(const SortContext& context, uint8_t* keys, size_t width4, uint8_t
 namespace fixrec::sort {
 
 int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
-                          SortedIndices& sorted) {
-  const int32_t radixStatus = RadixSortIndices(context, tieOrder, sorted);
+                          size_t threads, SortedIndices& sorted) {
+  const int32_t radixStatus = RadixSortIndices(context, tieOrder, threads, sorted);
   if (radixStatus != SORT_OUT_OF_MEMORY || tieOrder != 0) return radixStatus;
   // Tie order 0 without memory for the radix sort: the partition, which needs less.
   const size_t width4 = RoundUpToFour(context.keyWidth);
@@ -389,10 +306,31 @@ int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t c
 
 }  // namespace fixrec::sort
 
-extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
-                                     int32_t keyCount, const SortKey* keys, int32_t markCount,
-                                     int32_t* marks, int32_t tieOrder, int32_t pickupCutoff) {
-  using namespace fixrec::sort;
+namespace fixrec::sort {
+namespace {
+
+// The fast quick sort of checked arguments on up to `threads` threads.
+int32_t SortRecords(const SortContext& context, int32_t tieOrder, size_t cutoff, size_t threads) {
+  switch (FindInputRun(context, tieOrder)) {
+    case InputRun::InOrder:
+      return SORT_OK;
+    case InputRun::Reversed:
+      ReverseRecords(context, threads);
+      return SORT_OK;
+    case InputRun::Neither:
+      break;
+  }
+  SortedIndices sorted;
+  const int32_t sortStatus = SortRecordIndices(context, tieOrder, cutoff, threads, sorted);
+  if (sortStatus != SORT_OK) return sortStatus;  // the table and marks are untouched
+  return ApplyPermutation(sorted.indices, context.table, context.recordLength, context.recordCount,
+                          context.marks, context.markCount, threads);
+}
+
+// Checks the arguments of either entry, then sorts; threadCount as the entries take it.
+int32_t CheckAndSort(void* table, int32_t recordLength, int32_t recordCount, int32_t keyCount,
+                     const SortKey* keys, int32_t markCount, int32_t* marks, int32_t tieOrder,
+                     int32_t pickupCutoff, int32_t threadCount) {
   if (const int32_t status =
           CheckSortParameters(table, recordLength, recordCount, keyCount, keys, markCount, marks);
       status != SORT_OK) {
@@ -400,24 +338,29 @@ extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t 
   }
   if (const int32_t status = CheckTieOrder(tieOrder); status != SORT_OK) return status;
   if (const int32_t status = CheckPickupCutoff(pickupCutoff); status != SORT_OK) return status;
+  if (const int32_t status = CheckThreadCount(threadCount); status != SORT_OK) return status;
   const SortContext context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
   if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
-  switch (FindInputRun(context, tieOrder)) {
-    case InputRun::InOrder:
-      return SORT_OK;
-    case InputRun::Reversed:
-      ReverseRecords(context);
-      return SORT_OK;
-    case InputRun::Neither:
-      break;
-  }
-  SortedIndices sorted;
-  const int32_t sortStatus =
-      SortRecordIndices(context, tieOrder, static_cast<size_t>(pickupCutoff), sorted);
-  if (sortStatus != SORT_OK) return sortStatus;  // the table and marks are untouched
-  return ApplyPermutation(sorted.indices, context.table, context.recordLength, context.recordCount,
-                          context.marks, context.markCount);
+  return SortRecords(context, tieOrder, static_cast<size_t>(pickupCutoff), ThreadsFor(threadCount));
+}
+
+}  // namespace
+}  // namespace fixrec::sort
+
+extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
+                                     int32_t keyCount, const SortKey* keys, int32_t markCount,
+                                     int32_t* marks, int32_t tieOrder, int32_t pickupCutoff) {
+  return fixrec::sort::CheckAndSort(table, recordLength, recordCount, keyCount, keys, markCount,
+                                    marks, tieOrder, pickupCutoff, 1);
+}
+
+extern "C" int32_t QuickSortFastKeysThreads(void* table, int32_t recordLength, int32_t recordCount,
+                                            int32_t keyCount, const SortKey* keys,
+                                            int32_t markCount, int32_t* marks, int32_t tieOrder,
+                                            int32_t pickupCutoff, int32_t threadCount) {
+  return fixrec::sort::CheckAndSort(table, recordLength, recordCount, keyCount, keys, markCount,
+                                    marks, tieOrder, pickupCutoff, threadCount);
 }
 
 extern "C" int32_t QuickSortFast1(void* table, int32_t recordLength, int32_t recordCount,

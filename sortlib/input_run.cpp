@@ -1,9 +1,22 @@
 // One pass over neighbouring keys, and the reversal of a table sorted the other way.
 #include "sortlib/input_run.h"
 
+#include <algorithm>
+
 #include "sortlib/key_window.h"
+#include "sortlib/worker_threads.h"
 
 namespace fixrec::sort {
+namespace {
+
+// Below this many exchanges per thread a thread costs more than it saves.
+constexpr size_t LeastPairsPerThread = size_t{1} << 14;
+
+// Records asked for this many ahead of the pass: it reads only the keys of records that
+// lie apart, which the processor does not foresee on its own.
+constexpr size_t ReadAhead = 64;
+
+}  // namespace
 
 InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
   const size_t count = context.recordCount;
@@ -18,7 +31,10 @@ InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
   bool reversed = true;
   const uint8_t* record = context.table;
   uint64_t previous = top.Read(record);
+  const uint8_t* keyStart = context.table + context.keys[0].position;
   for (size_t i = 1; i < count && (inOrder || reversed); ++i) {
+    if (i + ReadAhead < count)
+      __builtin_prefetch(keyStart + (i + ReadAhead) * context.recordLength);
     const uint8_t* next = record + context.recordLength;
     const uint64_t window = top.Read(next);
     int32_t order;  // +1 when the pair is in order, -1 when reversed, 0 equal keys
@@ -41,12 +57,17 @@ InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
   return reversed ? InputRun::Reversed : InputRun::Neither;
 }
 
-void ReverseRecords(const SortContext& context) {
+void ReverseRecords(const SortContext& context, size_t threads) {
   const size_t count = context.recordCount;
   const size_t length = context.recordLength;
-  for (size_t i = 0, j = count - 1; i < j; ++i, --j) {
-    SwapBytes(context.table + i * length, context.table + j * length, length);
-  }
+  const size_t pairs = count / 2;
+  const size_t parts = std::min(threads, pairs / LeastPairsPerThread + 1);
+  auto exchange = [&](size_t part) {
+    for (size_t i = PartStart(pairs, parts, part); i < PartStart(pairs, parts, part + 1); ++i) {
+      SwapBytes(context.table + i * length, context.table + (count - 1 - i) * length, length);
+    }
+  };
+  RunParts(parts, exchange);
   for (int32_t m = 0; m < context.markCount; ++m) {
     const auto mark = static_cast<size_t>(context.marks[m]);
     if (mark < count) context.marks[m] = static_cast<int32_t>(count - 1 - mark);

@@ -20,8 +20,9 @@ enum class InputRun {
 // tie 1 (equal keys reversed) they end an ordered run and belong to a reverse one.
 InputRun FindInputRun(const SortContext& context, int32_t tieOrder);
 
-// Reverses the record order of the context's table in place and rewrites its marks.
-void ReverseRecords(const SortContext& context);
+// Reverses the record order of the context's table in place and rewrites its marks; up
+// to `threads` threads share the exchanges.
+void ReverseRecords(const SortContext& context, size_t threads);
 
 }  // namespace fixrec::sort
 

@@ -8,9 +8,11 @@
 #include "sortlib/radix_sort.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "sortlib/key_tail.h"
 #include "sortlib/key_window.h"
+#include "sortlib/worker_threads.h"
 
 namespace fixrec::sort {
 namespace {
@@ -133,16 +135,24 @@ class WindowSorter {
 
 // The whole sort, one window of eight key bytes at a time: all entries by the first
 // window, then each group of entries still equal by the next, until no group is left or
-// the key ends. A window is read from the records in record order when many entries need
-// it, so that memory is read in sequence.
+// the key ends. When the entries cover the whole table, a window is read from the records
+// in record order when many entries need it, so that memory is read in sequence.
 class RadixOrder {
  public:
-  RadixOrder(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch)
-      : context_(context), tail_(tail), entries_(entries), scratch_(scratch) {}
+  // Sorts `count` entries that name records of the context's table, all of them when
+  // wholeTable; scratch holds as many entries.
+  RadixOrder(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch,
+             size_t count, bool wholeTable)
+      : context_(context),
+        tail_(tail),
+        entries_(entries),
+        scratch_(scratch),
+        count_(count),
+        wholeTable_(wholeTable) {}
 
   // Sorts the entries.
   void Sort() {
-    const size_t count = context_.recordCount;
+    const size_t count = count_;
     // Keys of a few windows are read whole at first, in case they pack into one.
     const size_t windowCount =
         context_.keyWidth <= 8 * MostPackedWindows ? (context_.keyWidth + 7) / 8 : 1;
@@ -217,7 +227,7 @@ class RadixOrder {
   // Reads the first window of every record into the entries, in their order; returns the
   // bits in which the records' windows differ.
   uint64_t ReadFirstWindow(const KeyWindow& window) {
-    const size_t count = context_.recordCount;
+    const size_t count = count_;
     DifferingBits differing;
     for (size_t p = 0; p < count; ++p) {
       // The records are read in sequence, but far apart: ask for them a little ahead.
@@ -231,7 +241,7 @@ class RadixOrder {
 
   // The bits in which the first windows differ among records sampled evenly over the table.
   void SampleWindows(const KeyWindow* windows, size_t windowCount, uint64_t* varying) const {
-    const size_t count = context_.recordCount;
+    const size_t count = count_;
     const size_t samples = std::min(count, SampledRecords);
     DifferingBits differing[MostPackedWindows];
     for (size_t k = 0; k < samples; ++k) {
@@ -245,7 +255,7 @@ class RadixOrder {
   // packedVarying. False when some record differs outside the packing's spans (the sample
   // missed it): the packed keys then do not order the records.
   bool PackWindows(const KeyWindow* windows, const Packing& packing, uint64_t& packedVarying) {
-    const size_t count = context_.recordCount;
+    const size_t count = count_;
     DifferingBits differing[MostPackedWindows];
     DifferingBits differingKeys;
     for (size_t p = 0; p < count; ++p) {
@@ -284,8 +294,8 @@ class RadixOrder {
   // Reads the planned window of every entry in a group (and, when many need it, of the
   // others too, which no longer matters for them).
   void ReadWindows(size_t open) {
-    const size_t count = context_.recordCount;
-    if (open >= count / 4) {
+    const size_t count = count_;
+    if (wholeTable_ && open >= count / 4) {
       // Through each record's position, in record order: scratch holds the positions.
       auto* positions = reinterpret_cast<uint32_t*>(scratch_);
       for (size_t p = 0; p < count; ++p)
@@ -342,7 +352,7 @@ class RadixOrder {
   // Calls visit(first, n) for every group of two or more entries.
   template <class Visit>
   void ForEachGroup(Visit visit) {
-    const size_t count = context_.recordCount;
+    const size_t count = count_;
     size_t first = 0;
     for (size_t p = 1; p <= count; ++p) {
       if (p < count && (entries_[p].index & GroupStart) == 0) continue;
@@ -355,14 +365,137 @@ class RadixOrder {
   const KeyTail& tail_;  // the key bytes below the first eight
   Entry* entries_;
   Entry* scratch_;
+  size_t count_;
+  bool wholeTable_;
   size_t keyStart_ = static_cast<size_t>(context_.keys[0].position);  // prefetches aim here
   KeyWindow window_;
   WindowSorter sorter_;
 };
 
+// ---- Several threads -----------------------------------------------------------------
+// The records are dealt by their first window into ranges of the key, one per thread,
+// each in the order the single sort starts from; every range is then sorted on its own.
+// Equal windows share a range and each range keeps the starting order, so the ranges side
+// by side are exactly the single sort's result.
+
+// Below this many records per thread a thread costs more than it saves.
+constexpr size_t LeastRecordsPerThread = size_t{1} << 15;
+// Ranges of the key at most; the deal's counts live on the stack.
+constexpr size_t MostRanges = 16;
+// First windows sampled per range to choose the bounds between ranges.
+constexpr size_t SamplesPerRange = 256;
+
+class RangeDeal {
+ public:
+  RangeDeal(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch,
+            size_t ranges, bool reversed)
+      : context_(context),
+        tail_(tail),
+        entries_(entries),
+        scratch_(scratch),
+        ranges_(ranges),
+        reversed_(reversed) {
+    first_.Plan(context, 0);
+  }
+
+  void Sort() {
+    RunEach([&](size_t part) { ReadFirstWindows(part); });
+    ChooseBounds();
+    RunEach([&](size_t part) { CountRanges(part); });
+    PlaceRanges();
+    RunEach([&](size_t part) { Deal(part); });
+    RunEach([&](size_t range) {
+      RadixOrder order(context_, tail_, entries_ + start_[range], scratch_ + start_[range],
+                       size_[range], false);
+      order.Sort();
+    });
+  }
+
+ private:
+  template <class Work>
+  void RunEach(Work work) {
+    RunParts(ranges_, work);
+  }
+  size_t Count() const { return context_.recordCount; }
+  size_t PartBegin(size_t part) const { return PartStart(Count(), ranges_, part); }
+
+  void ReadFirstWindows(size_t part) {
+    const uint8_t* record = context_.table + PartBegin(part) * context_.recordLength;
+    for (size_t i = PartBegin(part); i < PartBegin(part + 1); ++i) {
+      SetWindow(scratch_[i], first_.Read(record));
+      scratch_[i].index = static_cast<uint32_t>(i);
+      record += context_.recordLength;
+    }
+  }
+
+  // Bounds from windows sampled evenly, greatest first; equal windows fall in one range.
+  void ChooseBounds() {
+    uint64_t samples[SamplesPerRange * MostRanges];
+    const size_t sampleCount = SamplesPerRange * ranges_;
+    for (size_t k = 0; k < sampleCount; ++k) {
+      samples[k] = WindowOf(scratch_[k * Count() / sampleCount]);
+    }
+    std::sort(samples, samples + sampleCount, std::greater<>());
+    for (size_t r = 0; r + 1 < ranges_; ++r) bounds_[r] = samples[(r + 1) * SamplesPerRange];
+  }
+  // Range r holds the windows below the first r bounds and not below bound r.
+  size_t RangeOf(uint64_t window) const {
+    size_t r = 0;
+    while (r + 1 < ranges_ && window < bounds_[r]) ++r;
+    return r;
+  }
+
+  void CountRanges(size_t part) {
+    size_t* counts = counts_[part];
+    std::fill(counts, counts + ranges_, 0);
+    for (size_t i = PartBegin(part); i < PartBegin(part + 1); ++i) {
+      ++counts[RangeOf(WindowOf(scratch_[i]))];
+    }
+  }
+
+  // Where each part's records of each range go: range by range, and within a range the
+  // parts in the order the single sort starts from (reversed for tie order 1).
+  void PlaceRanges() {
+    size_t next = 0;
+    for (size_t r = 0; r < ranges_; ++r) {
+      start_[r] = next;
+      for (size_t k = 0; k < ranges_; ++k) {
+        const size_t part = reversed_ ? ranges_ - 1 - k : k;
+        place_[part][r] = next;
+        next += counts_[part][r];
+      }
+      size_[r] = next - start_[r];
+    }
+  }
+
+  void Deal(size_t part) {
+    size_t* place = place_[part];
+    const size_t begin = PartBegin(part);
+    const size_t end = PartBegin(part + 1);
+    for (size_t k = begin; k < end; ++k) {
+      const Entry& e = scratch_[reversed_ ? end - 1 - (k - begin) : k];
+      entries_[place[RangeOf(WindowOf(e))]++] = e;
+    }
+  }
+
+  const SortContext& context_;
+  const KeyTail& tail_;
+  Entry* entries_;
+  Entry* scratch_;
+  size_t ranges_;
+  bool reversed_;
+  KeyWindow first_;
+  uint64_t bounds_[MostRanges] = {};
+  size_t counts_[MostRanges][MostRanges] = {};
+  size_t place_[MostRanges][MostRanges] = {};
+  size_t start_[MostRanges] = {};
+  size_t size_[MostRanges] = {};
+};
+
 }  // namespace
 
-int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, SortedIndices& sorted) {
+int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, size_t threads,
+                         SortedIndices& sorted) {
   const size_t count = context.recordCount;
   WorkArea plan = ObtainWorkArea(KeyTail::AreaSize(context.keyCount));
   if (!plan) return SORT_OUT_OF_MEMORY;
@@ -373,11 +506,16 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, SortedInd
   WorkArea second = ObtainWorkArea(count * sizeof(Entry));
   if (!second) return SORT_OUT_OF_MEMORY;
   auto* entries = reinterpret_cast<Entry*>(first.get());
-  for (size_t i = 0; i < count; ++i) {
-    entries[i].index = static_cast<uint32_t>(tieOrder <= 0 ? i : count - 1 - i);
+  auto* scratch = reinterpret_cast<Entry*>(second.get());
+  const size_t ranges = std::min({threads, count / LeastRecordsPerThread, MostRanges});
+  if (ranges > 1) {
+    RangeDeal(context, tail, entries, scratch, ranges, tieOrder > 0).Sort();
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      entries[i].index = static_cast<uint32_t>(tieOrder <= 0 ? i : count - 1 - i);
+    }
+    RadixOrder(context, tail, entries, scratch, count, true).Sort();
   }
-  RadixOrder order(context, tail, entries, reinterpret_cast<Entry*>(second.get()));
-  order.Sort();
   second.reset();
 
   sorted.indices =

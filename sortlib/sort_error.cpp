@@ -25,6 +25,7 @@ constexpr const char* ErrorTexts[] = {
     "並び順が不正です（０～レコードの数－１を一度ずつ）！",
     "キーの内容がキーのタイプの値として読めません！",
     "キーの長さがキーのタイプに合いません！",
+    "スレッドの数が不正です（０～２５６まで）！",
 };
 
 constexpr const char* Banner = "fixrec sortlib 0.1: quick, fast quick, pickup and bubble sorts";
@@ -35,7 +36,7 @@ std::atomic<SortMessageHandler> g_handler{fixrec::WriteMessageToStandardError};
 }  // namespace
 
 extern "C" const char* SortErrorText(int32_t code) {
-  if (code >= SORT_BAD_KEY_TYPE_LENGTH && code <= SORT_NULL_TABLE) return ErrorTexts[-code - 1];
+  if (code >= SORT_BAD_THREAD_COUNT && code <= SORT_NULL_TABLE) return ErrorTexts[-code - 1];
   return nullptr;
 }
 

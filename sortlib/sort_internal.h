@@ -77,6 +77,10 @@ inline int32_t CheckFields(const SortContext& context) {
 // The options of the quick sorts: -12 or 0, and -13 or 0.
 int32_t CheckTieOrder(int32_t tieOrder);
 int32_t CheckPickupCutoff(int32_t pickupCutoff);
+// The thread count of the entries that take one (SORT_BAD_THREAD_COUNT or 0), and the threads it asks for:
+// 0 means one per processor online.
+int32_t CheckThreadCount(int32_t threadCount);
+size_t ThreadsFor(int32_t threadCount);
 
 // Sum of the key lengths (W).
 size_t KeyWidth(const SortKey* keys, int32_t keyCount);

@@ -61,13 +61,10 @@ void MoveIntoOrder(uint8_t* table, size_t recordLength, size_t count, const int3
   }
 }
 
-}  // namespace
-}  // namespace fixrec::sort
-
-extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_t recordCount,
-                                 int32_t keyCount, const SortKey* keys, int32_t tieOrder,
-                                 int32_t* order) {
-  using namespace fixrec::sort;
+// SortOrderKeys on up to ThreadsFor(threadCount) threads, threadCount checked last.
+int32_t CheckAndOrder(const void* table, int32_t recordLength, int32_t recordCount,
+                      int32_t keyCount, const SortKey* keys, int32_t tieOrder, int32_t* order,
+                      int32_t threadCount) {
   if (const int32_t status =
           CheckSortParameters(table, recordLength, recordCount, keyCount, keys, 0, nullptr);
       status != SORT_OK) {
@@ -75,6 +72,7 @@ extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_
   }
   if (const int32_t status = CheckTieOrder(tieOrder); status != SORT_OK) return status;
   if (order == nullptr) return SORT_NULL_ORDER;
+  if (const int32_t status = CheckThreadCount(threadCount); status != SORT_OK) return status;
   // The context's table is only read by the key building.
   const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,
                                                 keyCount, keys, 0, nullptr);
@@ -91,12 +89,30 @@ extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_
       break;
   }
   SortedIndices sorted;
-  const int32_t sortStatus = SortRecordIndices(context, tieOrder, OrderCutoff, sorted);
+  const int32_t sortStatus =
+      SortRecordIndices(context, tieOrder, OrderCutoff, ThreadsFor(threadCount), sorted);
   if (sortStatus != SORT_OK) return sortStatus;  // order is untouched
   for (size_t p = 0; p < context.recordCount; ++p) {
     order[p] = static_cast<int32_t>(sorted.indices[p]);
   }
   return SORT_OK;
+}
+
+}  // namespace
+}  // namespace fixrec::sort
+
+extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_t recordCount,
+                                 int32_t keyCount, const SortKey* keys, int32_t tieOrder,
+                                 int32_t* order) {
+  return fixrec::sort::CheckAndOrder(table, recordLength, recordCount, keyCount, keys, tieOrder,
+                                     order, 1);
+}
+
+extern "C" int32_t SortOrderKeysThreads(const void* table, int32_t recordLength,
+                                        int32_t recordCount, int32_t keyCount, const SortKey* keys,
+                                        int32_t tieOrder, int32_t* order, int32_t threadCount) {
+  return fixrec::sort::CheckAndOrder(table, recordLength, recordCount, keyCount, keys, tieOrder,
+                                     order, threadCount);
 }
 
 extern "C" int32_t ApplySortOrder(void* table, int32_t recordLength, int32_t recordCount,

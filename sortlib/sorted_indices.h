@@ -15,10 +15,11 @@ struct SortedIndices {
 };
 
 // Sorts the record indices of a checked context by the fast quick sort with the given
-// tie order and pickup cutoff; reads the table, never writes it. 0 with sorted filled,
-// or -14 with nothing held.
+// tie order and pickup cutoff, on up to `threads` threads (the same indices for any
+// number); reads the table, never writes it. 0 with sorted filled, or -14 with nothing
+// held.
 int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
-                          SortedIndices& sorted);
+                          size_t threads, SortedIndices& sorted);
 
 // Packs indexOf(entries[p]) for p in [0, count) as 32-bit indices to the front of the
 // entries' own memory and returns them: index p lands at byte 4p, never beyond entry p

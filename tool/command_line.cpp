@@ -36,7 +36,9 @@ std::vector<OptionRow> BuildOptions() {
        "  input    their input order (the default; stable), across\n"
        "           several inputs the inputs' order\n"
        "  reverse  the exact reverse of the input order\n"
-       "  speed    any order (sort only)"},
+       "  speed    the order the library finds fastest; the same\n"
+       "           input always gives the same output, and input\n"
+       "           already in order stays as it is (sort only)"},
       {Memory, "memory", 'S', "SIZE", SortScope | MergeScope, false,
        "memory for the whole process; SIZE in bytes or with K, M or G\n"
        "(default: half of the machine's memory)"},

@@ -13,6 +13,8 @@ repeats among its values) then a 4-byte signed field:
 Warm: median of several calls in this process, with the fastest and slowest. Cold: the
 first call in a fresh process, median of several processes with the fastest and slowest.
 Ratios are fixrec's time over the alternative's (below 1: fixrec is faster).
+Threads: fixrec.sort and fixrec.argsort with threads=1, 2 and 4 (warm, wall time), and the
+ratios of 2 and 4 threads to 1.
 
 Run from the source tree after building the release preset:
   /usr/bin/python3 bench/python/module_bench.py [--records N] [--repeat R]
@@ -151,6 +153,13 @@ def main():
         shown = [f"{m:7.1f} [{lo:.1f}-{hi:.1f}]" for m, lo, hi in warm + cold_times]
         print(f"{case:8} {shown[0]:>20} {shown[1]:>20} {warm[0][0] / warm[1][0]:6.3f}   "
               f"{shown[2]:>20} {shown[3]:>20} {cold_times[0][0] / cold_times[1][0]:6.3f}")
+    print(f"{'threads':8} {'1':>9} {'2':>9} {'4':>9}   {'2 / 1':>6} {'4 / 1':>6}")
+    for name, call in (("sort", fixrec.sort), ("argsort", fixrec.argsort)):
+        times = [statistics.median(time_call(lambda a, k: call(a, KEYS, threads=t), tables["name"].copy(),
+                                             keys) for _ in range(args.repeat))
+                 for t in (1, 2, 4)]
+        print(f"{name:8} {times[0] * 1e3:9.1f} {times[1] * 1e3:9.1f} {times[2] * 1e3:9.1f}   "
+              f"{times[1] / times[0]:6.3f} {times[2] / times[0]:6.3f}")
 
 
 if __name__ == "__main__":

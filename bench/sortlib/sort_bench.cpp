@@ -3,6 +3,7 @@
 //   S1  ID (4-byte unsigned) descending
 //   S2  CHAR(3) ascending, SIN(INT) descending, USIN(31) ascending
 //   S3  CHAR(120) ascending
+//   S0  ID ascending: the table is already in this order
 // Ours: QuickSortKeys (cutoff 32), QuickSortFastKeys with tie -1 and tie 0.
 // Alternatives: qsort over the records, std::sort and std::stable_sort over an index
 // array followed by one pass that moves the records, and memcpy of the table as floor.
@@ -24,6 +25,10 @@
 // an 11-byte decimal text, all in the same order. The fast quick sort with tie -1 on each
 // of the last three is compared with the integer key in the same run, and the work
 // memory per record of each on the radix (tie -1) and partition (tie 0) paths is printed.
+//
+// Threads: QuickSortFastKeysThreads with 1, 2 and 4 threads on 1,000,000 random records of
+// 64 bytes keyed by an 8-byte character field and a 4-byte integer (wall time, since the
+// work is shared among threads), and the ratios of 2 and 4 threads to 1.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -33,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <string>
@@ -108,7 +114,9 @@ const Case Cases[] = {
       {4, 4, SORT_KEY_SIGNED, SORT_DESCENDING},
       {35, 31, SORT_KEY_UNSIGNED, SORT_ASCENDING}}},
     {"S3", {{75, 120, SORT_KEY_CHARACTERS, SORT_ASCENDING}}},
+    {"S0", {{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING}}},
 };
+constexpr int CaseCount = static_cast<int>(std::size(Cases));
 
 // The comparator a user would write for each case: <0 when a sorts first.
 int UnsignedLe(const uint8_t* a, const uint8_t* b, size_t n) {
@@ -135,8 +143,14 @@ int UserCompare(int which, const void* pa, const void* pb) {
       if (x != y) return x > y ? -1 : 1;
       return UnsignedLe(a + 35, b + 35, 31);
     }
-    default:
+    case 2:
       return std::memcmp(a + 75, b + 75, 120);
+    default: {
+      uint32_t x, y;
+      std::memcpy(&x, a, 4);
+      std::memcpy(&y, b, 4);
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
   }
 }
 template <int Which>
@@ -144,7 +158,8 @@ int QsortCompare(const void* a, const void* b) {
   return UserCompare(Which, a, b);
 }
 using QsortComparator = int (*)(const void*, const void*);
-const QsortComparator QsortComparators[] = {QsortCompare<0>, QsortCompare<1>, QsortCompare<2>};
+const QsortComparator QsortComparators[] = {QsortCompare<0>, QsortCompare<1>, QsortCompare<2>,
+                                            QsortCompare<3>};
 
 class Workspace {
  public:
@@ -241,18 +256,60 @@ void RunIndexSort(benchmark::State& state, int which, bool stable) {
 }
 
 void RunMemcpy(benchmark::State& state) {
-  Workspace work;
-  std::vector<uint8_t> copy(work.table().size());
+  std::vector<uint8_t> copy(Input().size(), 0);
   for (auto _ : state) {
     std::memcpy(copy.data(), Input().data(), copy.size());
     benchmark::DoNotOptimize(copy.data());
   }
 }
 
+// ---- Threads ---------------------------------------------------------------------------
+constexpr size_t ThreadRecordLength = 64;
+constexpr size_t ThreadRecordCount = 1000000;
+const SortKey ThreadKeys[] = {{0, 8, SORT_KEY_CHARACTERS, SORT_ASCENDING},
+                              {8, 4, SORT_KEY_SIGNED, SORT_ASCENDING}};
+
+// Random records: an 8-byte text of letters and a 4-byte integer, the rest filler.
+const std::vector<uint8_t>& ThreadInput() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(ThreadRecordLength * ThreadRecordCount, 0x20);
+    uint64_t state = 88172645463325252u;
+    auto next = [&] {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      return state;
+    };
+    for (size_t i = 0; i < ThreadRecordCount; ++i) {
+      uint8_t* record = &t[i * ThreadRecordLength];
+      const uint64_t r = next();
+      for (int k = 0; k < 8; ++k) record[k] = static_cast<uint8_t>('a' + ((r >> (5 * k)) % 26));
+      const auto value = static_cast<uint32_t>(next());
+      std::memcpy(record + 8, &value, 4);
+    }
+    return t;
+  }();
+  return table;
+}
+
+void RunThreads(benchmark::State& state, int threads) {
+  std::vector<uint8_t> table(ThreadInput().size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(table.data(), ThreadInput().data(), table.size());
+    state.ResumeTiming();
+    if (QuickSortFastKeysThreads(table.data(), ThreadRecordLength, ThreadRecordCount, 2, ThreadKeys,
+                                 0, nullptr, -1, 32, threads) != SORT_OK) {
+      state.SkipWithError("sort failed");
+    }
+  }
+}
+
 // Prints the ratios of one set of times, named "S1/QuickSortKeys" and so on.
 void PrintRatios(const char* title, const std::map<std::string, double>& times) {
   std::printf("\nRatios (ours / alternative, same run), %s:\n", title);
-  for (const char* s : {"S1", "S2", "S3"}) {
+  const double copy = times.count("memcpy_table") ? times.at("memcpy_table") : 0.0;
+  for (const char* s : {"S1", "S2", "S3", "S0"}) {
     const std::string p = std::string(s) + "/";
     auto t = [&](const char* name) {
       auto it = times.find(p + name);
@@ -264,6 +321,10 @@ void PrintRatios(const char* title, const std::map<std::string, double>& times) 
         s, t("QuickSortFast_tie0") / t("std_sort_index_move"),
         t("QuickSortFast_tie-1") / t("std_stable_sort_index_move"), t("QuickSortKeys") / t("qsort"),
         t("QuickSortKeys") / t("std_sort_index_move"));
+    if (copy > 0) {
+      std::printf("%s  fast tie 0 / memcpy of the table %.2f   fast tie -1 / memcpy %.2f\n", s,
+                  t("QuickSortFast_tie0") / copy, t("QuickSortFast_tie-1") / copy);
+    }
   }
 }
 
@@ -284,6 +345,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     PrintRatios("CPU time", cpu_);
     PrintTypedRatios("wall time", wall_);
     PrintTypedRatios("CPU time", cpu_);
+    auto t = [&](const char* name) {
+      auto it = wall_.find(name);
+      return it == wall_.end() ? 0.0 : it->second;
+    };
+    std::printf(
+        "\nThreads, wall time (1,000,000 x 64 bytes): 2 threads / 1 %.2f   "
+        "4 threads / 1 %.2f\n",
+        t("P64/threads:2") / t("P64/threads:1"), t("P64/threads:4") / t("P64/threads:1"));
   }
 
   // Each typed key against the 8-byte integer key, fast quick sort, same run.
@@ -323,7 +392,7 @@ void PrintPeakWorkMemory() {
         std::free(block);
       });
   std::printf("\nPeak work memory per record (%zu records):\n", RecordCount);
-  for (int which = 0; which < 3; ++which) {
+  for (int which = 0; which < CaseCount; ++which) {
     const Case& c = Cases[which];
     const auto keyCount = static_cast<int32_t>(c.keys.size());
     std::printf("%s ", c.name);
@@ -357,9 +426,9 @@ void PrintPeakWorkMemory() {
 
 // ---- Cold mode: one measured call in a fresh process ------------------------------------
 
-const char* const MethodNames[] = {"QuickSortKeys",       "QuickSortFast_tie-1",
-                                   "QuickSortFast_tie0",  "qsort",
-                                   "std_sort_index_move", "std_stable_sort_index_move"};
+const char* const MethodNames[] = {
+    "QuickSortKeys",       "QuickSortFast_tie-1",        "QuickSortFast_tie0", "qsort",
+    "std_sort_index_move", "std_stable_sort_index_move", "memcpy_table"};
 
 double ProcessCpuMilliseconds() {
   timespec t{};
@@ -373,10 +442,13 @@ double ProcessCpuMilliseconds() {
 int RunColdChild(int which, const std::string& method) {
   std::vector<uint8_t> table = Input();
   const bool indexSort = method.rfind("std_", 0) == 0;
+  const bool copy = method == "memcpy_table";
   std::vector<uint32_t> order(indexSort ? RecordCount : 0, 0);
-  std::vector<uint8_t> sorted(indexSort ? table.size() : 0, 0);
+  std::vector<uint8_t> sorted(indexSort || copy ? table.size() : 0, 0);
   const double start = ProcessCpuMilliseconds();
-  if (method == "qsort") {
+  if (copy) {
+    std::memcpy(sorted.data(), table.data(), table.size());
+  } else if (method == "qsort") {
     std::qsort(table.data(), RecordCount, RecordLength, QsortComparators[which]);
   } else if (indexSort) {
     SortIndexAndMove(which, method == "std_stable_sort_index_move", table.data(), order, sorted);
@@ -420,7 +492,7 @@ double RunColdOnce(int which, const char* method) {
 int RunCold(int runs) {
   std::map<std::string, double> medians;
   std::printf("Cold: CPU ms of one call in a fresh process, median of %d processes\n", runs);
-  for (int which = 0; which < 3; ++which) {
+  for (int which = 0; which < CaseCount; ++which) {
     for (const char* method : MethodNames) {
       std::vector<double> times;
       for (int r = 0; r < runs; ++r) {
@@ -434,6 +506,7 @@ int RunCold(int runs) {
       std::sort(times.begin(), times.end());
       const std::string name = std::string(Cases[which].name) + "/" + method;
       medians[name] = times[times.size() / 2];
+      if (std::strcmp(method, "memcpy_table") == 0) medians[method] = medians[name];
       std::printf("  %-32s %8.2f ms  (fastest %.2f)\n", name.c_str(), medians[name], times[0]);
     }
   }
@@ -462,7 +535,7 @@ int main(int argc, char** argv) {
     return status;
   }
   benchmark::Initialize(&argc, argv);
-  for (int which = 0; which < 3; ++which) {
+  for (int which = 0; which < CaseCount; ++which) {
     const std::string s = Cases[which].name;
     auto add = [&](const std::string& name, auto fn) {
       benchmark::RegisterBenchmark((s + "/" + name).c_str(), fn)
@@ -492,7 +565,18 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("memcpy_table", RunMemcpy)
       ->Unit(benchmark::kMillisecond)
-      ->Iterations(5);
+      ->Iterations(3)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+  for (int threads : {1, 2, 4}) {
+    benchmark::RegisterBenchmark(("P64/threads:" + std::to_string(threads)).c_str(),
+                                 [=](benchmark::State& st) { RunThreads(st, threads); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->Repetitions(5)
+        ->UseRealTime()
+        ->ReportAggregatesOnly(true);
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintAllRatios();

@@ -1,5 +1,6 @@
 """Sorting, ordering and order checks of records."""
 
+import operator
 from typing import Any, Optional, Sequence, Tuple, Union
 
 import numpy as np
@@ -17,10 +18,27 @@ KeySpec = Union[str, Tuple[str, str], Key]
 Keys = Union[KeySpec, Sequence[KeySpec]]
 
 
+# The most threads the library starts for one call.
+MAX_THREADS = _fixrec.SORT_MAX_THREAD_COUNT
+
+
 def _tie_order(tie):
     if tie not in TIE_ORDERS:
         raise ValueError(f"tie {tie!r}: expected 'input', 'reverse' or 'speed'")
     return TIE_ORDERS[tie]
+
+
+def _thread_count(threads):
+    # The library's thread count: None asks for one thread per processor (0).
+    if threads is None:
+        return 0
+    if isinstance(threads, bool):
+        raise TypeError("threads must be an integer or None, not bool")
+    count = operator.index(threads)
+    if count < 1 or count > MAX_THREADS:
+        raise ValueError(f"threads {count}: expected 1 .. {MAX_THREADS}, or None for one per "
+                         "processor")
+    return count
 
 
 def _call(entry, records, keys, tie):
@@ -35,7 +53,7 @@ def _call(entry, records, keys, tie):
 
 
 def sort(a: Any, keys: Keys, tie: str = "input", *,
-         record_length: Optional[int] = None) -> None:
+         record_length: Optional[int] = None, threads: Optional[int] = 1) -> None:
     """Sort the records of `a` in place, like ``ndarray.sort(order=...)``.
 
     Unlike ``np.sort``, which returns a sorted copy, this changes `a` and returns None;
@@ -52,9 +70,14 @@ def sort(a: Any, keys: Keys, tie: str = "input", *,
         the first key decides first.
     tie : {"input", "reverse", "speed"}, optional
         Order of records whose keys are all equal: "input" keeps it (stable, as NumPy's
-        ``kind="stable"``), "reverse" reverses it, "speed" leaves it open.
+        ``kind="stable"``), "reverse" reverses it, "speed" lets the library choose the
+        fastest order (the same array and keys always give the same result, and an array
+        already in order stays as it is).
     record_length : int, optional
         Bytes per record of a raw buffer.
+    threads : int or None, optional
+        How many threads may share the work, 1 .. 256 (default 1); None for one per
+        processor. The result is the same for any number.
 
     Returns
     -------
@@ -82,8 +105,9 @@ def sort(a: Any, keys: Keys, tie: str = "input", *,
     >>> a.tolist()
     [(2, b'a'), (2, b'b'), (1, b'a')]
     """
+    threads = _thread_count(threads)
     records = records_of(a, record_length, writable=True)
-    _call(_fixrec.sort, records, keys, (_tie_order(tie),))
+    _call(_fixrec.sort, records, keys, (_tie_order(tie), threads))
 
 
 def sorted_copy(a: Any, keys: Keys, tie: str = "input", *,
@@ -117,14 +141,14 @@ def sorted_copy(a: Any, keys: Keys, tie: str = "input", *,
     """
     records = records_of(a, record_length)
     copy = np.array(records.view, copy=True)
-    _call(_fixrec.sort, records._replace(view=copy), keys, (_tie_order(tie),))
+    _call(_fixrec.sort, records._replace(view=copy), keys, (_tie_order(tie), 1))
     if records.dtype is not None:
         return copy.view(records.dtype)
     return copy.reshape(-1, records.record_length)
 
 
 def argsort(a: Any, keys: Keys, tie: str = "input", *,
-            record_length: Optional[int] = None) -> np.ndarray:
+            record_length: Optional[int] = None, threads: Optional[int] = 1) -> np.ndarray:
     """Return the record indices in the order `sort` would put the records in.
 
     Parameters
@@ -132,7 +156,7 @@ def argsort(a: Any, keys: Keys, tie: str = "input", *,
     a : numpy.ndarray or buffer
         A one-dimensional structured array of any strides (read-only too), or, with
         `record_length`, any buffer of whole records.
-    keys, tie, record_length
+    keys, tie, record_length, threads
         As for `sort`.
 
     Returns
@@ -151,8 +175,9 @@ def argsort(a: Any, keys: Keys, tie: str = "input", *,
     >>> fixrec.argsort(a, ["n"])
     array([1, 2, 0])
     """
+    threads = _thread_count(threads)
     records = records_of(a, record_length)
-    return _call(_fixrec.argsort, records, keys, (_tie_order(tie),))[1]
+    return _call(_fixrec.argsort, records, keys, (_tie_order(tie), threads))[1]
 
 
 def is_sorted(a: Any, keys: Keys, *, record_length: Optional[int] = None) -> bool:

@@ -61,12 +61,14 @@ TEST(ShowSortError, HandsCaptionAndTextToTheHandler) {
   EXPECT_EQ(ShowSortError(-14), 1);
   EXPECT_EQ(ShowSortError(-12), 1);
   EXPECT_EQ(ShowSortError(1), 0);
-  EXPECT_EQ(ShowSortError(-19), 0);
+  EXPECT_EQ(ShowSortError(-20), 0);
   EXPECT_EQ(ShowSortError(0), 0);
   EXPECT_EQ(ShowSortError(SORT_NULL_ORDER), 1);
   EXPECT_EQ(ShowSortError(SORT_BAD_ORDER), 1);
+  EXPECT_EQ(ShowSortError(SORT_BAD_THREAD_COUNT), 1);
   SetSortMessageHandler(previous);
-  ASSERT_EQ(g_shown.size(), 6u);
+  ASSERT_EQ(g_shown.size(), 7u);
+  EXPECT_EQ(g_shown[6].second, "スレッドの数が不正です（０～２５６まで）！");
   EXPECT_EQ(g_shown[0], std::make_pair(std::string("SortError"),
                                        std::string("ソートテーブルのポインタが NULL です！")));
   EXPECT_EQ(g_shown[1].second, "メモリ確保に失敗しました！");

@@ -131,8 +131,10 @@ enum {
                                     (ApplySortOrder only) */
   SORT_BAD_FIELD = -17,          /* a key's bytes in some record are no value of its type
                                     (packed, zoned and decimal keys only) */
-  SORT_BAD_KEY_TYPE_LENGTH = -18 /* a key's length is one its type cannot have (checked
-                                   right after its type) */
+  SORT_BAD_KEY_TYPE_LENGTH = -18, /* a key's length is one its type cannot have (checked
+                                    right after its type) */
+  SORT_BAD_THREAD_COUNT = -19     /* threadCount outside 0 .. SORT_MAX_THREAD_COUNT (the
+                                    entries that take a thread count only) */
 };
 
 /* Limits, all inclusive. */
@@ -141,7 +143,8 @@ enum {
   SORT_MAX_KEY_COUNT = 1000,
   SORT_MAX_MARK_COUNT = 100,
   SORT_MIN_PICKUP_CUTOFF = 8,
-  SORT_MAX_PICKUP_CUTOFF = 128
+  SORT_MAX_PICKUP_CUTOFF = 128,
+  SORT_MAX_THREAD_COUNT = 256
 };
 
 /* tieOrder of the fast quick sort: the order of records whose keys are all equal. */
@@ -223,6 +226,27 @@ SORTLIB_API int32_t QuickSortFast3(void* table, int32_t recordLength, int32_t re
 SORTLIB_API int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_t recordCount,
                                   int32_t keyCount, const SortKey* keys, int32_t tieOrder,
                                   int32_t* order);
+
+/* ---- Several threads -----------------------------------------------------------
+ * QuickSortFastKeysThreads and SortOrderKeysThreads do what QuickSortFastKeys and
+ * SortOrderKeys do, sharing the work among up to threadCount threads (0: one per
+ * processor online) that they start and join before they return. The thread count
+ * goes with each call and nothing is kept, so calls at once in one process do not
+ * disturb each other. The table, marks and order that result are byte for byte those
+ * of the one-thread entry, for every thread count and tie order. Small tables, or
+ * parts too small to pay for a thread, use fewer threads; a thread the system refuses
+ * leaves its share to the calling thread. Arguments are checked as by the one-thread
+ * entry, then a threadCount outside 0 .. SORT_MAX_THREAD_COUNT gives
+ * SORT_BAD_THREAD_COUNT. Work memory is the one-thread entry's, plus up to 64 KiB of
+ * record buffers per thread while records move (without them the records move on one
+ * thread). Results: those of the one-thread entry, and SORT_BAD_THREAD_COUNT. */
+SORTLIB_API int32_t QuickSortFastKeysThreads(void* table, int32_t recordLength, int32_t recordCount,
+                                             int32_t keyCount, const SortKey* keys,
+                                             int32_t markCount, int32_t* marks, int32_t tieOrder,
+                                             int32_t pickupCutoff, int32_t threadCount);
+SORTLIB_API int32_t SortOrderKeysThreads(const void* table, int32_t recordLength,
+                                         int32_t recordCount, int32_t keyCount, const SortKey* keys,
+                                         int32_t tieOrder, int32_t* order, int32_t threadCount);
 
 /* ApplySortOrder moves the records in place into the order that order gives
  * (order[i] is the index of the record that belongs at position i), moving each
@@ -307,7 +331,7 @@ SORTLIB_API int32_t SortCheck3(const void* table, int32_t recordLength, int32_t 
                                int32_t length3, int32_t type3, int32_t direction3);
 
 /* ---- Messages ----------------------------------------------------------------
- * ShowSortError(code): for -18 .. -1 hands caption "SortError" and the code's
+ * ShowSortError(code): for -19 .. -1 hands caption "SortError" and the code's
  * fixed Japanese text (UTF-8) to the message handler and returns 1; for 0 hands
  * an empty caption and a one-line banner naming the library and returns 0; any
  * other code shows nothing and returns 0.
@@ -320,7 +344,7 @@ typedef void (*SortMessageHandler)(const char* caption, const char* text);
 SORTLIB_API SortMessageHandler SetSortMessageHandler(SortMessageHandler handler);
 SORTLIB_API int32_t ShowSortError(int32_t code);
 
-/* The fixed text of a code (-18 .. -1), or NULL for any other code. The string
+/* The fixed text of a code (-19 .. -1), or NULL for any other code. The string
  * is static and owned by the library. SORT_OK (0) has no text and gives NULL,
  * although ShowSortError(0) shows the banner; SearchErrorText(0), by contrast,
  * returns the search library's banner. */

@@ -186,3 +186,29 @@ def test_threads_sorting_different_arrays_each_get_their_sort():
     for a, k, original in zip(arrays, THREAD_KEYS, before):
         assert fixrec.is_sorted(a, k)
         assert np.array_equal(np.sort(a, order="serial"), np.sort(original, order="serial"))
+
+
+@pytest.mark.parametrize("tie", ["input", "reverse", "speed"])
+def test_every_thread_count_gives_the_one_thread_result(tie):
+    big = random_table(70001, seed=5, distinct=50)  # enough records for several threads
+    keys = [("s8", "desc"), "i4"]
+    expected = fixrec.argsort(big, keys, tie=tie)
+    one = big.copy()
+    fixrec.sort(one, keys, tie=tie)
+    for threads in (2, 3, None):
+        assert np.array_equal(fixrec.argsort(big, keys, tie=tie, threads=threads), expected)
+        table = big.copy()
+        fixrec.sort(table, keys, tie=tie, threads=threads)
+        assert table.tobytes() == one.tobytes()
+
+
+@pytest.mark.parametrize("threads, error", [(0, ValueError), (-1, ValueError),
+                                            (257, ValueError), (1.5, TypeError),
+                                            (True, TypeError), ("2", TypeError)])
+def test_a_bad_thread_count_is_refused_and_changes_nothing(table, threads, error):
+    original = table.copy()
+    with pytest.raises(error):
+        fixrec.sort(table, ["i4"], threads=threads)
+    with pytest.raises(error):
+        fixrec.argsort(table, ["i4"], threads=threads)
+    assert table.tobytes() == original.tobytes()
