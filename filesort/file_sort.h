@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "filesort/byte_sink.h"
+#include "filesort/record_source.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::filesort {
@@ -37,6 +39,11 @@ struct SortSettings {
   std::vector<std::string> inputs;  // "-" or none: standard input
   std::string output;               // "-" or empty: standard output
   bool showProgress = false;        // progress lines on standard error
+  // A caller's stages around the sort (may be null; not owned): records come from
+  // `source` instead of `inputs`, and the sorted records go to `sink`, in order and
+  // appended only, instead of `output`. The caller completes its sink itself.
+  RecordSource* source = nullptr;
+  ByteSink* sink = nullptr;
 };
 
 void SortFiles(const SortSettings& settings);
