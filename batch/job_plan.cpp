@@ -6,7 +6,7 @@ namespace fixrec::batch {
 namespace {
 
 constexpr const char* InputRecord = "the input record";
-constexpr const char* SortRecord = "the record after INREC";
+constexpr const char* SortRecord = "the record being sorted";
 constexpr const char* OutputRecord = "the record after OUTREC";
 
 const char* CommandName(Ordering command) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <thread>
@@ -27,16 +28,18 @@ std::optional<uint64_t> ParseNumber(std::string_view text) {
 
 // Which options each command takes.
 struct Allowed {
-  bool tie, speed, memory, tempDir, threads, output;
+  bool tie, speed, memory, tempDir, threads, output, batch;
 };
 Allowed AllowedFor(CommandKind kind) {
   switch (kind) {
     case CommandKind::kSort:
-      return {true, true, true, true, true, true};
+      return {true, true, true, true, true, true, true};
     case CommandKind::kMerge:
-      return {true, false, true, true, false, true};
+      return {true, false, true, true, false, true, true};
+    case CommandKind::kCopy:
+      return {false, false, false, false, false, true, true};
     default:
-      return {false, false, false, false, false, false};
+      return {false, false, false, false, false, false, false};
   }
 }
 
@@ -60,13 +63,29 @@ class Parser {
   size_t next_ = 0;
 };
 
+// NAME=PATH of --output, NAME in capitals, or nullopt for a plain path. A NAME is what
+// OUTFIL FNAMES takes: a letter (or _ @ # $), then letters, digits and - _ @ # $.
+std::optional<std::pair<std::string, std::string>> SplitNamedOutput(std::string_view text) {
+  const size_t equals = text.find('=');
+  if (equals == 0 || equals == std::string_view::npos) return std::nullopt;
+  std::string name(text.substr(0, equals));
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const bool letter = std::isalpha(c) || c == '_' || c == '@' || c == '#' || c == '$';
+    if (!letter && (i == 0 || (!std::isdigit(c) && c != '-'))) return std::nullopt;
+    name[i] = static_cast<char>(std::toupper(c));
+  }
+  return std::make_pair(std::move(name), std::string(text.substr(equals + 1)));
+}
+
 void ApplyOption(std::string_view name, Parser& parser, std::string_view inlineValue,
                  bool hasInline, const Allowed& allowed, CommandKind kind, SortSettings& s,
-                 bool& haveLength) {
+                 BatchRequest& batch, bool& haveLength) {
   const std::string shown(name);
   auto refuse = [&] {
     const char* command = kind == CommandKind::kCheck   ? "check"
                           : kind == CommandKind::kMerge ? "merge"
+                          : kind == CommandKind::kCopy  ? "copy"
                                                         : "sort";
     throw UsageError(std::string(command) + " takes no option '" + shown + "'");
   };
@@ -117,7 +136,30 @@ void ApplyOption(std::string_view name, Parser& parser, std::string_view inlineV
     s.threads = static_cast<unsigned>(*value);
   } else if (name == "--output" || name == "-o") {
     if (!allowed.output) refuse();
-    s.output = std::string(parser.Value(name, inlineValue, hasInline));
+    const std::string_view text = parser.Value(name, inlineValue, hasInline);
+    if (const auto named = SplitNamedOutput(text); named && name == "--output") {
+      if (!allowed.batch) refuse();
+      batch.namedOutputs.push_back(*named);
+    } else {
+      s.output = std::string(text);
+    }
+  } else if (name == "--control" || name == "-c") {
+    if (!allowed.batch) refuse();
+    batch.controls.push_back(
+        {name == "--control", std::string(parser.Value(name, inlineValue, hasInline))});
+  } else if (name == "--unique") {
+    if (!allowed.batch) refuse();
+    if (hasInline) throw UsageError("option '--unique' takes no value");
+    batch.unique = true;
+  } else if (name == "--duplicates") {
+    if (!allowed.batch) refuse();
+    batch.duplicates = std::string(parser.Value(name, inlineValue, hasInline));
+  } else if (name == "--skip" || name == "--stop-after") {
+    if (!allowed.batch) refuse();
+    const std::string_view text = parser.Value(name, inlineValue, hasInline);
+    const auto value = ParseNumber(text);
+    if (!value) throw UsageError("record count '" + std::string(text) + "' is not a number");
+    (name == "--skip" ? batch.skip : batch.stopAfter) = *value;
   } else {
     throw UsageError("unknown option '" + shown + "'");
   }
@@ -168,7 +210,7 @@ Defaults MachineDefaults() {
 Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defaults) {
   Parser parser(argc, argv);
   Command command;
-  if (parser.Done()) throw UsageError("a command is needed: sort, check or merge");
+  if (parser.Done()) throw UsageError("a command is needed: sort, merge, copy or check");
   const std::string_view name = parser.Take();
   if (name == "--help" || name == "-h" || name == "help") return command;
   if (name == "sort") {
@@ -177,8 +219,10 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
     command.kind = CommandKind::kCheck;
   } else if (name == "merge") {
     command.kind = CommandKind::kMerge;
+  } else if (name == "copy") {
+    command.kind = CommandKind::kCopy;
   } else {
-    throw UsageError("unknown command '" + std::string(name) + "' (sort, check or merge)");
+    throw UsageError("unknown command '" + std::string(name) + "' (sort, merge, copy or check)");
   }
   SortSettings& s = command.settings;
   s.memoryLimit = defaults.memoryLimit;
@@ -205,11 +249,16 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
     const bool hasInline = arg.starts_with("--") && equals != std::string_view::npos;
     const std::string_view option = hasInline ? arg.substr(0, equals) : arg;
     const std::string_view value = hasInline ? arg.substr(equals + 1) : std::string_view();
-    ApplyOption(option, parser, value, hasInline, allowed, command.kind, s, haveLength);
+    ApplyOption(option, parser, value, hasInline, allowed, command.kind, s, command.batch,
+                haveLength);
   }
   if (!haveLength) throw UsageError("--record-length is needed");
-  const std::string keyError = filesort::CheckKeys(s.keys, s.recordLength);
-  if (!keyError.empty()) throw UsageError(keyError);
+  // With control statements the keys may come from SORT or MERGE FIELDS; the job's plan
+  // checks them there.
+  if (command.kind != CommandKind::kCopy && !command.batch.Used()) {
+    const std::string keyError = filesort::CheckKeys(s.keys, s.recordLength);
+    if (!keyError.empty()) throw UsageError(keyError);
+  }
   if (command.kind == CommandKind::kCheck && s.inputs.size() > 1) {
     throw UsageError("check takes one input");
   }

@@ -8,14 +8,16 @@
 #include <string_view>
 
 #include "filesort/file_sort.h"
+#include "tool/batch_command.h"
 
 namespace fixrec::tool {
 
-enum class CommandKind { kSort, kCheck, kMerge, kHelp };
+enum class CommandKind { kSort, kCheck, kMerge, kCopy, kHelp };
 
 struct Command {
   CommandKind kind = CommandKind::kHelp;
   filesort::SortSettings settings;
+  BatchRequest batch;  // control statements and their shorthands (sort, merge, copy)
 };
 
 // A command line that cannot be run; the message says why (exit code 2).

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <new>
 
+#include "batch/control_text.h"
+#include "batch/job_plan.h"
 #include "filesort/cleanup.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
@@ -24,11 +26,22 @@ int Run(const fixrec::tool::Command& command) {
       std::fputs(fixrec::tool::kUsageText, stdout);
       return std::fflush(stdout) == 0 ? kExitOk : kExitError;
     case CommandKind::kSort:
+      if (command.batch.Used()) {
+        return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Sort, command.batch,
+                                      command.settings);
+      }
       fixrec::filesort::SortFiles(command.settings);
       return kExitOk;
     case CommandKind::kMerge:
+      if (command.batch.Used()) {
+        return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Merge, command.batch,
+                                      command.settings);
+      }
       fixrec::filesort::MergeFiles(command.settings);
       return kExitOk;
+    case CommandKind::kCopy:
+      return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Copy, command.batch,
+                                    command.settings);
     case CommandKind::kCheck: {
       const auto first = fixrec::filesort::FindFirstOutOfOrder(command.settings);
       if (!first) return kExitOk;
@@ -61,6 +74,10 @@ int main(int argc, char** argv) {
     return Run(command);
   } catch (const fixrec::filesort::FileError& error) {
     std::fprintf(stderr, "fixrec: %s\n", error.what());
+  } catch (const fixrec::batch::StatementError& error) {
+    std::fprintf(stderr, "fixrec: %s\n", error.what());
+  } catch (const fixrec::batch::JobConflict& error) {
+    std::fprintf(stderr, "fixrec: %s\nTry 'fixrec --help' for more information.\n", error.what());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "fixrec: not enough memory; give a smaller --memory\n");
   }
