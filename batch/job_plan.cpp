@@ -64,9 +64,9 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
     if (!plan.keys.empty()) throw JobConflict("copy takes no keys");
     return;
   }
-  if (plan.keys.empty()) {
-    throw JobConflict(std::string(CommandName(plan.ordering)) + " needs keys: --key or a " +
-                      (plan.ordering == Ordering::Sort ? "SORT" : "MERGE") + " FIELDS statement");
+  if (plan.keys.empty()) {  // the whole record is the key, as a line is for a text sort
+    plan.keys.push_back(
+        {0, static_cast<int32_t>(plan.sortLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
   }
   if (plan.keys.size() > SORT_MAX_KEY_COUNT) {
     throw JobConflict("at most " + std::to_string(SORT_MAX_KEY_COUNT) + " keys are allowed");

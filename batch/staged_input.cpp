@@ -22,6 +22,19 @@ StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& pa
     inputs_.push_back(
         std::make_unique<filesort::InputSet>(std::vector<std::string>{path}, plan.inputLength));
   }
+  uint64_t total = 0;
+  bool known = true;
+  for (const auto& input : inputs_) {
+    const auto bytes = input->KnownTotalBytes();
+    known = known && bytes.has_value();
+    if (bytes) total += *bytes / plan.inputLength;
+  }
+  if (known) {
+    total -= std::min(total, plan.skip);
+    mostRecords_ = plan.stopAfter ? std::min(total, *plan.stopAfter) : total;
+  } else if (plan.stopAfter) {
+    mostRecords_ = *plan.stopAfter;
+  }
   if (verifyOrder) {
     verify_.emplace(plan.keys);
     previous_.resize(plan.sortLength);

@@ -27,6 +27,8 @@ class StagedInput : public filesort::RecordSource {
 
   size_t Read(uint8_t* dest, size_t records) override;
   bool AtEnd() override;
+  // The records left in the inputs, less those SKIPREC drops, at most STOPAFT.
+  std::optional<uint64_t> MostRecords() const override { return mostRecords_; }
 
  private:
   // Puts the next staged record into dest; false at the end.
@@ -50,6 +52,7 @@ class StagedInput : public filesort::RecordSource {
   bool havePrevious_ = false;
   std::vector<uint8_t> lookahead_;  // one staged record read by AtEnd
   bool haveLookahead_ = false;
+  std::optional<uint64_t> mostRecords_;
 };
 
 }  // namespace fixrec::batch

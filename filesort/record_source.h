@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace fixrec::filesort {
 
@@ -16,6 +17,9 @@ class RecordSource {
   virtual size_t Read(uint8_t* dest, size_t records) = 0;
   // True when no record remains; may read ahead to find out. Throws FileError.
   virtual bool AtEnd() = 0;
+  // At most how many records Read will give in all, when known (so that a small input
+  // gets a small block); nullopt when unknown.
+  virtual std::optional<uint64_t> MostRecords() const { return std::nullopt; }
 };
 
 }  // namespace fixrec::filesort

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -15,7 +16,72 @@ namespace {
 
 using filesort::SortSettings;
 
-constexpr unsigned kMaxThreads = 256;
+// Which commands take an option: a bit each.
+constexpr unsigned SortScope = 1;
+constexpr unsigned CheckScope = 2;
+constexpr unsigned MergeScope = 4;
+constexpr unsigned CopyScope = 8;
+constexpr unsigned EveryScope = SortScope | CheckScope | MergeScope | CopyScope;
+constexpr unsigned BatchScope = SortScope | MergeScope | CopyScope;
+
+enum OptionId {
+  RecordLength,
+  Key,
+  Tie,
+  Memory,
+  TempDir,
+  Threads,
+  Output,
+  Control,
+  ControlText,
+  Unique,
+  Duplicates,
+  Skip,
+  StopAfter,
+  Help,
+  Version
+};
+
+std::vector<OptionRow> BuildOptions() {
+  const std::string recordLimit = std::to_string(SORT_MAX_RECORD_LENGTH);
+  return {
+      {RecordLength, "record-length", 0, "N", EveryScope, false,
+       "record length in bytes, 1 to " + recordLimit + " (required)"},
+      {Key, "key", 'k', "KEY", SortScope | CheckScope | MergeScope, true,
+       "a sort key (see KEYS); up to " + std::to_string(SORT_MAX_KEY_COUNT) +
+           ", the first the most\nsignificant (default: the whole record as one char key)"},
+      {Tie, "tie", 0, "ORDER", SortScope | MergeScope, false,
+       "order of records whose keys are all equal:\n"
+       "  input    their input order (the default; stable), across\n"
+       "           several inputs the inputs' order\n"
+       "  reverse  the exact reverse of the input order\n"
+       "  speed    any order (sort only)"},
+      {Memory, "memory", 'S', "SIZE", SortScope | MergeScope, false,
+       "memory for the whole process; SIZE in bytes or with K, M or G\n"
+       "(default: half of the machine's memory)"},
+      {TempDir, "temp-dir", 'T', "DIR", SortScope | MergeScope, false,
+       "folder for temporary runs (default: $TMPDIR or /tmp)"},
+      {Threads, "threads", 0, "N", SortScope, false,
+       "runs sorted in parallel, 1 to " + std::to_string(MaxThreads) +
+           " (default: the number of cores)"},
+      {Output, "output", 'o', "OUTPUT", BatchScope, true,
+       "where the result goes (default: standard output; \"-\" too);\n"
+       "--output NAME=PATH: the file of OUTFIL FNAMES=NAME"},
+      {Control, "control", 0, "FILE", BatchScope, true,
+       "control statements from FILE (\"-\": standard input); see\nCONTROL STATEMENTS"},
+      {ControlText, "control-text", 'c', "TEXT", BatchScope, true,
+       "control statements given as TEXT (\"-\": standard input)"},
+      {Unique, "unique", 0, nullptr, SortScope | MergeScope, false,
+       "keep the first record of each key (SUM FIELDS=NONE)"},
+      {Duplicates, "duplicates", 0, "PATH", SortScope | MergeScope, false,
+       "the records --unique or SUM dropped, in sorted order"},
+      {Skip, "skip", 0, "N", BatchScope, false, "drop the first N records read (SKIPREC=N)"},
+      {StopAfter, "stop-after", 0, "N", BatchScope, false,
+       "stop reading after N selected records (STOPAFT=N)"},
+      {Help, "help", 'h', nullptr, EveryScope, false, "this text"},
+      {Version, "version", 0, nullptr, EveryScope, false, "the program's name and version"},
+  };
+}
 
 std::optional<uint64_t> ParseNumber(std::string_view text) {
   uint64_t value = 0;
@@ -26,42 +92,48 @@ std::optional<uint64_t> ParseNumber(std::string_view text) {
   return value;
 }
 
-// Which options each command takes.
-struct Allowed {
-  bool tie, speed, memory, tempDir, threads, output, batch;
-};
-Allowed AllowedFor(CommandKind kind) {
+const char* CommandName(CommandKind kind) {
   switch (kind) {
-    case CommandKind::kSort:
-      return {true, true, true, true, true, true, true};
-    case CommandKind::kMerge:
-      return {true, false, true, true, false, true, true};
-    case CommandKind::kCopy:
-      return {false, false, false, false, false, true, true};
+    case CommandKind::Check:
+      return "check";
+    case CommandKind::Merge:
+      return "merge";
+    case CommandKind::Copy:
+      return "copy";
     default:
-      return {false, false, false, false, false, false, false};
+      return "sort";
   }
 }
 
-class Parser {
- public:
-  Parser(int argc, const char* const* argv) : args_(argv + 1, argv + argc) {}
-
-  bool Done() const { return next_ >= args_.size(); }
-  std::string_view Peek() const { return args_[next_]; }
-  std::string_view Take() { return args_[next_++]; }
-
-  // The value of an option given as "--name VALUE" or "--name=VALUE".
-  std::string_view Value(std::string_view option, std::string_view inlineValue, bool hasInline) {
-    if (hasInline) return inlineValue;
-    if (Done()) throw UsageError("option '" + std::string(option) + "' needs a value");
-    return Take();
+unsigned ScopeOf(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::Check:
+      return CheckScope;
+    case CommandKind::Merge:
+      return MergeScope;
+    case CommandKind::Copy:
+      return CopyScope;
+    default:
+      return SortScope;
   }
+}
 
- private:
-  std::vector<std::string_view> args_;
-  size_t next_ = 0;
-};
+UsageError Explain(const OptionError& error, CommandKind kind) {
+  const std::string& option = error.option();
+  switch (error.kind()) {
+    case OptionError::Kind::Unknown:
+      return UsageError("unknown option '" + option + "'");
+    case OptionError::Kind::NeedsValue:
+      return UsageError("option '" + option + "' needs a value");
+    case OptionError::Kind::TakesNoValue:
+      return UsageError("option '" + option + "' takes no value");
+    case OptionError::Kind::Repeated:
+      return UsageError("option '" + option + "' is given more than once");
+    case OptionError::Kind::NotInScope:
+      break;
+  }
+  return UsageError(std::string(CommandName(kind)) + " takes no option '" + option + "'");
+}
 
 // NAME=PATH of --output, NAME in capitals, or nullopt for a plain path. A NAME is what
 // OUTFIL FNAMES takes: a letter (or _ @ # $), then letters, digits and - _ @ # $.
@@ -78,94 +150,122 @@ std::optional<std::pair<std::string, std::string>> SplitNamedOutput(std::string_
   return std::make_pair(std::move(name), std::string(text.substr(equals + 1)));
 }
 
-void ApplyOption(std::string_view name, Parser& parser, std::string_view inlineValue,
-                 bool hasInline, const Allowed& allowed, CommandKind kind, SortSettings& s,
-                 BatchRequest& batch, bool& haveLength) {
-  const std::string shown(name);
-  auto refuse = [&] {
-    const char* command = kind == CommandKind::kCheck   ? "check"
-                          : kind == CommandKind::kMerge ? "merge"
-                          : kind == CommandKind::kCopy  ? "copy"
-                                                        : "sort";
-    throw UsageError(std::string(command) + " takes no option '" + shown + "'");
-  };
-  if (name == "--record-length") {
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    const auto value = ParseNumber(text);
-    if (!value || *value < 1 || *value > SORT_MAX_RECORD_LENGTH) {
-      throw UsageError("record length '" + std::string(text) + "' is not a number from 1 to " +
-                       std::to_string(SORT_MAX_RECORD_LENGTH));
+// Stores one batch option's value into the request; throws UsageError.
+void ApplyBatch(const GivenOption& given, BatchRequest& batch) {
+  const std::string& text = given.value;
+  switch (given.row->id) {
+    case Control:
+    case ControlText:
+      batch.controls.push_back({given.row->id == Control, text});
+      break;
+    case Unique:
+      batch.unique = true;
+      break;
+    case Duplicates:
+      if (text.empty()) throw UsageError("option '" + given.spelled + "' needs a file name");
+      batch.duplicates = text;
+      break;
+    case Skip:
+    case StopAfter: {
+      const auto value = ParseNumber(text);
+      if (!value) throw UsageError("record count '" + text + "' is not a number");
+      (given.row->id == Skip ? batch.skip : batch.stopAfter) = *value;
+      break;
     }
-    s.recordLength = static_cast<size_t>(*value);
-    haveLength = true;
-  } else if (name == "--key" || name == "-k") {
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    std::string error;
-    const auto key = filesort::ParseKeyText(text, error);
-    if (!key) throw UsageError("bad key '" + std::string(text) + "': " + error);
-    s.keys.push_back(*key);
-  } else if (name == "--tie") {
-    if (!allowed.tie) refuse();
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    const auto tie = filesort::ParseTieOrder(text);
-    if (!tie || (*tie == SORT_TIE_SPEED && !allowed.speed)) {
-      throw UsageError("tie order '" + std::string(text) + "' is not " +
-                       (allowed.speed ? "input, reverse or speed" : "input or reverse"));
-    }
-    s.tieOrder = *tie;
-  } else if (name == "--memory" || name == "-S") {
-    if (!allowed.memory) refuse();
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    const auto size = ParseSize(text);
-    if (!size || *size == 0) {
-      throw UsageError("memory size '" + std::string(text) +
-                       "' is not a byte count like 64M (suffixes K, M, G)");
-    }
-    s.memoryLimit = *size;
-  } else if (name == "--temp-dir" || name == "-T") {
-    if (!allowed.tempDir) refuse();
-    s.tempFolder = std::string(parser.Value(name, inlineValue, hasInline));
-  } else if (name == "--threads") {
-    if (!allowed.threads) refuse();
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    const auto value = ParseNumber(text);
-    if (!value || *value < 1 || *value > kMaxThreads) {
-      throw UsageError("thread count '" + std::string(text) + "' is not a number from 1 to " +
-                       std::to_string(kMaxThreads));
-    }
-    s.threads = static_cast<unsigned>(*value);
-  } else if (name == "--output" || name == "-o") {
-    if (!allowed.output) refuse();
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    if (const auto named = SplitNamedOutput(text); named && name == "--output") {
-      if (!allowed.batch) refuse();
-      batch.namedOutputs.push_back(*named);
-    } else {
-      s.output = std::string(text);
-    }
-  } else if (name == "--control" || name == "-c") {
-    if (!allowed.batch) refuse();
-    batch.controls.push_back(
-        {name == "--control", std::string(parser.Value(name, inlineValue, hasInline))});
-  } else if (name == "--unique") {
-    if (!allowed.batch) refuse();
-    if (hasInline) throw UsageError("option '--unique' takes no value");
-    batch.unique = true;
-  } else if (name == "--duplicates") {
-    if (!allowed.batch) refuse();
-    batch.duplicates = std::string(parser.Value(name, inlineValue, hasInline));
-  } else if (name == "--skip" || name == "--stop-after") {
-    if (!allowed.batch) refuse();
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    const auto value = ParseNumber(text);
-    if (!value) throw UsageError("record count '" + std::string(text) + "' is not a number");
-    (name == "--skip" ? batch.skip : batch.stopAfter) = *value;
-  } else {
-    throw UsageError("unknown option '" + shown + "'");
+    default:
+      break;
   }
 }
 
+// Stores one option's value into the settings; a value it cannot take throws UsageError.
+void Apply(const GivenOption& given, CommandKind kind, SortSettings& s, BatchRequest& batch,
+           bool& haveOutput) {
+  const std::string& text = given.value;
+  switch (given.row->id) {
+    case RecordLength: {
+      const auto value = ParseNumber(text);
+      if (!value || *value < 1 || *value > SORT_MAX_RECORD_LENGTH) {
+        throw UsageError("record length '" + text + "' is not a number from 1 to " +
+                         std::to_string(SORT_MAX_RECORD_LENGTH));
+      }
+      s.recordLength = static_cast<size_t>(*value);
+      break;
+    }
+    case Key: {
+      std::string error;
+      const auto key = filesort::ParseKeyText(text, error);
+      if (!key) throw UsageError("bad key '" + text + "': " + error);
+      s.keys.push_back(*key);
+      break;
+    }
+    case Tie: {
+      const bool speedAllowed = kind == CommandKind::Sort;
+      const auto tie = filesort::ParseTieOrder(text);
+      if (!tie || (*tie == SORT_TIE_SPEED && !speedAllowed)) {
+        throw UsageError("tie order '" + text + "' is not " +
+                         (speedAllowed ? "input, reverse or speed" : "input or reverse"));
+      }
+      s.tieOrder = *tie;
+      break;
+    }
+    case Memory: {
+      const auto size = ParseSize(text);
+      if (!size || *size == 0) {
+        throw UsageError("memory size '" + text +
+                         "' is not a byte count like 64M (suffixes K, M, G)");
+      }
+      s.memoryLimit = *size;
+      break;
+    }
+    case TempDir:
+      if (text.empty()) throw UsageError("option '" + given.spelled + "' needs a folder name");
+      s.tempFolder = text;
+      break;
+    case Threads: {
+      const auto value = ParseNumber(text);
+      if (!value || *value < 1 || *value > MaxThreads) {
+        throw UsageError("thread count '" + text + "' is not a number from 1 to " +
+                         std::to_string(MaxThreads));
+      }
+      s.threads = static_cast<unsigned>(*value);
+      break;
+    }
+    case Output:
+      // An empty name is a mistake (an unset variable, say), never standard output.
+      if (text.empty()) {
+        throw UsageError("option '" + given.spelled +
+                         "' needs a file name (\"-\" is standard output)");
+      }
+      if (const auto named = SplitNamedOutput(text); named && given.spelled == "--output") {
+        batch.namedOutputs.push_back(*named);
+        break;
+      }
+      if (haveOutput) throw UsageError("option '--output' is given more than once");
+      haveOutput = true;
+      s.output = text;
+      break;
+    default:
+      ApplyBatch(given, batch);
+      break;
+  }
+}
+
+// --help and --version win wherever they stand among the options.
+std::optional<CommandKind> AskedForText(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") return CommandKind::Help;
+    if (arg == "--version") return CommandKind::Version;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::span<const OptionRow> ToolOptions() {
+  static const std::vector<OptionRow> rows = BuildOptions();
+  return rows;
+}
 
 std::optional<size_t> ParseSize(std::string_view text) {
   unsigned shift = 0;
@@ -203,63 +303,60 @@ Defaults MachineDefaults() {
                              : size_t{1} << 30;
   const char* tmp = std::getenv("TMPDIR");
   defaults.tempFolder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  defaults.threads = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  defaults.threads = std::max(1u, std::min(std::thread::hardware_concurrency(), MaxThreads));
   return defaults;
 }
 
 Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defaults) {
-  Parser parser(argc, argv);
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   Command command;
-  if (parser.Done()) throw UsageError("a command is needed: sort, merge, copy or check");
-  const std::string_view name = parser.Take();
-  if (name == "--help" || name == "-h" || name == "help") return command;
+  if (const auto text = AskedForText(args)) {
+    command.kind = *text;
+    return command;
+  }
+  if (args.empty()) throw UsageError("a command is needed: sort, merge, copy or check");
+  const std::string& name = args[0];
+  if (name == "help") return command;
   if (name == "sort") {
-    command.kind = CommandKind::kSort;
+    command.kind = CommandKind::Sort;
   } else if (name == "check") {
-    command.kind = CommandKind::kCheck;
+    command.kind = CommandKind::Check;
   } else if (name == "merge") {
-    command.kind = CommandKind::kMerge;
+    command.kind = CommandKind::Merge;
   } else if (name == "copy") {
-    command.kind = CommandKind::kCopy;
+    command.kind = CommandKind::Copy;
   } else {
-    throw UsageError("unknown command '" + std::string(name) + "' (sort, merge, copy or check)");
+    throw UsageError("unknown command '" + name + "' (sort, merge, copy or check)");
   }
   SortSettings& s = command.settings;
   s.memoryLimit = defaults.memoryLimit;
   s.tempFolder = defaults.tempFolder;
   s.threads = defaults.threads;
-  const Allowed allowed = AllowedFor(command.kind);
+  ParsedArguments parsed;
+  try {
+    parsed = ParseOptions(ToolOptions(), std::span(args).subspan(1), ScopeOf(command.kind));
+  } catch (const OptionError& error) {
+    throw Explain(error, command.kind);
+  }
   bool haveLength = false;
-  bool optionsEnded = false;
-  while (!parser.Done()) {
-    const std::string_view arg = parser.Take();
-    if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
-      s.inputs.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      command.kind = CommandKind::kHelp;
-      return command;
-    }
-    const size_t equals = arg.find('=');
-    const bool hasInline = arg.starts_with("--") && equals != std::string_view::npos;
-    const std::string_view option = hasInline ? arg.substr(0, equals) : arg;
-    const std::string_view value = hasInline ? arg.substr(equals + 1) : std::string_view();
-    ApplyOption(option, parser, value, hasInline, allowed, command.kind, s, command.batch,
-                haveLength);
+  bool haveOutput = false;
+  for (const GivenOption& given : parsed.options) {
+    Apply(given, command.kind, s, command.batch, haveOutput);
+    haveLength |= given.row->id == RecordLength;
   }
+  s.inputs = std::move(parsed.operands);
   if (!haveLength) throw UsageError("--record-length is needed");
-  // With control statements the keys may come from SORT or MERGE FIELDS; the job's plan
-  // checks them there.
-  if (command.kind != CommandKind::kCopy && !command.batch.Used()) {
-    const std::string keyError = filesort::CheckKeys(s.keys, s.recordLength);
-    if (!keyError.empty()) throw UsageError(keyError);
+  // The batch step finds its keys (--key or SORT/MERGE FIELDS, else the whole record
+  // after INREC) when it reads its statements.
+  if (command.kind == CommandKind::Copy || command.batch.Used()) return command;
+  // Without a key the whole record is the key, as a line is for a text sort.
+  if (s.keys.empty()) {
+    s.keys.push_back(
+        {0, static_cast<int32_t>(s.recordLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
   }
-  if (command.kind == CommandKind::kCheck && s.inputs.size() > 1) {
+  const std::string keyError = filesort::CheckKeys(s.keys, s.recordLength);
+  if (!keyError.empty()) throw UsageError(keyError);
+  if (command.kind == CommandKind::Check && s.inputs.size() > 1) {
     throw UsageError("check takes one input");
   }
   return command;

@@ -1,21 +1,25 @@
-// The command line of the fixrec program: which command, with which settings.
-#pragma once
+// The command line of the fixrec program: which command, with which settings. Its options
+// are one table (ToolOptions) that drives both the parsing and the OPTIONS part of --help.
+#ifndef FIXREC_TOOL_COMMAND_LINE_H
+#define FIXREC_TOOL_COMMAND_LINE_H
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "common/option_table.h"
 #include "filesort/file_sort.h"
 #include "tool/batch_command.h"
 
 namespace fixrec::tool {
 
-enum class CommandKind { kSort, kCheck, kMerge, kCopy, kHelp };
+enum class CommandKind { Sort, Check, Merge, Copy, Help, Version };
 
 struct Command {
-  CommandKind kind = CommandKind::kHelp;
+  CommandKind kind = CommandKind::Help;
   filesort::SortSettings settings;
   BatchRequest batch;  // control statements and their shorthands (sort, merge, copy)
 };
@@ -34,6 +38,12 @@ struct Defaults {
 };
 Defaults MachineDefaults();
 
+// The most threads --threads accepts.
+inline constexpr unsigned MaxThreads = 256;
+
+// The program's options, in the order --help lists them.
+std::span<const OptionRow> ToolOptions();
+
 // Parses "fixrec COMMAND OPTIONS... INPUTS...". Throws UsageError.
 Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defaults);
 
@@ -41,3 +51,5 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
 std::optional<size_t> ParseSize(std::string_view text);
 
 }  // namespace fixrec::tool
+
+#endif  // FIXREC_TOOL_COMMAND_LINE_H

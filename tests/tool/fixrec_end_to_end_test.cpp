@@ -429,9 +429,6 @@ TEST_F(FixrecProgram, ErrorsNameTheFileAndReasonAndLeaveNoOutput) {
       {"bad key text",
        {"check", "--record-length", "10", "--key", "0,x,char", "{folder}/good.dat"},
        "fixrec: bad key '0,x,char': the length 'x' is not a number from 1{usage}"},
-      {"no key",
-       {"sort", "--record-length", "10", "{folder}/good.dat"},
-       "fixrec: at least one --key is needed{usage}"},
       {"bad record length",
        {"sort", "--record-length", "0", "--key", "0,1,char"},
        "fixrec: record length '0' is not a number from 1 to 1048576{usage}"},
@@ -524,7 +521,7 @@ TEST_F(FixrecProgram, HelpAndUsage) {
   result = Run({});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err,
-            "fixrec: a command is needed: sort, check or merge\n"
+            "fixrec: a command is needed: sort, merge, copy or check\n"
             "Try 'fixrec --help' for more information.\n");
   result = Run({"check", "--record-length", "4", "--key", "0,1,char", "--threads", "2"});
   EXPECT_EQ(result.exitCode, 2);

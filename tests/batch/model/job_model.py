@@ -377,6 +377,8 @@ def run(job, inputs, length, command, options):
     """The outputs of a job: {'main': bytes, 'duplicates': bytes, NAME: bytes}, and the
     number of sums that overflowed."""
     keys = job["keys"] or options.get("keys", [])
+    if not keys:  # the whole record after INREC
+        keys = [(1, len(build(job["inrec"], bytes(length)) if job["inrec"] else bytes(length)), "CH", False)]
     order = job["order"] or command.upper()
     skip = options.get("skip", job["skip"])
     stop = options.get("stop", job["stop"])

@@ -89,6 +89,7 @@ JOBS = [
     ("an OUTFIL without a condition takes all, SAVE none", "copy",
      ["OUTFIL FNAMES=ALL", "OUTFIL FNAMES=REST,SAVE"],
      ["--output", "ALL={ALL}", "--output", "REST={REST}"], [INPUT]),
+    ("without keys the whole record is the key", "sort", ["INCLUDE COND=(1,1,CH,NE,C'A')"], [], [INPUT]),
     ("merge", "merge", ["MERGE FIELDS=(1,2,CH,A)"], [], [sorted_by_key(INPUT[:100 * LENGTH]), sorted_by_key(INPUT[100 * LENGTH:])]),
     ("merge with include and sum", "merge",
      ["MERGE FIELDS=(1,2,CH,A)", "INCLUDE COND=(19,1,CH,NE,C'y')", "SUM FIELDS=(9,2,BI)"], [],
@@ -206,7 +207,6 @@ ERRORS = [
     ("MERGE under sort", ["-c", "MERGE FIELDS=(1,2,CH,A)"], "MERGE FIELDS does not fit 'fixrec sort'"),
     ("statement twice", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INREC BUILD=(1,2)\nINREC BUILD=(1,2)"],
      "-c text 2 line 2, column 1: INREC is given twice"),
-    ("no keys", ["-c", "INCLUDE COND=(1,1,CH,EQ,C'A')"], "sort needs keys"),
     ("bad packed digits", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,3,PD,EQ,1)"],
      "record 0: the PD field at 1,3 holds no valid value of its format"),
 ]
