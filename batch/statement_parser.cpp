@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "batch/job_statements.h"
+#include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
 namespace {
@@ -125,13 +126,23 @@ class StatementParser {
   }
 
   // Gives every pending field the default format, or fails at the first without one.
-  static void Resolve(std::vector<PendingField*>& fields, std::optional<FieldFormat> format) {
-    for (PendingField* pending : fields) {
-      if (pending->hasFormat) continue;
-      if (!format) ThrowAt(pending->field.place, "this field needs a format (or give FORMAT=)");
-      pending->field.format = *format;
-      pending->hasFormat = true;
+  static void Resolve(std::vector<PendingField>& fields, std::optional<FieldFormat> format) {
+    for (PendingField& pending : fields) {
+      if (pending.hasFormat) continue;
+      if (!format) ThrowAt(pending.field.place, "this field needs a format (or give FORMAT=)");
+      pending.field.format = *format;
+      pending.hasFormat = true;
     }
+  }
+
+  // Reads an optional ",FORMAT=f" after a field list and resolves the list with it.
+  void ResolveWithTrailingFormat(std::vector<PendingField>& fields) {
+    std::optional<FieldFormat> format;
+    if (TakeIf(TokenKind::Comma)) {
+      ExpectName("FORMAT");
+      format = FormatOperand();
+    }
+    Resolve(fields, format);
   }
 
   // --- conditions ---------------------------------------------------------------------
@@ -242,9 +253,7 @@ class StatementParser {
 
   void FinishCondition(Condition& condition, std::vector<PendingField>& fields,
                        std::optional<FieldFormat> format) {
-    std::vector<PendingField*> pointers;
-    for (PendingField& field : fields) pointers.push_back(&field);
-    Resolve(pointers, format);
+    Resolve(fields, format);
     size_t next = 0;
     PlaceFields(condition, fields, next);
   }
@@ -306,14 +315,7 @@ class StatementParser {
         fields.push_back(pending);
       } while (TakeIf(TokenKind::Comma));
       Expect(TokenKind::Close, "')'");
-      std::optional<FieldFormat> format;
-      if (TakeIf(TokenKind::Comma)) {
-        ExpectName("FORMAT");
-        format = FormatOperand();
-      }
-      std::vector<PendingField*> pointers;
-      for (PendingField& field : fields) pointers.push_back(&field);
-      Resolve(pointers, format);
+      ResolveWithTrailingFormat(fields);
       for (size_t i = 0; i < fields.size(); ++i) {
         statement.fields.push_back({fields[i].field, descending[i]});
       }
@@ -369,6 +371,7 @@ class StatementParser {
 
   BuildList BuildItems() {
     BuildList items;
+    size_t constantBytes = 0;  // held in memory: bounded by the longest record
     Expect(TokenKind::Open, "'('");
     do {
       BuildItem item;
@@ -401,9 +404,10 @@ class StatementParser {
         Fail("expected an item (p,l, C'text', nC'text', X, nX, X'hex', Z or nZ)");
       }
       ++next_;
-      if (unit.size() * repeat > MaxFieldNumber) {
-        ThrowAt(item.place,
-                "this item is longer than " + std::to_string(MaxFieldNumber) + " bytes");
+      constantBytes += unit.size() * repeat;
+      if (repeat > SORT_MAX_RECORD_LENGTH || constantBytes > SORT_MAX_RECORD_LENGTH) {
+        ThrowAt(item.place, "the new record would be longer than " +
+                                std::to_string(SORT_MAX_RECORD_LENGTH) + " bytes");
       }
       for (size_t i = 0; i < repeat; ++i) item.bytes += unit;
       items.push_back(std::move(item));
@@ -433,14 +437,7 @@ class StatementParser {
         fields.push_back(Field());
       } while (TakeIf(TokenKind::Comma));
       Expect(TokenKind::Close, "')'");
-      std::optional<FieldFormat> format;
-      if (TakeIf(TokenKind::Comma)) {
-        ExpectName("FORMAT");
-        format = FormatOperand();
-      }
-      std::vector<PendingField*> pointers;
-      for (PendingField& field : fields) pointers.push_back(&field);
-      Resolve(pointers, format);
+      ResolveWithTrailingFormat(fields);
       for (const PendingField& field : fields) statement.fields.push_back(field.field);
     }
     job_.sum = std::move(statement);

@@ -13,24 +13,17 @@
 #include <cstring>
 #include <vector>
 
+#include "xorshift_random.h"
+
 namespace {
 
 constexpr size_t RecordLength = 100;
 constexpr size_t RecordsPerWrite = 4096;
 
-// xorshift64*: fast, reproducible from its seed.
-struct Random {
-  uint64_t state;
-  uint64_t Next() {
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    return state * 0x2545F4914F6CDD1DULL;
-  }
-};
+using fixrec::bench::Random;
 
 void FillRecord(uint8_t* record, uint64_t keys, bool packed, Random& random) {
-  char text[16];
+  char text[24];
   std::snprintf(text, sizeof text, "%010llu",
                 static_cast<unsigned long long>(random.Next() % keys));
   std::memcpy(record, text, 10);
