@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "batch/job_plan.h"
@@ -62,6 +63,16 @@ batch::Ordering ToOrdering(BatchOrdering ordering) {
 
 int RunBatch(BatchOrdering ordering, const BatchRequest& request,
              const filesort::SortSettings& settings) {
+  const bool inputFromStandardInput =
+      settings.inputs.empty() ||
+      std::find(settings.inputs.begin(), settings.inputs.end(), "-") != settings.inputs.end();
+  for (const BatchRequest::Control& control : request.controls) {
+    if (control.value == "-" && inputFromStandardInput) {
+      throw batch::JobConflict(
+          "standard input cannot hold both the control statements and the records; name the "
+          "input files");
+    }
+  }
   const std::vector<batch::ControlSource> sources = ReadControls(request);
   const batch::JobStatements statements = batch::ParseStatements(sources);
   batch::JobOptions options;

@@ -207,6 +207,8 @@ ERRORS = [
     ("MERGE under sort", ["-c", "MERGE FIELDS=(1,2,CH,A)"], "MERGE FIELDS does not fit 'fixrec sort'"),
     ("statement twice", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INREC BUILD=(1,2)\nINREC BUILD=(1,2)"],
      "-c text 2 line 2, column 1: INREC is given twice"),
+    ("control and records both from standard input", ["--control", "-", "-"],
+     "standard input cannot hold both the control statements and the records"),
     ("bad packed digits", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,3,PD,EQ,1)"],
      "record 0: the PD field at 1,3 holds no valid value of its format"),
 ]
