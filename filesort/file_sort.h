@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "filesort/byte_sink.h"
+#include "filesort/record_source.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::filesort {
@@ -41,6 +43,11 @@ struct SortSettings {
   std::string output;               // "-" or empty: standard output
   bool showProgress = false;        // progress lines on standard error
   bool sync = true;                 // the output reaches the disk before it takes its name
+  // A caller's stages around the sort (may be null; not owned): records come from
+  // `source` instead of `inputs`, and the sorted records go to `sink`, in order and
+  // appended only, instead of `output`. The caller completes its sink itself.
+  RecordSource* source = nullptr;
+  ByteSink* sink = nullptr;
 };
 
 void SortFiles(const SortSettings& settings);

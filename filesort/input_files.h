@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filesort/file_io.h"
+#include "filesort/record_source.h"
 
 namespace fixrec::filesort {
 
@@ -36,15 +37,15 @@ InputFile OpenInput(const std::string& path, size_t recordLength);
 
 // The inputs of a sort read one after another as one stream of records. Every input is
 // opened (and its size checked) when the set is made, so a bad input fails before any work.
-class InputSet {
+class InputSet : public RecordSource {
  public:
   // No paths: standard input. Throws FileError.
   InputSet(const std::vector<std::string>& paths, size_t recordLength);
 
   // Reads up to `records` whole records into dest; returns how many (0 at the end).
-  size_t Read(uint8_t* dest, size_t records);
+  size_t Read(uint8_t* dest, size_t records) override;
   // True when no record remains; may read one record ahead to find out.
-  bool AtEnd();
+  bool AtEnd() override;
   // The input when there is exactly one and it is a regular file (which can be mapped
   // instead of read), else null.
   const InputFile* OnlyRegularFile() const {

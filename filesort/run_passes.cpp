@@ -82,7 +82,7 @@ uint64_t CountRecords(const RunStore& store) {
 }  // namespace
 
 void MergeAllRuns(RunStore& runs, const RecordOrder& order, const SortSettings& settings,
-                  const MemoryPlan& plan, OutputFile& output, Progress& progress) {
+                  const MemoryPlan& plan, ByteSink& output, Progress& progress) {
   const uint64_t total = CountRecords(runs);
   std::optional<RunStore> spare;
   RunStore* from = &runs;

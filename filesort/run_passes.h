@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "filesort/byte_sink.h"
 #include "filesort/file_sort.h"
 #include "filesort/memory_plan.h"
 #include "filesort/output_file.h"
@@ -18,6 +19,6 @@ namespace fixrec::filesort {
 // earlier run, or the later with tie order reverse. The buffers of each merge are
 // obtained for it (plan.RunBuffer per run, plan.writeBuffer to write).
 void MergeAllRuns(RunStore& runs, const RecordOrder& order, const SortSettings& settings,
-                  const MemoryPlan& plan, OutputFile& output, Progress& progress);
+                  const MemoryPlan& plan, ByteSink& output, Progress& progress);
 
 }  // namespace fixrec::filesort

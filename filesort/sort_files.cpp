@@ -130,10 +130,11 @@ WorkBuffer AllocateBlock(size_t& records, size_t length) {
 // the mapping.
 class BlockSource {
  public:
-  BlockSource(InputSet& inputs, size_t recordLength, size_t blockRecords, const OutputFile& output)
+  // `mappable`: the one regular input file when the records come straight from it.
+  BlockSource(RecordSource& inputs, const InputFile* mappable, size_t recordLength,
+              size_t blockRecords)
       : inputs_(inputs), length_(recordLength), blockRecords_(blockRecords) {
-    file_ = inputs.OnlyRegularFile();
-    if (file_ != nullptr && output.WritesInto(file_->fd)) file_ = nullptr;
+    file_ = mappable;
     if (file_ == nullptr) {
       buffer_ = AllocateBlock(blockRecords_, length_);
     } else {
@@ -164,7 +165,7 @@ class BlockSource {
   }
 
  private:
-  InputSet& inputs_;
+  RecordSource& inputs_;
   size_t length_;
   size_t blockRecords_;
   const InputFile* file_ = nullptr;
@@ -179,17 +180,24 @@ class BlockSource {
 void SortFiles(const SortSettings& settings) {
   const size_t length = settings.recordLength;
   const BlockSorter sorter(settings);
-  InputSet inputs(settings.inputs, length);
-  OutputFile output(settings.output, settings.sync);
+  std::optional<InputSet> files;
+  RecordSource& inputs =
+      settings.source ? *settings.source : files.emplace(settings.inputs, length);
+  std::optional<OutputFile> file;
+  ByteSink& output = settings.sink ? *settings.sink : file.emplace(settings.output, settings.sync);
   Progress progress(settings.showProgress);
   const MemoryPlan plan = PlanMemory(DataBudget(settings.memoryLimit), length,
                                      sorter.WorkPerRecord(), settings.threads);
 
   size_t blockRecords = plan.blockRecords;
-  if (const auto known = inputs.KnownTotalBytes()) {
+  if (const auto known = files ? files->KnownTotalBytes() : std::nullopt) {
     blockRecords = static_cast<size_t>(std::min<uint64_t>(blockRecords, *known / length));
+  } else if (const auto most = settings.source ? settings.source->MostRecords() : std::nullopt) {
+    blockRecords = static_cast<size_t>(std::min<uint64_t>(blockRecords, *most));
   }
-  BlockSource source(inputs, length, blockRecords, output);
+  const InputFile* mappable = files ? files->OnlyRegularFile() : nullptr;
+  if (mappable != nullptr && file && file->WritesInto(mappable->fd)) mappable = nullptr;
+  BlockSource source(inputs, mappable, length, blockRecords);
   WorkBuffer order = AllocateBuffer(std::max<size_t>(source.blockRecords(), 1) * sizeof(int32_t),
                                     "the sorted order");
 
@@ -204,7 +212,7 @@ void SortFiles(const SortSettings& settings) {
     if (!runs && source.AtEnd()) {  // everything fits: straight to the output
       sorter.SortPieces(pieces);
       sorter.Merge(pieces, plan.writeBuffer, output);
-      output.Commit();
+      if (file) file->Commit();
       return;
     }
     if (!runs) runs.emplace(settings.tempFolder, length);
@@ -218,7 +226,7 @@ void SortFiles(const SortSettings& settings) {
   order.reset();
   if (runs) MergeAllRuns(*runs, sorter.order, settings, plan, output, progress);
   runs.reset();  // its space goes back before the output is renamed into place
-  output.Commit();
+  if (file) file->Commit();
 }
 
 }  // namespace fixrec::filesort

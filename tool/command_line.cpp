@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <thread>
@@ -19,16 +20,34 @@ using filesort::SortSettings;
 constexpr unsigned SortScope = 1;
 constexpr unsigned CheckScope = 2;
 constexpr unsigned MergeScope = 4;
-constexpr unsigned EveryScope = SortScope | CheckScope | MergeScope;
+constexpr unsigned CopyScope = 8;
+constexpr unsigned EveryScope = SortScope | CheckScope | MergeScope | CopyScope;
+constexpr unsigned BatchScope = SortScope | MergeScope | CopyScope;
 
-enum OptionId { RecordLength, Key, Tie, Memory, TempDir, Threads, Output, Help, Version };
+enum OptionId {
+  RecordLength,
+  Key,
+  Tie,
+  Memory,
+  TempDir,
+  Threads,
+  Output,
+  Control,
+  ControlText,
+  Unique,
+  Duplicates,
+  Skip,
+  StopAfter,
+  Help,
+  Version
+};
 
 std::vector<OptionRow> BuildOptions() {
   const std::string recordLimit = std::to_string(SORT_MAX_RECORD_LENGTH);
   return {
       {RecordLength, "record-length", 0, "N", EveryScope, false,
        "record length in bytes, 1 to " + recordLimit + " (required)"},
-      {Key, "key", 'k', "KEY", EveryScope, true,
+      {Key, "key", 'k', "KEY", SortScope | CheckScope | MergeScope, true,
        "a sort key (see KEYS); up to " + std::to_string(SORT_MAX_KEY_COUNT) +
            ", the first the most\nsignificant (default: the whole record as one char key)"},
       {Tie, "tie", 0, "ORDER", SortScope | MergeScope, false,
@@ -47,8 +66,20 @@ std::vector<OptionRow> BuildOptions() {
       {Threads, "threads", 0, "N", SortScope, false,
        "runs sorted in parallel, 1 to " + std::to_string(MaxThreads) +
            " (default: the number of cores)"},
-      {Output, "output", 'o', "OUTPUT", SortScope | MergeScope, false,
-       "where the result goes (default: standard output; \"-\" too)"},
+      {Output, "output", 'o', "OUTPUT", BatchScope, true,
+       "where the result goes (default: standard output; \"-\" too);\n"
+       "--output NAME=PATH: the file of OUTFIL FNAMES=NAME"},
+      {Control, "control", 0, "FILE", BatchScope, true,
+       "control statements from FILE (\"-\": standard input); see\nCONTROL STATEMENTS"},
+      {ControlText, "control-text", 'c', "TEXT", BatchScope, true,
+       "control statements given as TEXT (\"-\": standard input)"},
+      {Unique, "unique", 0, nullptr, SortScope | MergeScope, false,
+       "keep the first record of each key (SUM FIELDS=NONE)"},
+      {Duplicates, "duplicates", 0, "PATH", SortScope | MergeScope, false,
+       "the records --unique or SUM dropped, in sorted order"},
+      {Skip, "skip", 0, "N", BatchScope, false, "drop the first N records read (SKIPREC=N)"},
+      {StopAfter, "stop-after", 0, "N", BatchScope, false,
+       "stop reading after N selected records (STOPAFT=N)"},
       {Help, "help", 'h', nullptr, EveryScope, false, "this text"},
       {Version, "version", 0, nullptr, EveryScope, false, "the program's name and version"},
   };
@@ -69,6 +100,8 @@ const char* CommandName(CommandKind kind) {
       return "check";
     case CommandKind::Merge:
       return "merge";
+    case CommandKind::Copy:
+      return "copy";
     default:
       return "sort";
   }
@@ -80,6 +113,8 @@ unsigned ScopeOf(CommandKind kind) {
       return CheckScope;
     case CommandKind::Merge:
       return MergeScope;
+    case CommandKind::Copy:
+      return CopyScope;
     default:
       return SortScope;
   }
@@ -102,8 +137,51 @@ UsageError Explain(const OptionError& error, CommandKind kind) {
   return UsageError(std::string(CommandName(kind)) + " takes no option '" + option + "'");
 }
 
+// NAME=PATH of --output, NAME in capitals, or nullopt for a plain path. A NAME is what
+// OUTFIL FNAMES takes: a letter (or _ @ # $), then letters, digits and - _ @ # $.
+std::optional<std::pair<std::string, std::string>> SplitNamedOutput(std::string_view text) {
+  const size_t equals = text.find('=');
+  if (equals == 0 || equals == std::string_view::npos) return std::nullopt;
+  std::string name(text.substr(0, equals));
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const bool letter = std::isalpha(c) || c == '_' || c == '@' || c == '#' || c == '$';
+    if (!letter && (i == 0 || (!std::isdigit(c) && c != '-'))) return std::nullopt;
+    name[i] = static_cast<char>(std::toupper(c));
+  }
+  return std::make_pair(std::move(name), std::string(text.substr(equals + 1)));
+}
+
+// Stores one batch option's value into the request; throws UsageError.
+void ApplyBatch(const GivenOption& given, BatchRequest& batch) {
+  const std::string& text = given.value;
+  switch (given.row->id) {
+    case Control:
+    case ControlText:
+      batch.controls.push_back({given.row->id == Control, text});
+      break;
+    case Unique:
+      batch.unique = true;
+      break;
+    case Duplicates:
+      if (text.empty()) throw UsageError("option '" + given.spelled + "' needs a file name");
+      batch.duplicates = text;
+      break;
+    case Skip:
+    case StopAfter: {
+      const auto value = ParseNumber(text);
+      if (!value) throw UsageError("record count '" + text + "' is not a number");
+      (given.row->id == Skip ? batch.skip : batch.stopAfter) = *value;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 // Stores one option's value into the settings; a value it cannot take throws UsageError.
-void Apply(const GivenOption& given, CommandKind kind, SortSettings& s) {
+void Apply(const GivenOption& given, CommandKind kind, SortSettings& s, BatchRequest& batch,
+           bool& haveOutput) {
   const std::string& text = given.value;
   switch (given.row->id) {
     case RecordLength: {
@@ -160,9 +238,16 @@ void Apply(const GivenOption& given, CommandKind kind, SortSettings& s) {
         throw UsageError("option '" + given.spelled +
                          "' needs a file name (\"-\" is standard output)");
       }
+      if (const auto named = SplitNamedOutput(text); named && given.spelled == "--output") {
+        batch.namedOutputs.push_back(*named);
+        break;
+      }
+      if (haveOutput) throw UsageError("option '--output' is given more than once");
+      haveOutput = true;
       s.output = text;
       break;
     default:
+      ApplyBatch(given, batch);
       break;
   }
 }
@@ -231,7 +316,7 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
     command.kind = *text;
     return command;
   }
-  if (args.empty()) throw UsageError("a command is needed: sort, check or merge");
+  if (args.empty()) throw UsageError("a command is needed: sort, merge, copy or check");
   const std::string& name = args[0];
   if (name == "help") return command;
   if (name == "sort") {
@@ -240,8 +325,10 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
     command.kind = CommandKind::Check;
   } else if (name == "merge") {
     command.kind = CommandKind::Merge;
+  } else if (name == "copy") {
+    command.kind = CommandKind::Copy;
   } else {
-    throw UsageError("unknown command '" + name + "' (sort, check or merge)");
+    throw UsageError("unknown command '" + name + "' (sort, merge, copy or check)");
   }
   SortSettings& s = command.settings;
   s.memoryLimit = defaults.memoryLimit;
@@ -254,12 +341,16 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
     throw Explain(error, command.kind);
   }
   bool haveLength = false;
+  bool haveOutput = false;
   for (const GivenOption& given : parsed.options) {
-    Apply(given, command.kind, s);
+    Apply(given, command.kind, s, command.batch, haveOutput);
     haveLength |= given.row->id == RecordLength;
   }
   s.inputs = std::move(parsed.operands);
   if (!haveLength) throw UsageError("--record-length is needed");
+  // The batch step finds its keys (--key or SORT/MERGE FIELDS, else the whole record
+  // after INREC) when it reads its statements.
+  if (command.kind == CommandKind::Copy || command.batch.Used()) return command;
   // Without a key the whole record is the key, as a line is for a text sort.
   if (s.keys.empty()) {
     s.keys.push_back(

@@ -12,14 +12,16 @@
 
 #include "common/option_table.h"
 #include "filesort/file_sort.h"
+#include "tool/batch_command.h"
 
 namespace fixrec::tool {
 
-enum class CommandKind { Sort, Check, Merge, Help, Version };
+enum class CommandKind { Sort, Check, Merge, Copy, Help, Version };
 
 struct Command {
   CommandKind kind = CommandKind::Help;
   filesort::SortSettings settings;
+  BatchRequest batch;  // control statements and their shorthands (sort, merge, copy)
 };
 
 // A command line that cannot be run; the message says why (exit code 2).

@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include "batch/control_text.h"
+#include "batch/job_plan.h"
 #include "common/removal_on_signals.h"
 #include "filesort/field_check.h"
 #include "filesort/file_error.h"
@@ -42,11 +44,22 @@ int Run(const fixrec::tool::Command& command) {
     case CommandKind::Version:
       return PrintText(fixrec::tool::VersionText());
     case CommandKind::Sort:
+      if (command.batch.Used()) {
+        return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Sort, command.batch,
+                                      command.settings);
+      }
       fixrec::filesort::SortFiles(command.settings);
       return ExitOk;
     case CommandKind::Merge:
+      if (command.batch.Used()) {
+        return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Merge, command.batch,
+                                      command.settings);
+      }
       fixrec::filesort::MergeFiles(command.settings);
       return ExitOk;
+    case CommandKind::Copy:
+      return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Copy, command.batch,
+                                    command.settings);
     case CommandKind::Check: {
       const auto first = fixrec::filesort::FindFirstOutOfOrder(command.settings);
       if (!first) return ExitOk;
@@ -79,6 +92,10 @@ int main(int argc, char** argv) {
     return Run(command);
   } catch (const fixrec::filesort::FileError& error) {
     std::fprintf(stderr, "fixrec: %s\n", error.what());
+  } catch (const fixrec::batch::StatementError& error) {
+    std::fprintf(stderr, "fixrec: %s\n", error.what());
+  } catch (const fixrec::batch::JobConflict& error) {
+    std::fprintf(stderr, "fixrec: %s\nTry 'fixrec --help' for more information.\n", error.what());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "fixrec: not enough memory; give a smaller --memory\n");
   }

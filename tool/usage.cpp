@@ -11,7 +11,7 @@ constexpr size_t OptionIndent = 4;
 constexpr size_t OptionHelpColumn = 26;
 
 const char UsageHead[] = R"(NAME
-    fixrec - sort, merge and check files of fixed-length records
+    fixrec - sort, merge, copy and check files of fixed-length records
 
 SYNOPSIS
     fixrec sort  --record-length N [--key KEY ...] [--tie input|reverse|speed]
@@ -19,6 +19,9 @@ SYNOPSIS
     fixrec merge --record-length N [--key KEY ...] [--tie input|reverse] [--memory SIZE]
                  [--temp-dir DIR] [-o OUTPUT] INPUT INPUT ...
     fixrec check --record-length N [--key KEY ...] [INPUT]
+    fixrec copy  --record-length N [--control FILE | -c TEXT ...] [-o OUTPUT] [INPUT ...]
+    fixrec sort|merge ... [--control FILE | -c TEXT ...] [--unique] [--duplicates PATH]
+                 [--skip N] [--stop-after N] [--output NAME=PATH ...]
     fixrec --help | --version
 
 DESCRIPTION
@@ -33,6 +36,8 @@ DESCRIPTION
             input is an error, named as check names it.
     check   exits with 0 when INPUT is in order and with 1 when not, naming the first
             record that is out of order (counted from 0) on standard error.
+    copy    copies the records of all INPUTs through the control statements' stages
+            (select, skip, stop, reformat, OUTFIL) without sorting them.
 
     INPUT "-" or no INPUT reads standard input. OUTPUT defaults to standard output. A
     named OUTPUT is written whole or not at all: into a new file beside it that has
@@ -56,9 +61,49 @@ KEYS
     earlier keys are equal; keys may overlap. Without --key the whole record is the
     key, compared as char.
 
+CONTROL STATEMENTS
+    sort, merge and copy run the statements of a batch job's sort step, given with
+    --control FILE and -c TEXT (in order; "-" reads standard input). One pipeline:
+    read, SKIPREC, INCLUDE/OMIT, STOPAFT, INREC, sort/merge/copy, SUM, OUTREC, then
+    -o (every record) and each OUTFIL. Positions count from 1. INCLUDE/OMIT and INREC
+    see the input record; keys, SUM and OUTREC the record after INREC; OUTFIL the
+    record after OUTREC. Names, formats and operators in any case; blanks between
+    tokens; a trailing comma continues a statement on the next line; a line starting
+    with * is a comment; each statement once, except OPTION and OUTFIL.
+
+    SORT FIELDS=(p,l,f,o,...) or (p,l,o,...),FORMAT=f, MERGE FIELDS=(...)
+        SORT FIELDS=(1,10,CH,A,21,4,BI,D)
+    SORT FIELDS=COPY                     copy instead of sorting
+    OPTION EQUALS|NOEQUALS,SKIPREC=n,STOPAFT=n
+        OPTION SKIPREC=1,STOPAFT=1000    (fixrec is always stable)
+    INCLUDE COND=(...) or OMIT COND=(...), optional FORMAT=f
+        INCLUDE COND=(5,3,ZD,GT,100,AND,(1,1,CH,EQ,C'A',OR,1,1,CH,EQ,X'42'))
+    SUM FIELDS=NONE or SUM FIELDS=(p,l,f,...) for BI FI PD ZD, int, uint, float
+        SUM FIELDS=(21,4,PD,31,4,BI)
+    INREC or OUTREC FIELDS=(...) or BUILD=(...): p,l  C'text'  nC'text'  X  nX
+        X'hex'  Z  nZ                    OUTREC BUILD=(1,10,C': ',2X,X'0A')
+    OUTFIL FNAMES=name|(names), INCLUDE=(...)|OMIT=(...), BUILD=(...)|OUTREC=(...), SAVE
+        OUTFIL FNAMES=EAST,INCLUDE=(1,1,CH,EQ,C'E'),BUILD=(1,40)
+
+    Formats: CH AC (characters), BI (big-endian unsigned), FI (big-endian signed),
+    PD (packed), ZD (zoned), CSF FS (signed decimal text) and the key types char,
+    uint, int, uint-be, int-be, float, float-be, packed, zoned, decimal. Orders A, D.
+    Operators EQ NE GT GE LT LE, AND binding tighter than OR. C'...' (a quote doubled
+    inside) and X'...' compare as bytes, padded with blanks or zero bytes; whole
+    decimal numbers compare by value with numeric fields; two numeric fields by value,
+    two character fields as bytes. SUM keeps the first record of each run of equal
+    keys, adds the others' fields into it and drops them; a sum that would overflow
+    its field leaves that record apart, counted on standard error (exit status 1).
+    Each OUTFIL name needs --output NAME=PATH; an OUTFIL without a condition takes
+    every record, SAVE those no other took. --unique is SUM FIELDS=NONE, --skip is
+    SKIPREC, --stop-after is STOPAFT; giving both forms, or --key with SORT FIELDS, is
+    an error. Bad statements stop fixrec before any output, naming the line and column.
+    Not accepted yet: sorting by FI, PD, ZD, CSF or float keys, column positions (c:),
+    EDIT, OVERLAY, IFTHEN, FINDREP, JOINKEYS, OUTFIL reports and splits, SS, ALTSEQ.
+
 )";
 
-const char UsageTail[] = R"(
+const char UsageTail[] = R"text(
     A value follows its option as the next argument, after "=" (--memory=1G) or, for a
     short option, directly (-S1G). Each option may be given once, except --key.
 
@@ -67,7 +112,8 @@ const char UsageTail[] = R"(
 
 EXIT STATUS
     0  success (check: the input is in order)
-    1  check: the input is not in order
+    1  check: the input is not in order; sort, merge: a SUM overflowed (every output is
+       still written in full)
     2  an error: bad usage, an unreadable or partial input, a key outside the record,
        a full disk or an unwritable folder; the message names the file and the reason,
        and no output file is written
@@ -79,10 +125,17 @@ EXAMPLES
         fixrec sort --record-length 64 --key 16,8,int,desc --key 0,4,uint in.dat > out.dat
     Sort a large file with 1 GiB of memory and runs on a fast disk:
         fixrec sort --record-length 100 --key 0,10,char --memory 1G -T /scratch -o big.dat big.dat
+    Keep the first record of each key, the dropped ones in a file of their own:
+        fixrec sort --record-length 40 --key 0,8,char --unique --duplicates dups.dat -o one.dat in.dat
+    Select, total and cut in one pass, split by region:
+        fixrec sort --record-length 100 -c "INCLUDE COND=(11,1,CH,EQ,C'Y')" \
+            -c "SORT FIELDS=(1,10,CH,A)" -c "SUM FIELDS=(12,5,PD)" -c "OUTREC BUILD=(1,60)" \
+            -c "OUTFIL FNAMES=EAST,INCLUDE=(1,1,CH,EQ,C'E')" -c "OUTFIL FNAMES=REST,SAVE" \
+            --output EAST=east.dat --output REST=rest.dat -o all.dat in.dat
     Merge two sorted files, then check the result:
         fixrec merge --record-length 100 --key 0,10,char -o all.dat a.dat b.dat
         fixrec check --record-length 100 --key 0,10,char all.dat
-)";
+)text";
 
 }  // namespace
 

@@ -10,21 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "xorshift_random.h"
+
 namespace {
 
 constexpr size_t kRecordLength = 100;
 constexpr size_t kKeyLength = 10;
 
-// xorshift64*: fast, reproducible from its seed.
-struct Random {
-  uint64_t state;
-  uint64_t Next() {
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    return state * 0x2545F4914F6CDD1DULL;
-  }
-};
+using fixrec::bench::Random;
 
 void FillRecord(uint8_t* record, uint64_t number, Random& random, const uint8_t* repeatedKey) {
   if (repeatedKey != nullptr) {

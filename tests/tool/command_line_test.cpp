@@ -82,6 +82,46 @@ TEST(ToolCommandLine, KeysRepeatInOrderAndDefaultToTheWholeRecord) {
   }
 }
 
+TEST(ToolCommandLine, BatchOptionsKeepTheirOrderAndLeaveTheKeysToTheStatements) {
+  const Command command = Parse({"sort",
+                                 "--record-length",
+                                 "10",
+                                 "-c",
+                                 "SORT FIELDS=(1,2,CH,A)",
+                                 "--control",
+                                 "job",
+                                 "--output",
+                                 "east=e.dat",
+                                 "-o",
+                                 "all=x.dat",
+                                 "--output",
+                                 "Out_1=o.dat",
+                                 "--unique",
+                                 "--duplicates",
+                                 "d.dat",
+                                 "--skip",
+                                 "3",
+                                 "--stop-after",
+                                 "9"});
+  const BatchRequest& batch = command.batch;
+  ASSERT_EQ(batch.controls.size(), 2u);
+  EXPECT_FALSE(batch.controls[0].isFile);
+  EXPECT_EQ(batch.controls[0].value, "SORT FIELDS=(1,2,CH,A)");
+  EXPECT_TRUE(batch.controls[1].isFile);
+  // -o always names the main output, even with a '=' in it; --output NAME=PATH an OUTFIL's.
+  EXPECT_EQ(command.settings.output, "all=x.dat");
+  const std::vector<std::pair<std::string, std::string>> named{{"EAST", "e.dat"},
+                                                               {"OUT_1", "o.dat"}};
+  EXPECT_EQ(batch.namedOutputs, named);
+  EXPECT_TRUE(batch.unique);
+  EXPECT_EQ(batch.duplicates, "d.dat");
+  EXPECT_EQ(batch.skip, 3u);
+  EXPECT_EQ(batch.stopAfter, 9u);
+  EXPECT_TRUE(command.settings.keys.empty());
+  EXPECT_EQ(Parse({"copy", "--record-length", "4"}).kind, CommandKind::Copy);
+  EXPECT_EQ(Parse({"sort", "--record-length", "4", "--output", "a/b=c"}).settings.output, "a/b=c");
+}
+
 TEST(ToolCommandLine, HelpAndVersionWinWhereverTheyStand) {
   EXPECT_EQ(Parse({"--help"}).kind, CommandKind::Help);
   EXPECT_EQ(Parse({"sort", "--bogus", "-h"}).kind, CommandKind::Help);
@@ -96,8 +136,8 @@ TEST(ToolCommandLine, RefusalsNameTheOptionAndReason) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{}, "a command is needed: sort, check or merge"},
-      {{"order"}, "unknown command 'order' (sort, check or merge)"},
+      {{}, "a command is needed: sort, merge, copy or check"},
+      {{"order"}, "unknown command 'order' (sort, merge, copy or check)"},
       {{"sort", "--record-length", "10", "--colour"}, "unknown option '--colour'"},
       {{"sort", "--record-length", "10", "-x"}, "unknown option '-x'"},
       {{"sort", "--record-length"}, "option '--record-length' needs a value"},
@@ -126,6 +166,14 @@ TEST(ToolCommandLine, RefusalsNameTheOptionAndReason) {
       {{"sort", "--record-length", "10", "-k", "9,2,char"},
        "key '9,2,char,asc' ends at byte 11, outside the record of 10 bytes"},
       {{"check", "--record-length", "10", "a", "b"}, "check takes one input"},
+      {{"check", "--record-length", "4", "-c", "SORT FIELDS=COPY"}, "check takes no option '-c'"},
+      {{"copy", "--record-length", "4", "--unique"}, "copy takes no option '--unique'"},
+      {{"copy", "--record-length", "4", "-k", "0,1,char"}, "copy takes no option '-k'"},
+      {{"sort", "--record-length", "4", "--skip", "x"}, "record count 'x' is not a number"},
+      {{"sort", "--record-length", "4", "--unique", "--unique"},
+       "option '--unique' is given more than once"},
+      {{"sort", "--record-length", "4", "--duplicates", ""},
+       "option '--duplicates' needs a file name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

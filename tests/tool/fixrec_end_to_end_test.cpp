@@ -814,7 +814,7 @@ TEST_F(FixrecProgram, HelpAndUsage) {
   result = Run({});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err,
-            "fixrec: a command is needed: sort, check or merge\n"
+            "fixrec: a command is needed: sort, merge, copy or check\n"
             "Try 'fixrec --help' for more information.\n");
   result = Run({"check", "--record-length", "4", "--key", "0,1,char", "--threads", "2"});
   EXPECT_EQ(result.exitCode, 2);

@@ -1,0 +1,70 @@
+// The text of control statements: where it comes from, its tokens with their line and
+// column, and the error that names a place in it.
+//
+// Free form: blanks may stand between tokens, a statement goes on to the next line after
+// a trailing comma, and a line whose first non-blank character is '*' is a comment.
+#ifndef FIXREC_BATCH_CONTROL_TEXT_H_
+#define FIXREC_BATCH_CONTROL_TEXT_H_
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fixrec::batch {
+
+// One control text: a file's contents or one -c value. `name` appears in messages.
+struct ControlSource {
+  std::string name;
+  std::string text;
+};
+
+// A place in a control text, line and column counted from 1.
+struct TextPlace {
+  const ControlSource* source = nullptr;
+  size_t line = 0;
+  size_t column = 0;
+};
+
+// A statement that cannot be run; the message names the control text, the line and
+// column, quotes the text around the place, and says what was expected.
+class StatementError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws StatementError "NAME line L, column C: PROBLEM", then the line and a caret.
+[[noreturn]] void ThrowAt(const TextPlace& place, const std::string& problem);
+
+enum class TokenKind {
+  Name,      // letters, digits and - _ @ # $, starting with a letter or _ @ # $
+  Number,    // digits, with a sign when one stands before them
+  CharText,  // C'...': `text` holds the bytes, a doubled quote read as one
+  HexText,   // X'...': `text` holds the bytes
+  Comma,
+  Equals,
+  Open,
+  Close,
+  Colon,
+  LineEnd,  // the end of a statement's line (not after a trailing comma)
+  End,      // the end of the control text
+};
+
+struct Token {
+  TokenKind kind;
+  std::string text;  // the name, digits or constant bytes
+  TextPlace place;
+};
+
+// Splits a control text into tokens; comment lines and continuations are dropped, every
+// other line end gives a LineEnd. Throws StatementError for a character no token starts
+// with, an unterminated constant, or hex text of odd length or with a non-hex digit.
+std::vector<Token> Tokenize(const ControlSource& source);
+
+// How a token is shown in "found ..." parts of messages.
+std::string DescribeToken(const Token& token);
+
+}  // namespace fixrec::batch
+
+#endif  // FIXREC_BATCH_CONTROL_TEXT_H_

@@ -1,0 +1,145 @@
+#include "batch/field_format.h"
+
+#include <array>
+#include <cctype>
+
+#include "sortlib/sortlib.h"
+
+namespace fixrec::batch {
+namespace {
+
+struct FormatName {
+  std::string_view name;
+  FieldFormat format;
+};
+
+constexpr std::array<FormatName, 16> FormatNames{{
+    {"CH", FieldFormat::Characters},
+    {"AC", FieldFormat::Characters},
+    {"BI", FieldFormat::UnsignedBe},
+    {"FI", FieldFormat::SignedBe},
+    {"PD", FieldFormat::Packed},
+    {"ZD", FieldFormat::Zoned},
+    {"CSF", FieldFormat::DecimalText},
+    {"FS", FieldFormat::DecimalText},
+    {"CHAR", FieldFormat::Characters},
+    {"UINT", FieldFormat::UnsignedLe},
+    {"INT", FieldFormat::SignedLe},
+    {"UINT-BE", FieldFormat::UnsignedBe},
+    {"INT-BE", FieldFormat::SignedBe},
+    {"FLOAT", FieldFormat::Float},
+    {"FLOAT-BE", FieldFormat::FloatBe},
+    {"PACKED", FieldFormat::Packed},
+}};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Key types the sort library numbers after its three little-endian and character ones.
+constexpr int32_t KeyTypeSignedBe = 4;
+constexpr int32_t KeyTypeFloat = 5;
+constexpr int32_t KeyTypeFloatBe = 6;
+constexpr int32_t KeyTypePacked = 7;
+constexpr int32_t KeyTypeZoned = 8;
+constexpr int32_t KeyTypeDecimal = 9;
+
+}  // namespace
+
+std::optional<FieldFormat> ParseFieldFormat(std::string_view name) {
+  for (const FormatName& entry : FormatNames) {
+    if (SameLetters(name, entry.name)) return entry.format;
+  }
+  if (SameLetters(name, "ZONED")) return FieldFormat::Zoned;
+  if (SameLetters(name, "DECIMAL")) return FieldFormat::DecimalText;
+  return std::nullopt;
+}
+
+std::string_view FieldFormatName(FieldFormat format) {
+  switch (format) {
+    case FieldFormat::Characters:
+      return "CH";
+    case FieldFormat::UnsignedBe:
+      return "BI";
+    case FieldFormat::SignedBe:
+      return "FI";
+    case FieldFormat::UnsignedLe:
+      return "uint";
+    case FieldFormat::SignedLe:
+      return "int";
+    case FieldFormat::Float:
+      return "float";
+    case FieldFormat::FloatBe:
+      return "float-be";
+    case FieldFormat::Packed:
+      return "PD";
+    case FieldFormat::Zoned:
+      return "ZD";
+    case FieldFormat::DecimalText:
+      return "CSF";
+  }
+  return "?";
+}
+
+bool IsSummable(FieldFormat format) {
+  return format != FieldFormat::Characters && format != FieldFormat::DecimalText;
+}
+
+std::string CheckValueLength(FieldFormat format, size_t length) {
+  switch (format) {
+    case FieldFormat::Characters:
+      return {};
+    case FieldFormat::UnsignedBe:
+    case FieldFormat::UnsignedLe:
+      // The value must fit a signed 128-bit number.
+      return length <= 15 ? std::string() : "an unsigned binary field holds at most 15 bytes";
+    case FieldFormat::SignedBe:
+    case FieldFormat::SignedLe:
+      return length <= 16 ? std::string() : "a signed binary field holds at most 16 bytes";
+    case FieldFormat::Float:
+    case FieldFormat::FloatBe:
+      return length == 4 || length == 8 ? std::string() : "a float field is 4 or 8 bytes long";
+    case FieldFormat::Packed:
+      return length <= 16 ? std::string() : "a packed field holds at most 16 bytes (31 digits)";
+    case FieldFormat::Zoned:
+      return length <= 31 ? std::string() : "a zoned field holds at most 31 digits";
+    case FieldFormat::DecimalText:
+      return length <= 38 ? std::string() : "a decimal text field holds at most 38 bytes";
+  }
+  return {};
+}
+
+int32_t SortKeyType(FieldFormat format) {
+  switch (format) {
+    case FieldFormat::Characters:
+      return SORT_KEY_CHARACTERS;
+    case FieldFormat::UnsignedLe:
+      return SORT_KEY_UNSIGNED;
+    case FieldFormat::SignedLe:
+      return SORT_KEY_SIGNED;
+    case FieldFormat::UnsignedBe:
+      // Big-endian unsigned numbers order and tie exactly as their bytes do.
+      return SORT_KEY_CHARACTERS;
+    case FieldFormat::SignedBe:
+      return KeyTypeSignedBe;
+    case FieldFormat::Float:
+      return KeyTypeFloat;
+    case FieldFormat::FloatBe:
+      return KeyTypeFloatBe;
+    case FieldFormat::Packed:
+      return KeyTypePacked;
+    case FieldFormat::Zoned:
+      return KeyTypeZoned;
+    case FieldFormat::DecimalText:
+      return KeyTypeDecimal;
+  }
+  return SORT_KEY_CHARACTERS;
+}
+
+}  // namespace fixrec::batch

@@ -1,0 +1,195 @@
+#include "batch/job_plan.h"
+
+#include <set>
+
+namespace fixrec::batch {
+namespace {
+
+constexpr const char* InputRecord = "the input record";
+constexpr const char* SortRecord = "the record being sorted";
+constexpr const char* OutputRecord = "the record after OUTREC";
+
+const char* CommandName(Ordering command) {
+  switch (command) {
+    case Ordering::Sort:
+      return "sort";
+    case Ordering::Merge:
+      return "merge";
+    case Ordering::Copy:
+      return "copy";
+  }
+  return "?";
+}
+
+// True when the sort library knows the key's type: asked of it with one record of zeros.
+bool SortLibraryTakes(SortKey key) {
+  const std::vector<uint8_t> record(size_t(key.position) + size_t(key.length));
+  key.position = 0;
+  int32_t order = 0;
+  return SortOrderKeys(record.data(), static_cast<int32_t>(record.size()), 1, 1, &key,
+                       SORT_TIE_INPUT_ORDER, &order) != SORT_BAD_KEY_TYPE;
+}
+
+// Which of sort, merge or copy the job does, and its keys.
+void PlanOrdering(const JobStatements& statements, const JobOptions& options, JobPlan& plan) {
+  plan.ordering = options.command;
+  if (statements.order) {
+    const OrderStatement& order = *statements.order;
+    if (order.ordering == Ordering::Copy) {
+      plan.ordering = Ordering::Copy;
+    } else if (order.ordering != options.command) {
+      ThrowAt(order.place, std::string(order.ordering == Ordering::Sort ? "SORT" : "MERGE") +
+                               " FIELDS does not fit 'fixrec " + CommandName(options.command) +
+                               "'");
+    }
+    if (!options.keys.empty()) {
+      ThrowAt(order.place, "--key and this statement both say how to order; give one of them");
+    }
+    for (const SortField& field : order.fields) {
+      CheckFieldInside(field.field, plan.sortLength, SortRecord);
+      const SortKey key{static_cast<int32_t>(field.field.position),
+                        static_cast<int32_t>(field.field.length), SortKeyType(field.field.format),
+                        field.descending ? SORT_DESCENDING : SORT_ASCENDING};
+      if (!SortLibraryTakes(key)) {
+        ThrowAt(field.field.place, "fixrec cannot sort by " +
+                                       std::string(FieldFormatName(field.field.format)) +
+                                       " fields yet");
+      }
+      plan.keys.push_back(key);
+    }
+  } else {
+    plan.keys = options.keys;
+  }
+  if (plan.ordering == Ordering::Copy) {
+    if (!plan.keys.empty()) throw JobConflict("copy takes no keys");
+    return;
+  }
+  if (plan.keys.empty()) {  // the whole record is the key, as a line is for a text sort
+    plan.keys.push_back(
+        {0, static_cast<int32_t>(plan.sortLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
+  }
+  if (plan.keys.size() > SORT_MAX_KEY_COUNT) {
+    throw JobConflict("at most " + std::to_string(SORT_MAX_KEY_COUNT) + " keys are allowed");
+  }
+  for (const SortKey& key : plan.keys) {
+    if (size_t(key.position) + size_t(key.length) > plan.sortLength) {
+      throw JobConflict("a key ends at byte " + std::to_string(key.position + key.length) +
+                        ", past the end of the record being sorted (" +
+                        std::to_string(plan.sortLength) + " bytes)");
+    }
+  }
+}
+
+// The paths of the OUTFILs from --output NAME=PATH; every name on both sides.
+void PlanOutfils(const JobStatements& statements, const JobOptions& options, JobPlan& plan) {
+  std::set<std::string> used;
+  for (const OutfilStatement& outfil : statements.outfils) {
+    PlannedOutfil planned;
+    for (const std::string& name : outfil.names) {
+      const std::string* path = nullptr;
+      for (const auto& [outputName, outputPath] : options.namedOutputs) {
+        if (outputName == name) path = &outputPath;
+      }
+      if (path == nullptr) {
+        ThrowAt(outfil.place, "the output " + name + " needs --output " + name + "=PATH");
+      }
+      if (!used.insert(name).second)
+        ThrowAt(outfil.place, "the output " + name + " is named twice");
+      planned.paths.push_back(*path);
+    }
+    if (outfil.select) {
+      planned.selection.emplace(
+          Selection{RecordCondition(outfil.select->condition, plan.outputLength, OutputRecord),
+                    outfil.select->omit});
+    }
+    if (outfil.build) {
+      planned.build.emplace(outfil.build->items, plan.outputLength, OutputRecord,
+                            outfil.build->place);
+    }
+    planned.save = outfil.save;
+    plan.outfils.push_back(std::move(planned));
+  }
+  for (const auto& [name, path] : options.namedOutputs) {
+    if (used.count(name) == 0) {
+      throw JobConflict("--output " + name + "=" + path + " names no OUTFIL FNAMES");
+    }
+  }
+}
+
+template <typename T>
+void NotBoth(bool option, const std::optional<T>& statement, const TextPlace& place,
+             const char* optionName) {
+  if (option && statement) {
+    ThrowAt(place, std::string(optionName) + " and this statement say the same; give one of them");
+  }
+}
+
+}  // namespace
+
+JobPlan PlanJob(const JobStatements& statements, const JobOptions& options) {
+  JobPlan plan;
+  plan.inputLength = options.recordLength;
+
+  NotBoth(options.skip.has_value(), statements.skipRecords,
+          statements.skipRecords ? statements.skipRecords->place : TextPlace(), "--skip");
+  NotBoth(options.stopAfter.has_value(), statements.stopAfter,
+          statements.stopAfter ? statements.stopAfter->place : TextPlace(), "--stop-after");
+  NotBoth(options.unique, statements.sum, statements.sum ? statements.sum->place : TextPlace(),
+          "--unique");
+  plan.skip = statements.skipRecords ? statements.skipRecords->value : options.skip.value_or(0);
+  if (statements.stopAfter) {
+    plan.stopAfter = statements.stopAfter->value;
+  } else {
+    plan.stopAfter = options.stopAfter;
+  }
+
+  if (statements.select) {
+    plan.selection.emplace(
+        Selection{RecordCondition(statements.select->condition, plan.inputLength, InputRecord),
+                  statements.select->omit});
+  }
+  plan.sortLength = plan.inputLength;
+  if (statements.inrec) {
+    plan.inrec.emplace(statements.inrec->items, plan.inputLength, InputRecord,
+                       statements.inrec->place);
+    plan.sortLength = plan.inrec->outputLength();
+  }
+  PlanOrdering(statements, options, plan);
+
+  if (statements.sum || options.unique) {
+    if (plan.ordering == Ordering::Copy) {
+      if (statements.sum) ThrowAt(statements.sum->place, "SUM needs SORT or MERGE, not a copy");
+      throw JobConflict("--unique needs keys to sort or merge by, not a copy");
+    }
+    plan.sum.emplace(statements.sum ? statements.sum->fields : std::vector<FieldRef>(), plan.keys,
+                     plan.sortLength);
+  }
+  if (options.duplicates && !plan.sum) {
+    throw JobConflict("--duplicates needs --unique or a SUM statement");
+  }
+  plan.duplicates = options.duplicates;
+
+  plan.outputLength = plan.sortLength;
+  if (statements.outrec) {
+    plan.outrec.emplace(statements.outrec->items, plan.sortLength, SortRecord,
+                        statements.outrec->place);
+    plan.outputLength = plan.outrec->outputLength();
+  }
+  plan.output = options.output;
+  PlanOutfils(statements, options, plan);
+
+  // Two outputs into one file would leave only one of them.
+  std::set<std::string> paths{plan.output};
+  auto claim = [&](const std::string& path) {
+    if (!paths.insert(path).second) {
+      throw JobConflict("two outputs go to '" + path + "'; give each its own file");
+    }
+  };
+  if (plan.duplicates) claim(*plan.duplicates);
+  for (const PlannedOutfil& outfil : plan.outfils) {
+    for (const std::string& path : outfil.paths) claim(path);
+  }
+  return plan;
+}
+
+}  // namespace fixrec::batch

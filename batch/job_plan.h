@@ -1,0 +1,83 @@
+// A job's statements and the program's options checked together against the record
+// lengths of every stage, before any record is read:
+//
+//   read -> SKIPREC -> INCLUDE/OMIT -> STOPAFT -> INREC -> sort, merge or copy -> SUM
+//        -> OUTREC -> the main output and every OUTFIL (each with its selection and BUILD)
+//
+// INCLUDE/OMIT and INREC see the input record; the keys, SUM and OUTREC the record after
+// INREC; the OUTFILs the record after OUTREC.
+#ifndef FIXREC_BATCH_JOB_PLAN_H_
+#define FIXREC_BATCH_JOB_PLAN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/job_statements.h"
+#include "batch/record_build.h"
+#include "batch/record_condition.h"
+#include "batch/record_sum.h"
+#include "sortlib/sortlib.h"
+
+namespace fixrec::batch {
+
+// What the command line says about the job, besides the statements.
+struct JobOptions {
+  Ordering command = Ordering::Sort;      // fixrec sort, merge or copy
+  size_t recordLength = 0;                // of the input records
+  std::vector<SortKey> keys;              // --key, on the record after INREC
+  bool unique = false;                    // --unique
+  std::optional<std::string> duplicates;  // --duplicates PATH
+  std::optional<uint64_t> skip;           // --skip
+  std::optional<uint64_t> stopAfter;      // --stop-after
+  std::string output = "-";               // -o
+  std::vector<std::pair<std::string, std::string>> namedOutputs;  // --output NAME=PATH
+};
+
+struct Selection {
+  RecordCondition condition;
+  bool omit = false;
+  bool Keeps(const uint8_t* record) const { return condition.Matches(record) != omit; }
+};
+
+struct PlannedOutfil {
+  std::vector<std::string> paths;  // one per FNAMES name
+  std::optional<Selection> selection;
+  std::optional<RecordBuild> build;
+  bool save = false;
+};
+
+struct JobPlan {
+  Ordering ordering = Ordering::Copy;
+  size_t inputLength = 0;
+  size_t sortLength = 0;    // after INREC
+  size_t outputLength = 0;  // after OUTREC
+  uint64_t skip = 0;
+  std::optional<uint64_t> stopAfter;
+  std::optional<Selection> selection;
+  std::optional<RecordBuild> inrec;
+  std::vector<SortKey> keys;
+  std::optional<RecordSum> sum;  // SUM or --unique
+  std::optional<RecordBuild> outrec;
+  std::string output;
+  std::optional<std::string> duplicates;
+  std::vector<PlannedOutfil> outfils;
+};
+
+// A job whose options contradict each other or the statements (both --key and SORT
+// FIELDS, --duplicates without SUM, an OUTFIL name without --output, ...).
+class JobConflict : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Checks everything and makes the plan. Throws StatementError for a statement at fault
+// (with its place) and JobConflict for options that do not fit.
+JobPlan PlanJob(const JobStatements& statements, const JobOptions& options);
+
+}  // namespace fixrec::batch
+
+#endif  // FIXREC_BATCH_JOB_PLAN_H_

@@ -1,0 +1,136 @@
+#include "batch/output_stage.h"
+
+#include <cstring>
+
+#include "filesort/file_error.h"
+
+namespace fixrec::batch {
+namespace {
+
+constexpr size_t WriteBufferBytes = size_t{1} << 20;
+
+}  // namespace
+
+OutputStage::OutputStage(const JobPlan& plan)
+    : plan_(plan), kept_(plan.sortLength), reformatted_(plan.outputLength) {
+  // Every output is made before a record is read; their places stay fixed from here on.
+  size_t count = 1 + (plan.duplicates ? 1 : 0);
+  for (const PlannedOutfil& outfil : plan.outfils) count += outfil.paths.size();
+  outputs_.reserve(count);
+  main_ = &Open(plan.output);
+  if (plan.duplicates) duplicates_ = &Open(*plan.duplicates);
+  size_t longest = 0;
+  for (const PlannedOutfil& outfil : plan.outfils) {
+    std::vector<Output*> outputs;
+    for (const std::string& path : outfil.paths) outputs.push_back(&Open(path));
+    outfilOutputs_.push_back(std::move(outputs));
+    if (outfil.build) longest = std::max(longest, outfil.build->outputLength());
+  }
+  built_.resize(longest);
+  if (plan.sum) order_.emplace(plan.keys);
+}
+
+OutputStage::~OutputStage() = default;
+
+OutputStage::Output& OutputStage::Open(const std::string& path) {
+  Output output;
+  output.file = std::make_unique<filesort::OutputFile>(path);
+  output.writer = std::make_unique<filesort::GatherWriter>(*output.file, WriteBufferBytes);
+  outputs_.push_back(std::move(output));
+  return outputs_.back();
+}
+
+void OutputStage::ThrowBadField(const char* what) const {
+  throw filesort::FileError("record " + std::to_string(taken_) + " after the " +
+                            (plan_.ordering == Ordering::Merge ? "merge" : "sort") + ": " + what);
+}
+
+void OutputStage::Take(const uint8_t* record) {
+  ++taken_;
+  if (!plan_.sum) {
+    Emit(record);
+    return;
+  }
+  const size_t length = plan_.sortLength;
+  if (haveKept_ && order_->Compare(kept_.data(), record) == 0) {
+    bool added = true;
+    if (plan_.sum->summing()) {
+      try {
+        added = plan_.sum->Add(kept_.data(), record);
+      } catch (const BadFieldError& error) {
+        ThrowBadField(error.what());
+      }
+    }
+    if (added) {
+      if (duplicates_ != nullptr) duplicates_->writer->Put(record, length);
+      return;
+    }
+    ++overflows_;  // the record starts a group of its own
+  }
+  if (haveKept_) Emit(kept_.data());
+  std::memcpy(kept_.data(), record, length);
+  haveKept_ = true;
+}
+
+void OutputStage::Emit(const uint8_t* record) {
+  const uint8_t* out = record;
+  if (plan_.outrec) {
+    plan_.outrec->Apply(record, reformatted_.data());
+    out = reformatted_.data();
+  }
+  main_->writer->Put(out, plan_.outputLength);
+  bool taken = false;
+  for (size_t i = 0; i < plan_.outfils.size(); ++i) {
+    const PlannedOutfil& outfil = plan_.outfils[i];
+    if (outfil.save) continue;
+    if (outfil.selection) {
+      try {
+        if (!outfil.selection->Keeps(out)) continue;
+      } catch (const BadFieldError& error) {
+        ThrowBadField(error.what());
+      }
+    }
+    taken = true;
+    WriteOutfil(i, out);
+  }
+  if (taken) return;
+  for (size_t i = 0; i < plan_.outfils.size(); ++i) {
+    if (plan_.outfils[i].save) WriteOutfil(i, out);
+  }
+}
+
+void OutputStage::WriteOutfil(size_t i, const uint8_t* record) {
+  const PlannedOutfil& outfil = plan_.outfils[i];
+  const uint8_t* written = record;
+  size_t length = plan_.outputLength;
+  if (outfil.build) {
+    outfil.build->Apply(record, built_.data());
+    written = built_.data();
+    length = outfil.build->outputLength();
+  }
+  for (Output* output : outfilOutputs_[i]) output->writer->Put(written, length);
+}
+
+void OutputStage::Append(iovec* pieces, int count, size_t) {
+  const size_t length = plan_.sortLength;
+  for (int p = 0; p < count; ++p) {
+    const auto* bytes = static_cast<const uint8_t*>(pieces[p].iov_base);
+    // The sort hands over whole records only.
+    for (size_t offset = 0; offset + length <= pieces[p].iov_len; offset += length) {
+      Take(bytes + offset);
+    }
+  }
+}
+
+void OutputStage::WriteAt(iovec*, int, int64_t) {
+  throw filesort::FileError("internal error: the job's outputs take records in order only");
+}
+
+void OutputStage::Finish() {
+  if (haveKept_) Emit(kept_.data());
+  haveKept_ = false;
+  for (Output& output : outputs_) output.writer->Flush();
+  for (Output& output : outputs_) output.file->Commit();
+}
+
+}  // namespace fixrec::batch

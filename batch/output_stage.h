@@ -1,0 +1,68 @@
+// The stages after the sort: SUM over runs of equal keys, OUTREC, and the outputs (the
+// main one, the dropped duplicates, every OUTFIL with its selection and BUILD). Takes the
+// sorted records in order, as the file sort's sink or straight from a copy.
+#ifndef FIXREC_BATCH_OUTPUT_STAGE_H_
+#define FIXREC_BATCH_OUTPUT_STAGE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "batch/job_plan.h"
+#include "filesort/byte_sink.h"
+#include "filesort/output_file.h"
+#include "filesort/record_order.h"
+
+namespace fixrec::batch {
+
+class OutputStage : public filesort::ByteSink {
+ public:
+  // Creates every output's temporary file (throws FileError when one cannot be made).
+  explicit OutputStage(const JobPlan& plan);
+  ~OutputStage() override;
+  OutputStage(const OutputStage&) = delete;
+  OutputStage& operator=(const OutputStage&) = delete;
+
+  // Takes one record of the sort's length. Throws FileError.
+  void Take(const uint8_t* record);
+
+  // Whole records, in order, from the file sort.
+  void Append(iovec* pieces, int count, size_t bytes) override;
+  int64_t Reserve(uint64_t) override { return -1; }  // appended only, in order
+  void WriteAt(iovec* pieces, int count, int64_t offset) override;
+
+  // Writes the last group, completes every output and puts them all in place.
+  void Finish();
+
+  uint64_t overflows() const { return overflows_; }
+
+ private:
+  struct Output {
+    std::unique_ptr<filesort::OutputFile> file;
+    std::unique_ptr<filesort::GatherWriter> writer;
+  };
+  Output& Open(const std::string& path);
+  void Emit(const uint8_t* record);
+  // Writes a record after OUTREC to the i-th OUTFIL's files, through its BUILD.
+  void WriteOutfil(size_t i, const uint8_t* record);
+  void ThrowBadField(const char* what) const;
+
+  const JobPlan& plan_;
+  std::vector<Output> outputs_;
+  Output* main_ = nullptr;
+  Output* duplicates_ = nullptr;
+  std::vector<std::vector<Output*>> outfilOutputs_;  // per OUTFIL, one per name
+  std::optional<filesort::RecordOrder> order_;
+  std::vector<uint8_t> kept_;  // the kept record of the current group
+  bool haveKept_ = false;
+  std::vector<uint8_t> reformatted_;  // after OUTREC
+  std::vector<uint8_t> built_;        // after an OUTFIL's BUILD
+  uint64_t taken_ = 0;
+  uint64_t overflows_ = 0;
+};
+
+}  // namespace fixrec::batch
+
+#endif  // FIXREC_BATCH_OUTPUT_STAGE_H_

@@ -1,0 +1,166 @@
+#include "batch/record_condition.h"
+
+#include <cstring>
+
+namespace fixrec::batch {
+namespace {
+
+bool Holds(CompareOperator op, int c) {
+  switch (op) {
+    case CompareOperator::Equal:
+      return c == 0;
+    case CompareOperator::NotEqual:
+      return c != 0;
+    case CompareOperator::Greater:
+      return c > 0;
+    case CompareOperator::GreaterEqual:
+      return c >= 0;
+    case CompareOperator::Less:
+      return c < 0;
+    case CompareOperator::LessEqual:
+      return c <= 0;
+  }
+  return false;
+}
+
+// Bytes of a against b, the shorter taken as padded with blanks.
+int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength) {
+  const size_t common = std::min(aLength, bLength);
+  if (const int c = std::memcmp(a, b, common); c != 0) return c;
+  for (size_t i = common; i < aLength; ++i) {
+    if (a[i] != ' ') return a[i] < ' ' ? -1 : 1;
+  }
+  for (size_t i = common; i < bLength; ++i) {
+    if (b[i] != ' ') return ' ' < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+FieldNumber ReadField(const FieldRef& field, const uint8_t* record) {
+  FieldNumber number;
+  if (!ReadNumber(field.format, record + field.position, field.length, number)) {
+    throw BadFieldError(DescribeField(field) + " holds no valid value of its format");
+  }
+  return number;
+}
+
+void CheckValueField(const FieldRef& field) {
+  const std::string problem = CheckValueLength(field.format, field.length);
+  if (!problem.empty()) ThrowAt(field.place, problem);
+}
+
+}  // namespace
+
+std::string DescribeField(const FieldRef& field) {
+  return "the " + std::string(FieldFormatName(field.format)) + " field at " +
+         std::to_string(field.position + 1) + "," + std::to_string(field.length);
+}
+
+void CheckFieldInside(const FieldRef& field, size_t recordLength, const char* recordName) {
+  if (field.position + field.length > recordLength) {
+    ThrowAt(field.place, "this field ends at byte " +
+                             std::to_string(field.position + field.length) + ", past the end of " +
+                             recordName + " (" + std::to_string(recordLength) + " bytes)");
+  }
+}
+
+RecordCondition::RecordCondition(const Condition& condition, size_t recordLength,
+                                 const char* recordName) {
+  root_ = Compile(condition, recordLength, recordName);
+}
+
+size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
+                                const char* recordName) {
+  Test test;
+  test.kind = condition.kind;
+  if (condition.kind != Condition::Kind::Compare) {
+    for (const Condition& operand : condition.operands) {
+      test.children.push_back(Compile(operand, recordLength, recordName));
+    }
+    tests_.push_back(std::move(test));
+    return tests_.size() - 1;
+  }
+  test.op = condition.op;
+  test.left = condition.left;
+  test.right = condition.right.kind;
+  CheckFieldInside(test.left, recordLength, recordName);
+  const bool leftNumeric = IsNumeric(test.left.format);
+  const Operand& right = condition.right;
+  switch (right.kind) {
+    case Operand::Kind::Field:
+      test.rightField = right.field;
+      CheckFieldInside(test.rightField, recordLength, recordName);
+      if (leftNumeric != IsNumeric(test.rightField.format)) {
+        ThrowAt(right.place,
+                "a character field compares only with a character field, and a "
+                "numeric field only with a numeric one");
+      }
+      if (leftNumeric) {
+        CheckValueField(test.left);
+        CheckValueField(test.rightField);
+      }
+      break;
+    case Operand::Kind::Characters:
+    case Operand::Kind::Hex:
+      if (right.bytes.size() > test.left.length) {
+        ThrowAt(right.place, "this constant of " + std::to_string(right.bytes.size()) +
+                                 " bytes is longer than its field (" +
+                                 std::to_string(test.left.length) + " bytes)");
+      }
+      test.bytes = right.bytes;
+      test.bytes.resize(test.left.length, right.kind == Operand::Kind::Characters ? ' ' : '\0');
+      break;
+    case Operand::Kind::Decimal:
+      if (!leftNumeric) {
+        ThrowAt(right.place,
+                "a number compares only with a numeric field; for characters "
+                "write C'...'");
+      }
+      CheckValueField(test.left);
+      test.number = FieldNumber::FromInteger(right.value);
+      break;
+  }
+  tests_.push_back(std::move(test));
+  return tests_.size() - 1;
+}
+
+int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
+  const uint8_t* left = record + test.left.position;
+  switch (test.right) {
+    case Operand::Kind::Characters:
+    case Operand::Kind::Hex:
+      return std::memcmp(left, test.bytes.data(), test.left.length);
+    case Operand::Kind::Decimal:
+      return CompareNumbers(ReadField(test.left, record), test.number);
+    case Operand::Kind::Field:
+      if (!IsNumeric(test.left.format)) {
+        return CompareBlankPadded(left, test.left.length, record + test.rightField.position,
+                                  test.rightField.length);
+      }
+      return CompareNumbers(ReadField(test.left, record), ReadField(test.rightField, record));
+  }
+  return 0;
+}
+
+bool RecordCondition::Evaluate(size_t index, const uint8_t* record) const {
+  const Test& test = tests_[index];
+  switch (test.kind) {
+    case Condition::Kind::And:
+      for (size_t child : test.children) {
+        if (!Evaluate(child, record)) return false;
+      }
+      return true;
+    case Condition::Kind::Or:
+      for (size_t child : test.children) {
+        if (Evaluate(child, record)) return true;
+      }
+      return false;
+    case Condition::Kind::Compare:
+      return Holds(test.op, Compare(test, record));
+  }
+  return false;
+}
+
+bool RecordCondition::Matches(const uint8_t* record) const { return Evaluate(root_, record); }
+
+}  // namespace fixrec::batch

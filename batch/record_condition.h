@@ -1,0 +1,63 @@
+// A condition of INCLUDE, OMIT or an OUTFIL, checked against its record length and ready
+// to test records.
+#ifndef FIXREC_BATCH_RECORD_CONDITION_H_
+#define FIXREC_BATCH_RECORD_CONDITION_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "batch/job_statements.h"
+
+namespace fixrec::batch {
+
+// A field whose bytes hold no value of its format; the message names the field
+// ("the PD field at 5,3"). The caller adds which record.
+class BadFieldError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "the PD field at 5,3" (position from 1, as the statements count).
+std::string DescribeField(const FieldRef& field);
+
+// Throws StatementError at the field unless it lies inside a record of recordLength bytes.
+void CheckFieldInside(const FieldRef& field, size_t recordLength, const char* recordName);
+
+class RecordCondition {
+ public:
+  // Checks the condition for records of recordLength bytes: every field inside the
+  // record, numeric fields of a length their format can hold, constants that fit their
+  // field, characters compared only with characters and numbers only with numbers.
+  // Throws StatementError at the place at fault. `recordName` says which record the
+  // positions refer to ("the input record").
+  RecordCondition(const Condition& condition, size_t recordLength, const char* recordName);
+
+  // True when the record meets the condition. Throws BadFieldError.
+  bool Matches(const uint8_t* record) const;
+
+ private:
+  struct Test {
+    Condition::Kind kind;
+    CompareOperator op;
+    FieldRef left;
+    Operand::Kind right;
+    FieldRef rightField;
+    std::string bytes;             // constant padded to the field's length
+    FieldNumber number;            // decimal constant
+    std::vector<size_t> children;  // And, Or: indices into tests_
+  };
+
+  size_t Compile(const Condition& condition, size_t recordLength, const char* recordName);
+  bool Evaluate(size_t index, const uint8_t* record) const;
+  int Compare(const Test& test, const uint8_t* record) const;
+
+  std::vector<Test> tests_;
+  size_t root_ = 0;
+};
+
+}  // namespace fixrec::batch
+
+#endif  // FIXREC_BATCH_RECORD_CONDITION_H_

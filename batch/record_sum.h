@@ -1,0 +1,37 @@
+// SUM over runs of records with equal keys: the first record of each run is kept, the
+// summed fields of the others are added into it and written back in their own format.
+#ifndef FIXREC_BATCH_RECORD_SUM_H_
+#define FIXREC_BATCH_RECORD_SUM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "batch/job_statements.h"
+#include "sortlib/sortlib.h"
+
+namespace fixrec::batch {
+
+class RecordSum {
+ public:
+  // Checks the sum fields for records of recordLength bytes: inside the record, of a
+  // summable format and length, overlapping neither each other nor a key. Throws
+  // StatementError at the field at fault. No fields: FIELDS=NONE.
+  RecordSum(const std::vector<FieldRef>& fields, const std::vector<SortKey>& keys,
+            size_t recordLength);
+
+  bool summing() const { return !fields_.empty(); }
+
+  // Adds the fields of `record` into `kept` (both of the record length). Returns false,
+  // changing nothing, when a field's total would not fit its field: the caller then
+  // keeps `record` apart. Throws BadFieldError when a field cannot be read.
+  bool Add(uint8_t* kept, const uint8_t* record) const;
+
+ private:
+  std::vector<FieldRef> fields_;
+  mutable std::vector<uint8_t> totals_;  // the new fields' bytes, before any is written
+};
+
+}  // namespace fixrec::batch
+
+#endif  // FIXREC_BATCH_RECORD_SUM_H_

@@ -1,0 +1,29 @@
+// Running a planned job over files: the stages before the sort feed the file sort's
+// blocks, the stages after it take the sorted records, and every output is written to a
+// temporary file and put in place only when all of them are complete.
+#ifndef FIXREC_BATCH_RUN_JOB_H_
+#define FIXREC_BATCH_RUN_JOB_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/job_plan.h"
+#include "filesort/file_sort.h"
+
+namespace fixrec::batch {
+
+struct JobResult {
+  uint64_t overflows = 0;  // records kept apart because a sum would not fit its field
+};
+
+// Runs the plan. `files` gives the inputs (none: standard input), memory limit, temporary
+// folder, threads and progress; its keys, outputs and record length are the plan's.
+// Throws filesort::FileError (the message names the file and the record: an unreadable
+// input, a merge input out of order, a field a condition or sum cannot read, a full
+// disk); no output is then left behind.
+JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files);
+
+}  // namespace fixrec::batch
+
+#endif  // FIXREC_BATCH_RUN_JOB_H_

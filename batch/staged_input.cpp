@@ -1,0 +1,119 @@
+#include "batch/staged_input.h"
+
+#include <cstring>
+
+#include "filesort/file_error.h"
+
+namespace fixrec::batch {
+namespace {
+
+constexpr size_t ChunkBytes = size_t{1} << 20;  // raw records read at a time
+
+}  // namespace
+
+StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& paths,
+                         bool verifyOrder)
+    : plan_(plan),
+      raw_(std::max<size_t>(ChunkBytes / plan.inputLength, 1) * plan.inputLength),
+      lookahead_(plan.sortLength) {
+  const std::vector<std::string> standardInput{"-"};
+  for (const std::string& path : paths.empty() ? standardInput : paths) {
+    names_.push_back(filesort::DisplayName(path));
+    inputs_.push_back(
+        std::make_unique<filesort::InputSet>(std::vector<std::string>{path}, plan.inputLength));
+  }
+  uint64_t total = 0;
+  bool known = true;
+  for (const auto& input : inputs_) {
+    const auto bytes = input->KnownTotalBytes();
+    known = known && bytes.has_value();
+    if (bytes) total += *bytes / plan.inputLength;
+  }
+  if (known) {
+    total -= std::min(total, plan.skip);
+    mostRecords_ = plan.stopAfter ? std::min(total, *plan.stopAfter) : total;
+  } else if (plan.stopAfter) {
+    mostRecords_ = *plan.stopAfter;
+  }
+  if (verifyOrder) {
+    verify_.emplace(plan.keys);
+    previous_.resize(plan.sortLength);
+  }
+}
+
+bool StagedInput::NextRaw() {
+  while (rawNext_ == rawCount_) {
+    if (current_ == inputs_.size()) return false;
+    rawCount_ = inputs_[current_]->Read(raw_.data(), raw_.size() / plan_.inputLength);
+    rawNext_ = 0;
+    if (rawCount_ == 0) {
+      inputs_[current_].reset();  // closes it
+      ++current_;
+      indexInInput_ = 0;
+      havePrevious_ = false;
+    }
+  }
+  record_ = raw_.data() + rawNext_++ * plan_.inputLength;
+  ++indexInInput_;
+  return true;
+}
+
+bool StagedInput::Next(uint8_t* dest) {
+  while (!stopped_) {
+    if (plan_.stopAfter && kept_ == *plan_.stopAfter) {
+      stopped_ = true;  // reading ends at the n-th kept record
+      break;
+    }
+    if (!NextRaw()) {
+      stopped_ = true;
+      break;
+    }
+    if (skipped_ < plan_.skip) {
+      ++skipped_;
+      continue;
+    }
+    if (plan_.selection) {
+      try {
+        if (!plan_.selection->Keeps(record_)) continue;
+      } catch (const BadFieldError& error) {
+        throw filesort::FileError("'" + names_[current_] + "': record " +
+                                  std::to_string(indexInInput_ - 1) + ": " + error.what());
+      }
+    }
+    ++kept_;
+    if (plan_.inrec) {
+      plan_.inrec->Apply(record_, dest);
+    } else {
+      std::memcpy(dest, record_, plan_.inputLength);
+    }
+    if (verify_) {
+      if (havePrevious_ && verify_->Compare(previous_.data(), dest) > 0) {
+        throw filesort::FileError("'" + names_[current_] + "': record " +
+                                  std::to_string(indexInInput_ - 1) + " is out of order");
+      }
+      std::memcpy(previous_.data(), dest, plan_.sortLength);
+      havePrevious_ = true;
+    }
+    return true;
+  }
+  return false;
+}
+
+size_t StagedInput::Read(uint8_t* dest, size_t records) {
+  size_t done = 0;
+  if (records > 0 && haveLookahead_) {
+    std::memcpy(dest, lookahead_.data(), plan_.sortLength);
+    haveLookahead_ = false;
+    done = 1;
+  }
+  while (done < records && Next(dest + done * plan_.sortLength)) ++done;
+  return done;
+}
+
+bool StagedInput::AtEnd() {
+  if (haveLookahead_) return false;
+  haveLookahead_ = Next(lookahead_.data());
+  return !haveLookahead_;
+}
+
+}  // namespace fixrec::batch

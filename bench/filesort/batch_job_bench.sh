@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Times a batch job against plain `fixrec sort` of the same input, and the same job on
+# text records against a pipeline of GNU tools that gives the same bytes.
+#
+# The job, on 100-byte records (see make_batch_records.cpp): keep the records whose byte
+# 11 is 'Y' (about half), sort them on their 10-byte key, add the amounts of equal keys
+# into the first record (packed, or zoned digits on text records), and write the first
+# 59 bytes and the line end (40 bytes dropped). The packed job and plain `fixrec sort`
+# run with memory for everything and with 32 MiB; the text job and the GNU pipeline
+# (awk select | LC_ALL=C sort -s | awk sum | cut) with memory for everything. Every run
+# is a fresh process on a file in the page cache; the cases run ROUNDS times,
+# interleaved, and the medians and the spread (lowest-highest ratio over rounds) are
+# reported. The text job's output is compared byte for byte with the pipeline's.
+#
+# Usage: bench/filesort/batch_job_bench.sh [BUILD_DIR] [RECORDS] [ROUNDS]
+#   BUILD_DIR  a release build (default build/release: cmake --preset release &&
+#              cmake --build --preset release --target fixrec make_batch_records)
+#   RECORDS    default 2000000 (200 MB)
+#   ROUNDS     default 5
+set -euo pipefail
+build=${1:-build/release}
+records=${2:-2000000}
+rounds=${3:-5}
+fixrec=$build/tool/fixrec
+make_records=$build/bench/filesort/make_batch_records
+threads=$(nproc)
+for program in "$fixrec" "$make_records" /usr/bin/time; do
+  [ -x "$program" ] || { echo "missing $program" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/fixrec-batch-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/tmp"
+"$make_records" "$records" packed >"$work/packed.dat"
+"$make_records" "$records" text >"$work/text.dat"
+separator=$(printf '\001')  # never in a record: the whole line is field 1
+
+cat >"$work/packed.ctl" <<'CONTROL'
+  INCLUDE COND=(11,1,CH,EQ,C'Y')
+  SORT FIELDS=(1,10,CH,A)
+  SUM FIELDS=(12,5,PD)
+  OUTREC BUILD=(1,59,100,1)
+CONTROL
+sed 's/SUM FIELDS=(12,5,PD)/SUM FIELDS=(12,9,ZD)/' "$work/packed.ctl" >"$work/text.ctl"
+cat >"$work/sum.awk" <<'AWK'
+function flush() { if (have) printf "%s%09d%s\n", substr(first, 1, 11), sum, substr(first, 21) }
+{
+  k = substr($0, 1, 10); a = substr($0, 12, 9) + 0
+  if (have && k == key) { sum += a; next }
+  flush(); key = k; first = $0; sum = a; have = 1
+}
+END { flush() }
+AWK
+
+sort_opts="--record-length 100 --threads $threads -T $work/tmp"
+declare -A command=(
+  [plain-all]="$fixrec sort $sort_opts --key 0,10,char --memory 2G -o $work/out.plain-all $work/packed.dat"
+  [job-all]="$fixrec sort $sort_opts --control $work/packed.ctl --memory 2G -o $work/out.job-all $work/packed.dat"
+  [plain-32M]="$fixrec sort $sort_opts --key 0,10,char --memory 32M -o $work/out.plain-32M $work/packed.dat"
+  [job-32M]="$fixrec sort $sort_opts --control $work/packed.ctl --memory 32M -o $work/out.job-32M $work/packed.dat"
+  [job-text]="$fixrec sort $sort_opts --control $work/text.ctl --memory 2G -o $work/out.job-text $work/text.dat"
+  [gnu-text]="LC_ALL=C awk 'substr(\$0, 11, 1) == \"Y\"' $work/text.dat | LC_ALL=C sort -s -t '$separator' -k1.1,1.10 --parallel=$threads -S 2G -T $work/tmp | LC_ALL=C awk -f $work/sum.awk | cut -c1-59 > $work/out.gnu-text"
+)
+cases=(plain-all job-all plain-32M job-32M job-text gnu-text)
+
+for ((round = 1; round <= rounds; ++round)); do
+  for name in "${cases[@]}"; do
+    /usr/bin/time -f "%e" -o "$work/time" bash -c "${command[$name]}"
+    cat "$work/time" >>"$work/times.$name"
+  done
+done
+
+cmp "$work/out.job-text" "$work/out.gnu-text"
+cmp "$work/out.job-all" "$work/out.job-32M"
+
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+seconds() { median <"$work/times.$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+# The lowest and highest of the per-round ratios a/b.
+spread() {
+  paste "$work/times.$1" "$work/times.$2" |
+    awk '{r = $1 / $2; if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r}
+         END {printf "%.2f-%.2f", lo, hi}'
+}
+
+echo "$records records of 100 bytes, $threads threads, median of $rounds rounds"
+echo "text job output identical to the GNU pipeline's: yes"
+printf "%-28s %10s %10s %8s %12s %6s\n" case "job s" "other s" ratio spread bar
+row() {
+  printf "%-28s %10s %10s %8s %12s %6s\n" "$1" "$(seconds "$2")" "$(seconds "$3")" \
+    "$(ratio "$(seconds "$2")" "$(seconds "$3")")" "$(spread "$2" "$3")" "$4"
+}
+row "job / plain sort, in memory" job-all plain-all 1.25
+row "job / plain sort, 32 MiB" job-32M plain-32M 1.25
+row "text job / GNU pipeline" job-text gnu-text 0.33

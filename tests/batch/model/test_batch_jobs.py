@@ -1,0 +1,247 @@
+"""fixrec's batch step against the independent model: every statement, the continuation
+rules, the shorthands, and the messages of bad jobs. FIXREC_PROGRAM names the program."""
+
+import os
+import random
+import subprocess
+import tempfile
+import unittest
+
+import job_model
+
+PROGRAM = os.environ.get("FIXREC_PROGRAM", "fixrec")
+LENGTH = 20
+
+# The test record, positions from 1:
+#   1-2 key letters, 3-5 ZD, 6-8 PD, 9-10 BI, 11-12 FI, 13-18 CSF text, 19 a letter, 20 LF
+
+
+def make_records(count, seed, keys="ABC"):
+    rng = random.Random(seed)
+    out = b""
+    for _ in range(count):
+        key = (rng.choice(keys) + rng.choice(keys)).encode()
+        zd = job_model.encode("ZD", 3, rng.randint(-300, 300))
+        pd = job_model.encode("PD", 3, rng.randint(-99999, 99999) // rng.choice([1, 1000]))
+        bi = rng.randint(0, 400).to_bytes(2, "big")
+        fi = rng.randint(-200, 200).to_bytes(2, "big", signed=True)
+        csf = rng.choice([str(rng.randint(-999, 999)), "%d.%d" % (rng.randint(-99, 99), rng.randint(0, 9)), "", "12-"]).rjust(6).encode()
+        letter = rng.choice("xyz").encode()
+        out += key + zd + pd + bi + fi + csf + letter + b"\n"
+    return out
+
+
+INPUT = make_records(300, 1)
+SORTED_BY_KEY = b"".join(sorted((INPUT[i:i + LENGTH] for i in range(0, len(INPUT), LENGTH)),
+                                key=lambda r: r[:2]))
+
+
+def sorted_by_key(data):
+    return b"".join(sorted((data[i:i + LENGTH] for i in range(0, len(data), LENGTH)), key=lambda r: r[:2]))
+
+
+# Jobs: command, control texts, extra options, inputs (list of bytes). The model computes
+# what every output must hold.
+JOBS = [
+    ("sort on characters", "sort", ["SORT FIELDS=(1,2,CH,A)"], [], [INPUT]),
+    ("sort, two keys, descending binary", "sort", ["SORT FIELDS=(1,1,CH,A,9,2,BI,D)"], [], [INPUT]),
+    ("default format", "sort", ["SORT FIELDS=(2,1,A,1,1,D),FORMAT=CH"], [], [INPUT]),
+    ("fixrec type names, lower case", "sort", ["sort fields=(1,2,char,a)"], [], [INPUT]),
+    ("copy", "copy", ["SORT FIELDS=COPY"], [], [INPUT]),
+    ("include on zoned by value", "copy", ["INCLUDE COND=(3,3,ZD,GT,100)"], [], [INPUT]),
+    ("include on packed, negative constant", "copy", ["INCLUDE COND=(6,3,PD,LE,-500)"], [], [INPUT]),
+    ("include binary and signed binary", "copy", ["INCLUDE COND=(9,2,BI,GE,200,AND,11,2,FI,LT,0)"], [], [INPUT]),
+    ("omit with OR, AND and parentheses", "sort",
+     ["SORT FIELDS=(1,2,CH,A)", "OMIT COND=((1,1,CH,EQ,C'A',OR,2,1,CH,EQ,C'B'),AND,19,1,CH,NE,C'x')"],
+     [], [INPUT]),
+    ("AND binds tighter than OR", "copy",
+     ["INCLUDE COND=(1,1,CH,EQ,C'A',OR,2,1,CH,EQ,C'B',AND,19,1,CH,EQ,C'z')"], [], [INPUT]),
+    ("two numeric fields of different formats", "copy", ["INCLUDE COND=(3,3,ZD,GT,6,3,PD)"], [], [INPUT]),
+    ("two character fields, shorter padded", "copy", ["INCLUDE COND=(2,1,CH,LT,1,2,CH)"], [], [INPUT]),
+    ("short character constant padded with blanks", "copy", ["INCLUDE COND=(13,6,CH,EQ,C' ')"], [], [INPUT]),
+    ("hex constant padded with zeros", "copy", ["INCLUDE COND=(9,2,BI,LT,X'01')"], [], [INPUT]),
+    ("decimal text by value", "copy", ["INCLUDE COND=(13,6,CSF,LT,-50)"], [], [INPUT]),
+    ("FORMAT= on INCLUDE", "copy", ["INCLUDE COND=(3,3,GE,0),FORMAT=ZD"], [], [INPUT]),
+    ("skip and stop", "sort", ["SORT FIELDS=(1,2,CH,A)", "OPTION SKIPREC=10,STOPAFT=25",
+                               "INCLUDE COND=(19,1,CH,EQ,C'x')"], [], [INPUT]),
+    ("skip and stop as options", "copy", [], ["--skip", "7", "--stop-after", "5"], [INPUT]),
+    ("inputs count as one stream", "copy", ["OPTION SKIPREC=3,STOPAFT=4"], [], [INPUT[:2 * LENGTH], INPUT[:5 * LENGTH]]),
+    ("INREC then sort on the new record", "sort",
+     ["INREC BUILD=(19,1,1,2,C'|',6,3,X'0A')", "SORT FIELDS=(1,1,CH,D,2,2,CH,A)"], [], [INPUT]),
+    ("OUTREC constants", "sort",
+     ["SORT FIELDS=(1,2,CH,A)", "OUTREC FIELDS=(1,2,2C'ab',X,3X,X'FF00',Z,2Z,C'it''s',20,1)"], [], [INPUT]),
+    ("SUM FIELDS=NONE with the dropped records", "sort",
+     ["SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=NONE"], ["--duplicates", "{dup}"], [INPUT]),
+    ("--unique", "sort", [], ["-k", "0,2,char", "--unique", "--duplicates", "{dup}"], [INPUT]),
+    ("SUM of zoned and packed (with overflows)", "sort",
+     ["SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=(3,3,ZD,6,3,PD)"], ["--duplicates", "{dup}"], [INPUT]),
+    ("SUM of binary and signed binary", "sort",
+     ["SORT FIELDS=(1,1,CH,A)", "SUM FIELDS=(9,2,11,2,FI),FORMAT=BI"], [], [INPUT]),
+    ("SUM on a key after INREC, then OUTREC", "sort",
+     ["INREC BUILD=(1,2,6,3,X'0A')", "SORT FIELDS=(1,2,CH,D)", "SUM FIELDS=(3,3,PD)",
+      "OUTREC BUILD=(3,3,1,2,6,1)"], [], [INPUT]),
+    ("OUTFILs with SAVE", "sort",
+     ["SORT FIELDS=(1,2,CH,A)",
+      "OUTFIL FNAMES=AS,INCLUDE=(1,1,CH,EQ,C'A')",
+      "OUTFIL FNAMES=(NOTX,COPY2),OMIT=(19,1,CH,EQ,C'x'),BUILD=(19,1,1,2,20,1)",
+      "OUTFIL FNAMES=REST,SAVE"], ["--output", "as={AS}", "--output", "NOTX={NOTX}",
+                                   "--output", "COPY2={COPY2}", "--output", "REST={REST}"], [INPUT]),
+    ("an OUTFIL without a condition takes all, SAVE none", "copy",
+     ["OUTFIL FNAMES=ALL", "OUTFIL FNAMES=REST,SAVE"],
+     ["--output", "ALL={ALL}", "--output", "REST={REST}"], [INPUT]),
+    ("without keys the whole record is the key", "sort", ["INCLUDE COND=(1,1,CH,NE,C'A')"], [], [INPUT]),
+    ("merge", "merge", ["MERGE FIELDS=(1,2,CH,A)"], [], [sorted_by_key(INPUT[:100 * LENGTH]), sorted_by_key(INPUT[100 * LENGTH:])]),
+    ("merge with include and sum", "merge",
+     ["MERGE FIELDS=(1,2,CH,A)", "INCLUDE COND=(19,1,CH,NE,C'y')", "SUM FIELDS=(9,2,BI)"], [],
+     [sorted_by_key(INPUT[:150 * LENGTH]), sorted_by_key(INPUT[150 * LENGTH:])]),
+    ("continuation, comments and blanks", "sort",
+     ["* a job as batch jobs hold it\n  SORT FIELDS=(1,1,CH,A,\n* inside\n               2,1,CH,D)\n"
+      "  INCLUDE COND=( 3 , 3 , ZD , GT , 0 ,\n                 AND , 19,1,CH,EQ,C'y')\n"], [], [INPUT]),
+]
+
+
+def parse_options(options):
+    parsed = {}
+    if "--unique" in options:
+        parsed["unique"] = True
+    if "-k" in options:
+        parsed["keys"] = [(1, 2, "CH", False)]
+    if "--skip" in options:
+        parsed["skip"] = int(options[options.index("--skip") + 1])
+    if "--stop-after" in options:
+        parsed["stop"] = int(options[options.index("--stop-after") + 1])
+    return parsed
+
+
+class BatchJobs(unittest.TestCase):
+    def run_fixrec(self, args, folder):
+        return subprocess.run([PROGRAM] + args, cwd=folder, capture_output=True)
+
+    def test_jobs_match_the_model(self):
+        for name, command, controls, options, inputs in JOBS:
+            with self.subTest(job=name), tempfile.TemporaryDirectory() as folder:
+                paths = []
+                for i, data in enumerate(inputs):
+                    path = os.path.join(folder, "in%d" % i)
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    paths.append(path)
+                named = {}
+                args = [command, "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
+                for text in controls:
+                    args += ["-c", text]
+                for option in options:
+                    if option.startswith("{") or "={" in option:
+                        label = option[option.index("{") + 1:-1]
+                        named[label] = os.path.join(folder, label)
+                        option = option.replace("{" + label + "}", named[label])
+                    args.append(option)
+                result = self.run_fixrec(args + paths, folder)
+                job = job_model.parse_job(controls)
+                expected, overflows = job_model.run(job, inputs, LENGTH, command, parse_options(options))
+                self.assertEqual(result.returncode, 1 if overflows else 0, result.stderr)
+                with open(os.path.join(folder, "main"), "rb") as f:
+                    self.assertEqual(f.read(), expected["main"])
+                for label, path in named.items():
+                    with open(path, "rb") as f:
+                        key = "duplicates" if label == "dup" else label
+                        self.assertEqual(f.read(), expected[key], label)
+                if overflows:
+                    self.assertIn(b"%d record(s) would have overflowed" % overflows, result.stderr)
+
+    def test_control_file_and_standard_input(self):
+        with tempfile.TemporaryDirectory() as folder:
+            data = os.path.join(folder, "in")
+            with open(data, "wb") as f:
+                f.write(INPUT)
+            control = os.path.join(folder, "job.ctl")
+            with open(control, "w") as f:
+                f.write(" SORT FIELDS=(1,2,CH,A)\n")
+            by_file = self.run_fixrec(["sort", "--record-length", "20", "--control", control, data], folder)
+            by_stdin = subprocess.run([PROGRAM, "sort", "--record-length", "20", "--control", "-", data],
+                                      input=b" SUM FIELDS=NONE\n SORT FIELDS=(1,2,CH,A)\n", capture_output=True)
+            self.assertEqual(by_file.stdout, SORTED_BY_KEY)
+            unique = job_model.run(job_model.parse_job(["SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=NONE"]),
+                                   [INPUT], LENGTH, "sort", {})[0]["main"]
+            self.assertEqual(by_stdin.stdout, unique)
+
+
+# Bad jobs: arguments after the command and record length, the text the message must
+# hold. Every one ends with status 2 and leaves no output.
+ERRORS = [
+    ("bad format", ["-c", "SORT FIELDS=(1,2,XX,A)"], "-c text 1 line 1, column 18: expected a format or an order"),
+    ("line of the second -c", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "OPTION EQUALS\nSUM FIELDS=(3,3,CH)"],
+     "-c text 2 line 2, column 13: SUM adds BI, FI, PD, ZD"),
+    ("field past the input record", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(19,3,CH,EQ,C'x')"],
+     "column 15: this field ends at byte 21, past the end of the input record (20 bytes)"),
+    ("key past the record after INREC", ["-c", "INREC BUILD=(1,5)", "-c", "SORT FIELDS=(5,2,CH,A)"],
+     "column 14: this field ends at byte 6, past the end of the record being sorted (5 bytes)"),
+    ("OUTFIL field past the record after OUTREC", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "OUTREC BUILD=(1,2)",
+                                                  "-c", "OUTFIL FNAMES=A,INCLUDE=(3,1,CH,EQ,C'a')", "--output", "A=a"],
+     "past the end of the record after OUTREC (2 bytes)"),
+    ("constant longer than its field", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,2,CH,EQ,C'abc')"],
+     "column 25: this constant of 3 bytes is longer than its field (2 bytes)"),
+    ("character field against a number", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,2,CH,EQ,5)"],
+     "a number compares only with a numeric field"),
+    ("character field against a numeric field", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,2,CH,EQ,3,3,ZD)"],
+     "a character field compares only with a character field"),
+    ("sum fields overlap", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "SUM FIELDS=(3,3,ZD,5,2,BI)"],
+     "this sum field overlaps another sum field"),
+    ("sum field overlaps a key", ["-c", "SORT FIELDS=(1,4,CH,A)", "-c", "SUM FIELDS=(3,3,ZD)"],
+     "this sum field overlaps a sort key"),
+    ("sum of decimal text", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "SUM FIELDS=(13,6,CSF)"], "not CSF"),
+    ("--key and SORT FIELDS", ["-k", "0,2,char", "-c", "SORT FIELDS=(1,2,CH,A)"],
+     "--key and this statement both say how to order"),
+    ("--unique and SUM", ["--unique", "-c", "SORT FIELDS=(1,2,CH,A)", "-c", "SUM FIELDS=NONE"],
+     "--unique and this statement say the same"),
+    ("--skip and SKIPREC", ["--skip", "1", "-c", "SORT FIELDS=(1,2,CH,A)", "-c", "OPTION SKIPREC=2"],
+     "--skip and this statement say the same"),
+    ("--stop-after and STOPAFT", ["--stop-after", "1", "-c", "SORT FIELDS=(1,2,CH,A)", "-c", "OPTION STOPAFT=2"],
+     "--stop-after and this statement say the same"),
+    ("--duplicates without SUM", ["-c", "SORT FIELDS=(1,2,CH,A)", "--duplicates", "d"],
+     "--duplicates needs --unique or a SUM statement"),
+    ("OUTFIL name without --output", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "OUTFIL FNAMES=X"],
+     "the output X needs --output X=PATH"),
+    ("--output name without OUTFIL", ["-c", "SORT FIELDS=(1,2,CH,A)", "--output", "Y=y"],
+     "--output Y=y names no OUTFIL FNAMES"),
+    ("MERGE under sort", ["-c", "MERGE FIELDS=(1,2,CH,A)"], "MERGE FIELDS does not fit 'fixrec sort'"),
+    ("statement twice", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INREC BUILD=(1,2)\nINREC BUILD=(1,2)"],
+     "-c text 2 line 2, column 1: INREC is given twice"),
+    ("control and records both from standard input", ["--control", "-", "-"],
+     "standard input cannot hold both the control statements and the records"),
+    ("bad packed digits", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,3,PD,EQ,1)"],
+     "record 0: the PD field at 1,3 holds no valid value of its format"),
+]
+
+
+class BadJobs(unittest.TestCase):
+    def test_messages_and_nothing_written(self):
+        for name, args, message in ERRORS:
+            with self.subTest(job=name), tempfile.TemporaryDirectory() as folder:
+                data = os.path.join(folder, "in")
+                with open(data, "wb") as f:
+                    f.write(INPUT)
+                out = os.path.join(folder, "out")
+                result = subprocess.run([PROGRAM, "sort", "--record-length", "20", "-o", out] + args + [data],
+                                        cwd=folder, capture_output=True)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, result.stderr.decode())
+                self.assertEqual(sorted(os.listdir(folder)), ["in"])
+
+    def test_merge_input_out_of_order_names_input_and_record(self):
+        with tempfile.TemporaryDirectory() as folder:
+            good = os.path.join(folder, "good")
+            bad = os.path.join(folder, "bad")
+            with open(good, "wb") as f:
+                f.write(SORTED_BY_KEY)
+            with open(bad, "wb") as f:
+                f.write(b"BB" + INPUT[2:LENGTH] + b"AA" + INPUT[LENGTH + 2:2 * LENGTH])
+            result = subprocess.run([PROGRAM, "merge", "--record-length", "20", "-c", "MERGE FIELDS=(1,2,CH,A)",
+                                     "-o", os.path.join(folder, "out"), good, bad], capture_output=True)
+            self.assertEqual(result.returncode, 2)
+            self.assertIn(b"'%s': record 1 is out of order" % bad.encode(), result.stderr)
+            self.assertFalse(os.path.exists(os.path.join(folder, "out")))
+
+
+if __name__ == "__main__":
+    unittest.main()
