@@ -13,15 +13,20 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "app/core/control_ids.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/dialog_parts.h"
 #include "app/qt/fonts.h"
+#include "app/qt/screen_fit.h"
 
 namespace fixrec::gui {
 namespace {
 
 // Milliseconds a "not found" note stays in the status bar.
 constexpr int NoteMilliseconds = 4000;
+// The size the viewer opens with when the screen has room for it.
+constexpr int PreferredWidth = 1000;
+constexpr int PreferredHeight = 640;
 
 }  // namespace
 
@@ -31,7 +36,7 @@ TextViewerWindow::TextViewerWindow(const QString& fileName, const QString& text,
       findBar_(new QWidget),
       findBox_(new QLineEdit),
       position_(new QLabel) {
-  setObjectName("textviewer");
+  setObjectName(QString::fromLatin1(TextViewerIds::Window));
   setWindowTitle(QFileInfo(fileName).fileName() + Text(" - テキスト表示"));
   setWindowIcon(ApplicationIcon());
 
@@ -43,10 +48,10 @@ TextViewerWindow::TextViewerWindow(const QString& fileName, const QString& text,
   text_->setFont(ListingFont());
   text_->setPlainText(text);
 
-  findBox_->setObjectName("findtext");
+  findBox_->setObjectName(QString::fromLatin1(TextViewerIds::FindBox));
   findBox_->setClearButtonEnabled(true);
-  QPushButton* next = NewButton("findnext", "次を検索");
-  QPushButton* close = NewButton("findclose", "閉じる");
+  QPushButton* next = NewButton(TextViewerIds::FindNext, "次を検索");
+  QPushButton* close = NewButton(TextViewerIds::FindClose, "閉じる");
   auto* findRow = new QHBoxLayout(findBar_);
   findRow->setContentsMargins(4, 2, 4, 2);
   findRow->addWidget(NewLabel(nullptr, "検索："));
@@ -79,13 +84,23 @@ TextViewerWindow::TextViewerWindow(const QString& fileName, const QString& text,
           [this] { FindNext(); });
   connect(new QShortcut(QKeySequence::FindPrevious, this), &QShortcut::activated, this,
           [this] { FindNext(true); });
-  connect(new QShortcut(QKeySequence(Qt::Key_Escape), findBar_), &QShortcut::activated, close,
-          &QPushButton::click);
+  // Escape closes the find bar when it is open, else the viewer; Ctrl+W always the viewer.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          [this, close] {
+            if (findBar_->isVisible()) {
+              close->click();
+            } else {
+              this->close();
+            }
+          });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
+          &QWidget::close);
   connect(text_, &QPlainTextEdit::cursorPositionChanged, this, &TextViewerWindow::ShowPosition);
 
   ShowPosition();
   text_->setFocus();
-  resize(1000, 640);
+  // Wide enough for a listing line where the screen allows, never larger than the screen.
+  resize(FittedSize(QSize(PreferredWidth, PreferredHeight), screen()));
 }
 
 QString TextViewerWindow::PositionText() const { return position_->text(); }

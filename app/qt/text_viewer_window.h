@@ -18,7 +18,8 @@ class TextViewerWindow : public QMainWindow {
   // the columns of a listing line up. The keys of a read-only viewer move the cursor
   // (arrows, Page Up / Page Down, Ctrl+Home / Ctrl+End); Ctrl+F opens the find bar, where
   // Enter or F3 finds the next match and Shift+F3 the previous one, from the end round to the
-  // start. The status bar shows the cursor's line and column.
+  // start. The status bar shows the cursor's line and column. Escape (when the find bar is
+  // closed) and Ctrl+W close the viewer. It opens no larger than the screen's free area.
   TextViewerWindow(const QString& fileName, const QString& text, QWidget* parent = nullptr);
 
   QPlainTextEdit& text() { return *text_; }
