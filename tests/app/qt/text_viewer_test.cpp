@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/qt/fonts.h"
+#include "app/qt/screen_fit.h"
 #include "app/qt/text_viewer_window.h"
 #include "scripted_qt_port.h"
 #include "table/generate_table.h"
@@ -97,6 +98,45 @@ class TextViewerTest : public QObject {
     window.findBox().setText(QStringLiteral("absent"));
     QVERIFY(!window.FindNext());
     QCOMPARE(line(), 29);
+  }
+
+  // The viewer opens within the screen, whatever its size, so that its scroll bars, find bar
+  // and status bar are in reach.
+  void opensWithinTheScreen() {
+    TextViewerWindow window(QStringLiteral("NewRecord.txt"), QStringLiteral("text\n"));
+    window.show();
+    const QSize room = RoomOnScreen(window.screen());
+    QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
+  }
+
+  // The keyboard closes the viewer: Escape, unless it closes the open find bar first, and
+  // Ctrl+W always.
+  void keysClose_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("findBarOpen");
+    QTest::addColumn<bool>("viewerCloses");
+    QTest::newRow("Escape") << int{Qt::Key_Escape} << 0 << false << true;
+    QTest::newRow("Escape, find bar open") << int{Qt::Key_Escape} << 0 << true << false;
+    QTest::newRow("Ctrl+W") << int{Qt::Key_W} << int{Qt::ControlModifier} << false << true;
+    QTest::newRow("Ctrl+W, find bar open")
+        << int{Qt::Key_W} << int{Qt::ControlModifier} << true << true;
+  }
+  void keysClose() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, findBarOpen);
+    QFETCH(bool, viewerCloses);
+    TextViewerWindow window(QStringLiteral("NewRecord.txt"), QStringLiteral("line 1\nline 2\n"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (findBarOpen) QTest::keyClick(&window.text(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(window.findBox().isVisible(), findBarOpen);
+    QWidget* focus = findBarOpen ? static_cast<QWidget*>(&window.findBox()) : &window.text();
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window.isVisible(), !viewerCloses);
+    QVERIFY(!window.findBox().isVisible());
   }
 };
 
