@@ -75,12 +75,15 @@ void SearchDemoDialog::BuildControls() {
   hashButtons->addWidget(runButton(SearchWindowIds::FastSimpleHashSearch,
                                    "ハッシュ法検索\n（高速簡易版）", hashCanStart,
                                    [](SearchWindow& m) { m.RunFastSimpleHashSearch(); }));
+  // The four results stand two by two, so that the window fits a 600-pixel-high screen.
+  auto* hashResults = new QGridLayout;
+  hashResults->addWidget(registrationTime, 0, 0);
+  hashResults->addWidget(hashSearchTime, 0, 1);
+  hashResults->addWidget(hashStatus, 1, 0);
+  hashResults->addWidget(hashMatches, 1, 1);
   auto* hash = new QVBoxLayout;
   hash->addLayout(hashButtons);
-  hash->addWidget(registrationTime);
-  hash->addWidget(hashSearchTime);
-  hash->addWidget(hashStatus);
-  hash->addWidget(hashMatches);
+  hash->addLayout(hashResults);
   hash->addWidget(
       button(SearchWindowIds::Explain, "関数の説明", [](SearchWindow& m) { m.Explain(); }), 0,
       Qt::AlignLeft);
