@@ -22,7 +22,7 @@ constexpr int TickMilliseconds = 250;
 // How long the GUI thread waits for a worker between two rounds of its events.
 constexpr unsigned long WaitSliceMilliseconds = 20;
 // Lines the status note may take: a long one wraps rather than widening the window.
-constexpr int NoteLines = 2;
+constexpr int NoteLines = 3;
 
 // "12 秒" or "2 分 41 秒", like the estimate questions.
 QString Duration(qint64 seconds) {
@@ -138,8 +138,7 @@ void BackgroundRun::ShowProgress() {
     // The estimate scales a small sample, which fits the processor's caches; a large table
     // does not, so the whole run often takes several times as long.
     if (estimateSeconds_ > 0) {
-      text += Text(
-          "　見積もりを過ぎました（大きなテーブルでは、見積もりより長くかかることがあります）");
+      text += Text("（見積もりを過ぎました。大きなテーブルではよくあります）");
     }
   }
   if (closeResult_) text += Text("　実行の終了を待って、ウィンドウを閉じます…");

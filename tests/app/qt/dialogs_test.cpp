@@ -447,6 +447,8 @@ class DialogsTest : public QObject {
     auto* field = dialog.findChild<QAbstractButton*>(S(SortKeyDialogIds::FieldButton(0, IdField)));
     QTest::mouseClick(field, Qt::LeftButton);
     field->setFocus();
+    // The focus frame shows on the chosen button.
+    SaveScreenshot(dialog, QStringLiteral("dialog-130-focus"));
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(dialog.Code(), 1);
     QVERIFY(!dialog.isVisible());

@@ -329,8 +329,8 @@ class SortWindowTest : public QObject {
   }
 
   // A run goes on a worker thread: while the sort runs, every button of the window is disabled
-  // and the status row shows the time elapsed against the confirmed estimate; after the run
-  // every button works again and the row is hidden.
+  // and the status row shows the time elapsed against the confirmed estimate; when the work is
+  // done the row says so; after the run every button works again and the row is hidden.
   void buttonsAreDisabledDuringARun() {
     PrepareTableAndKey("300");
     const QList<QAbstractButton*> buttons = window_->findChildren<QAbstractButton*>();
@@ -344,8 +344,17 @@ class SortWindowTest : public QObject {
       noteWhileSorting = Label(RunStatusIds::Note);
       SaveScreenshot(*window_, QStringLiteral("window-102-running"));
     };
+    // While "終了！！" waits for OK, the work is done: the row says so, its clock stands.
+    QString noteAtFinish;
+    port_->onBox = [&](const ShownBox& box) {
+      if (box.text != U(Finished)) return;
+      noteAtFinish = Label(RunStatusIds::Note);
+      SaveScreenshot(*window_, QStringLiteral("window-102-finished"));
+    };
     ClickControl(*window_, Ids::PickupSort);
     port_->onRefresh = nullptr;
+    port_->onBox = nullptr;
+    QVERIFY2(noteAtFinish.startsWith(U("終了　所要 ")), qPrintable(noteAtFinish));
     QVERIFY2(Label(Ids::PickupTime).startsWith(U("時間：")), qPrintable(Label(Ids::PickupTime)));
     QVERIFY2(enabledWhileSorting.isEmpty(), qPrintable(enabledWhileSorting.join(QLatin1Char(' '))));
     QVERIFY2(noteWhileSorting.startsWith(U("経過 ")), qPrintable(noteWhileSorting));
