@@ -50,6 +50,8 @@ int RunTextViewerProgram(int& argc, char** argv, const char* fileName) {
     return 1;
   }
   TextViewerWindow window(file.fileName(), QString::fromUtf8(file.readAll()));
+  // A listing written anew shows in the viewer that is already open on it.
+  window.FollowFile(file.fileName());
   window.show();
   return app.exec();
 }

@@ -1,6 +1,8 @@
 #include "app/qt/text_viewer_window.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -104,6 +106,33 @@ TextViewerWindow::TextViewerWindow(const QString& fileName, const QString& text,
 }
 
 QString TextViewerWindow::PositionText() const { return position_->text(); }
+
+void TextViewerWindow::FollowFile(const QString& path) {
+  followedPath_ = QFileInfo(path).absoluteFilePath();
+  if (watcher_ == nullptr) {
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &TextViewerWindow::Reload);
+    // A file replaced by a rename leaves the watch on the old one: the folder tells of the
+    // new one.
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &TextViewerWindow::Reload);
+  }
+  watcher_->addPath(followedPath_);
+  watcher_->addPath(QFileInfo(followedPath_).absolutePath());
+}
+
+void TextViewerWindow::Reload() {
+  QFile file(followedPath_);
+  if (!file.open(QIODevice::ReadOnly)) return;  // gone for the moment: keep what is shown
+  if (!watcher_->files().contains(followedPath_)) watcher_->addPath(followedPath_);
+  const QString text = QString::fromUtf8(file.readAll());
+  if (text == text_->toPlainText()) return;
+  const int line = text_->textCursor().blockNumber();
+  text_->setPlainText(text);
+  const QTextBlock block = text_->document()->findBlockByNumber(line);
+  if (block.isValid()) text_->setTextCursor(QTextCursor(block));
+  statusBar()->showMessage(Text("ファイルが書き直されたので、読み込み直しました"),
+                           NoteMilliseconds);
+}
 
 void TextViewerWindow::ShowPosition() {
   const QTextCursor cursor = text_->textCursor();

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -28,6 +29,10 @@ class TextViewerWindow : public QMainWindow {
   // The status bar's position text, "行 L, 列 C" (both counted from 1).
   QString PositionText() const;
 
+  // Follows the file at path: when it is written anew (also by replacing it), the viewer
+  // shows the new text, keeping the cursor's line where it can.
+  void FollowFile(const QString& path);
+
   // Finds the find box's text after the cursor (before it when backward), wrapping round
   // once; selects the match and returns true, or says so in the status bar and returns false.
   bool FindNext(bool backward = false);
@@ -35,11 +40,14 @@ class TextViewerWindow : public QMainWindow {
  private:
   void OpenFindBar();
   void ShowPosition();
+  void Reload();
 
   QPlainTextEdit* text_;
   QWidget* findBar_;
   QLineEdit* findBox_;
   QLabel* position_;
+  QFileSystemWatcher* watcher_ = nullptr;
+  QString followedPath_;
 };
 
 }  // namespace fixrec::gui

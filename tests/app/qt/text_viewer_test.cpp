@@ -2,6 +2,8 @@
 // fixed-pitch font that has the Japanese characters, so its columns line up; the keys of a
 // viewer move through it, Ctrl+F finds text, and the status bar shows the position.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -108,6 +110,36 @@ class TextViewerTest : public QObject {
     const QSize room = RoomOnScreen(window.screen());
     QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
              qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
+  }
+
+  // A followed file written anew, in place or by replacing it, shows its new text.
+  void followedFileWrittenAnewShowsAgain_data() {
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("written in place") << false;
+    QTest::newRow("replaced by a rename") << true;
+  }
+  void followedFileWrittenAnewShowsAgain() {
+    QFETCH(bool, replaced);
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("FollowedDump.txt"));
+    const auto write = [](const QString& name, const QByteArray& text) {
+      QFile file(name);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(text);
+    };
+    write(path, "first listing\n");
+    TextViewerWindow window(path, QStringLiteral("first listing\n"));
+    window.FollowFile(path);
+    window.show();
+    if (replaced) {
+      const QString temporary = path + QStringLiteral(".new");
+      write(temporary, "second listing\n");
+      QVERIFY(QFile::remove(path));
+      QVERIFY(QFile::rename(temporary, path));
+    } else {
+      write(path, "second listing\n");
+    }
+    QTRY_COMPARE(window.text().toPlainText(), QStringLiteral("second listing\n"));
+    QFile::remove(path);
   }
 
   // The keyboard closes the viewer: Escape, unless it closes the open find bar first, and
