@@ -142,6 +142,25 @@ struct QuickSortOptionDialogIds {
   static constexpr const char* CutoffBox = "1117";
 };
 
+// Controls of this program's own that have no number: the demo windows' run status row, the
+// message boxes and the text viewer with its find bar.
+struct RunStatusIds {
+  static constexpr const char* Row = "runstatus";
+  static constexpr const char* Progress = "runprogress";
+  static constexpr const char* Note = "runnote";
+};
+
+struct MessageBoxIds {
+  static constexpr const char* Box = "messagebox";
+};
+
+struct TextViewerIds {
+  static constexpr const char* Window = "textviewer";
+  static constexpr const char* FindBox = "findtext";
+  static constexpr const char* FindNext = "findnext";
+  static constexpr const char* FindClose = "findclose";
+};
+
 }  // namespace fixrec
 
 #endif  // FIXREC_APP_CORE_CONTROL_IDS_H

@@ -69,6 +69,10 @@ class SearchWindow {
   SearchRunReport RunFastHashSearch() { return RunHashMethod(HashMethod::PackedIndex); }
   SearchRunReport RunFastSimpleHashSearch() { return RunHashMethod(HashMethod::OneCall); }
   SearchRunReport RunNormalSearch();
+  // The checks each run makes first: false, after the refusal's message, when there is no
+  // table or no usable search key. A view can make them before it hands the run to a worker.
+  bool HashSearchCanStart() { return CheckPreconditions(HashSearchCaption); }
+  bool NormalSearchCanStart() { return CheckPreconditions(NormalSearchCaption); }
 
   // The estimate and question before a hash run (1 go on, 0 stop) and before the normal run,
   // which asks only above 5 seconds and samples records spread over the whole table. key

@@ -150,17 +150,23 @@ bool SortWindow::EstimateSortTime(SortRunKind kind) {
   return port_.ConfirmRun({seconds, {EstimateQuestion(seconds), row.caption}});
 }
 
-SortRunReport SortWindow::TimedSortRun(SortRunKind kind) {
+bool SortWindow::SortRunCanStart(SortRunKind kind) {
   const RunRow& row = Row(kind);
-  SortRunReport report;
   if (!state_.Table || state_.TableState == ListingState::None) {
     ShowMessage(NoTableMessage, row.caption);
-    return report;
+    return false;
   }
   if (state_.Keys[0].position == -1) {
     ShowMessage(NoSortKeyMessage, row.caption);
-    return report;
+    return false;
   }
+  return true;
+}
+
+SortRunReport SortWindow::TimedSortRun(SortRunKind kind) {
+  const RunRow& row = Row(kind);
+  SortRunReport report;
+  if (!SortRunCanStart(kind)) return report;
   lastEstimateSeconds_ = 0;
   lastEstimateMilliseconds_ = 0;
   const bool go = EstimateSortTime(kind);

@@ -70,6 +70,9 @@ class SortWindow {
   // The four run buttons: checks, estimate question, a timed run on a fresh copy of the
   // table, mark test, "終了！！". See the row table in sort_window.cpp.
   SortRunReport TimedSortRun(SortRunKind kind);
+  // The checks a run makes first: false, after the refusal's message, when there is no table
+  // or no first key. A view can make them before it hands the run to a worker.
+  bool SortRunCanStart(SortRunKind kind);
   // Times a sample of the table, scales it to the whole table and asks whether to run.
   // False when the table is empty, the sample's memory is missing or the user cancels.
   bool EstimateSortTime(SortRunKind kind);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <utility>
 
+#include "app/core/control_ids.h"
 #include "app/qt/dialog_parts.h"
 
 namespace fixrec::gui {
@@ -20,6 +21,8 @@ namespace {
 constexpr int TickMilliseconds = 250;
 // How long the GUI thread waits for a worker between two rounds of its events.
 constexpr unsigned long WaitSliceMilliseconds = 20;
+// Lines the status note may take: a long one wraps rather than widening the window.
+constexpr int NoteLines = 3;
 
 // "12 秒" or "2 分 41 秒", like the estimate questions.
 QString Duration(qint64 seconds) {
@@ -32,14 +35,19 @@ QString Duration(qint64 seconds) {
 BackgroundRun::BackgroundRun(UiPort& target, QDialog& window)
     : window_(window),
       port_(target, *this,
-            [this](int32_t seconds, bool accepted) { EstimateAnswered(seconds, accepted); }),
+            {[this](int32_t seconds, bool accepted) { EstimateAnswered(seconds, accepted); },
+             [this] { WorkDone(); }, [this] { return closeResult_.has_value() || quiet_; }}),
       statusRow_(new QWidget),
       progress_(new QProgressBar),
       note_(new QLabel) {
-  statusRow_->setObjectName("runstatus");
-  progress_->setObjectName("runprogress");
-  note_->setObjectName("runnote");
+  statusRow_->setObjectName(QString::fromLatin1(RunStatusIds::Row));
+  progress_->setObjectName(QString::fromLatin1(RunStatusIds::Progress));
+  note_->setObjectName(QString::fromLatin1(RunStatusIds::Note));
   progress_->setTextVisible(false);
+  // The note wraps within the room the window has rather than widening it.
+  note_->setWordWrap(true);
+  note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  note_->setMinimumHeight(note_->fontMetrics().lineSpacing() * NoteLines);
   auto* row = new QHBoxLayout(statusRow_);
   row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(progress_, 1);
@@ -62,7 +70,10 @@ BackgroundRun::~BackgroundRun() {
 void BackgroundRun::Start(std::function<void()> work) {
   if (worker_ != nullptr) return;
   estimateSeconds_ = 0;
+  workMilliseconds_.reset();
   closeResult_.reset();
+  // Disabling the buttons takes the focus away from the one that started the run.
+  focusBefore_ = window_.focusWidget();
   SetButtonsEnabled(false);
   window_.setProperty(RunGoingProperty, true);
   elapsed_.start();
@@ -84,11 +95,13 @@ bool BackgroundRun::DeferClose(int result, std::function<void(int)> onClose) {
 
 void BackgroundRun::WaitUntilIdle() {
   closeResult_.reset();
+  quiet_ = true;
   // The run may be waiting for a box on this thread: keep serving events while waiting.
   while (worker_ != nullptr && !worker_->wait(WaitSliceMilliseconds)) {
     QCoreApplication::processEvents();
   }
   EndRun();
+  quiet_ = false;
 }
 
 void BackgroundRun::EstimateAnswered(int32_t seconds, bool accepted) {
@@ -99,16 +112,34 @@ void BackgroundRun::EstimateAnswered(int32_t seconds, bool accepted) {
   ShowProgress();
 }
 
+void BackgroundRun::WorkDone() {
+  if (worker_ == nullptr || workMilliseconds_) return;
+  workMilliseconds_ = elapsed_.isValid() ? elapsed_.elapsed() : 0;
+  ticker_.stop();
+  ShowProgress();
+}
+
 void BackgroundRun::ShowProgress() {
-  const qint64 milliseconds = elapsed_.isValid() ? elapsed_.elapsed() : 0;
-  QString text = Text("経過 ") + Duration(milliseconds / 1000);
-  if (estimateSeconds_ > 0) {
-    const qint64 total = qint64{estimateSeconds_} * 1000;
+  const qint64 milliseconds =
+      workMilliseconds_ ? *workMilliseconds_ : (elapsed_.isValid() ? elapsed_.elapsed() : 0);
+  const qint64 total = qint64{estimateSeconds_} * 1000;
+  QString text = Text(workMilliseconds_ ? "終了　所要 " : "経過 ") + Duration(milliseconds / 1000);
+  if (estimateSeconds_ > 0) text += Text(" ／ 見積もり ") + Duration(estimateSeconds_);
+  if (workMilliseconds_) {
+    progress_->setRange(0, 1);
+    progress_->setValue(1);
+  } else if (estimateSeconds_ > 0 && milliseconds <= total) {
     progress_->setRange(0, static_cast<int>(qMin<qint64>(total, INT_MAX)));
-    progress_->setValue(static_cast<int>(qMin(milliseconds, total)));
-    text += Text(" ／ 見積もり ") + Duration(estimateSeconds_);
+    progress_->setValue(static_cast<int>(milliseconds));
   } else {
-    progress_->setRange(0, 0);  // no estimate: a busy bar
+    // No estimate yet, or the estimate has passed: a busy bar, which says that the work goes
+    // on without promising how much is left.
+    progress_->setRange(0, 0);
+    // The estimate scales a small sample, which fits the processor's caches; a large table
+    // does not, so the whole run often takes several times as long.
+    if (estimateSeconds_ > 0) {
+      text += Text("（見積もりを過ぎました。大きなテーブルではよくあります）");
+    }
   }
   if (closeResult_) text += Text("　実行の終了を待って、ウィンドウを閉じます…");
   note_->setText(text);
@@ -133,6 +164,10 @@ void BackgroundRun::EndRun() {
   elapsed_.invalidate();
   statusRow_->hide();
   SetButtonsEnabled(true);
+  if (focusBefore_ != nullptr && focusBefore_->isEnabled()) {
+    focusBefore_->setFocus(Qt::OtherFocusReason);
+  }
+  focusBefore_.clear();
   window_.setProperty(RunGoingProperty, false);
 }
 

@@ -2,14 +2,17 @@
 //
 // While a run is going the window repaints and can be moved, every command button of the
 // window is disabled, and a status row shows the time elapsed against the estimate the user
-// confirmed. The run talks to the user through port(), which carries each box and dialog over
-// to the GUI thread and waits for the answer. A close asked for during a run waits until the
-// run has ended (the status row says so), then goes ahead.
+// confirmed; the clock stops when the work is done, and the row says plainly when the
+// estimate has been passed. Afterwards the focus goes back to where the run was started
+// from. The run talks to the user through port(), which carries each box and dialog over to
+// the GUI thread and waits for the answer. A close asked for during a run waits until the run
+// has ended (the status row says so), then goes ahead without showing the run's further boxes.
 #ifndef FIXREC_APP_QT_BACKGROUND_RUN_H
 #define FIXREC_APP_QT_BACKGROUND_RUN_H
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -41,7 +44,8 @@ class BackgroundRun : public QObject {
   // The status row (a progress bar and a text), hidden while no run goes; the window places it.
   QWidget* statusRow() { return statusRow_; }
 
-  // Starts work on the worker thread; ignored while a run is going.
+  // Starts work on the worker thread; ignored while a run is going. The widget that has the
+  // focus now gets it back when the run has ended.
   void Start(std::function<void()> work);
   // For a close asked for while a run goes: remembers result, says so in the status row and
   // returns true; once the run ends, onClose(result) runs. False when no run goes.
@@ -52,6 +56,7 @@ class BackgroundRun : public QObject {
 
  private:
   void EstimateAnswered(int32_t seconds, bool accepted);
+  void WorkDone();
   void ShowProgress();
   void Finished();
   void EndRun();
@@ -65,8 +70,13 @@ class BackgroundRun : public QObject {
   QLabel* note_;
   QTimer ticker_;
   QElapsedTimer elapsed_;
+  // The time the work took, once it is done; the clock stands still from then on.
+  std::optional<qint64> workMilliseconds_;
   int32_t estimateSeconds_ = 0;
+  QPointer<QWidget> focusBefore_;
   std::optional<int> closeResult_;
+  // Set while the window is being destroyed: a run still going shows no more boxes.
+  bool quiet_ = false;
   std::function<void(int)> onClose_;
 };
 

@@ -72,7 +72,10 @@ class DemoWindowShell : public QDialog {
   // The model whose commands the buttons call.
   Model& commandModel() { return model_; }
   // Runs a timed command of the model on the worker thread; the window stays live meanwhile.
-  void StartRun(std::function<void(Model&)> command) {
+  // canStart makes the command's first checks here: a command refused at once shows its
+  // message and never puts the window into the running state.
+  void StartRun(const std::function<bool(Model&)>& canStart, std::function<void(Model&)> command) {
+    if (!canStart(model_)) return;
     run_.Start([this, command = std::move(command)] { command(model_); });
   }
 

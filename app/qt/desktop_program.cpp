@@ -9,6 +9,7 @@
 #include "app/qt/fonts.h"
 #include "app/qt/library_chooser_dialog.h"
 #include "app/qt/qt_ui_port.h"
+#include "app/qt/screen_fit.h"
 #include "app/qt/text_viewer_window.h"
 #include "app/qt/window_caption.h"
 #include "table/demo_state.h"
@@ -33,6 +34,7 @@ int RunDesktopProgram(int& argc, char** argv) {
   QtUiPort port;
   LibraryChooserDialog chooser(state, port);
   KeepTitleWhole(chooser);
+  FitToScreen(chooser);
   // The chooser is the only top-level window: whatever it closes with, the program ends.
   chooser.exec();
   return 0;
@@ -48,6 +50,8 @@ int RunTextViewerProgram(int& argc, char** argv, const char* fileName) {
     return 1;
   }
   TextViewerWindow window(file.fileName(), QString::fromUtf8(file.readAll()));
+  // A listing written anew shows in the viewer that is already open on it.
+  window.FollowFile(file.fileName());
   window.show();
   return app.exec();
 }

@@ -44,17 +44,19 @@ QGroupBox* NewGroupBox(const char* id, const char* title, QLayout* content) {
 QPushButton* NewPushLikeRadio(const char* id, const char* text) {
   QPushButton* button = NewButton(id, text);
   button->setCheckable(true);
-  // The chosen button must stand out at a glance, not by a slightly darker shade; both states
-  // share one box, so the button keeps its size, and the box hugs the text, so that a row of
-  // eleven fields fits a 1024-pixel screen.
+  // The chosen button must stand out at a glance, not by a slightly darker shade; every state
+  // shares one box (border and padding add up alike), so the button keeps its size, and the
+  // box hugs the text, so that a row of eleven fields fits a 1024-pixel screen. The focus is
+  // a thick orange frame, which shows on the blue of a chosen button as on the grey of the
+  // others; its rule comes last, so that no other state hides it.
   button->setStyleSheet(QStringLiteral(
       "QPushButton { background-color: #f6f6f6; color: #000000; border: 1px solid #8c8c8c;"
       " border-radius: 3px; padding: 3px 6px; }"
       "QPushButton:hover { background-color: #e3ecfa; }"
-      "QPushButton:focus { border-color: #1f5fbf; }"
       "QPushButton:checked { background-color: #1f5fbf; color: #ffffff;"
       " border: 1px solid #0b3478; }"
-      "QPushButton:disabled { color: #a0a0a0; }"));
+      "QPushButton:disabled { color: #a0a0a0; }"
+      "QPushButton:focus { border: 2px solid #e07800; padding: 2px 5px; }"));
   // Enter in the dialog presses OK, not the field button that has the focus.
   button->setAutoDefault(false);
   return button;

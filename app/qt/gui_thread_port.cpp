@@ -7,9 +7,8 @@
 
 namespace fixrec::gui {
 
-GuiThreadPort::GuiThreadPort(UiPort& target, QObject& context,
-                             std::function<void(int32_t, bool)> onEstimateAnswered)
-    : target_(target), context_(context), onEstimateAnswered_(std::move(onEstimateAnswered)) {}
+GuiThreadPort::GuiThreadPort(UiPort& target, QObject& context, RunHooks hooks)
+    : target_(target), context_(context), hooks_(std::move(hooks)) {}
 
 void GuiThreadPort::OnGuiThread(const std::function<void()>& call) {
   if (QThread::currentThread() == context_.thread()) {
@@ -22,7 +21,9 @@ void GuiThreadPort::OnGuiThread(const std::function<void()>& call) {
 }
 
 void GuiThreadPort::ShowMessage(const DialogMessage& message) {
-  OnGuiThread([&] { target_.ShowMessage(message); });
+  OnGuiThread([&] {
+    if (!CloseAsked()) target_.ShowMessage(message);
+  });
 }
 
 void GuiThreadPort::OpenInTextViewer(const std::string& fileName) {
@@ -30,14 +31,17 @@ void GuiThreadPort::OpenInTextViewer(const std::string& fileName) {
 }
 
 void GuiThreadPort::ShowRunFinished(const DialogMessage& message) {
-  OnGuiThread([&] { target_.ShowRunFinished(message); });
+  OnGuiThread([&] {
+    if (hooks_.workDone) hooks_.workDone();
+    if (!CloseAsked()) target_.ShowRunFinished(message);
+  });
 }
 
 bool GuiThreadPort::ConfirmRun(const RunEstimate& estimate) {
   bool accepted = false;
   OnGuiThread([&] {
-    accepted = target_.ConfirmRun(estimate);
-    if (onEstimateAnswered_) onEstimateAnswered_(estimate.seconds, accepted);
+    accepted = !CloseAsked() && target_.ConfirmRun(estimate);
+    if (hooks_.estimateAnswered) hooks_.estimateAnswered(estimate.seconds, accepted);
   });
   return accepted;
 }

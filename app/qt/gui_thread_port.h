@@ -11,13 +11,22 @@ class QObject;
 
 namespace fixrec::gui {
 
+// What the owner of a run hears from it, each on the context's thread; any may be empty.
+struct RunHooks {
+  // The seconds of each estimate question and whether the user agreed to the run.
+  std::function<void(int32_t seconds, bool accepted)> estimateAnswered;
+  // The run's work is done; heard just before the notice that ends it.
+  std::function<void()> workDone;
+  // True once the window is to close after the run: the run's further message boxes and its
+  // closing notice are left out, and an estimate question is answered "do not run".
+  std::function<bool()> closeAsked;
+};
+
 class GuiThreadPort : public UiPort {
  public:
   // Calls reach target on the thread of context, which must outlive the port; a call made on
-  // that thread goes straight through. onEstimateAnswered (on that thread) hears the seconds
-  // of each estimate question and whether the user agreed to the run.
-  GuiThreadPort(UiPort& target, QObject& context,
-                std::function<void(int32_t seconds, bool accepted)> onEstimateAnswered = {});
+  // that thread goes straight through.
+  GuiThreadPort(UiPort& target, QObject& context, RunHooks hooks = {});
 
   void ShowMessage(const DialogMessage& message) override;
   void OpenInTextViewer(const std::string& fileName) override;
@@ -33,10 +42,11 @@ class GuiThreadPort : public UiPort {
  private:
   // Runs call on the context's thread and returns when it has run.
   void OnGuiThread(const std::function<void()>& call);
+  bool CloseAsked() const { return hooks_.closeAsked && hooks_.closeAsked(); }
 
   UiPort& target_;
   QObject& context_;
-  std::function<void(int32_t, bool)> onEstimateAnswered_;
+  RunHooks hooks_;
 };
 
 }  // namespace fixrec::gui

@@ -7,6 +7,7 @@
 #include "app/core/control_ids.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/dialog_parts.h"
+#include "app/qt/opening_click_guard.h"
 #include "app/qt/search_demo_dialog.h"
 #include "app/qt/sort_demo_dialog.h"
 
@@ -27,6 +28,10 @@ LibraryChooserDialog::LibraryChooserDialog(DemoState& state, QtUiPort& port, QWi
   connect(sortDemo, &QPushButton::clicked, this, &LibraryChooserDialog::RunSortDemo);
   connect(searchDemo, &QPushButton::clicked, this, &LibraryChooserDialog::RunSearchDemo);
   connect(exit, &QPushButton::clicked, this, &QDialog::accept);
+  // The second click of a double click on a demo button must not reach the new window.
+  auto* guard = new OpeningClickGuard(*this);
+  guard->Watch(*sortDemo);
+  guard->Watch(*searchDemo);
 
   auto* exitRow = new QHBoxLayout;
   exitRow->addStretch(1);

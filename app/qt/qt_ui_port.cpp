@@ -12,6 +12,7 @@
 #include "app/qt/dialog_parts.h"
 #include "app/qt/quick_sort_option_dialog.h"
 #include "app/qt/record_count_dialog.h"
+#include "app/qt/screen_fit.h"
 #include "app/qt/search_key_dialog.h"
 #include "app/qt/sort_key_dialog.h"
 #include "app/qt/window_caption.h"
@@ -22,7 +23,7 @@ namespace {
 // A box without icon, like the windows' own boxes, with buttons 1 "OK" and, if asked,
 // 2 "キャンセル". An empty caption shows the title of the window the box belongs to.
 void SetUpBox(QMessageBox& box, const DialogMessage& message, bool withCancel) {
-  box.setObjectName("messagebox");
+  box.setObjectName(QString::fromLatin1(MessageBoxIds::Box));
   box.setWindowTitle(BoxTitle(message.caption, box.parentWidget()));
   box.setText(Text(message.text));
   box.setIcon(QMessageBox::NoIcon);
@@ -125,6 +126,7 @@ void QtUiPort::ExecModal(QDialog& dialog) { dialog.exec(); }
 
 void QtUiPort::RunModal(QDialog& dialog) {
   KeepTitleWhole(dialog);
+  FitToScreen(dialog);
   openDialogs_.push_back(&dialog);
   ExecModal(dialog);
   openDialogs_.pop_back();

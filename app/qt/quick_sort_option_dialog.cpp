@@ -19,6 +19,8 @@ QuickSortOptionDialog::QuickSortOptionDialog(int32_t pickupCutoff, ShowMessageFn
   setObjectName(QuickSortOptionDialogIds::Dialog);
   setWindowTitle(Text(QuickSortOptionTitle));
   cutoffBox_->setText(Text(std::to_string(pickupCutoff)));
+  // What the user types replaces the offered value.
+  cutoffBox_->selectAll();
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(NewLabel(nullptr,

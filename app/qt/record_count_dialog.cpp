@@ -23,6 +23,8 @@ RecordCountDialog::RecordCountDialog(int32_t recordCount, int32_t duplicatePerce
 
   countBox_->setText(Text(fields_.countText));
   percentBox_->setText(Text(fields_.percentText));
+  // The count box has the focus first: what the user types replaces the offered value.
+  countBox_->selectAll();
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(NewLabel(nullptr, "レコードの数を入力して下さい"));

@@ -26,12 +26,14 @@ void SearchDemoDialog::BuildControls() {
     connect(pushButton, &QPushButton::clicked, this, [this, command] { command(commandModel()); });
     return pushButton;
   };
-  // A run button starts its command on the worker thread.
-  auto runButton = [this](const char* id, const char* text, auto command) {
+  // A run button makes the run's checks here and hands a run that may start to the worker.
+  auto runButton = [this](const char* id, const char* text, auto canStart, auto command) {
     QPushButton* pushButton = NewButton(id, text);
-    connect(pushButton, &QPushButton::clicked, this, [this, command] { StartRun(command); });
+    connect(pushButton, &QPushButton::clicked, this,
+            [this, canStart, command] { StartRun(canStart, command); });
     return pushButton;
   };
+  const auto hashCanStart = [](SearchWindow& m) { return m.HashSearchCanStart(); };
 
   QLabel* recordCount = NewStatusLabel(SearchWindowIds::RecordCount, 1);
   QLabel* keyStatus = NewStatusLabel(SearchWindowIds::KeyStatus, 1);
@@ -66,19 +68,22 @@ void SearchDemoDialog::BuildControls() {
   QLabel* hashMatches = NewStatusLabel(SearchWindowIds::HashMatches);
 
   auto* hashButtons = new QHBoxLayout;
-  hashButtons->addWidget(runButton(SearchWindowIds::HashSearch, "ハッシュ法検索",
+  hashButtons->addWidget(runButton(SearchWindowIds::HashSearch, "ハッシュ法検索", hashCanStart,
                                    [](SearchWindow& m) { m.RunHashSearch(); }));
   hashButtons->addWidget(runButton(SearchWindowIds::FastHashSearch, "ハッシュ法検索（高速版）",
-                                   [](SearchWindow& m) { m.RunFastHashSearch(); }));
+                                   hashCanStart, [](SearchWindow& m) { m.RunFastHashSearch(); }));
   hashButtons->addWidget(runButton(SearchWindowIds::FastSimpleHashSearch,
-                                   "ハッシュ法検索\n（高速簡易版）",
+                                   "ハッシュ法検索\n（高速簡易版）", hashCanStart,
                                    [](SearchWindow& m) { m.RunFastSimpleHashSearch(); }));
+  // The four results stand two by two, so that the window fits a 600-pixel-high screen.
+  auto* hashResults = new QGridLayout;
+  hashResults->addWidget(registrationTime, 0, 0);
+  hashResults->addWidget(hashSearchTime, 0, 1);
+  hashResults->addWidget(hashStatus, 1, 0);
+  hashResults->addWidget(hashMatches, 1, 1);
   auto* hash = new QVBoxLayout;
   hash->addLayout(hashButtons);
-  hash->addWidget(registrationTime);
-  hash->addWidget(hashSearchTime);
-  hash->addWidget(hashStatus);
-  hash->addWidget(hashMatches);
+  hash->addLayout(hashResults);
   hash->addWidget(
       button(SearchWindowIds::Explain, "関数の説明", [](SearchWindow& m) { m.Explain(); }), 0,
       Qt::AlignLeft);
@@ -86,8 +91,10 @@ void SearchDemoDialog::BuildControls() {
   QLabel* normalStatus = NewStatusLabel(SearchWindowIds::NormalStatus);
   QLabel* normalMatches = NewStatusLabel(SearchWindowIds::NormalMatches);
   auto* normal = new QVBoxLayout;
-  normal->addWidget(runButton(SearchWindowIds::NormalSearch, "通常検索",
-                              [](SearchWindow& m) { m.RunNormalSearch(); }),
+  normal->addWidget(runButton(
+                        SearchWindowIds::NormalSearch, "通常検索",
+                        [](SearchWindow& m) { return m.NormalSearchCanStart(); },
+                        [](SearchWindow& m) { m.RunNormalSearch(); }),
                     0, Qt::AlignLeft);
   normal->addWidget(normalStatus);
   normal->addWidget(normalMatches);

@@ -25,11 +25,13 @@ void SortDemoDialog::BuildControls() {
     connect(pushButton, &QPushButton::clicked, this, [this, command] { command(commandModel()); });
     return pushButton;
   };
-  // A run button starts its command on the worker thread.
+  // A run button makes the run's checks here and hands a run that may start to the worker.
   auto runButton = [this](const char* id, const char* text, SortRunKind kind) {
     QPushButton* pushButton = NewButton(id, text);
-    connect(pushButton, &QPushButton::clicked, this,
-            [this, kind] { StartRun([kind](SortWindow& m) { m.TimedSortRun(kind); }); });
+    connect(pushButton, &QPushButton::clicked, this, [this, kind] {
+      StartRun([kind](SortWindow& m) { return m.SortRunCanStart(kind); },
+               [kind](SortWindow& m) { m.TimedSortRun(kind); });
+    });
     return pushButton;
   };
 

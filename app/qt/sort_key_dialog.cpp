@@ -53,7 +53,9 @@ QWidget* SortKeyDialog::NewKeyGroup(int key) {
   fieldGroups_[key] = fields;
 
   auto* directions = new QButtonGroup(this);
-  auto* directionRow = new QHBoxLayout;
+  // The pair stands one above the other, so that the key row fits an 800-pixel screen.
+  auto* directionRow = new QVBoxLayout;
+  directionRow->setSpacing(0);
   QRadioButton* ascending = NewRadio(SortKeyDialogIds::DirectionButton(key, 0).c_str(), "昇順");
   QRadioButton* descending = NewRadio(SortKeyDialogIds::DirectionButton(key, 1).c_str(), "降順");
   directions->addButton(ascending, 0);

@@ -1,6 +1,8 @@
 #include "app/qt/text_viewer_window.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -13,15 +15,20 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "app/core/control_ids.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/dialog_parts.h"
 #include "app/qt/fonts.h"
+#include "app/qt/screen_fit.h"
 
 namespace fixrec::gui {
 namespace {
 
 // Milliseconds a "not found" note stays in the status bar.
 constexpr int NoteMilliseconds = 4000;
+// The size the viewer opens with when the screen has room for it.
+constexpr int PreferredWidth = 1000;
+constexpr int PreferredHeight = 640;
 
 }  // namespace
 
@@ -31,7 +38,7 @@ TextViewerWindow::TextViewerWindow(const QString& fileName, const QString& text,
       findBar_(new QWidget),
       findBox_(new QLineEdit),
       position_(new QLabel) {
-  setObjectName("textviewer");
+  setObjectName(QString::fromLatin1(TextViewerIds::Window));
   setWindowTitle(QFileInfo(fileName).fileName() + Text(" - テキスト表示"));
   setWindowIcon(ApplicationIcon());
 
@@ -43,10 +50,10 @@ TextViewerWindow::TextViewerWindow(const QString& fileName, const QString& text,
   text_->setFont(ListingFont());
   text_->setPlainText(text);
 
-  findBox_->setObjectName("findtext");
+  findBox_->setObjectName(QString::fromLatin1(TextViewerIds::FindBox));
   findBox_->setClearButtonEnabled(true);
-  QPushButton* next = NewButton("findnext", "次を検索");
-  QPushButton* close = NewButton("findclose", "閉じる");
+  QPushButton* next = NewButton(TextViewerIds::FindNext, "次を検索");
+  QPushButton* close = NewButton(TextViewerIds::FindClose, "閉じる");
   auto* findRow = new QHBoxLayout(findBar_);
   findRow->setContentsMargins(4, 2, 4, 2);
   findRow->addWidget(NewLabel(nullptr, "検索："));
@@ -79,16 +86,53 @@ TextViewerWindow::TextViewerWindow(const QString& fileName, const QString& text,
           [this] { FindNext(); });
   connect(new QShortcut(QKeySequence::FindPrevious, this), &QShortcut::activated, this,
           [this] { FindNext(true); });
-  connect(new QShortcut(QKeySequence(Qt::Key_Escape), findBar_), &QShortcut::activated, close,
-          &QPushButton::click);
+  // Escape closes the find bar when it is open, else the viewer; Ctrl+W always the viewer.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          [this, close] {
+            if (findBar_->isVisible()) {
+              close->click();
+            } else {
+              this->close();
+            }
+          });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
+          &QWidget::close);
   connect(text_, &QPlainTextEdit::cursorPositionChanged, this, &TextViewerWindow::ShowPosition);
 
   ShowPosition();
   text_->setFocus();
-  resize(1000, 640);
+  // Wide enough for a listing line where the screen allows, never larger than the screen.
+  resize(FittedSize(QSize(PreferredWidth, PreferredHeight), screen()));
 }
 
 QString TextViewerWindow::PositionText() const { return position_->text(); }
+
+void TextViewerWindow::FollowFile(const QString& path) {
+  followedPath_ = QFileInfo(path).absoluteFilePath();
+  if (watcher_ == nullptr) {
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &TextViewerWindow::Reload);
+    // A file replaced by a rename leaves the watch on the old one: the folder tells of the
+    // new one.
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &TextViewerWindow::Reload);
+  }
+  watcher_->addPath(followedPath_);
+  watcher_->addPath(QFileInfo(followedPath_).absolutePath());
+}
+
+void TextViewerWindow::Reload() {
+  QFile file(followedPath_);
+  if (!file.open(QIODevice::ReadOnly)) return;  // gone for the moment: keep what is shown
+  if (!watcher_->files().contains(followedPath_)) watcher_->addPath(followedPath_);
+  const QString text = QString::fromUtf8(file.readAll());
+  if (text == text_->toPlainText()) return;
+  const int line = text_->textCursor().blockNumber();
+  text_->setPlainText(text);
+  const QTextBlock block = text_->document()->findBlockByNumber(line);
+  if (block.isValid()) text_->setTextCursor(QTextCursor(block));
+  statusBar()->showMessage(Text("ファイルが書き直されたので、読み込み直しました"),
+                           NoteMilliseconds);
+}
 
 void TextViewerWindow::ShowPosition() {
   const QTextCursor cursor = text_->textCursor();

@@ -400,6 +400,28 @@ class DialogsTest : public QObject {
     QCOMPARE(qint64{*dialog.Value()}, value);
   }
 
+  // A number box that has the focus when its dialog opens holds its value selected, so that
+  // what the user types replaces it instead of being added to it.
+  void typingReplacesTheOfferedNumber_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("record count") << "129" << RecordCountDialogIds::CountBox;
+    QTest::newRow("quick sort option") << "131" << QuickSortOptionDialogIds::CutoffBox;
+  }
+  void typingReplacesTheOfferedNumber() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, box);
+    Recorder recorder;
+    const auto window = DialogNamed(dialog)(recorder.Sink());
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    auto* edit = window->findChild<QLineEdit*>(box);
+    QVERIFY(edit != nullptr);
+    QCOMPARE(window->focusWidget(), edit);
+    QTest::keyClicks(edit, QStringLiteral("60000"));
+    QCOMPARE(edit->text(), QStringLiteral("60000"));
+  }
+
   // Escape and the close box cancel every dialog, like button 2.
   void escapeCancels_data() {
     QTest::addColumn<QString>("dialog");
@@ -425,6 +447,8 @@ class DialogsTest : public QObject {
     auto* field = dialog.findChild<QAbstractButton*>(S(SortKeyDialogIds::FieldButton(0, IdField)));
     QTest::mouseClick(field, Qt::LeftButton);
     field->setFocus();
+    // The focus frame shows on the chosen button.
+    SaveScreenshot(dialog, QStringLiteral("dialog-130-focus"));
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(dialog.Code(), 1);
     QVERIFY(!dialog.isVisible());

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 
 #include "app/core/control_ids.h"
 #include "app/qt/background_run.h"
+#include "app/qt/screen_fit.h"
 #include "app/qt/window_caption.h"
 
 namespace fixrec::gui::testing {
@@ -45,6 +47,15 @@ void ScriptedQtPort::ExecModal(QDialog& dialog) {
                     .arg(dialog.objectName(), dialog.windowTitle())
                     .arg(dialog.width())
                     .arg(TitleBarWidth(dialog.windowTitle()));
+  }
+  const QSize room = RoomOnScreen(dialog.screen());
+  if (dialog.width() > room.width() || dialog.height() > room.height()) {
+    failures << QStringLiteral("%1 \"%2\" is %3 x %4 pixels, the screen has room for %5 x %6")
+                    .arg(dialog.objectName(), dialog.windowTitle())
+                    .arg(dialog.width())
+                    .arg(dialog.height())
+                    .arg(room.width())
+                    .arg(room.height());
   }
   if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
     const ShownBox shown{box->windowTitle(), box->text(),
@@ -129,7 +140,10 @@ ExplanationFiles::~ExplanationFiles() {
 }
 
 void SaveScreenshot(QWidget& widget, const QString& name) {
-  const QDir folder(QStringLiteral(FIXREC_GUI_SCREENSHOT_DIR));
+  // One folder per screen size, since the programs run on several.
+  const QSize screen = widget.screen()->size();
+  const QDir folder(
+      QStringLiteral(FIXREC_GUI_SCREENSHOT_DIR "/%1x%2").arg(screen.width()).arg(screen.height()));
   folder.mkpath(QStringLiteral("."));
   // Prefixed by the test program, so that the programs do not overwrite each other's images.
   const QString file = QCoreApplication::applicationName() + QLatin1Char('-') + name;

@@ -94,7 +94,7 @@ class ExplanationFiles {
   QStringList names_;
 };
 
-// Saves a PNG of widget as <build folder>/screenshots/<test program>-<name>.png.
+// Saves a PNG of widget as <build folder>/screenshots/<screen W>x<H>/<test program>-<name>.png.
 void SaveScreenshot(QWidget& widget, const QString& name);
 
 // Clicks the button with object name id inside parent (fails the test if there is none or it

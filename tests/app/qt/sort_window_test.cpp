@@ -4,11 +4,13 @@
 // proved by the window model's own tests.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <memory>
 #include <vector>
 
 #include "app/core/control_ids.h"
+#include "app/qt/background_run.h"
 #include "app/qt/fonts.h"
 #include "app/qt/library_chooser_dialog.h"
 #include "app/qt/sort_demo_dialog.h"
@@ -38,6 +40,22 @@ ScriptedQtPort::DialogScript ChooseKeys(std::vector<std::string> ids) {
     for (const std::string& id : ids) ClickControl(dialog, id.c_str());
     ClickControl(dialog, CommonIds::Ok);
   };
+}
+
+// A press and release on widget's centre with the time stamp time, as the platform delivers
+// them; waits for a run that the click started.
+void ClickAtTime(QWidget& widget, quint64 time) {
+  const QPointF centre = QRectF(widget.rect()).center();
+  const QPointF global = widget.mapToGlobal(centre);
+  QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  press.setTimestamp(time);
+  QApplication::sendEvent(&widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  release.setTimestamp(time + 20);
+  QApplication::sendEvent(&widget, &release);
+  QTRY_VERIFY(!widget.window()->property(RunGoingProperty).toBool());
 }
 
 // The key "ID" descending.
@@ -311,8 +329,8 @@ class SortWindowTest : public QObject {
   }
 
   // A run goes on a worker thread: while the sort runs, every button of the window is disabled
-  // and the status row shows the time elapsed against the confirmed estimate; after the run
-  // every button works again and the row is hidden.
+  // and the status row shows the time elapsed against the confirmed estimate; when the work is
+  // done the row says so; after the run every button works again and the row is hidden.
   void buttonsAreDisabledDuringARun() {
     PrepareTableAndKey("300");
     const QList<QAbstractButton*> buttons = window_->findChildren<QAbstractButton*>();
@@ -323,11 +341,20 @@ class SortWindowTest : public QObject {
       for (QAbstractButton* button : buttons) {
         if (button->isEnabled()) enabledWhileSorting << button->objectName();
       }
-      noteWhileSorting = Label("runnote");
+      noteWhileSorting = Label(RunStatusIds::Note);
       SaveScreenshot(*window_, QStringLiteral("window-102-running"));
+    };
+    // While "終了！！" waits for OK, the work is done: the row says so, its clock stands.
+    QString noteAtFinish;
+    port_->onBox = [&](const ShownBox& box) {
+      if (box.text != U(Finished)) return;
+      noteAtFinish = Label(RunStatusIds::Note);
+      SaveScreenshot(*window_, QStringLiteral("window-102-finished"));
     };
     ClickControl(*window_, Ids::PickupSort);
     port_->onRefresh = nullptr;
+    port_->onBox = nullptr;
+    QVERIFY2(noteAtFinish.startsWith(U("終了　所要 ")), qPrintable(noteAtFinish));
     QVERIFY2(Label(Ids::PickupTime).startsWith(U("時間：")), qPrintable(Label(Ids::PickupTime)));
     QVERIFY2(enabledWhileSorting.isEmpty(), qPrintable(enabledWhileSorting.join(QLatin1Char(' '))));
     QVERIFY2(noteWhileSorting.startsWith(U("経過 ")), qPrintable(noteWhileSorting));
@@ -335,33 +362,119 @@ class SortWindowTest : public QObject {
     for (QAbstractButton* button : buttons) {
       QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
     }
-    QVERIFY(!window_->findChild<QWidget*>(QStringLiteral("runstatus"))->isVisible());
+    QVERIFY(!window_->findChild<QWidget*>(QString::fromLatin1(RunStatusIds::Row))->isVisible());
   }
 
-  // The close box during a run: the window says that it waits, the run ends as usual, then the
-  // window closes and frees the tables, once (a free while the sort still works on a table,
-  // or a second free, fails under the sanitizers).
+  // The close box during a run: the window says that it waits, the run ends, then the window
+  // closes without showing "終了！！" and frees the tables, once (a free while the sort still
+  // works on a table, or a second free, fails under the sanitizers).
   void closeDuringARunWaitsForItsEnd() {
     PrepareTableAndKey("300");
     bool openAfterClose = false;
-    QString noteAtEnd;
+    size_t boxesAtClose = 0;
+    QString noteAfterClose;
     port_->onBox = [&](const ShownBox& box) {
       if (box.withCancel) {  // the estimate question: the run has begun
         window_->close();
         openAfterClose = window_->isVisible();
-      } else if (box.text == U("終了！！")) {
-        noteAtEnd = Label("runnote");
+        boxesAtClose = port_->boxes.size();
       }
+    };
+    port_->onRefresh = [&] {
+      if (boxesAtClose > 0) noteAfterClose = Label(RunStatusIds::Note);
     };
     ClickControl(*window_, Ids::BubbleSort);
     port_->onBox = nullptr;
+    port_->onRefresh = nullptr;
     QVERIFY(openAfterClose);
-    QVERIFY2(noteAtEnd.contains(U("ウィンドウを閉じます")), qPrintable(noteAtEnd));
-    QCOMPARE(port_->boxes.back().text, U("終了！！"));
+    QVERIFY2(noteAfterClose.contains(U("ウィンドウを閉じます")), qPrintable(noteAfterClose));
+    QCOMPARE(port_->BoxTextsFrom(boxesAtClose), QStringList{});
     QVERIFY(!window_->isVisible());
     QVERIFY(state_->Table.empty());
     QVERIFY(state_->BubbleResult.empty());
     QCOMPARE(state_->KeySelection, 0);
+  }
+
+  // After a run, by mouse or by keyboard, the focus is back on the button that started it, so
+  // a further Enter starts that run again (here declined) instead of closing the window with
+  // its table and results.
+  void focusReturnsToTheRunButton_data() {
+    QTest::addColumn<QString>("id");
+    for (const char* id : {Ids::QuickSort, Ids::FastQuickSort, Ids::PickupSort, Ids::BubbleSort}) {
+      QTest::newRow(id) << QString::fromLatin1(id);
+    }
+  }
+  void focusReturnsToTheRunButton() {
+    QFETCH(QString, id);
+    PrepareTableAndKey("300");
+    auto* runButton = window_->findChild<QAbstractButton*>(id);
+    ClickControl(*window_, id.toLatin1().constData());
+    QCOMPARE(port_->boxes.back().text, U(Finished));
+    QCOMPARE(window_->focusWidget(), runButton);
+
+    const size_t first = port_->boxes.size();
+    port_->AnswerBoxes({false});
+    QTest::keyClick(window_->focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!window_->property(RunGoingProperty).toBool());
+    QCOMPARE(port_->boxes.size(), first + 1);
+    QVERIFY(port_->boxes.back().withCancel);
+    QVERIFY(window_->isVisible());
+    QVERIFY(!state_->Table.empty());
+    QCOMPARE(window_->focusWidget(), runButton);
+  }
+
+  // A run refused at once ("no table yet", "no key yet") shows its message with the window
+  // idle: no button is disabled and no status row appears.
+  void refusedRunLeavesTheWindowIdle_data() {
+    QTest::addColumn<bool>("withTable");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no table") << false << U("レコードが作成されていません！");
+    QTest::newRow("no key") << true << U("ソートキーが設定されていません！");
+  }
+  void refusedRunLeavesTheWindowIdle() {
+    QFETCH(bool, withTable);
+    QFETCH(QString, message);
+    if (withTable) {
+      port_->ExpectDialog(RecordCountDialogIds::Dialog, EnterRecordCount(QStringLiteral("300")));
+      ClickControl(*window_, Ids::CreateTable);
+    }
+    bool goingDuringBox = true;
+    bool buttonEnabledDuringBox = false;
+    port_->onBox = [&](const ShownBox&) {
+      goingDuringBox = window_->property(RunGoingProperty).toBool();
+      buttonEnabledDuringBox =
+          window_->findChild<QAbstractButton*>(QString::fromLatin1(Ids::CreateTable))->isEnabled();
+    };
+    const size_t first = port_->boxes.size();
+    ClickControl(*window_, Ids::PickupSort);
+    port_->onBox = nullptr;
+    QCOMPARE(port_->BoxTextsFrom(first), QStringList{message});
+    QVERIFY(!goingDuringBox);
+    QVERIFY(buttonEnabledDuringBox);
+  }
+
+  // The second click of a double click on the chooser's button comes within the double-click
+  // interval of the first, when the sort window may already lie under the pointer: it must not
+  // press the button there. A click after the interval works as usual.
+  void secondClickOfAChooserDoubleClickIsDropped() {
+    window_.reset();
+    LibraryChooserDialog chooser(*state_, *port_);
+    chooser.show();
+    port_->ExpectDialog(Ids::Window, [this](QDialog& window) {
+      auto* pickup = window.findChild<QAbstractButton*>(QString::fromLatin1(Ids::PickupSort));
+      // QTest has moved its clock one double-click interval past the opening release.
+      const auto openedAt = static_cast<quint64>(QTest::lastMouseTimestamp) -
+                            static_cast<quint64>(QTest::mouseDoubleClickInterval);
+      const size_t first = port_->boxes.size();
+      ClickAtTime(*pickup, openedAt + 80);
+      QCOMPARE(port_->boxes.size(), first);
+      QVERIFY(!window.property(RunGoingProperty).toBool());
+      ClickControl(window, Ids::PickupSort);
+      QCOMPARE(port_->BoxTextsFrom(first), QStringList{U("レコードが作成されていません！")});
+      ClickControl(window, CommonIds::Ok);
+    });
+    ClickControl(chooser, LibraryChooserIds::SortDemo);
+    QVERIFY(chooser.isVisible());
   }
 
   // Button 1, Escape and the close box all close the window and free its tables.

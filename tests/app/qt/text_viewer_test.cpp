@@ -2,6 +2,8 @@
 // fixed-pitch font that has the Japanese characters, so its columns line up; the keys of a
 // viewer move through it, Ctrl+F finds text, and the status bar shows the position.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "app/qt/fonts.h"
+#include "app/qt/screen_fit.h"
 #include "app/qt/text_viewer_window.h"
 #include "scripted_qt_port.h"
 #include "table/generate_table.h"
@@ -97,6 +100,75 @@ class TextViewerTest : public QObject {
     window.findBox().setText(QStringLiteral("absent"));
     QVERIFY(!window.FindNext());
     QCOMPARE(line(), 29);
+  }
+
+  // The viewer opens within the screen, whatever its size, so that its scroll bars, find bar
+  // and status bar are in reach.
+  void opensWithinTheScreen() {
+    TextViewerWindow window(QStringLiteral("NewRecord.txt"), QStringLiteral("text\n"));
+    window.show();
+    const QSize room = RoomOnScreen(window.screen());
+    QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
+  }
+
+  // A followed file written anew, in place or by replacing it, shows its new text.
+  void followedFileWrittenAnewShowsAgain_data() {
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("written in place") << false;
+    QTest::newRow("replaced by a rename") << true;
+  }
+  void followedFileWrittenAnewShowsAgain() {
+    QFETCH(bool, replaced);
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("FollowedDump.txt"));
+    const auto write = [](const QString& name, const QByteArray& text) {
+      QFile file(name);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(text);
+    };
+    write(path, "first listing\n");
+    TextViewerWindow window(path, QStringLiteral("first listing\n"));
+    window.FollowFile(path);
+    window.show();
+    if (replaced) {
+      const QString temporary = path + QStringLiteral(".new");
+      write(temporary, "second listing\n");
+      QVERIFY(QFile::remove(path));
+      QVERIFY(QFile::rename(temporary, path));
+    } else {
+      write(path, "second listing\n");
+    }
+    QTRY_COMPARE(window.text().toPlainText(), QStringLiteral("second listing\n"));
+    QFile::remove(path);
+  }
+
+  // The keyboard closes the viewer: Escape, unless it closes the open find bar first, and
+  // Ctrl+W always.
+  void keysClose_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("findBarOpen");
+    QTest::addColumn<bool>("viewerCloses");
+    QTest::newRow("Escape") << int{Qt::Key_Escape} << 0 << false << true;
+    QTest::newRow("Escape, find bar open") << int{Qt::Key_Escape} << 0 << true << false;
+    QTest::newRow("Ctrl+W") << int{Qt::Key_W} << int{Qt::ControlModifier} << false << true;
+    QTest::newRow("Ctrl+W, find bar open")
+        << int{Qt::Key_W} << int{Qt::ControlModifier} << true << true;
+  }
+  void keysClose() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, findBarOpen);
+    QFETCH(bool, viewerCloses);
+    TextViewerWindow window(QStringLiteral("NewRecord.txt"), QStringLiteral("line 1\nline 2\n"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (findBarOpen) QTest::keyClick(&window.text(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(window.findBox().isVisible(), findBarOpen);
+    QWidget* focus = findBarOpen ? static_cast<QWidget*>(&window.findBox()) : &window.text();
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window.isVisible(), !viewerCloses);
+    QVERIFY(!window.findBox().isVisible());
   }
 };
 
