@@ -1,11 +1,7 @@
-// The merge of the sorted pieces of one block, on several threads at once.
-//
-// The output of the merge is cut at T - 1 splitter records taken from the largest piece:
-// each piece contributes to part t the records that come after splitter t - 1 and before
-// splitter t in the merge's total order (keys, then piece, then place in the piece), which
-// a binary search finds. Each thread merges its part and writes it at its own offset, so
-// the result is byte for byte the one merge's.
-#pragma once
+// The merge of the sorted pieces of one block, on several threads at once (a merge in parts,
+// see merge_in_parts.h).
+#ifndef FIXREC_FILESORT_PARALLEL_MERGE_H_
+#define FIXREC_FILESORT_PARALLEL_MERGE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -32,3 +28,5 @@ void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& orde
                  size_t recordLength, unsigned threads, size_t writeBuffer, ByteSink& sink);
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_PARALLEL_MERGE_H_

@@ -1,8 +1,5 @@
 // The sort: blocks sorted in parallel pieces, runs in a temporary file, merge passes.
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <thread>
 #include <utility>
 
 #include "filesort/file_error.h"
@@ -14,6 +11,7 @@
 #include "filesort/parallel_merge.h"
 #include "filesort/progress.h"
 #include "filesort/record_merger.h"
+#include "filesort/run_on_threads.h"
 #include "filesort/run_passes.h"
 #include "filesort/run_store.h"
 #include "filesort/work_buffer.h"
@@ -60,35 +58,9 @@ struct BlockSorter {
     }
   }
 
-  // Runs work(p) for every piece p, up to `threads` pieces at a time; rethrows the first
-  // piece's failure once all are done.
-  template <typename Work>
-  void ForEachPiece(size_t pieces, const Work& work) const {
-    std::vector<std::exception_ptr> failures(pieces);
-    std::atomic<size_t> next{0};
-    auto worker = [&] {
-      for (size_t p; (p = next.fetch_add(1)) < pieces;) {
-        try {
-          work(p);
-        } catch (...) {
-          failures[p] = std::current_exception();
-        }
-      }
-    };
-    const size_t helpers = std::min<size_t>(settings.threads, pieces) - 1;
-    std::vector<std::thread> pool;
-    pool.reserve(helpers);
-    for (size_t t = 0; t < helpers; ++t) pool.emplace_back(worker);
-    worker();
-    for (std::thread& thread : pool) thread.join();
-    for (const std::exception_ptr& failure : failures) {
-      if (failure) std::rethrow_exception(failure);
-    }
-  }
-
   // Sorts the pieces. Throws FileError when the library fails (out of memory).
   void SortPieces(const std::vector<Piece>& pieces) const {
-    ForEachPiece(pieces.size(),
+    RunOnThreads(pieces.size(), settings.threads,
                  [&](size_t p) { CheckStatus(SortPiece(pieces[p]), pieces[p].count); });
   }
 
@@ -102,7 +74,7 @@ struct BlockSorter {
       offsets.push_back(runs.Reserve(piece.count * length));
       runs.EndRun();
     }
-    ForEachPiece(pieces.size(), [&](size_t p) {
+    RunOnThreads(pieces.size(), settings.threads, [&](size_t p) {
       const Piece& piece = pieces[p];
       CheckStatus(SortPiece(piece), piece.count);
       GatherWriter writer(runs, writeBuffer, offsets[p]);

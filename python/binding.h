@@ -40,6 +40,11 @@ inline py::tuple Outcome(int32_t code, py::object value = py::none()) {
 
 void AddSortBindings(py::module_& module);
 void AddSearchBindings(py::module_& module);
+void AddConstants(py::module_& module);
+
+// A C-contiguous uint8 copy of the records of a one-dimensional array of any strides,
+// read under a MemoryUse claim so that a concurrent sort never shows half-moved records.
+py::array CopyRecords(const py::array& records);
 
 }  // namespace fixrec::python
 

@@ -1,7 +1,10 @@
 // The _fixrec module: sortlib and searchlib for the fixrec Python package.
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "python/binding.h"
+#include "python/memory_use.h"
 
 namespace fixrec::python {
 
@@ -42,10 +45,34 @@ std::vector<SortKey> SortKeysOf(const py::sequence& keys) {
   return result;
 }
 
+py::array CopyRecords(const py::array& records) {
+  if (records.ndim() != 1) throw py::value_error("records must be one-dimensional");
+  const auto count = static_cast<size_t>(records.shape(0));
+  const auto length = static_cast<size_t>(records.itemsize());
+  const py::ssize_t stride = records.strides(0);
+  py::array_t<uint8_t> copy(static_cast<py::ssize_t>(count * length));
+  if (count == 0) return copy;
+  auto* to = copy.mutable_data();
+  const auto* first = static_cast<const uint8_t*>(records.data());
+  const uint8_t* last = first + static_cast<py::ssize_t>(count - 1) * stride;
+  {
+    py::gil_scoped_release unlocked;
+    const MemoryUse use(std::min(first, last),
+                        static_cast<size_t>(std::max(first, last) - std::min(first, last)) + length,
+                        MemoryUse::Access::Reads);
+    for (size_t i = 0; i < count; ++i) {
+      std::memcpy(to + i * length, first + static_cast<py::ssize_t>(i) * stride, length);
+    }
+  }
+  return copy;
+}
+
 }  // namespace fixrec::python
 
 PYBIND11_MODULE(_fixrec, module) {
   module.doc() = "fixrec sort and search libraries (internal; use the fixrec package)";
   fixrec::python::AddSortBindings(module);
   fixrec::python::AddSearchBindings(module);
+  fixrec::python::AddConstants(module);
+  module.def("copy_records", &fixrec::python::CopyRecords, pybind11::arg("records"));
 }

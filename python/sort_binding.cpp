@@ -4,6 +4,7 @@
 #include <new>
 
 #include "python/binding.h"
+#include "python/memory_use.h"
 
 namespace fixrec::python {
 namespace {
@@ -33,6 +34,8 @@ int32_t Sort(const py::array& view, int64_t recordLength, const py::sequence& ke
   if (table.recordCount > kMaxRecordCount) return SORT_BAD_RECORD_COUNT;
   if (table.recordCount == 0) return CheckKeys(table.recordLength, keys, tie);
   py::gil_scoped_release unlocked;
+  const MemoryUse use(table.data, table.recordLength * table.recordCount,
+                      MemoryUse::Access::Writes);
   return QuickSortFastKeys(
       table.data, ClampLength(table.recordLength), static_cast<int32_t>(table.recordCount),
       static_cast<int32_t>(keys.size()), keys.data(), 0, nullptr, tie, kPickupCutoff);
@@ -65,6 +68,8 @@ py::tuple ArgSort(const py::array& view, int64_t recordLength, const py::sequenc
   int32_t status;
   {
     py::gil_scoped_release unlocked;
+    const MemoryUse use(table.data, table.recordLength * table.recordCount,
+                        MemoryUse::Access::Reads);
     status = OrderOf(table, keys, tie, out);
   }
   if (status != SORT_OK) return Outcome(status);
@@ -80,6 +85,7 @@ int32_t IsSorted(const py::array& view, int64_t recordLength, const py::sequence
   if (checked != SORT_OK) return checked;
   if (table.recordCount == 0) return 1;
   py::gil_scoped_release unlocked;
+  const MemoryUse use(table.data, table.recordLength * table.recordCount, MemoryUse::Access::Reads);
   return SortCheckKeys(table.data, ClampLength(table.recordLength),
                        static_cast<int32_t>(table.recordCount), static_cast<int32_t>(keys.size()),
                        keys.data());

@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "common/byte_loads.h"
 #include "common/huge_pages.h"
 #include "searchlib/search_internal.h"
 
@@ -18,17 +19,6 @@ constexpr size_t MinSlots = 16;
 // How many records ahead the build hashes a key and asks for its home slot, so that
 // the slot's cache line is on its way when the record's turn comes.
 constexpr size_t Lookahead = 8;
-
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-inline uint64_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // The two halves of the 128-bit product folded together: every bit of either factor
 // reaches every bit of the result.
@@ -50,7 +40,7 @@ inline uint64_t SlotHash(const uint8_t* key, size_t n) {
     for (; key < last; key += 8) h = FoldMultiply(h ^ Load64(key), Multiplier);
     h = FoldMultiply(h ^ Load64(last), Multiplier);
   } else if (n >= 4) {
-    h = FoldMultiply(h ^ (Load32(key) | Load32(key + n - 4) << 32), Multiplier);
+    h = FoldMultiply(h ^ (Load32(key) | uint64_t{Load32(key + n - 4)} << 32), Multiplier);
   } else {
     h = FoldMultiply(
         h ^ (uint64_t{key[0]} | uint64_t{key[n / 2]} << 8 | uint64_t{key[n - 1]} << 16),

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/allocation_hooks.h"
+#include "common/byte_loads.h"
 #include "searchlib/searchlib.h"
 
 namespace fixrec::search {
@@ -40,20 +41,13 @@ T* AllocateArray(size_t count, bool zeroed = false) {
 void SetAllocationHooks(AllocateHook allocate, ReleaseHook release);
 
 // ---- Hash ----------------------------------------------------------------------------
-inline uint32_t LoadLittle32(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
-  return w;
-}
-
 // The 32-bit accumulator of the key hash before it is folded to 16 bits: one
 // add-and-rotate per little-endian word, then per remaining 16-bit half word,
 // then per remaining byte.
 inline uint32_t KeyHashWord(const uint8_t* key, size_t length) {
   uint32_t h = 0;
   const uint8_t* const wordsEnd = key + (length & ~size_t{3});
-  for (; key != wordsEnd; key += 4) h = std::rotl(h + LoadLittle32(key), 1);
+  for (; key != wordsEnd; key += 4) h = std::rotl(h + Load32(key), 1);
   if (length & 2) {
     h = std::rotl(h + (uint32_t{key[0]} | uint32_t{key[1]} << 8), 1);
     key += 2;

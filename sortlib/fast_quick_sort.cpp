@@ -1,8 +1,9 @@
 // Fast quick sort: every record's keys become one normalized key; the normalized keys are
-// sorted, and each record is then moved once into its place. With tie order 0 and equal
-// keys the sort is the mean-of-eight partition below, whose exchanges decide the order of
-// the equal keys; elsewhere (tie order -1 or 1, or no equal keys) the order is fixed, and
-// a radix sort gives the same indices faster.
+// sorted, and each record is then moved once into its place. A table already in order, or
+// in the reverse order, is found in one pass and costs no more. Otherwise a stable radix
+// sort gives the order; tie order 0, which leaves equal keys to the library, shares tie
+// -1's. Only when the radix sort cannot have its memory does tie order 0 fall back to the
+// mean-of-eight partition below, which needs less and whose exchanges order equal keys.
 //
 // Instead of pointers, the partition exchanges positions that carry a record's index with
 // its key (narrow keys) or with the key's top eight bytes (wide keys). Every comparison has
@@ -11,6 +12,7 @@
 // memory in sequence.
 #include <algorithm>
 
+#include "sortlib/input_run.h"
 #include "sortlib/key_forms.h"
 #include "sortlib/key_tail.h"
 #include "sortlib/radix_sort.h"
@@ -340,12 +342,9 @@ namespace fixrec::sort {
 
 int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
                           SortedIndices& sorted) {
-  // Where the order of equal keys is fixed, or no keys are equal, every correct sort gives
-  // the same indices, and the radix sort is the fastest.
   const int32_t radixStatus = RadixSortIndices(context, tieOrder, sorted);
-  if (sorted.indices != nullptr || tieOrder != 0) return radixStatus;
-  // Tie order 0 with equal keys, or without memory for the radix sort: the partition,
-  // which also needs less.
+  if (radixStatus != SORT_OUT_OF_MEMORY || tieOrder != 0) return radixStatus;
+  // Tie order 0 without memory for the radix sort: the partition, which needs less.
   const size_t width4 = RoundUpToFour(context.keyWidth);
   const size_t count = context.recordCount;
 
@@ -409,6 +408,15 @@ extern "C" int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t 
   const SortContext context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
   if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
+  switch (FindInputRun(context, tieOrder)) {
+    case InputRun::InOrder:
+      return SORT_OK;
+    case InputRun::Reversed:
+      ReverseRecords(context);
+      return SORT_OK;
+    case InputRun::Neither:
+      break;
+  }
   SortedIndices sorted;
   const int32_t sortStatus =
       SortRecordIndices(context, tieOrder, static_cast<size_t>(pickupCutoff), sorted);

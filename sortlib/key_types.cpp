@@ -4,7 +4,7 @@
 
 #include <cassert>
 
-#include "sortlib/byte_loads.h"
+#include "common/byte_loads.h"
 
 namespace fixrec::sort {
 namespace {

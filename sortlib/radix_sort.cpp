@@ -1,10 +1,10 @@
-// Radix order for the sorts whose result is fully defined. With tie order -1 or 1 the
-// normalized keys, tie index included, are all distinct, and so are the keys themselves
-// with tie order 0 when no two records have equal keys: every correct sort then gives the
-// same order. This one sorts the normalized keys (tie index aside) most significant byte
-// first, eight bytes at a time read from the records, each pass stable, starting from the
-// records in input order (tie -1 and 0) or in reverse (tie 1): equal keys keep that order
-// without their tie indices ever being compared.
+// Radix order for the fast quick sort. With tie order -1 or 1 the normalized keys, tie
+// index included, are all distinct, so every correct sort gives the same order; tie order
+// 0 leaves equal keys to the library and takes the order of tie -1, the cheapest. This one
+// sorts the normalized keys (tie index aside) most significant byte first, eight bytes at
+// a time read from the records, each pass stable, starting from the records in input order
+// (tie -1 and 0) or in reverse (tie 1): equal keys keep that order without their tie
+// indices ever being compared.
 #include "sortlib/radix_sort.h"
 
 #include <algorithm>
@@ -27,10 +27,8 @@ constexpr uint32_t GroupStart = 0x80000000u;
 // Records read this many ahead of their use when they are read in sequence.
 constexpr size_t ReadAhead = 16;
 
-// Records sampled evenly over the table: in key order, an equal pair among them shows that
-// the table has equal keys before a sort is spent on finding out (tables with a few
-// percent of equal keys show one here almost always); and the bytes in which they differ
-// tell how keys might pack.
+// Records sampled evenly over the table: the bytes in which they differ tell how keys
+// might pack.
 constexpr size_t SampledRecords = 4096;
 
 // Ranges of at most this many entries are finished by insertion.
@@ -139,17 +137,11 @@ class WindowSorter {
 // it, so that memory is read in sequence.
 class RadixOrder {
  public:
-  // stopAtEqualKeys: give up as soon as two records turn out to have equal keys.
-  RadixOrder(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch,
-             bool stopAtEqualKeys)
-      : context_(context),
-        tail_(tail),
-        entries_(entries),
-        scratch_(scratch),
-        stopAtEqualKeys_(stopAtEqualKeys) {}
+  RadixOrder(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch)
+      : context_(context), tail_(tail), entries_(entries), scratch_(scratch) {}
 
-  // Sorts the entries; false when it gave up on equal keys.
-  bool Sort() {
+  // Sorts the entries.
+  void Sort() {
     const size_t count = context_.recordCount;
     // Keys of a few windows are read whole at first, in case they pack into one.
     const size_t windowCount =
@@ -162,7 +154,8 @@ class RadixOrder {
       uint64_t packedVarying = 0;
       if (const Packing packing = Packing::Of(sampled, windowCount);
           packing.fits && PackWindows(windows, packing, packedVarying)) {
-        return SortPacked(packedVarying);
+        sorter_.Sort(entries_, scratch_, count, 7, packedVarying, true);
+        return;
       }
     }
     const uint64_t varying = ReadFirstWindow(windows[0]);
@@ -172,10 +165,8 @@ class RadixOrder {
       window_.Plan(context_, 8 * depth);
       ReadWindows(open);
       open = SortGroups(depth);
-      if (equalKeys_ && stopAtEqualKeys_) return false;
     }
-    // Groups left when the key has ended hold equal keys.
-    return !stopAtEqualKeys_ || open == 0;
+    // Groups left when the key has ended hold equal keys, in the order they started in.
   }
 
  private:
@@ -276,18 +267,6 @@ class RadixOrder {
     return true;
   }
 
-  // Sorts by the packed keys, which order the whole key; false, with stopAtEqualKeys_,
-  // when two records have equal keys.
-  bool SortPacked(uint64_t packedVarying) {
-    const size_t count = context_.recordCount;
-    sorter_.Sort(entries_, scratch_, count, 7, packedVarying, true);
-    if (!stopAtEqualKeys_) return true;
-    for (size_t p = 1; p < count; ++p) {
-      if (WindowOf(entries_[p]) == WindowOf(entries_[p - 1])) return false;
-    }
-    return true;
-  }
-
   const uint8_t* RecordOf(const Entry& e) const {
     return context_.table + RecordIndex(e) * context_.recordLength;
   }
@@ -357,10 +336,7 @@ class RadixOrder {
     InsertionSortBy(a, n, [&](const Entry& x, const Entry& y) {
       return tail_.Compare(RecordOf(x), RecordOf(y)) > 0;
     });
-    for (size_t p = 0; p < n; ++p) {
-      a[p].index |= GroupStart;
-      if (p > 0 && tail_.Compare(RecordOf(a[p - 1]), RecordOf(a[p])) == 0) equalKeys_ = true;
-    }
+    for (size_t p = 0; p < n; ++p) a[p].index |= GroupStart;
   }
 
   // Calls visit(first, n) for every group of two or more entries.
@@ -370,10 +346,7 @@ class RadixOrder {
     size_t first = 0;
     for (size_t p = 1; p <= count; ++p) {
       if (p < count && (entries_[p].index & GroupStart) == 0) continue;
-      if (p - first > 1) {
-        visit(first, p - first);
-        if (equalKeys_ && stopAtEqualKeys_) return;
-      }
+      if (p - first > 1) visit(first, p - first);
       first = p;
     }
   }
@@ -383,25 +356,9 @@ class RadixOrder {
   Entry* entries_;
   Entry* scratch_;
   size_t keyStart_ = static_cast<size_t>(context_.keys[0].position);  // prefetches aim here
-  bool stopAtEqualKeys_;
-  bool equalKeys_ = false;  // two records with equal keys were seen
   KeyWindow window_;
   WindowSorter sorter_;
 };
-
-// Whether two of the sampled records have equal keys. space holds one index per record.
-bool SampleHasEqualKeys(const SortContext& context, uint32_t* space) {
-  const size_t count = context.recordCount;
-  const size_t samples = std::min(count, SampledRecords);
-  for (size_t k = 0; k < samples; ++k) space[k] = static_cast<uint32_t>(k * count / samples);
-  auto record = [&](uint32_t index) { return context.table + index * context.recordLength; };
-  std::sort(space, space + samples,
-            [&](uint32_t a, uint32_t b) { return SortsBefore(context, record(a), record(b)); });
-  for (size_t k = 1; k < samples; ++k) {
-    if (SameKeys(context, record(space[k - 1]), record(space[k]))) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -415,18 +372,12 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, SortedInd
   if (!first) return SORT_OUT_OF_MEMORY;
   WorkArea second = ObtainWorkArea(count * sizeof(Entry));
   if (!second) return SORT_OUT_OF_MEMORY;
-  // Wider keys show equal keys only late in the sort: a sample tells sooner.
-  if (tieOrder == 0 && context.keyWidth > 8 &&
-      SampleHasEqualKeys(context, reinterpret_cast<uint32_t*>(second.get()))) {
-    return SORT_OK;
-  }
-
   auto* entries = reinterpret_cast<Entry*>(first.get());
   for (size_t i = 0; i < count; ++i) {
     entries[i].index = static_cast<uint32_t>(tieOrder <= 0 ? i : count - 1 - i);
   }
-  RadixOrder order(context, tail, entries, reinterpret_cast<Entry*>(second.get()), tieOrder == 0);
-  if (!order.Sort()) return SORT_OK;  // equal keys with tie order 0: nothing held
+  RadixOrder order(context, tail, entries, reinterpret_cast<Entry*>(second.get()));
+  order.Sort();
   second.reset();
 
   // The indices packed to the front of the entries' own memory: index p lands at byte 4p,

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "common/allocation_hooks.h"
-#include "sortlib/byte_loads.h"
+#include "common/byte_loads.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::sort {

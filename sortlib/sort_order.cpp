@@ -1,5 +1,6 @@
 // A sorted order without moving records (SortOrderKeys), and moving records into a
 // given order (ApplySortOrder).
+#include "sortlib/input_run.h"
 #include "sortlib/sort_internal.h"
 #include "sortlib/sorted_indices.h"
 
@@ -78,6 +79,17 @@ extern "C" int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_
   const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,
                                                 keyCount, keys, 0, nullptr);
   if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
+  const size_t count = context.recordCount;
+  switch (FindInputRun(context, tieOrder)) {
+    case InputRun::InOrder:
+      for (size_t p = 0; p < count; ++p) order[p] = static_cast<int32_t>(p);
+      return SORT_OK;
+    case InputRun::Reversed:
+      for (size_t p = 0; p < count; ++p) order[p] = static_cast<int32_t>(count - 1 - p);
+      return SORT_OK;
+    case InputRun::Neither:
+      break;
+  }
   SortedIndices sorted;
   const int32_t sortStatus = SortRecordIndices(context, tieOrder, OrderCutoff, sorted);
   if (sortStatus != SORT_OK) return sortStatus;  // order is untouched

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <thread>
@@ -14,7 +15,42 @@ namespace {
 
 using filesort::SortSettings;
 
-constexpr unsigned kMaxThreads = 256;
+// Which commands take an option: a bit each.
+constexpr unsigned SortScope = 1;
+constexpr unsigned CheckScope = 2;
+constexpr unsigned MergeScope = 4;
+constexpr unsigned EveryScope = SortScope | CheckScope | MergeScope;
+
+enum OptionId { RecordLength, Key, Tie, Memory, TempDir, Threads, Output, Help, Version };
+
+std::vector<OptionRow> BuildOptions() {
+  const std::string recordLimit = std::to_string(SORT_MAX_RECORD_LENGTH);
+  return {
+      {RecordLength, "record-length", 0, "N", EveryScope, false,
+       "record length in bytes, 1 to " + recordLimit + " (required)"},
+      {Key, "key", 'k', "KEY", EveryScope, true,
+       "a sort key (see KEYS); up to " + std::to_string(SORT_MAX_KEY_COUNT) +
+           ", the first the most\nsignificant (default: the whole record as one char key)"},
+      {Tie, "tie", 0, "ORDER", SortScope | MergeScope, false,
+       "order of records whose keys are all equal:\n"
+       "  input    their input order (the default; stable), across\n"
+       "           several inputs the inputs' order\n"
+       "  reverse  the exact reverse of the input order\n"
+       "  speed    any order (sort only)"},
+      {Memory, "memory", 'S', "SIZE", SortScope | MergeScope, false,
+       "memory for the whole process; SIZE in bytes or with K, M or G\n"
+       "(default: half of the machine's memory)"},
+      {TempDir, "temp-dir", 'T', "DIR", SortScope | MergeScope, false,
+       "folder for temporary runs (default: $TMPDIR or /tmp)"},
+      {Threads, "threads", 0, "N", SortScope, false,
+       "runs sorted in parallel, 1 to " + std::to_string(MaxThreads) +
+           " (default: the number of cores)"},
+      {Output, "output", 'o', "OUTPUT", SortScope | MergeScope, false,
+       "where the result goes (default: standard output; \"-\" too)"},
+      {Help, "help", 'h', nullptr, EveryScope, false, "this text"},
+      {Version, "version", 0, nullptr, EveryScope, false, "the program's name and version"},
+  };
+}
 
 std::optional<uint64_t> ParseNumber(std::string_view text) {
   uint64_t value = 0;
@@ -25,105 +61,126 @@ std::optional<uint64_t> ParseNumber(std::string_view text) {
   return value;
 }
 
-// Which options each command takes.
-struct Allowed {
-  bool tie, speed, memory, tempDir, threads, output;
-};
-Allowed AllowedFor(CommandKind kind) {
+const char* CommandName(CommandKind kind) {
   switch (kind) {
-    case CommandKind::kSort:
-      return {true, true, true, true, true, true};
-    case CommandKind::kMerge:
-      return {true, false, true, true, false, true};
+    case CommandKind::Check:
+      return "check";
+    case CommandKind::Merge:
+      return "merge";
     default:
-      return {false, false, false, false, false, false};
+      return "sort";
   }
 }
 
-class Parser {
- public:
-  Parser(int argc, const char* const* argv) : args_(argv + 1, argv + argc) {}
-
-  bool Done() const { return next_ >= args_.size(); }
-  std::string_view Peek() const { return args_[next_]; }
-  std::string_view Take() { return args_[next_++]; }
-
-  // The value of an option given as "--name VALUE" or "--name=VALUE".
-  std::string_view Value(std::string_view option, std::string_view inlineValue, bool hasInline) {
-    if (hasInline) return inlineValue;
-    if (Done()) throw UsageError("option '" + std::string(option) + "' needs a value");
-    return Take();
+unsigned ScopeOf(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::Check:
+      return CheckScope;
+    case CommandKind::Merge:
+      return MergeScope;
+    default:
+      return SortScope;
   }
+}
 
- private:
-  std::vector<std::string_view> args_;
-  size_t next_ = 0;
-};
-
-void ApplyOption(std::string_view name, Parser& parser, std::string_view inlineValue,
-                 bool hasInline, const Allowed& allowed, CommandKind kind, SortSettings& s,
-                 bool& haveLength) {
-  const std::string shown(name);
-  auto refuse = [&] {
-    const char* command = kind == CommandKind::kCheck   ? "check"
-                          : kind == CommandKind::kMerge ? "merge"
-                                                        : "sort";
-    throw UsageError(std::string(command) + " takes no option '" + shown + "'");
-  };
-  if (name == "--record-length") {
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    const auto value = ParseNumber(text);
-    if (!value || *value < 1 || *value > SORT_MAX_RECORD_LENGTH) {
-      throw UsageError("record length '" + std::string(text) + "' is not a number from 1 to " +
-                       std::to_string(SORT_MAX_RECORD_LENGTH));
-    }
-    s.recordLength = static_cast<size_t>(*value);
-    haveLength = true;
-  } else if (name == "--key" || name == "-k") {
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    std::string error;
-    const auto key = filesort::ParseKeyText(text, error);
-    if (!key) throw UsageError("bad key '" + std::string(text) + "': " + error);
-    s.keys.push_back(*key);
-  } else if (name == "--tie") {
-    if (!allowed.tie) refuse();
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    const auto tie = filesort::ParseTieOrder(text);
-    if (!tie || (*tie == SORT_TIE_SPEED && !allowed.speed)) {
-      throw UsageError("tie order '" + std::string(text) + "' is not " +
-                       (allowed.speed ? "input, reverse or speed" : "input or reverse"));
-    }
-    s.tieOrder = *tie;
-  } else if (name == "--memory" || name == "-S") {
-    if (!allowed.memory) refuse();
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    const auto size = ParseSize(text);
-    if (!size || *size == 0) {
-      throw UsageError("memory size '" + std::string(text) +
-                       "' is not a byte count like 64M (suffixes K, M, G)");
-    }
-    s.memoryLimit = *size;
-  } else if (name == "--temp-dir" || name == "-T") {
-    if (!allowed.tempDir) refuse();
-    s.tempFolder = std::string(parser.Value(name, inlineValue, hasInline));
-  } else if (name == "--threads") {
-    if (!allowed.threads) refuse();
-    const std::string_view text = parser.Value(name, inlineValue, hasInline);
-    const auto value = ParseNumber(text);
-    if (!value || *value < 1 || *value > kMaxThreads) {
-      throw UsageError("thread count '" + std::string(text) + "' is not a number from 1 to " +
-                       std::to_string(kMaxThreads));
-    }
-    s.threads = static_cast<unsigned>(*value);
-  } else if (name == "--output" || name == "-o") {
-    if (!allowed.output) refuse();
-    s.output = std::string(parser.Value(name, inlineValue, hasInline));
-  } else {
-    throw UsageError("unknown option '" + shown + "'");
+UsageError Explain(const OptionError& error, CommandKind kind) {
+  const std::string& option = error.option();
+  switch (error.kind()) {
+    case OptionError::Kind::Unknown:
+      return UsageError("unknown option '" + option + "'");
+    case OptionError::Kind::NeedsValue:
+      return UsageError("option '" + option + "' needs a value");
+    case OptionError::Kind::TakesNoValue:
+      return UsageError("option '" + option + "' takes no value");
+    case OptionError::Kind::Repeated:
+      return UsageError("option '" + option + "' is given more than once");
+    case OptionError::Kind::NotInScope:
+      break;
   }
+  return UsageError(std::string(CommandName(kind)) + " takes no option '" + option + "'");
+}
+
+// Stores one option's value into the settings; a value it cannot take throws UsageError.
+void Apply(const GivenOption& given, CommandKind kind, SortSettings& s) {
+  const std::string& text = given.value;
+  switch (given.row->id) {
+    case RecordLength: {
+      const auto value = ParseNumber(text);
+      if (!value || *value < 1 || *value > SORT_MAX_RECORD_LENGTH) {
+        throw UsageError("record length '" + text + "' is not a number from 1 to " +
+                         std::to_string(SORT_MAX_RECORD_LENGTH));
+      }
+      s.recordLength = static_cast<size_t>(*value);
+      break;
+    }
+    case Key: {
+      std::string error;
+      const auto key = filesort::ParseKeyText(text, error);
+      if (!key) throw UsageError("bad key '" + text + "': " + error);
+      s.keys.push_back(*key);
+      break;
+    }
+    case Tie: {
+      const bool speedAllowed = kind == CommandKind::Sort;
+      const auto tie = filesort::ParseTieOrder(text);
+      if (!tie || (*tie == SORT_TIE_SPEED && !speedAllowed)) {
+        throw UsageError("tie order '" + text + "' is not " +
+                         (speedAllowed ? "input, reverse or speed" : "input or reverse"));
+      }
+      s.tieOrder = *tie;
+      break;
+    }
+    case Memory: {
+      const auto size = ParseSize(text);
+      if (!size || *size == 0) {
+        throw UsageError("memory size '" + text +
+                         "' is not a byte count like 64M (suffixes K, M, G)");
+      }
+      s.memoryLimit = *size;
+      break;
+    }
+    case TempDir:
+      if (text.empty()) throw UsageError("option '" + given.spelled + "' needs a folder name");
+      s.tempFolder = text;
+      break;
+    case Threads: {
+      const auto value = ParseNumber(text);
+      if (!value || *value < 1 || *value > MaxThreads) {
+        throw UsageError("thread count '" + text + "' is not a number from 1 to " +
+                         std::to_string(MaxThreads));
+      }
+      s.threads = static_cast<unsigned>(*value);
+      break;
+    }
+    case Output:
+      // An empty name is a mistake (an unset variable, say), never standard output.
+      if (text.empty()) {
+        throw UsageError("option '" + given.spelled +
+                         "' needs a file name (\"-\" is standard output)");
+      }
+      s.output = text;
+      break;
+    default:
+      break;
+  }
+}
+
+// --help and --version win wherever they stand among the options.
+std::optional<CommandKind> AskedForText(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") return CommandKind::Help;
+    if (arg == "--version") return CommandKind::Version;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
+
+std::span<const OptionRow> ToolOptions() {
+  static const std::vector<OptionRow> rows = BuildOptions();
+  return rows;
+}
 
 std::optional<size_t> ParseSize(std::string_view text) {
   unsigned shift = 0;
@@ -161,56 +218,54 @@ Defaults MachineDefaults() {
                              : size_t{1} << 30;
   const char* tmp = std::getenv("TMPDIR");
   defaults.tempFolder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  defaults.threads = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  defaults.threads = std::max(1u, std::min(std::thread::hardware_concurrency(), MaxThreads));
   return defaults;
 }
 
 Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defaults) {
-  Parser parser(argc, argv);
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   Command command;
-  if (parser.Done()) throw UsageError("a command is needed: sort, check or merge");
-  const std::string_view name = parser.Take();
-  if (name == "--help" || name == "-h" || name == "help") return command;
+  if (const auto text = AskedForText(args)) {
+    command.kind = *text;
+    return command;
+  }
+  if (args.empty()) throw UsageError("a command is needed: sort, check or merge");
+  const std::string& name = args[0];
+  if (name == "help") return command;
   if (name == "sort") {
-    command.kind = CommandKind::kSort;
+    command.kind = CommandKind::Sort;
   } else if (name == "check") {
-    command.kind = CommandKind::kCheck;
+    command.kind = CommandKind::Check;
   } else if (name == "merge") {
-    command.kind = CommandKind::kMerge;
+    command.kind = CommandKind::Merge;
   } else {
-    throw UsageError("unknown command '" + std::string(name) + "' (sort, check or merge)");
+    throw UsageError("unknown command '" + name + "' (sort, check or merge)");
   }
   SortSettings& s = command.settings;
   s.memoryLimit = defaults.memoryLimit;
   s.tempFolder = defaults.tempFolder;
   s.threads = defaults.threads;
-  const Allowed allowed = AllowedFor(command.kind);
-  bool haveLength = false;
-  bool optionsEnded = false;
-  while (!parser.Done()) {
-    const std::string_view arg = parser.Take();
-    if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
-      s.inputs.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      command.kind = CommandKind::kHelp;
-      return command;
-    }
-    const size_t equals = arg.find('=');
-    const bool hasInline = arg.starts_with("--") && equals != std::string_view::npos;
-    const std::string_view option = hasInline ? arg.substr(0, equals) : arg;
-    const std::string_view value = hasInline ? arg.substr(equals + 1) : std::string_view();
-    ApplyOption(option, parser, value, hasInline, allowed, command.kind, s, haveLength);
+  ParsedArguments parsed;
+  try {
+    parsed = ParseOptions(ToolOptions(), std::span(args).subspan(1), ScopeOf(command.kind));
+  } catch (const OptionError& error) {
+    throw Explain(error, command.kind);
   }
+  bool haveLength = false;
+  for (const GivenOption& given : parsed.options) {
+    Apply(given, command.kind, s);
+    haveLength |= given.row->id == RecordLength;
+  }
+  s.inputs = std::move(parsed.operands);
   if (!haveLength) throw UsageError("--record-length is needed");
+  // Without a key the whole record is the key, as a line is for a text sort.
+  if (s.keys.empty()) {
+    s.keys.push_back(
+        {0, static_cast<int32_t>(s.recordLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
+  }
   const std::string keyError = filesort::CheckKeys(s.keys, s.recordLength);
   if (!keyError.empty()) throw UsageError(keyError);
-  if (command.kind == CommandKind::kCheck && s.inputs.size() > 1) {
+  if (command.kind == CommandKind::Check && s.inputs.size() > 1) {
     throw UsageError("check takes one input");
   }
   return command;

@@ -1,20 +1,24 @@
-// The command line of the fixrec program: which command, with which settings.
-#pragma once
+// The command line of the fixrec program: which command, with which settings. Its options
+// are one table (ToolOptions) that drives both the parsing and the OPTIONS part of --help.
+#ifndef FIXREC_TOOL_COMMAND_LINE_H
+#define FIXREC_TOOL_COMMAND_LINE_H
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "common/option_table.h"
 #include "filesort/file_sort.h"
 
 namespace fixrec::tool {
 
-enum class CommandKind { kSort, kCheck, kMerge, kHelp };
+enum class CommandKind { Sort, Check, Merge, Help, Version };
 
 struct Command {
-  CommandKind kind = CommandKind::kHelp;
+  CommandKind kind = CommandKind::Help;
   filesort::SortSettings settings;
 };
 
@@ -32,6 +36,12 @@ struct Defaults {
 };
 Defaults MachineDefaults();
 
+// The most threads --threads accepts.
+inline constexpr unsigned MaxThreads = 256;
+
+// The program's options, in the order --help lists them.
+std::span<const OptionRow> ToolOptions();
+
 // Parses "fixrec COMMAND OPTIONS... INPUTS...". Throws UsageError.
 Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defaults);
 
@@ -39,3 +49,5 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
 std::optional<size_t> ParseSize(std::string_view text);
 
 }  // namespace fixrec::tool
+
+#endif  // FIXREC_TOOL_COMMAND_LINE_H

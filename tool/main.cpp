@@ -2,8 +2,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "filesort/cleanup.h"
 #include "filesort/field_check.h"
@@ -14,35 +17,48 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitOutOfOrder = 1;
-constexpr int kExitError = 2;
+constexpr int ExitOk = 0;
+constexpr int ExitOutOfOrder = 1;
+constexpr int ExitError = 2;
+
+// Writes a text to standard output; a failed write or flush (a full disk) is an error.
+int PrintText(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "fixrec: cannot write standard output: %s\n", std::strerror(errno));
+    return ExitError;
+  }
+  return ExitOk;
+}
 
 int Run(const fixrec::tool::Command& command) {
   using fixrec::tool::CommandKind;
   // A bad field stops every command before anything is read for it or written.
-  if (command.kind != CommandKind::kHelp) fixrec::filesort::CheckInputFields(command.settings);
+  if (command.kind == CommandKind::Sort || command.kind == CommandKind::Merge ||
+      command.kind == CommandKind::Check) {
+    fixrec::filesort::CheckInputFields(command.settings);
+  }
   switch (command.kind) {
-    case CommandKind::kHelp:
-      std::fputs(fixrec::tool::kUsageText, stdout);
-      return std::fflush(stdout) == 0 ? kExitOk : kExitError;
-    case CommandKind::kSort:
+    case CommandKind::Help:
+      return PrintText(fixrec::tool::UsageText());
+    case CommandKind::Version:
+      return PrintText(fixrec::tool::VersionText());
+    case CommandKind::Sort:
       fixrec::filesort::SortFiles(command.settings);
-      return kExitOk;
-    case CommandKind::kMerge:
+      return ExitOk;
+    case CommandKind::Merge:
       fixrec::filesort::MergeFiles(command.settings);
-      return kExitOk;
-    case CommandKind::kCheck: {
+      return ExitOk;
+    case CommandKind::Check: {
       const auto first = fixrec::filesort::FindFirstOutOfOrder(command.settings);
-      if (!first) return kExitOk;
+      if (!first) return ExitOk;
       const std::string name = fixrec::filesort::DisplayName(
           command.settings.inputs.empty() ? "-" : command.settings.inputs[0]);
       std::fprintf(stderr, "fixrec: '%s': record %llu is out of order\n", name.c_str(),
                    static_cast<unsigned long long>(*first));
-      return kExitOutOfOrder;
+      return ExitOutOfOrder;
     }
   }
-  return kExitError;
+  return ExitError;
 }
 
 }  // namespace
@@ -58,7 +74,7 @@ int main(int argc, char** argv) {
     command.settings.showProgress = isatty(STDERR_FILENO) != 0;
   } catch (const fixrec::tool::UsageError& error) {
     std::fprintf(stderr, "fixrec: %s\nTry 'fixrec --help' for more information.\n", error.what());
-    return kExitError;
+    return ExitError;
   }
   try {
     return Run(command);
@@ -67,5 +83,5 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "fixrec: not enough memory; give a smaller --memory\n");
   }
-  return kExitError;
+  return ExitError;
 }

@@ -2,10 +2,11 @@
 
 #include <charconv>
 #include <limits>
-#include <set>
+#include <span>
 #include <string_view>
 
 #include "app/core/sort_key_rules.h"
+#include "common/option_table.h"
 #include "table/generate_table.h"
 #include "table/table_record.h"
 
@@ -48,6 +49,24 @@ std::string FieldList() {
     list += Field(field).label;
   }
   return list;
+}
+
+// The labels again, broken into lines of at most `width` characters for --help.
+std::string WrappedFieldList(size_t width) {
+  std::string text;
+  size_t lineStart = 0;
+  for (int32_t field = FirstFieldNumber; field <= LastFieldNumber; ++field) {
+    const std::string label =
+        std::string(Field(field).label) + (field < LastFieldNumber ? "," : "");
+    if (text.size() > lineStart && text.size() - lineStart + 1 + label.size() > width) {
+      text += "\n";
+      lineStart = text.size();
+    } else if (text.size() > lineStart) {
+      text += " ";
+    }
+    text += label;
+  }
+  return text;
 }
 
 std::optional<std::vector<SortKeyOption>> ParseKeys(std::string_view text) {
@@ -167,40 +186,109 @@ std::optional<std::string> StoreValue(ReportOptions& options, const std::string&
 
 }  // namespace
 
+namespace {
+
+enum ReportOptionId { ValueOption, ListOption, JsonOption, HelpOption };
+
+// Every option of the report; values are read by StoreValue under the option's long name.
+std::vector<OptionRow> BuildReportOptions() {
+  constexpr unsigned Report = 1;
+  return {
+      {ValueOption, "records", 0, "N", Report, false,
+       "records of each table, 1 to " + std::to_string(MaxRecordCount) + " [" +
+           std::to_string(DefaultRecordCount) + "]"},
+      {ValueOption, "duplicates", 0, "P", Report, false,
+       "percentage of repeated field values, 0 to 100 [" + std::to_string(DefaultDuplicatePercent) +
+           "]"},
+      {ValueOption, "keys", 0, "LIST", Report, false,
+       "one to three sort keys by field label, each optionally\n"
+       "followed by :asc or :desc, separated by commas; labels:\n" +
+           WrappedFieldList(54) +
+           ",\nany letter case\n"
+           "[CHAR(3):asc,SIN(INT):desc]"},
+      {ValueOption, "tie", 0, "MODE", Report, false,
+       "order of records whose keys are all equal in the fast\n"
+       "quick sort: input, reverse or speed, any letter case\n"
+       "[input]"},
+      {ValueOption, "cutoff", 0, "N", Report, false,
+       "records at which the quick sorts switch to the pickup\n"
+       "sort, 9 to 2147483647; the sorts accept up to " +
+           std::to_string(SORT_MAX_PICKUP_CUTOFF) + "\nand report a larger value as an error [" +
+           std::to_string(DefaultPickupCutoff) + "]"},
+      {ValueOption, "search-field", 0, "F", Report, false,
+       "field label of the search key [CHAR(3)]"},
+      {ValueOption, "searches", 0, "N", Report, false,
+       "searches of each search run, 1 to " + std::to_string(MaxRecordCount) + " [" +
+           std::to_string(DefaultSearchCount) + "]"},
+      {ValueOption, "hits", 0, "P", Report, false,
+       "percentage of search keys taken from the table, 0 to 100\n[" +
+           std::to_string(DefaultHitPercent) + "]"},
+      {ValueOption, "seed", 0, "S", Report, false,
+       "seed of the random source, 0 to 4294967295; the same\n"
+       "options and seed give the same tables, marks and keys\n"
+       "[the current time in seconds]"},
+      {ValueOption, "max-seconds", 0, "S", Report, false,
+       "skip each run whose time estimate is above S seconds, 0 to\n"
+       "2147483647 [30]. The estimate is the time of a small\n"
+       "sample scaled to the whole table, truncated to whole\n"
+       "seconds plus one; the normal search has one only above\n"
+       "5 seconds and otherwise always runs. It is no time\n"
+       "limit: a run that starts is never stopped, and on large\n"
+       "tables a run can take several times its estimate. The\n"
+       "report shows each run's estimate (in seconds and in\n"
+       "milliseconds) beside its measured time, with the ratio\n"
+       "of the two (for the searches, of the search time)."},
+      {ListOption, "list", 0, nullptr, Report, false,
+       "also write NewRecord.txt, QuickSortDump.txt,\n"
+       "PicUpDump.txt and BubleDump.txt into the current folder"},
+      {JsonOption, "json", 0, nullptr, Report, false,
+       "print one JSON document instead of the table"},
+      {HelpOption, "help", 'h', nullptr, Report, false, "print this text"},
+  };
+}
+
+std::span<const OptionRow> ReportOptionRows() {
+  static const std::vector<OptionRow> rows = BuildReportOptions();
+  return rows;
+}
+
+std::string Explain(const OptionError& error) {
+  if (error.kind() == OptionError::Kind::Unknown) {
+    return "unknown option " + error.option() + " (see fixrec-demo report --help)";
+  }
+  return error.what();
+}
+
+}  // namespace
+
 ParsedOptions ParseReportOptions(const std::vector<std::string>& arguments) {
+  ParsedArguments parsed;
+  try {
+    parsed = ParseOptions(ReportOptionRows(), arguments, 1);
+  } catch (const OptionError& error) {
+    return {{}, Explain(error)};
+  }
+  if (!parsed.operands.empty()) {
+    return {{}, "unknown option " + parsed.operands[0] + " (see fixrec-demo report --help)"};
+  }
   ReportOptions options;
-  std::set<std::string> given;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    std::string name = arguments[i];
-    std::optional<std::string> value;
-    if (const size_t equals = name.find('=');
-        name.starts_with("--") && equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
+  for (const GivenOption& given : parsed.options) {
+    const std::string name = std::string("--") + given.row->longName;
+    switch (given.row->id) {
+      case ListOption:
+        options.list = true;
+        break;
+      case JsonOption:
+        options.json = true;
+        break;
+      case HelpOption:
+        options.help = true;
+        break;
+      default:
+        if (const auto error = StoreValue(options, name, given.value); error && !error->empty()) {
+          return {{}, *error + ", got \"" + given.value + "\""};
+        }
     }
-    // -h is --help; an option given twice is refused rather than the last one silently kept.
-    const std::string canonical = name == "-h" ? "--help" : name;
-    if (given.contains(canonical)) {
-      return {{}, canonical + ": given more than once"};
-    }
-    if (name == "--help" || name == "-h" || name == "--list" || name == "--json") {
-      if (value) return {{}, canonical + ": takes no value"};
-      given.insert(canonical);
-      (canonical == "--help" ? options.help
-       : name == "--list"    ? options.list
-                             : options.json) = true;
-      continue;
-    }
-    if (!value && i + 1 < arguments.size()) value = arguments[i + 1];
-    // Probe with the value (or an empty one) to learn whether the option exists at all.
-    ReportOptions probe = options;
-    const std::optional<std::string> error = StoreValue(probe, name, value.value_or(""));
-    if (!error) return {{}, "unknown option " + name + " (see fixrec-demo report --help)"};
-    if (!value) return {{}, name + ": needs a value"};
-    if (!error->empty()) return {{}, *error + ", got \"" + *value + "\""};
-    options = probe;
-    given.insert(name);
-    if (arguments[i].find('=') == std::string::npos) ++i;  // the value was the next argument
   }
   return {options, {}};
 }
@@ -221,41 +309,8 @@ Options (defaults in brackets). A value follows its option as the next
 argument or after "=" (--records=500); numbers are written in digits only,
 without a sign. Each option may be given once; --list, --json and --help
 take no value.
-  --records N        records of each table, 1 to 199999 [10000]
-  --duplicates P     percentage of repeated field values, 0 to 100 [20]
-  --keys LIST        one to three sort keys by field label, each optionally
-                     followed by :asc or :desc, separated by commas; labels:
-                     ID, SIN(INT), USIN(INT), SIN(23), USIN(31), SIN(3),
-                     CHAR(1), CHAR(2), CHAR(3), CHAR(120), any letter case
-                     [CHAR(3):asc,SIN(INT):desc]
-  --tie MODE         order of records whose keys are all equal in the fast
-                     quick sort: input, reverse or speed, any letter case
-                     [input]
-  --cutoff N         records at which the quick sorts switch to the pickup
-                     sort, 9 to 2147483647; the sorts accept up to 128 and
-                     report a larger value as an error [32]
-  --search-field F   field label of the search key [CHAR(3)]
-  --searches N       searches of each search run, 1 to 199999 [10000]
-  --hits P           percentage of search keys taken from the table, 0 to 100
-                     [20]
-  --seed S           seed of the random source, 0 to 4294967295; the same
-                     options and seed give the same tables, marks and keys
-                     [the current time in seconds]
-  --max-seconds S    skip each run whose time estimate is above S seconds, 0 to
-                     2147483647 [30]. The estimate is the time of a small
-                     sample scaled to the whole table, truncated to whole
-                     seconds plus one; the normal search has one only above
-                     5 seconds and otherwise always runs. It is no time
-                     limit: a run that starts is never stopped, and on large
-                     tables a run can take several times its estimate. The
-                     report shows each run's estimate (in seconds and in
-                     milliseconds) beside its measured time, with the ratio
-                     of the two (for the searches, of the search time).
-  --list             also write NewRecord.txt, QuickSortDump.txt,
-                     PicUpDump.txt and BubleDump.txt into the current folder
-  --json             print one JSON document instead of the table
-  --help             print this text
-
+)" + OptionHelp(ReportOptionRows(), 2, 21) +
+         R"(
 Messages of the runs (library errors, a failed mark test, a listing that
 could not be written) go to standard error.
 

@@ -1,36 +1,144 @@
-"""The libraries' status codes as exceptions."""
+"""The libraries' status codes as Python exceptions, translated in this one place: an
+English message that names the argument, key or field and the reason, with the library's
+code and its own text kept as attributes."""
+
+from typing import Optional, Sequence, Tuple
+
+import numpy as np
 
 from . import _fixrec
 
-SORT_OUT_OF_MEMORY = -14
-HASH_OUT_OF_MEMORY = -4
-
 
 class SortError(ValueError):
-    """A bad argument refused by the sort library; code is its SortStatus."""
+    """An argument the sort library refused.
 
-    def __init__(self, code):
-        super().__init__(_fixrec.sort_error_text(code))
+    Attributes
+    ----------
+    code : int
+        The library's status code (``_fixrec.SORT_…``).
+    text : str
+        The library's own text for the code.
+    """
+
+    def __init__(self, message: str, code: int) -> None:
+        super().__init__(message)
         self.code = code
+        self.text = _fixrec.sort_error_text(code)
 
 
 class SearchError(ValueError):
-    """A bad argument refused by the search library; code is its outcome code."""
+    """An argument the search library refused.
 
-    def __init__(self, code):
-        super().__init__(_fixrec.search_error_text(code))
+    Attributes
+    ----------
+    code : int
+        The library's outcome code (``_fixrec.HASH_…``).
+    text : str
+        The library's own text for the code.
+    """
+
+    def __init__(self, message: str, code: int) -> None:
+        super().__init__(message)
         self.code = code
+        self.text = _fixrec.search_error_text(code)
 
 
-def raise_for_sort(code):
-    if code == SORT_OUT_OF_MEMORY:
-        raise MemoryError(_fixrec.sort_error_text(code))
-    if code < 0:
-        raise SortError(code)
+KeyTuple = Tuple[int, int, int, int]
+
+_TYPE_NAMES = {_fixrec.SORT_KEY_UNSIGNED: "uint", _fixrec.SORT_KEY_SIGNED: "int",
+               _fixrec.SORT_KEY_CHARACTERS: "char"}
+_DIRECTION_NAMES = {_fixrec.SORT_ASCENDING: "asc", _fixrec.SORT_DESCENDING: "desc"}
 
 
-def raise_for_search(code):
-    if code == HASH_OUT_OF_MEMORY:
-        raise MemoryError(_fixrec.search_error_text(code))
-    if code < 0:
-        raise SearchError(code)
+def _key_check(record_length: int, key: KeyTuple) -> int:
+    # The library's verdict on one key alone: a sort of no records checks the keys.
+    return _fixrec.sort(np.zeros(0, np.uint8), record_length, [key],
+                        _fixrec.SORT_TIE_SPEED)
+
+
+def _placement(code: int, key: KeyTuple, record_length: int) -> str:
+    position, length, key_type, direction = key
+    if code == _fixrec.SORT_KEY_OUTSIDE_RECORD:
+        if position < 0:
+            return f"position {position} is negative; positions count from 0"
+        return (f"bytes {position} to {position + length - 1} run past the end of the "
+                f"{record_length}-byte record")
+    if code == _fixrec.SORT_BAD_KEY_LENGTH:
+        return f"length {length}: expected 1 to {record_length} bytes"
+    if code == _fixrec.SORT_BAD_KEY_DIRECTION:
+        return f"direction code {direction}: expected asc or desc"
+    return f"type code {key_type}: expected one of {', '.join(_TYPE_NAMES.values())}"
+
+
+def raise_for_sort(code: int, *, record_length: int = 0, keys: Sequence[KeyTuple] = (),
+                   labels: Sequence[str] = (), tie: object = None) -> None:
+    """Raises the exception for a negative sort status; returns for 0 and 1. labels name
+    the keys as the caller gave them (a field name, a Key)."""
+    if code >= 0:
+        return
+    if code == _fixrec.SORT_OUT_OF_MEMORY:
+        error = MemoryError("not enough memory for the sort's work area")
+        error.code, error.text = code, _fixrec.sort_error_text(code)
+        raise error
+    raise SortError(_sort_message(code, record_length, keys, labels, tie), code)
+
+
+def _sort_message(code, record_length, keys, labels, tie) -> str:
+    if code == _fixrec.SORT_BAD_RECORD_LENGTH:
+        return (f"record_length {record_length}: expected 1 to "
+                f"{_fixrec.SORT_MAX_RECORD_LENGTH} bytes")
+    if code == _fixrec.SORT_BAD_RECORD_COUNT:
+        return "the records number more than 2147483647, the most one call sorts"
+    if code == _fixrec.SORT_BAD_KEY_COUNT:
+        return f"keys: expected 1 to {_fixrec.SORT_MAX_KEY_COUNT} keys, not {len(keys)}"
+    if code == _fixrec.SORT_BAD_TIE_ORDER:
+        return f"tie {tie!r}: expected 'input', 'reverse' or 'speed'"
+    for number, key in enumerate(keys):
+        key_code = _key_check(record_length, key)
+        if key_code < 0:
+            label = labels[number] if number < len(labels) else describe_key(number, key)
+            return f"{label}: {_placement(key_code, key, record_length)}"
+    return f"sort refused the arguments ({_fixrec.sort_error_text(code)}, code {code})"
+
+
+def describe_key(number: int, key: KeyTuple) -> str:
+    """'key N (POSITION,LENGTH,TYPE,DIRECTION)' for the N-th key, counted from 0."""
+    position, length, key_type, direction = key
+    text = ",".join([str(position), str(length), _TYPE_NAMES.get(key_type, str(key_type)),
+                     _DIRECTION_NAMES.get(direction, str(direction))])
+    return f"key {number + 1} ({text})"
+
+
+def raise_for_search(code: int, *, field: str = "the key", position: int = 0,
+                     length: int = 0, record_length: int = 0,
+                     key_length: Optional[int] = None) -> None:
+    """Raises the exception for a negative search outcome; returns for HASH_OK."""
+    if code >= 0:
+        return
+    if code == _fixrec.HASH_OUT_OF_MEMORY:
+        error = MemoryError("not enough memory for the index")
+        error.code, error.text = code, _fixrec.search_error_text(code)
+        raise error
+    raise SearchError(_search_message(code, field, position, length, record_length,
+                                      key_length), code)
+
+
+def _search_message(code, field, position, length, record_length, key_length) -> str:
+    if code == _fixrec.HASH_KEY_OUTSIDE_RECORD:
+        if position < 0:
+            return f"{field}: position {position} is negative; positions count from 0"
+        return (f"{field}: bytes {position} to {position + length - 1} run past the end of "
+                f"the {record_length}-byte record")
+    if code == _fixrec.HASH_BAD_KEY_LENGTH:
+        return f"{field}: length {length}: expected 1 to {record_length} bytes"
+    if code == _fixrec.HASH_BAD_RECORD_LENGTH:
+        return (f"record_length {record_length}: expected 1 to "
+                f"{_fixrec.HASH_MAX_RECORD_LENGTH} bytes")
+    if code == _fixrec.HASH_BAD_RECORD_COUNT:
+        return "the records number more than 2147483647, the most one index holds"
+    if code == _fixrec.HASH_KEY_LENGTH_MISMATCH:
+        return f"key of {key_length} bytes for a field of {length} bytes"
+    if code == _fixrec.HASH_BAD_PARAMETER:
+        return "the index is closed"
+    return f"search refused the arguments ({_fixrec.search_error_text(code)}, code {code})"
+

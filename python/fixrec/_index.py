@@ -1,6 +1,7 @@
 """A hash index over one field of the records."""
 
 import operator
+from typing import Any, Optional, Union
 
 import numpy as np
 
@@ -13,82 +14,106 @@ _NO_MATCH = None  # a key no record can hold (too long, or outside the field's r
 
 
 class HashIndex:
-    """An index over one field of the records of a: find(key) returns the indices of every
-    record whose field equals key, in table order.
+    """An index over one field of the records of `a`, for finding every record whose
+    field equals a key.
 
-    field is a field name of a structured array, or, with record_length, a fixrec.Key
-    whose type ("char", "uint", "int") says how find reads integer keys. The index keeps
-    a alive and reflects the field as it was when built: build a new index after changing
-    the records. It refuses to work if a was resized. close() (or leaving a with block)
-    releases it."""
+    The index holds its own copy of the field's bytes, so it answers as the field was
+    when built, whatever later happens to `a` (sorted, changed, resized); build a new
+    index to see changes. ``close()`` (or leaving a ``with`` block) releases it.
 
-    def __init__(self, a, field, *, record_length=None):
+    Parameters
+    ----------
+    a : numpy.ndarray or buffer
+        A one-dimensional structured array (any strides, read-only too), or, with
+        `record_length`, any buffer of whole records.
+    field : str or Key
+        A field name, or, with `record_length`, a `Key` whose type ("char", "uint",
+        "int") says how `find` reads integer keys.
+    record_length : int, optional
+        Bytes per record of a raw buffer.
+
+    Raises
+    ------
+    TypeError
+        A field fixrec cannot match as NumPy does, a masked array.
+    ValueError
+        An unknown field, a partial-record buffer.
+    SearchError
+        A field or record length the search library refuses (a ValueError; ``code`` and
+        ``text`` hold the library's code and text).
+    MemoryError
+        The index or its copy of the field does not fit in memory.
+
+    Examples
+    --------
+    >>> a = np.array([(1,), (2,), (1,)], dtype=[("n", "<i4")])
+    >>> with fixrec.HashIndex(a, "n") as index:
+    ...     index.find(1)
+    array([0, 2])
+    """
+
+    def __init__(self, a: Any, field: Union[str, Key], *,
+                 record_length: Optional[int] = None) -> None:
         records = records_of(a, record_length)
         if isinstance(field, Key):
             position, length, key_type, _ = field.to_tuple()
             self._encode = _raw_encoder(length, key_type)
+            label = f"field ({field.position},{field.length},{field.type})"
         else:
             position, field_dtype = field_of(records.dtype, field)
             length = field_dtype.itemsize
             field_key_type(field, field_dtype)  # refuses what cannot be matched as NumPy does
             self._encode = _field_encoder(field_dtype)
-        self._owner = a
-        self._bounds = _bounds(a)
-        self._count = records.view.size // records.record_length
+            label = f"field {field!r}"
         self._handle = None
-        self._closed = False
         code, handle = _fixrec.build_search_index(
             records.view, records.record_length, position, length)
-        if self._count == 0 and code == -8:  # no records: nothing to index, nothing found
-            self._check_empty(records.record_length, position, length)
-            return
-        raise_for_search(code)
+        raise_for_search(code, field=label, position=position, length=length,
+                         record_length=records.record_length)
         self._handle = handle
 
-    @staticmethod
-    def _check_empty(record_length, position, length):
-        # The library's argument checks for a table that holds one record.
-        code, handle = _fixrec.build_search_index(
-            np.zeros(record_length, dtype=np.uint8), record_length, position, length)
-        raise_for_search(code)
-        handle.close()
+    def find(self, key: Any) -> np.ndarray:
+        """Return the indices of every record whose field equals `key`.
 
-    def find(self, key):
-        """The indices (int64) of every record whose field equals key, in table order."""
-        if self._closed:
+        Parameters
+        ----------
+        key : int or bytes-like
+            An integer for an integer field, bytes for the others (a shorter ``S`` key
+            is padded with zero bytes, as NumPy compares).
+
+        Returns
+        -------
+        numpy.ndarray
+            int64 record indices in table order; empty when no record matches.
+
+        Raises
+        ------
+        ValueError
+            The index is closed, or a bytes key of another length than the field.
+        TypeError
+            A key of a type the field cannot hold.
+        """
+        if self._handle is None:
             raise ValueError("the index is closed")
-        if _bounds(self._owner) != self._bounds:
-            raise ValueError("the records were resized after the index was built; "
-                             "build a new index")
         encoded = self._encode(key)
-        if encoded is _NO_MATCH or self._handle is None:
+        if encoded is _NO_MATCH:
             return np.empty(0, dtype=np.int64)
         code, indices = self._handle.find(encoded)
-        raise_for_search(code)
+        raise_for_search(code, length=self._handle.key_length, key_length=len(encoded))
         return indices
 
-    def close(self):
-        """Releases the index and the reference to the records; find then refuses."""
+    def close(self) -> None:
+        """Release the index; `find` then refuses."""
         if self._handle is not None:
             self._handle.close()
         self._handle = None
-        self._owner = None
-        self._closed = True
 
-    def __enter__(self):
+    def __enter__(self) -> "HashIndex":
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: Any) -> bool:
         self.close()
         return False
-
-
-def _bounds(a):
-    # A NumPy array can move its data when resized; other buffers cannot be resized
-    # while the index holds a view of them.
-    if isinstance(a, np.ndarray):
-        return a.__array_interface__["data"][0], a.nbytes
-    return None
 
 
 def _field_encoder(dtype):
@@ -113,14 +138,14 @@ def _field_encoder(dtype):
 
 def _raw_encoder(length, key_type):
     exact = _exact_bytes(length)
-    if key_type == 2:
+    if key_type == _fixrec.SORT_KEY_CHARACTERS:
         return exact
 
     def encode(key):
         if not hasattr(key, "__index__"):
             return exact(key)
         try:
-            return operator.index(key).to_bytes(length, "little", signed=key_type == 1)
+            return operator.index(key).to_bytes(length, "little", signed=key_type == _fixrec.SORT_KEY_SIGNED)
         except OverflowError:
             return _NO_MATCH
 

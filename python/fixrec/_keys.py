@@ -6,9 +6,15 @@ from typing import NamedTuple
 
 import numpy as np
 
+from . import _fixrec
+from ._errors import describe_key
+
 # The library's key types and directions.
-KEY_TYPES = {"uint": 0, "int": 1, "char": 2}
-DIRECTIONS = {"asc": 0, "desc": 1}
+KEY_TYPES = {"uint": _fixrec.SORT_KEY_UNSIGNED, "int": _fixrec.SORT_KEY_SIGNED,
+             "char": _fixrec.SORT_KEY_CHARACTERS}
+DIRECTIONS = {"asc": _fixrec.SORT_ASCENDING, "desc": _fixrec.SORT_DESCENDING}
+# Positions and lengths beyond these cannot describe bytes of any record.
+_LOWEST, _HIGHEST = -(2**31), 2**31 - 1
 
 
 class Key(NamedTuple):
@@ -43,10 +49,13 @@ class Key(NamedTuple):
 
 
 def _whole(value, what):
-    try:
-        return int(value.__index__())
-    except AttributeError:
-        raise TypeError(f"key {what} must be an integer, not {type(value).__name__}") from None
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise TypeError(f"Key {what} must be an integer, not {type(value).__name__}")
+    number = int(value.__index__())
+    if not _LOWEST <= number <= _HIGHEST:
+        raise ValueError(f"Key {what} {number} is out of range: a record holds at most "
+                         f"{_fixrec.SORT_MAX_RECORD_LENGTH} bytes")
+    return number
 
 
 def _direction(direction):
@@ -90,6 +99,21 @@ def field_of(dtype, name):
         raise ValueError(f"no field named {name!r}")
     field_dtype, offset = dtype.fields[name][:2]
     return offset, field_dtype
+
+
+def key_labels(keys):
+    """How each of keys is named in messages: 'key 'name'' for a field, 'key N (…)' for a
+    Key, counted from 1."""
+    if isinstance(keys, (str, Key)):
+        keys = [keys]
+    labels = []
+    for number, item in enumerate(keys):
+        if isinstance(item, Key):
+            labels.append(describe_key(number, item.to_tuple()))
+        else:
+            name = item[0] if isinstance(item, tuple) and len(item) == 2 else item
+            labels.append(f"key {name!r}")
+    return labels
 
 
 def sort_keys(keys, dtype):

@@ -1,12 +1,20 @@
-"""Sorting, ordering and order checks of records in place."""
+"""Sorting, ordering and order checks of records."""
+
+from typing import Any, Optional, Sequence, Tuple, Union
+
+import numpy as np
 
 from . import _fixrec
 from ._errors import raise_for_sort
-from ._keys import sort_keys
+from ._keys import Key, key_labels, sort_keys
 from ._records import records_of
 
 # The library's tie orders: input order, its reverse, or whatever is fastest.
-TIE_ORDERS = {"input": -1, "reverse": 1, "speed": 0}
+TIE_ORDERS = {"input": _fixrec.SORT_TIE_INPUT_ORDER, "reverse": _fixrec.SORT_TIE_REVERSE_ORDER,
+              "speed": _fixrec.SORT_TIE_SPEED}
+
+KeySpec = Union[str, Tuple[str, str], Key]
+Keys = Union[KeySpec, Sequence[KeySpec]]
 
 
 def _tie_order(tie):
@@ -15,36 +23,162 @@ def _tie_order(tie):
     return TIE_ORDERS[tie]
 
 
-def sort(a, keys, tie="input", *, record_length=None):
-    """Sorts the records of a in place by keys; returns None.
+def _call(entry, records, keys, tie):
+    # One library call with the keys' labels at hand for its error message.
+    key_tuples = sort_keys(keys, records.dtype)
+    result = entry(records.view, records.record_length, key_tuples, *tie)
+    code = result[0] if isinstance(result, tuple) else result
+    if code < 0:
+        raise_for_sort(code, record_length=records.record_length, keys=key_tuples,
+                       labels=key_labels(keys))
+    return result
 
-    a is a one-dimensional, C-contiguous, writable structured array, or, with
-    record_length, any writable buffer of whole records. keys is a list of field names
-    (ascending), (field, "asc"|"desc") pairs or fixrec.Key descriptors; key 1 decides
-    first. tie fixes the order of records whose keys are all equal: "input" keeps their
-    order (stable), "reverse" reverses it, "speed" leaves it open. Raises TypeError for a
-    field fixrec cannot order, SortError (a ValueError) with the library's text for a bad
-    argument, MemoryError when work memory runs out; a refused call changes nothing."""
+
+def sort(a: Any, keys: Keys, tie: str = "input", *,
+         record_length: Optional[int] = None) -> None:
+    """Sort the records of `a` in place, like ``ndarray.sort(order=...)``.
+
+    Unlike ``np.sort``, which returns a sorted copy, this changes `a` and returns None;
+    `sorted_copy` is the copying form.
+
+    Parameters
+    ----------
+    a : numpy.ndarray or writable buffer
+        A one-dimensional, C-contiguous, writable structured array, or, with
+        `record_length`, any writable buffer of whole records (bytearray, uint8 array,
+        np.memmap).
+    keys : str, tuple, Key or sequence of them
+        Field names (ascending), ``(field, "asc"|"desc")`` pairs or `Key` descriptors;
+        the first key decides first.
+    tie : {"input", "reverse", "speed"}, optional
+        Order of records whose keys are all equal: "input" keeps it (stable, as NumPy's
+        ``kind="stable"``), "reverse" reverses it, "speed" leaves it open.
+    record_length : int, optional
+        Bytes per record of a raw buffer.
+
+    Returns
+    -------
+    None
+
+    Raises
+    ------
+    TypeError
+        A field fixrec cannot order, a masked array, a bad `record_length` type.
+    ValueError
+        A strided, read-only or partial-record buffer, an unknown field, tie or direction.
+    SortError
+        Keys or a record length the sort library refuses (a ValueError; ``code`` and
+        ``text`` hold the library's code and text).
+    MemoryError
+        Work memory ran out.
+
+    A call that raises has changed nothing. Concurrent calls on the same memory take
+    turns; calls on different arrays run in parallel.
+
+    Examples
+    --------
+    >>> a = np.array([(2, b"b"), (1, b"a"), (2, b"a")], dtype=[("n", "<i4"), ("s", "S1")])
+    >>> fixrec.sort(a, [("n", "desc"), "s"])
+    >>> a.tolist()
+    [(2, b'a'), (2, b'b'), (1, b'a')]
+    """
     records = records_of(a, record_length, writable=True)
-    code = _fixrec.sort(records.view, records.record_length, sort_keys(keys, records.dtype),
-                        _tie_order(tie))
-    raise_for_sort(code)
+    _call(_fixrec.sort, records, keys, (_tie_order(tie),))
 
 
-def argsort(a, keys, tie="input", *, record_length=None):
-    """The record indices in the order sort would put the records in (an int64 array);
-    a is not changed and may be read-only. Arguments and errors as sort."""
+def sorted_copy(a: Any, keys: Keys, tie: str = "input", *,
+                record_length: Optional[int] = None) -> np.ndarray:
+    """Return a sorted copy of the records of `a`, like ``np.sort(a, order=...)``.
+
+    Parameters
+    ----------
+    a : numpy.ndarray or buffer
+        A one-dimensional structured array of any strides (read-only too), or, with
+        `record_length`, any buffer of whole records.
+    keys, tie, record_length
+        As for `sort`.
+
+    Returns
+    -------
+    numpy.ndarray
+        A new C-contiguous array: of `a`'s dtype for a structured array, else uint8 of
+        ``record_length`` columns per record.
+
+    Raises
+    ------
+    TypeError, ValueError, SortError, MemoryError
+        As for `sort`; `a` is never changed.
+
+    Examples
+    --------
+    >>> a = np.array([(2, b"b"), (1, b"a")], dtype=[("n", "<i4"), ("s", "S1")])
+    >>> fixrec.sorted_copy(a, ["n"]).tolist(), a.tolist()
+    ([(1, b'a'), (2, b'b')], [(2, b'b'), (1, b'a')])
+    """
     records = records_of(a, record_length)
-    code, order = _fixrec.argsort(records.view, records.record_length,
-                                  sort_keys(keys, records.dtype), _tie_order(tie))
-    raise_for_sort(code)
-    return order
+    copy = np.array(records.view, copy=True)
+    _call(_fixrec.sort, records._replace(view=copy), keys, (_tie_order(tie),))
+    if records.dtype is not None:
+        return copy.view(records.dtype)
+    return copy.reshape(-1, records.record_length)
 
 
-def is_sorted(a, keys, *, record_length=None):
-    """True when the records of a are in order by keys (equal keys in any order)."""
+def argsort(a: Any, keys: Keys, tie: str = "input", *,
+            record_length: Optional[int] = None) -> np.ndarray:
+    """Return the record indices in the order `sort` would put the records in.
+
+    Parameters
+    ----------
+    a : numpy.ndarray or buffer
+        A one-dimensional structured array of any strides (read-only too), or, with
+        `record_length`, any buffer of whole records.
+    keys, tie, record_length
+        As for `sort`.
+
+    Returns
+    -------
+    numpy.ndarray
+        int64 indices, like ``np.argsort(a, order=..., kind="stable")``.
+
+    Raises
+    ------
+    TypeError, ValueError, SortError, MemoryError
+        As for `sort`.
+
+    Examples
+    --------
+    >>> a = np.array([(3,), (1,), (2,)], dtype=[("n", "<i4")])
+    >>> fixrec.argsort(a, ["n"])
+    array([1, 2, 0])
+    """
     records = records_of(a, record_length)
-    code = _fixrec.is_sorted(records.view, records.record_length,
-                             sort_keys(keys, records.dtype))
-    raise_for_sort(code)
-    return code == 1
+    return _call(_fixrec.argsort, records, keys, (_tie_order(tie),))[1]
+
+
+def is_sorted(a: Any, keys: Keys, *, record_length: Optional[int] = None) -> bool:
+    """Return True when the records of `a` are in order by `keys` (ties in any order).
+
+    Parameters
+    ----------
+    a : numpy.ndarray or buffer
+        A one-dimensional structured array of any strides, or, with `record_length`,
+        any buffer of whole records.
+    keys, record_length
+        As for `sort`.
+
+    Returns
+    -------
+    bool
+
+    Raises
+    ------
+    TypeError, ValueError, SortError
+        As for `sort`.
+
+    Examples
+    --------
+    >>> fixrec.is_sorted(np.array([(1,), (2,)], dtype=[("n", "<i4")]), ["n"])
+    True
+    """
+    records = records_of(a, record_length)
+    return _call(_fixrec.is_sorted, records, keys, ()) == 1

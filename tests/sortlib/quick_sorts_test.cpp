@@ -241,21 +241,25 @@ TEST(QuickSorts, DeepKeySpreadsRunInASmallStack) {
 
 TEST(QuickSorts, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
   std::mt19937 random(12);
-  Table input = RandomTable(random, 24, 1500, 4);  // some keys equal: tie 0 partitions
+  Table input = RandomTable(random, 24, 1500, 4);  // some keys equal
   StampIndices(input, 24);
   const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING},
                                      {3, 5, SORT_KEY_SIGNED, SORT_DESCENDING}};
-  for (int family = 0; family < 3; ++family) {
+  // Family 0: the quick sort; 1 and 2: the fast quick sort with tie orders 0 and -1; 3: tie
+  // order 0 with the radix sort's first area refused, so that the partition runs and each
+  // of its own areas is refused in turn.
+  for (int family = 0; family < 4; ++family) {
     int failures = 0;
     int fallbacks = 0;
-    for (int n = 1;; ++n) {
+    for (int n = family == 3 ? 2 : 1;; ++n) {
       FailingAllocator::callsUntilFailure = n;
+      FailingAllocator::alsoFailing = family == 3 ? 1 : 0;
       FailingAllocator::calls = 0;
       sort::SetAllocationHooks(FailingAllocator::Allocate, FailingAllocator::Release);
       Table table = input;
       std::vector<int32_t> marks = {3, 1400, 9999};
       const int32_t status = family == 0 ? Quick(table, 24, keys, marks, 8)
-                                         : Fast(table, 24, keys, marks, family == 1 ? 0 : -1, 8);
+                                         : Fast(table, 24, keys, marks, family == 2 ? -1 : 0, 8);
       sort::SetAllocationHooks(nullptr, nullptr);
       EXPECT_TRUE(FailingAllocator::live.empty()) << "family " << family << " failure " << n;
       if (FailingAllocator::calls < n) {  // every allocation succeeded
@@ -279,20 +283,24 @@ TEST(QuickSorts, EveryAllocationFailureIsReportedAndLeavesNothingBehind) {
         EXPECT_EQ(marks, (std::vector<int32_t>{3, 1400, 9999}));
       }
     }
-    EXPECT_GE(failures, 3) << "family " << family;  // entry areas and partition levels
+    // The partition's entry areas and levels, or the radix sort's areas and the move's.
+    EXPECT_GE(failures, family == 0 || family == 3 ? 3 : 1) << "family " << family;
     if (family == 1) {
       EXPECT_GE(fallbacks, 1);
     }
   }
+  FailingAllocator::alsoFailing = 0;
 }
 
 TEST(FastQuickSort, ARefusedWorkAreaIsAMemoryFailureBeforeAnyRecordIsRead) {
   std::vector<SortKey> keys(1000, SortKey{0, 1000, SORT_KEY_UNSIGNED, SORT_ASCENDING});
   Table table(1000 * 4);
+  table[1000 + 999] = 1;  // records 0, 1, 2 rise and fall: one look shows an unsorted table
   int32_t mark = 1;
   MeteredAllocator::limit = size_t{1} << 26;
   sort::SetAllocationHooks(MeteredAllocator::Allocate, MeteredAllocator::Release);
-  // The record count exceeds the table: the call must refuse before reading records.
+  // The record count exceeds the table: the call must refuse before reading records
+  // beyond the three that show the table is neither in order nor reversed.
   for (int32_t tie : {0, -1}) {
     EXPECT_EQ(QuickSortFastKeys(table.data(), 1000, 1 << 30, 1000, keys.data(), 1, &mark, tie, 32),
               SORT_OUT_OF_MEMORY);

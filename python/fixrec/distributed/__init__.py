@@ -81,14 +81,8 @@ def check_arguments(input, record_length, keys, tie):
     if tie not in _tasks.TIE_ORDERS:
         raise ValueError(f"tie {tie!r}: expected 'input' or 'reverse'")
     record_count = _check_input(input, record_length)
-    scratch = bytearray(record_length)
-    for key in keys:
-        try:
-            fixrec.sort(scratch, [key], record_length=record_length)
-        except fixrec.SortError as error:
-            text = f"{key.position},{key.length},{key.type},{key.direction}"
-            raise ValueError(f"key {text}: {error}") from None
-    fixrec.sort(scratch, keys, tie=tie, record_length=record_length)  # the key count
+    # A sort of one scratch record checks the keys; its error names the key and the reason.
+    fixrec.sort(bytearray(record_length), keys, tie=tie, record_length=record_length)
     return record_count
 
 

@@ -147,7 +147,9 @@ enum {
 /* tieOrder of the fast quick sort: the order of records whose keys are all equal. */
 enum {
   SORT_TIE_INPUT_ORDER = -1, /* as they stood before the call (stable) */
-  SORT_TIE_SPEED = 0,        /* not defined: as the partition leaves them */
+  SORT_TIE_SPEED = 0,        /* some order the library finds fastest: the same table, keys
+                                and cutoff always give the same bytes, and a table already
+                                in order (all keys equal included) stays as it is */
   SORT_TIE_REVERSE_ORDER = 1 /* the reverse of how they stood */
 };
 
@@ -179,16 +181,17 @@ SORTLIB_API int32_t QuickSort3(void* table, int32_t recordLength, int32_t record
 /* ---- Fast quick sort ---------------------------------------------------------
  * Sorts the records' normalized keys, then moves every record once into place.
  * tieOrder (-1, 0, 1) fixes the order of equal-key records: -1 keeps their input
- * order, 1 reverses it, 0 leaves it to the partition. Where the result is fully
- * defined (tie order -1 or 1, or no two keys equal) a stable radix sort over the
- * normalized keys gives it, in 24 bytes of work memory per record. With tie order 0
- * and equal keys (or without memory for the radix sort) the keys are partitioned
- * around the mean of eight samples, which needs recordCount x (W + 4) bytes, W being
- * the key width rounded up to 4, while W is below 16, and 12 bytes per record for
- * wider keys (their bytes beyond the top eight are compared from the records). Work
- * areas of 2 MiB and more ask the system for huge pages (a hint). Results: SORT_OK,
- * -1 .. -13, or SORT_OUT_OF_MEMORY, after which the table and marks are exactly as
- * passed. */
+ * order, 1 reverses it, 0 leaves it to the library (see SORT_TIE_SPEED; marks follow
+ * their records as always). One pass over the keys comes first and takes no memory:
+ * a table already in order for the tie order is left as it is, and one in the
+ * reverse order is reversed in place (for tie -1 and 0 the reverse must be strict;
+ * for tie 1 equal neighbours may stand in it). Otherwise a stable radix sort over the
+ * normalized keys gives the order, in 24 bytes of work memory per record. Only tie
+ * order 0 without memory for it partitions the keys around the mean of eight samples
+ * instead, which needs recordCount x (W + 4) bytes, W being the key width rounded up
+ * to 4, while W is below 16, and 12 bytes per record for wider keys. Work areas of
+ * 2 MiB and more ask the system for huge pages (a hint). Results: SORT_OK, -1 .. -13,
+ * or SORT_OUT_OF_MEMORY, after which the table and marks are exactly as passed. */
 SORTLIB_API int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
                                       int32_t keyCount, const SortKey* keys, int32_t markCount,
                                       int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);

@@ -76,9 +76,9 @@ REFUSED = [  # (input name, record length, keys, error, message)
                  id="partial record"),
     pytest.param("in.dat", 24, ["0,3,text"], ValueError, "key type 'text'", id="bad key type"),
     pytest.param("in.dat", 24, ["0,3"], ValueError, "POSITION,LENGTH,TYPE", id="short key text"),
-    pytest.param("in.dat", 24, ["20,5,uint"], ValueError,
-                 "key 20,5,uint,asc: キーの位置がレコードの長さよりはみ出ている！",
-                 id="key past the record"),
+    pytest.param("in.dat", 24, ["0,2,char", "20,5,uint"], ValueError,
+                 r"key 2 \(20,5,uint,asc\): bytes 20 to 24 run past the end of the 24-byte "
+                 "record", id="key past the record"),
 ]
 
 
@@ -163,5 +163,5 @@ def test_command_reports_errors_with_status_2(tmp_path):
     done = run_command("sort", "--record-length", "24", "--key", "0,30,char", "-o",
                        str(tmp_path / "out.dat"), str(tmp_path / "in.dat"))
     assert done.returncode == 2
-    assert "key 0,30,char,asc: キーの長さが不正です！" in done.stderr
+    assert "key 1 (0,30,char,asc): length 30: expected 1 to 24 bytes" in done.stderr
     assert os.listdir(tmp_path) == ["in.dat"]

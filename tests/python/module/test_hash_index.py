@@ -17,7 +17,10 @@ from conftest import random_table
     ("b3", [bytes([0, 200, 200]), bytes([200, 200, 200])]),
 ])
 def test_find_gives_every_match_in_table_order(table, field, keys):
-    with fixrec.HashIndex(table, field) as index:
+    strided = random_table(2 * len(table))  # a view of every other record reads the same
+    strided[::2] = table
+    with fixrec.HashIndex(table, field) as index, \
+            fixrec.HashIndex(strided[::2], field) as strided_index:
         for key in keys:
             if isinstance(key, bytes) and table[field].ndim > 1:
                 expected = np.flatnonzero((table[field] == np.frombuffer(key, np.uint8)).all(1))
@@ -26,9 +29,10 @@ def test_find_gives_every_match_in_table_order(table, field, keys):
             else:
                 expected = np.flatnonzero(table[field] == key)
             assert np.array_equal(index.find(key), expected), key
+            assert np.array_equal(strided_index.find(key), expected), key
 
 
-def test_index_keeps_the_array_alive():
+def test_index_outlives_the_array():
     table = random_table(200)
     expected = np.flatnonzero(table["i4"] == 1)
     index = fixrec.HashIndex(table, "i4")
@@ -41,32 +45,48 @@ def test_index_keeps_the_array_alive():
         index.find(1)
 
 
-def test_index_refuses_a_resized_array():
-    table = random_table(100)
-    index = fixrec.HashIndex(table, "u2")
+def change_one_record(table):
+    table["i4"][np.flatnonzero(table["i4"] == 1)[0]] = 2
+
+
+def sort_in_place(table):
+    fixrec.sort(table, [("i4", "desc")])
+
+
+def resize(table):
     table.resize(5000, refcheck=False)
-    with pytest.raises(ValueError, match="resized"):
-        index.find(0)
 
 
-def test_raw_records_and_a_bytearray_that_cannot_be_resized():
+@pytest.mark.parametrize("change", [change_one_record, sort_in_place, resize])
+def test_index_answers_as_the_field_was_when_built(change):
+    table = random_table(300)
+    built = {key: np.flatnonzero(table["i4"] == key) for key in range(-4, 4)}
+    with fixrec.HashIndex(table, "i4") as index:
+        change(table)
+        for key, expected in built.items():
+            assert np.array_equal(index.find(key), expected), key
+
+
+def test_raw_records_in_a_bytearray_that_grows():
     records = bytearray(b"aa\x01\x00bb\xff\xffaa\x01\x00cc\x01\x00")
     with fixrec.HashIndex(records, fixrec.Key(2, 2, "int"), record_length=4) as index:
         assert list(index.find(1)) == [0, 2, 3]
         assert list(index.find(-1)) == [1]
         assert list(index.find(b"\xff\xff")) == [1]
         assert list(index.find(1 << 20)) == []
-        with pytest.raises(BufferError):
-            records.extend(b"dd\x00\x00")
+        records.extend(b"dd\x01\x00")  # the index holds no view of the buffer
+        assert list(index.find(1)) == [0, 2, 3]
         with pytest.raises(ValueError, match="key of 3 bytes"):
             index.find(b"abc")
-    records.extend(b"dd\x00\x00")  # released with the index
 
 
 def test_empty_table_and_wrong_keys():
     empty = np.zeros(0, [("k", "S4")])
     assert fixrec.HashIndex(empty, "k").find(b"x").shape == (0,)
-    with pytest.raises(fixrec.SearchError, match="キーの位置がレコードの長さよりはみ出ている！"):
+    with pytest.raises(fixrec.SearchError,
+                       match=r"field \(4,1,char\): bytes 4 to 4 run past the end of the "
+                             "4-byte record") as raised:
         fixrec.HashIndex(empty.view(np.uint8), fixrec.Key(4, 1, "char"), record_length=4)
+    assert raised.value.text == "キーの位置がレコードの長さよりはみ出ている！"
     with pytest.raises(TypeError, match="bytes key"):
         fixrec.HashIndex(random_table(3), "s8").find("k1")

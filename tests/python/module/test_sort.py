@@ -1,5 +1,7 @@
 """sort, argsort and is_sorted against NumPy's stable orders."""
 
+import threading
+
 import numpy as np
 import pytest
 
@@ -110,3 +112,77 @@ def test_key_text_parses_as_the_file_program_reads_it():
     for bad in ["0,10", "a,1,char", "0,1,float", "0,1,char,down", "0,1,char,asc,x"]:
         with pytest.raises(ValueError):
             fixrec.Key.parse(bad)
+
+
+VIEWS = [  # (name, view of the table that argsort and is_sorted read as NumPy does)
+    ("every other record", lambda t: t[::2]),
+    ("reversed", lambda t: t[::-1]),
+    ("field subset", lambda t: t[["u2", "s8", "i4"]]),
+    ("field subset of every third", lambda t: t[["s8", "u2"]][1::3]),
+]
+
+
+@pytest.mark.parametrize("make_view", [v for _, v in VIEWS], ids=[n for n, _ in VIEWS])
+def test_strided_views_are_read(table, make_view):
+    view = make_view(table)
+    keys = [("s8", "desc"), ("u2", "asc")]
+    assert np.array_equal(fixrec.argsort(view, keys), expected_order(view, keys))
+    assert not fixrec.is_sorted(view, keys)
+    copy = fixrec.sorted_copy(view, keys)
+    assert copy.dtype == view.dtype
+    names = [n for n in view.dtype.names if view.dtype[n].shape == ()]
+    assert copy[names].tolist() == view[expected_order(view, keys)][names].tolist()
+    assert fixrec.is_sorted(copy, keys)
+    with pytest.raises(ValueError, match="C-contiguous"):
+        fixrec.sort(table[::2], keys)
+
+
+def test_sorted_copy_leaves_the_records_untouched():
+    records = raw_records()
+    buffer = bytes(records.tobytes())  # read-only
+    copy = fixrec.sorted_copy(buffer, RAW_KEYS, record_length=7)
+    assert copy.shape == (len(records), 7) and copy.tobytes() == expected_raw(records).tobytes()
+    assert buffer == records.tobytes()
+
+
+def shuffled_records(n, seed):
+    rng = np.random.default_rng(seed)
+    a = np.zeros(n, [("k", "<u4"), ("s", "S8"), ("serial", "<i8")])
+    a["k"] = rng.integers(0, 1000, n)
+    a["s"] = [b"%d" % v for v in rng.integers(0, 100, n)]
+    a["serial"] = rng.permutation(n)
+    return a
+
+
+THREAD_KEYS = [["k"], [("k", "desc")], ["s", "serial"], [("serial", "desc")]]
+
+
+def run_in_threads(calls):
+    results, threads = [None] * len(calls), []
+    for number, call in enumerate(calls):
+        def run(number=number, call=call):
+            results[number] = call()
+        threads.append(threading.Thread(target=run))
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return results
+
+
+def test_threads_sorting_one_array_take_turns():
+    a = shuffled_records(100_000, seed=4)
+    before = a.copy()
+    run_in_threads([lambda k=k: fixrec.sort(a, k) for k in THREAD_KEYS])
+    # Every record still there once, and the array in the order of one of the sorts.
+    assert np.array_equal(np.sort(a, order="serial"), np.sort(before, order="serial"))
+    assert any(fixrec.is_sorted(a, k) for k in THREAD_KEYS)
+
+
+def test_threads_sorting_different_arrays_each_get_their_sort():
+    arrays = [shuffled_records(50_000, seed=s) for s in range(4)]
+    before = [a.copy() for a in arrays]
+    run_in_threads([lambda a=a, k=k: fixrec.sort(a, k) for a, k in zip(arrays, THREAD_KEYS)])
+    for a, k, original in zip(arrays, THREAD_KEYS, before):
+        assert fixrec.is_sorted(a, k)
+        assert np.array_equal(np.sort(a, order="serial"), np.sort(original, order="serial"))

@@ -1,0 +1,60 @@
+// Unaligned loads and stores of little-endian words inside byte buffers, for both
+// libraries. memcpy keeps them free of alignment and aliasing faults; compilers turn each
+// into one move (and a byte swap on a big-endian machine).
+#ifndef FIXREC_COMMON_BYTE_LOADS_H_
+#define FIXREC_COMMON_BYTE_LOADS_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace fixrec {
+
+inline uint16_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
+  return v;
+}
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  std::memcpy(p, &v, sizeof v);
+}
+inline void Store64(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, sizeof v);
+}
+
+// A little-endian unsigned integer of n (1..8) bytes.
+inline uint64_t LoadSmall(const uint8_t* p, size_t n) {
+  if (n >= 4) {
+    const uint32_t low = Load32(p);
+    const uint32_t high = Load32(p + n - 4);  // overlaps low when n < 8
+    return (uint64_t{high} << ((n - 4) * 8)) | low;
+  }
+  switch (n) {
+    case 3:
+      return (uint64_t{p[2]} << 16) | Load16(p);
+    case 2:
+      return Load16(p);
+    default:
+      return p[0];
+  }
+}
+
+}  // namespace fixrec
+
+#endif  // FIXREC_COMMON_BYTE_LOADS_H_

@@ -1,0 +1,152 @@
+// The fixrec command line read through its option table: accepted forms, and every refusal
+// with its message.
+#include "tool/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tool/usage.h"
+
+namespace fixrec::tool {
+namespace {
+
+Command Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "fixrec");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  const Defaults defaults{1 << 20, "/tmp", 2};
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), defaults);
+}
+
+TEST(ToolCommandLine, AcceptedForms) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    size_t memory;
+    std::string output;
+    std::vector<std::string> inputs;
+  } cases[] = {
+      {"separate values",
+       {"sort", "--record-length", "10", "-k", "0,2,char", "-S", "1M", "a"},
+       1 << 20,
+       "",
+       {"a"}},
+      {"attached short values",
+       {"sort", "--record-length=10", "-k0,2,char", "-S1M", "-oout"},
+       1 << 20,
+       "out",
+       {}},
+      {"long values after =",
+       {"sort", "--record-length=10", "--key=0,2,char", "--memory=2K"},
+       2048,
+       "",
+       {}},
+      {"dash is an input, -- ends the options",
+       {"sort", "--record-length", "10", "-", "--", "--memory"},
+       1 << 20,
+       "",
+       {"-", "--memory"}},
+      {"dash as output",
+       {"merge", "--record-length", "10", "-o", "-", "a", "b"},
+       1 << 20,
+       "-",
+       {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Command command = Parse(c.args);
+    EXPECT_EQ(command.settings.recordLength, 10u);
+    EXPECT_EQ(command.settings.memoryLimit, c.memory);
+    EXPECT_EQ(command.settings.output, c.output);
+    EXPECT_EQ(command.settings.inputs, c.inputs);
+  }
+}
+
+TEST(ToolCommandLine, KeysRepeatInOrderAndDefaultToTheWholeRecord) {
+  Command command =
+      Parse({"sort", "--record-length", "10", "-k", "4,2,uint,desc", "--key=0,2,int"});
+  ASSERT_EQ(command.settings.keys.size(), 2u);
+  EXPECT_EQ(command.settings.keys[0].position, 4);
+  EXPECT_EQ(command.settings.keys[0].direction, SORT_DESCENDING);
+  EXPECT_EQ(command.settings.keys[1].type, SORT_KEY_SIGNED);
+  for (const char* name : {"sort", "merge", "check"}) {
+    command = Parse({name, "--record-length", "7"});
+    ASSERT_EQ(command.settings.keys.size(), 1u);
+    const SortKey& key = command.settings.keys[0];
+    EXPECT_EQ(key.position, 0);
+    EXPECT_EQ(key.length, 7);
+    EXPECT_EQ(key.type, SORT_KEY_CHARACTERS);
+    EXPECT_EQ(key.direction, SORT_ASCENDING);
+  }
+}
+
+TEST(ToolCommandLine, HelpAndVersionWinWhereverTheyStand) {
+  EXPECT_EQ(Parse({"--help"}).kind, CommandKind::Help);
+  EXPECT_EQ(Parse({"sort", "--bogus", "-h"}).kind, CommandKind::Help);
+  EXPECT_EQ(Parse({"help"}).kind, CommandKind::Help);
+  EXPECT_EQ(Parse({"--version"}).kind, CommandKind::Version);
+  EXPECT_EQ(Parse({"check", "--record-length", "3", "--version"}).kind, CommandKind::Version);
+  EXPECT_EQ(VersionText().rfind("fixrec ", 0), 0u);
+}
+
+TEST(ToolCommandLine, RefusalsNameTheOptionAndReason) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "a command is needed: sort, check or merge"},
+      {{"order"}, "unknown command 'order' (sort, check or merge)"},
+      {{"sort", "--record-length", "10", "--colour"}, "unknown option '--colour'"},
+      {{"sort", "--record-length", "10", "-x"}, "unknown option '-x'"},
+      {{"sort", "--record-length"}, "option '--record-length' needs a value"},
+      {{"sort", "--record-length", "10", "-o"}, "option '-o' needs a value"},
+      {{"sort", "--record-length", "10", "-o", "a", "--output=b"},
+       "option '--output' is given more than once"},
+      {{"sort", "--record-length", "10", "--record-length", "10"},
+       "option '--record-length' is given more than once"},
+      {{"sort", "--record-length", "10", "--tie", "input", "--tie", "input"},
+       "option '--tie' is given more than once"},
+      {{"sort", "--record-length", "10", "-o", ""},
+       "option '-o' needs a file name (\"-\" is standard output)"},
+      {{"sort", "--record-length", "10", "--output="},
+       "option '--output' needs a file name (\"-\" is standard output)"},
+      {{"check", "--record-length", "4", "--threads", "2"}, "check takes no option '--threads'"},
+      {{"check", "--record-length", "4", "-o", "x"}, "check takes no option '-o'"},
+      {{"merge", "--record-length", "4", "--tie", "speed"},
+       "tie order 'speed' is not input or reverse"},
+      {{"sort", "--record-length", "0"}, "record length '0' is not a number from 1 to 1048576"},
+      {{"sort", "--record-length", "10", "--threads", "257"},
+       "thread count '257' is not a number from 1 to 256"},
+      {{"sort", "--record-length", "10", "-S", "12X"},
+       "memory size '12X' is not a byte count like 64M (suffixes K, M, G)"},
+      {{"sort", "--record-length", "10", "-T", ""}, "option '-T' needs a folder name"},
+      {{"sort", "-k", "0,2,char"}, "--record-length is needed"},
+      {{"sort", "--record-length", "10", "-k", "9,2,char"},
+       "key '9,2,char,asc' ends at byte 11, outside the record of 10 bytes"},
+      {{"check", "--record-length", "10", "a", "b"}, "check takes one input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    try {
+      Parse(c.args);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST(ToolCommandLine, HelpListsEveryOptionOfTheTableWithTheLibraryLimits) {
+  const std::string usage = UsageText();
+  for (const OptionRow& row : ToolOptions()) {
+    EXPECT_NE(usage.find(std::string("--") + row.longName), std::string::npos) << row.longName;
+  }
+  EXPECT_NE(usage.find("-k, --key KEY"), std::string::npos);
+  EXPECT_NE(usage.find("1 to " + std::to_string(SORT_MAX_RECORD_LENGTH)), std::string::npos);
+  EXPECT_NE(usage.find("up to " + std::to_string(SORT_MAX_KEY_COUNT)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fixrec::tool
