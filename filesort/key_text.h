@@ -40,19 +40,17 @@ struct KeyTypeName {
   const char* meaning;
 };
 inline constexpr KeyTypeName KeyTypeNames[] = {
-    {"char", SORT_KEY_CHARACTERS, "any length", "bytes compared one by one, unsigned"},
+    {"char", SORT_KEY_CHARACTERS, "any length", "bytes from the first, unsigned"},
     {"uint", SORT_KEY_UNSIGNED, "any length", "little-endian unsigned integer"},
     {"int", SORT_KEY_SIGNED, "any length", "little-endian two's-complement integer"},
     {"uint-be", SORT_KEY_UNSIGNED_BE, "any length", "big-endian unsigned integer"},
     {"int-be", SORT_KEY_SIGNED_BE, "any length", "big-endian two's-complement integer"},
-    {"float", SORT_KEY_FLOAT, "2, 4 or 8 bytes",
-     "little-endian IEEE float; -0 = +0, NaNs after +inf"},
-    {"float-be", SORT_KEY_FLOAT_BE, "2, 4 or 8 bytes", "big-endian IEEE float"},
+    {"float", SORT_KEY_FLOAT, "2, 4 or 8 bytes", "IEEE float, little-endian; NaN last"},
+    {"float-be", SORT_KEY_FLOAT_BE, "2, 4 or 8 bytes", "IEEE float, big-endian; NaN last"},
     {"packed", SORT_KEY_PACKED, "1 to 16 bytes", "packed decimal, sign in the last half-byte"},
     {"zoned", SORT_KEY_ZONED, "1 to 31 bytes", "zoned decimal, sign in the last byte"},
-    {"decimal", SORT_KEY_DECIMAL, "1 to 64 bytes",
-     "numeric text: blanks, a sign before or after, digits, one point"},
-    {"time", SORT_KEY_TIME, "8 bytes", "little-endian signed 64-bit count; its minimum last"},
+    {"decimal", SORT_KEY_DECIMAL, "1 to 64 bytes", "numeric text such as '  -12.50'"},
+    {"time", SORT_KEY_TIME, "8 bytes", "signed 64-bit count, its minimum last"},
 };
 inline constexpr size_t KeyTypeNameCount = sizeof KeyTypeNames / sizeof KeyTypeNames[0];
 

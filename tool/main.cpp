@@ -35,7 +35,10 @@ int PrintText(const std::string& text) {
 int Run(const fixrec::tool::Command& command) {
   using fixrec::tool::CommandKind;
   // A bad field stops every command before anything is read for it or written.
-  if (command.kind != CommandKind::Help && command.kind != CommandKind::Version) {
+  // (A batch job's keys refer to its records after INREC; the job checks its fields itself.)
+  if ((command.kind == CommandKind::Sort || command.kind == CommandKind::Merge ||
+       command.kind == CommandKind::Check) &&
+      !command.batch.Used()) {
     fixrec::filesort::CheckInputFields(command.settings);
   }
   switch (command.kind) {

@@ -1,6 +1,7 @@
 #include "tool/usage.h"
 
 #include "common/option_table.h"
+#include "filesort/key_text.h"
 #include "tool/command_line.h"
 
 namespace fixrec::tool {
@@ -53,13 +54,14 @@ KEYS
     -k, --key POSITION,LENGTH,TYPE[,DIRECTION]
         POSITION  byte offset of the key in the record, from 0
         LENGTH    key length in bytes
-        TYPE      char  bytes compared from the first, as unsigned bytes
-                  uint  little-endian unsigned integer of LENGTH bytes (any length)
-                  int   little-endian two's-complement integer of LENGTH bytes
-        DIRECTION asc (default) or desc
+        TYPE      one of:  LENGTH           the field holds
+)";
+
+const char KeysTail[] = R"(        DIRECTION asc (default) or desc
     The first key is the most significant; later keys decide between records whose
     earlier keys are equal; keys may overlap. Without --key the whole record is the
-    key, compared as char.
+    key, compared as char. A packed, zoned or decimal field that holds no number of its
+    type stops the program, naming the file, the record (from 1) and the key.
 
 CONTROL STATEMENTS
     sort, merge and copy run the statements of a batch job's sort step, given with
@@ -103,6 +105,19 @@ CONTROL STATEMENTS
 
 )";
 
+// One line for each key type name, from the file sort's list of names.
+std::string KeyTypeLines() {
+  std::string lines;
+  for (const filesort::KeyTypeName& type : filesort::KeyTypeNames) {
+    std::string line = std::string(18, ' ') + type.name;
+    line.resize(28, ' ');
+    line += type.lengths;
+    line.resize(45, ' ');
+    lines += line + type.meaning + "\n";
+  }
+  return lines;
+}
+
 const char UsageTail[] = R"text(
     A value follows its option as the next argument, after "=" (--memory=1G) or, for a
     short option, directly (-S1G). Each option may be given once, except --key.
@@ -115,8 +130,8 @@ EXIT STATUS
     1  check: the input is not in order; sort, merge: a SUM overflowed (every output is
        still written in full)
     2  an error: bad usage, an unreadable or partial input, a key outside the record,
-       a full disk or an unwritable folder; the message names the file and the reason,
-       and no output file is written
+       a field its key's type cannot read, a full disk or an unwritable folder; the
+       message names the file and the reason, and no output file is written
 
 EXAMPLES
     Sort 100-byte records on their first ten bytes, stable:
@@ -132,6 +147,8 @@ EXAMPLES
             -c "SORT FIELDS=(1,10,CH,A)" -c "SUM FIELDS=(12,5,PD)" -c "OUTREC BUILD=(1,60)" \
             -c "OUTFIL FNAMES=EAST,INCLUDE=(1,1,CH,EQ,C'E')" -c "OUTFIL FNAMES=REST,SAVE" \
             --output EAST=east.dat --output REST=rest.dat -o all.dat in.dat
+    By a 5-byte packed decimal at byte 6, then a right-aligned amount in bytes 20-31:
+        fixrec sort --record-length 80 --key 6,5,packed --key 20,12,decimal,desc in.dat
     Merge two sorted files, then check the result:
         fixrec merge --record-length 100 --key 0,10,char -o all.dat a.dat b.dat
         fixrec check --record-length 100 --key 0,10,char all.dat
@@ -140,7 +157,7 @@ EXAMPLES
 }  // namespace
 
 std::string UsageText() {
-  return std::string(UsageHead) + "OPTIONS\n" +
+  return std::string(UsageHead) + KeyTypeLines() + KeysTail + "OPTIONS\n" +
          OptionHelp(ToolOptions(), OptionIndent, OptionHelpColumn) + UsageTail;
 }
 
