@@ -13,7 +13,7 @@
 namespace fixrec::filesort {
 namespace {
 // Linux transfers at most about 2 GiB per call; larger requests go in pieces.
-constexpr size_t kLargestTransfer = size_t{1} << 30;
+constexpr size_t LargestTransfer = size_t{1} << 30;
 }  // namespace
 
 void WriteOrThrow(int fd, const uint8_t* data, size_t bytes, int64_t offset,
@@ -27,7 +27,7 @@ void WriteOrThrow(int fd, const uint8_t* data, size_t bytes, int64_t offset,
 size_t ReadUpTo(int fd, uint8_t* data, size_t bytes, const std::string& path) {
   size_t total = 0;
   while (total < bytes) {
-    const size_t want = bytes - total < kLargestTransfer ? bytes - total : kLargestTransfer;
+    const size_t want = bytes - total < LargestTransfer ? bytes - total : LargestTransfer;
     const ssize_t got = read(fd, data + total, want);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -40,9 +40,9 @@ size_t ReadUpTo(int fd, uint8_t* data, size_t bytes, const std::string& path) {
 }
 
 void ReleaseFileRange(int fd, uint64_t offset, uint64_t bytes) {
-  constexpr uint64_t kPage = 4096;
-  const uint64_t start = (offset + kPage - 1) / kPage * kPage;
-  const uint64_t end = (offset + bytes) / kPage * kPage;
+  constexpr uint64_t PageBytes = 4096;
+  const uint64_t start = (offset + PageBytes - 1) / PageBytes * PageBytes;
+  const uint64_t end = (offset + bytes) / PageBytes * PageBytes;
   if (end > start) {
     fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(start),
               static_cast<off_t>(end - start));
@@ -51,7 +51,7 @@ void ReleaseFileRange(int fd, uint64_t offset, uint64_t bytes) {
 
 void ReadAllAt(int fd, uint8_t* data, size_t bytes, uint64_t offset, const std::string& path) {
   while (bytes > 0) {
-    const ssize_t got = pread(fd, data, bytes < kLargestTransfer ? bytes : kLargestTransfer,
+    const ssize_t got = pread(fd, data, bytes < LargestTransfer ? bytes : LargestTransfer,
                               static_cast<off_t>(offset));
     if (got < 0) {
       if (errno == EINTR) continue;

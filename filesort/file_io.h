@@ -1,6 +1,7 @@
 // Whole reads and writes on file descriptors, retried on interruption and short counts.
 // Every failure throws FileError naming the path and the system's reason.
-#pragma once
+#ifndef FIXREC_FILESORT_FILE_IO_H_
+#define FIXREC_FILESORT_FILE_IO_H_
 
 #include <sys/types.h>
 
@@ -59,3 +60,5 @@ class MappedWindow {
 };
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_FILE_IO_H_

@@ -1,5 +1,6 @@
 // The inputs of a sort, check or merge: files of whole records, or standard input.
-#pragma once
+#ifndef FIXREC_FILESORT_INPUT_FILES_H_
+#define FIXREC_FILESORT_INPUT_FILES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -66,3 +67,5 @@ class InputSet : public RecordSource {
 };
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_INPUT_FILES_H_

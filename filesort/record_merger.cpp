@@ -88,9 +88,9 @@ void RecordCursor::Advance() {
     current_ = order_ == orderEnd_ ? nullptr : records_ + size_t(*order_) * recordLength_;
     // The records lie scattered; ask for one a few places ahead so that it is in the cache
     // by the time it is compared and written.
-    constexpr ptrdiff_t kAhead = 8;
-    if (orderEnd_ - order_ > kAhead) {
-      const uint8_t* ahead = records_ + size_t(order_[kAhead]) * recordLength_;
+    constexpr ptrdiff_t Ahead = 8;
+    if (orderEnd_ - order_ > Ahead) {
+      const uint8_t* ahead = records_ + size_t(order_[Ahead]) * recordLength_;
       for (size_t line = 0; line < recordLength_; line += 64) __builtin_prefetch(ahead + line);
     }
     ++index_;
@@ -178,7 +178,7 @@ class LoserTree {
   std::vector<uint64_t> prefixes_;
 };
 
-constexpr uint64_t kProgressEvery = 1 << 16;
+constexpr uint64_t ProgressEvery = 1 << 16;
 
 }  // namespace
 
@@ -196,7 +196,7 @@ void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, 
     if (cursor.RefillsOnAdvance()) writer.Flush();
     cursor.Advance();
     tree.Replay();
-    if (++written % kProgressEvery == 0 && onProgress) onProgress(written);
+    if (++written % ProgressEvery == 0 && onProgress) onProgress(written);
   }
   writer.Flush();
 }

@@ -4,7 +4,8 @@
 // keys are all equal, the earlier sequence's record comes first (or, with laterFirst, the
 // later sequence's). A merge of consecutive pieces of one input therefore keeps the exact
 // tie order that the pieces were sorted with: input order, or its reverse.
-#pragma once
+#ifndef FIXREC_FILESORT_RECORD_MERGER_H_
+#define FIXREC_FILESORT_RECORD_MERGER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -81,3 +82,5 @@ void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, 
                   const std::function<void(uint64_t)>& onProgress = {});
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_RECORD_MERGER_H_

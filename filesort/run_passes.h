@@ -1,6 +1,7 @@
 // Merge passes over sorted runs: consecutive runs merged together, at most fanIn at a
 // time, until one last merge writes the output.
-#pragma once
+#ifndef FIXREC_FILESORT_RUN_PASSES_H_
+#define FIXREC_FILESORT_RUN_PASSES_H_
 
 #include <cstdint>
 
@@ -22,3 +23,5 @@ void MergeAllRuns(RunStore& runs, const RecordOrder& order, const SortSettings& 
                   const MemoryPlan& plan, ByteSink& output, Progress& progress);
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_RUN_PASSES_H_

@@ -110,9 +110,9 @@ struct BlockSorter {
 // The block for the records; when the system refuses a block of the planned size (an
 // input of unknown size under a generous limit), a smaller one, down to a floor.
 WorkBuffer AllocateBlock(size_t& records, size_t length) {
-  constexpr size_t kFloorBytes = size_t{1} << 20;
+  constexpr size_t FloorBytes = size_t{1} << 20;
   for (;;) {
-    if (records <= 1 || records * length <= kFloorBytes) {
+    if (records <= 1 || records * length <= FloorBytes) {
       return AllocateBuffer(std::max<size_t>(records, 1) * length, "the records");
     }
     if (void* p = std::malloc(records * length)) {

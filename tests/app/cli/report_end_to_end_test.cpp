@@ -18,10 +18,12 @@ struct Output {
   std::string out;
 };
 
-// Runs "fixrec-demo ARGS" in folder with standard error discarded.
-Output RunProgram(const std::string& arguments, const std::string& folder) {
+// Runs "fixrec-demo ARGS" in folder and reads its standard output, standard error
+// discarded; or what `redirection` makes of the two (their places swapped, say).
+Output RunProgram(const std::string& arguments, const std::string& folder,
+                  const std::string& redirection = "2>/dev/null") {
   const std::string command =
-      "cd '" + folder + "' && '" FIXREC_DEMO_PROGRAM "' " + arguments + " 2>/dev/null";
+      "cd '" + folder + "' && '" FIXREC_DEMO_PROGRAM "' " + arguments + " " + redirection;
   Output output;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return output;
@@ -172,21 +174,6 @@ TEST_F(TerminalMode, BadOptionExitsWithTwo) {
 
 namespace {
 
-// Runs "fixrec-demo ARGS > /dev/full" in folder; its exit status and standard error.
-Output RunIntoFullDisk(const std::string& arguments, const std::string& folder) {
-  const std::string command =
-      "cd '" + folder + "' && '" FIXREC_DEMO_PROGRAM "' " + arguments + " 2>&1 >/dev/full";
-  Output output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t read = 0;
-  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.out.append(buffer, read);
-  const int status = pclose(pipe);
-  output.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
-}
-
 TEST_F(TerminalMode, AReportThatCannotBeWrittenIsAFailure) {
   const std::pair<const char*, const char*> cases[] = {
       {"report --records 1000 --seed 3", "fixrec-demo report"},
@@ -196,7 +183,7 @@ TEST_F(TerminalMode, AReportThatCannotBeWrittenIsAFailure) {
   };
   for (const auto& [arguments, program] : cases) {
     SCOPED_TRACE(arguments);
-    const Output output = RunIntoFullDisk(arguments, folder);
+    const Output output = RunProgram(arguments, folder, "2>&1 >/dev/full");
     EXPECT_EQ(output.status, 1);
     EXPECT_EQ(output.out,
               std::string(program) + ": cannot write standard output: No space left on device\n");
@@ -211,23 +198,14 @@ TEST_F(TerminalMode, AListingThatCannotBeMadeSaysWhy) {
   } else {
     chmod(folder.c_str(), 0555);
   }
-  const std::string command = "cd '" + folder +
-                              "' && '" FIXREC_DEMO_PROGRAM
-                              "' report --records 500 --seed 3 --list 2>&1 >/dev/null";
-  std::string errors;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  size_t read = 0;
-  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) errors.append(buffer, read);
-  EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+  const Output output =
+      RunProgram("report --records 500 --seed 3 --list", folder, "2>&1 >/dev/null");
   chmod(folder.c_str(), 0755);
-  EXPECT_NE(
-      errors.find(geteuid() == 0
-                      ? "NewRecord.txt のファイルを作成できませんでした（Is a directory）。"
-                      : "NewRecord.txt のファイルを作成できませんでした（Permission denied）。"),
-      std::string::npos)
-      << errors;
+  EXPECT_EQ(output.status, 1);
+  const std::string reason = geteuid() == 0 ? "Is a directory" : "Permission denied";
+  EXPECT_NE(output.out.find("NewRecord.txt のファイルを作成できませんでした（" + reason + "）。"),
+            std::string::npos)
+      << output.out;
 }
 
 }  // namespace
