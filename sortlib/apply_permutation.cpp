@@ -112,9 +112,6 @@ constexpr uint32_t Taken = UINT32_MAX;
 constexpr uint32_t Reserved = UINT32_MAX - 1;
 constexpr uint32_t BufferedStart = 0x80000000u;  // | the buffer's number
 
-// Below this many records per thread a thread costs more than it saves.
-constexpr size_t LeastRecordsPerThread = size_t{1} << 14;
-
 class SharedMove {
  public:
   SharedMove(uint32_t* indices, uint8_t* table, size_t recordLength, size_t recordCount,

@@ -9,9 +9,6 @@
 namespace fixrec::sort {
 namespace {
 
-// Below this many exchanges per thread a thread costs more than it saves.
-constexpr size_t LeastPairsPerThread = size_t{1} << 14;
-
 // Records asked for this many ahead of the pass: it reads only the keys of records that
 // lie apart, which the processor does not foresee on its own.
 constexpr size_t ReadAhead = 64;
@@ -61,7 +58,7 @@ void ReverseRecords(const SortContext& context, size_t threads) {
   const size_t count = context.recordCount;
   const size_t length = context.recordLength;
   const size_t pairs = count / 2;
-  const size_t parts = std::min(threads, pairs / LeastPairsPerThread + 1);
+  const size_t parts = std::min(threads, 2 * pairs / LeastRecordsPerThread + 1);
   auto exchange = [&](size_t part) {
     for (size_t i = PartStart(pairs, parts, part); i < PartStart(pairs, parts, part + 1); ++i) {
       SwapBytes(context.table + i * length, context.table + (count - 1 - i) * length, length);

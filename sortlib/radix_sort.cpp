@@ -378,8 +378,6 @@ class RadixOrder {
 // Equal windows share a range and each range keeps the starting order, so the ranges side
 // by side are exactly the single sort's result.
 
-// Below this many records per thread a thread costs more than it saves.
-constexpr size_t LeastRecordsPerThread = size_t{1} << 15;
 // Ranges of the key at most; the deal's counts live on the stack.
 constexpr size_t MostRanges = 16;
 // First windows sampled per range to choose the bounds between ranges.

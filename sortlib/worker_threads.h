@@ -17,6 +17,10 @@ namespace fixrec::sort {
 constexpr size_t MostThreads = SORT_MAX_THREAD_COUNT;
 size_t MachineThreads();
 
+// Below this many records per thread (records ordered, moved or exchanged) a thread costs
+// more to start and join than it saves.
+constexpr size_t LeastRecordsPerThread = size_t{1} << 15;
+
 // Runs run(state, part) for every part in 0 .. parts-1 and returns when all have
 // returned. Parts run at once on threads of their own where the system allows, else one
 // after the other on the caller's thread; work must not wait for a part that has not
