@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/control_ids.h"
+#include "app/qt/background_run.h"
 #include "app/qt/fonts.h"
 #include "app/qt/library_chooser_dialog.h"
 #include "app/qt/search_demo_dialog.h"
@@ -195,6 +196,41 @@ class SearchWindowTest : public QObject {
     QVERIFY(port_->boxes[0].withCancel);
     QCOMPARE(Label(Ids::HashStatus), U("まだ測定されていません！"));
     QCOMPARE(LabelsMatchModel(), 9);
+  }
+
+  // A run refused at once shows its message with the window idle: every button enabled, no
+  // run going.
+  void refusedRunLeavesTheWindowIdle_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("withTable");
+    QTest::addColumn<QString>("message");
+    const QString noTable = U("レコードが作成されていません！");
+    QTest::newRow("hash, no table") << Ids::HashSearch << false << noTable;
+    QTest::newRow("normal, no table") << Ids::NormalSearch << false << noTable;
+    QTest::newRow("packed, no key") << Ids::FastHashSearch << true << QString();
+  }
+  void refusedRunLeavesTheWindowIdle() {
+    QFETCH(QString, id);
+    QFETCH(bool, withTable);
+    QFETCH(QString, message);
+    if (withTable) {
+      port_->ExpectDialog(RecordCountDialogIds::Dialog, EnterRecordCount(QStringLiteral("300")));
+      ClickControl(*window_, Ids::CreateTable);
+    }
+    bool goingDuringBox = true;
+    bool buttonEnabledDuringBox = false;
+    port_->onBox = [&](const ShownBox&) {
+      goingDuringBox = window_->property(RunGoingProperty).toBool();
+      buttonEnabledDuringBox =
+          window_->findChild<QAbstractButton*>(QString::fromLatin1(Ids::CreateTable))->isEnabled();
+    };
+    const size_t first = port_->boxes.size();
+    ClickControl(*window_, id.toLatin1().constData());
+    port_->onBox = nullptr;
+    QCOMPARE(port_->boxes.size(), first + 1);
+    if (!message.isEmpty()) QCOMPARE(port_->boxes.back().text, message);
+    QVERIFY(!goingDuringBox);
+    QVERIFY(buttonEnabledDuringBox);
   }
 
   void closeAndReopenFromTheChooserIsFresh() {
