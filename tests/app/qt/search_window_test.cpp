@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/core/control_ids.h"
-#include "app/qt/background_run.h"
 #include "app/qt/fonts.h"
 #include "app/qt/library_chooser_dialog.h"
 #include "app/qt/search_demo_dialog.h"
@@ -217,20 +216,10 @@ class SearchWindowTest : public QObject {
       port_->ExpectDialog(RecordCountDialogIds::Dialog, EnterRecordCount(QStringLiteral("300")));
       ClickControl(*window_, Ids::CreateTable);
     }
-    bool goingDuringBox = true;
-    bool buttonEnabledDuringBox = false;
-    port_->onBox = [&](const ShownBox&) {
-      goingDuringBox = window_->property(RunGoingProperty).toBool();
-      buttonEnabledDuringBox =
-          window_->findChild<QAbstractButton*>(QString::fromLatin1(Ids::CreateTable))->isEnabled();
-    };
     const size_t first = port_->boxes.size();
-    ClickControl(*window_, id.toLatin1().constData());
-    port_->onBox = nullptr;
+    QVERIFY(ClickWithWindowIdleDuringBoxes(*port_, *window_, id.toLatin1().constData()));
     QCOMPARE(port_->boxes.size(), first + 1);
     if (!message.isEmpty()) QCOMPARE(port_->boxes.back().text, message);
-    QVERIFY(!goingDuringBox);
-    QVERIFY(buttonEnabledDuringBox);
   }
 
   void closeAndReopenFromTheChooserIsFresh() {
