@@ -160,6 +160,19 @@ void ClickControl(QWidget& parent, const char* id) {
   QTRY_VERIFY_WITH_TIMEOUT(!window->property(RunGoingProperty).toBool(), 120000);
 }
 
+bool ClickWithWindowIdleDuringBoxes(ScriptedQtPort& port, QWidget& window, const char* id) {
+  bool idle = true;
+  port.onBox = [&](const ShownBox&) {
+    if (window.property(RunGoingProperty).toBool()) idle = false;
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+      if (!button->isEnabled()) idle = false;
+    }
+  };
+  ClickControl(window, id);
+  port.onBox = nullptr;
+  return idle;
+}
+
 void TypeInto(QWidget& parent, const char* id, const QString& text) {
   auto* edit = parent.findChild<QLineEdit*>(QString::fromLatin1(id));
   QVERIFY2(edit != nullptr, id);

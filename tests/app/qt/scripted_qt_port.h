@@ -100,6 +100,9 @@ void SaveScreenshot(QWidget& widget, const QString& name);
 // Clicks the button with object name id inside parent (fails the test if there is none or it
 // is disabled), and waits until a run that the click started has ended.
 void ClickControl(QWidget& parent, const char* id);
+// Clicks the button id of window (as ClickControl) and returns whether the window was idle
+// during every box the click showed: no run going, every button enabled.
+bool ClickWithWindowIdleDuringBoxes(ScriptedQtPort& port, QWidget& window, const char* id);
 // Replaces the text of the line edit id inside parent.
 void TypeInto(QWidget& parent, const char* id, const QString& text);
 // The text of the label or button id inside parent.

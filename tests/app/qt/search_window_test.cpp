@@ -197,6 +197,31 @@ class SearchWindowTest : public QObject {
     QCOMPARE(LabelsMatchModel(), 9);
   }
 
+  // A run refused at once shows its message with the window idle: every button enabled, no
+  // run going.
+  void refusedRunLeavesTheWindowIdle_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("withTable");
+    QTest::addColumn<QString>("message");
+    const QString noTable = U("レコードが作成されていません！");
+    QTest::newRow("hash, no table") << Ids::HashSearch << false << noTable;
+    QTest::newRow("normal, no table") << Ids::NormalSearch << false << noTable;
+    QTest::newRow("packed, no key") << Ids::FastHashSearch << true << QString();
+  }
+  void refusedRunLeavesTheWindowIdle() {
+    QFETCH(QString, id);
+    QFETCH(bool, withTable);
+    QFETCH(QString, message);
+    if (withTable) {
+      port_->ExpectDialog(RecordCountDialogIds::Dialog, EnterRecordCount(QStringLiteral("300")));
+      ClickControl(*window_, Ids::CreateTable);
+    }
+    const size_t first = port_->boxes.size();
+    QVERIFY(ClickWithWindowIdleDuringBoxes(*port_, *window_, id.toLatin1().constData()));
+    QCOMPARE(port_->boxes.size(), first + 1);
+    if (!message.isEmpty()) QCOMPARE(port_->boxes.back().text, message);
+  }
+
   void closeAndReopenFromTheChooserIsFresh() {
     window_.reset();
     LibraryChooserDialog chooser(*state_, *port_);

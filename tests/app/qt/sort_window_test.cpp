@@ -438,19 +438,9 @@ class SortWindowTest : public QObject {
       port_->ExpectDialog(RecordCountDialogIds::Dialog, EnterRecordCount(QStringLiteral("300")));
       ClickControl(*window_, Ids::CreateTable);
     }
-    bool goingDuringBox = true;
-    bool buttonEnabledDuringBox = false;
-    port_->onBox = [&](const ShownBox&) {
-      goingDuringBox = window_->property(RunGoingProperty).toBool();
-      buttonEnabledDuringBox =
-          window_->findChild<QAbstractButton*>(QString::fromLatin1(Ids::CreateTable))->isEnabled();
-    };
     const size_t first = port_->boxes.size();
-    ClickControl(*window_, Ids::PickupSort);
-    port_->onBox = nullptr;
+    QVERIFY(ClickWithWindowIdleDuringBoxes(*port_, *window_, Ids::PickupSort));
     QCOMPARE(port_->BoxTextsFrom(first), QStringList{message});
-    QVERIFY(!goingDuringBox);
-    QVERIFY(buttonEnabledDuringBox);
   }
 
   // The second click of a double click on the chooser's button comes within the double-click
