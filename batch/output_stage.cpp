@@ -35,7 +35,7 @@ OutputStage::~OutputStage() = default;
 OutputStage::Output& OutputStage::Open(const std::string& path) {
   Output output;
   output.file = std::make_unique<filesort::OutputFile>(path);
-  output.writer = std::make_unique<filesort::GatherWriter>(*output.file, WriteBufferBytes);
+  output.writer = std::make_unique<filesort::RecordWriter>(*output.file, WriteBufferBytes);
   outputs_.push_back(std::move(output));
   return outputs_.back();
 }
@@ -111,18 +111,13 @@ void OutputStage::WriteOutfil(size_t i, const uint8_t* record) {
   for (Output* output : outfilOutputs_[i]) output->writer->Put(written, length);
 }
 
-void OutputStage::Append(iovec* pieces, int count, size_t) {
+void OutputStage::Append(const uint8_t* data, size_t bytes) {
   const size_t length = plan_.sortLength;
-  for (int p = 0; p < count; ++p) {
-    const auto* bytes = static_cast<const uint8_t*>(pieces[p].iov_base);
-    // The sort hands over whole records only.
-    for (size_t offset = 0; offset + length <= pieces[p].iov_len; offset += length) {
-      Take(bytes + offset);
-    }
-  }
+  // The sort hands over whole records only.
+  for (size_t offset = 0; offset + length <= bytes; offset += length) Take(data + offset);
 }
 
-void OutputStage::WriteAt(iovec*, int, int64_t) {
+void OutputStage::WriteAt(const uint8_t*, size_t, int64_t) {
   throw filesort::FileError("internal error: the job's outputs take records in order only");
 }
 

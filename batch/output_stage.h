@@ -29,9 +29,9 @@ class OutputStage : public filesort::ByteSink {
   void Take(const uint8_t* record);
 
   // Whole records, in order, from the file sort.
-  void Append(iovec* pieces, int count, size_t bytes) override;
+  void Append(const uint8_t* data, size_t bytes) override;
   int64_t Reserve(uint64_t) override { return -1; }  // appended only, in order
-  void WriteAt(iovec* pieces, int count, int64_t offset) override;
+  void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override;
 
   // Writes the last group, completes every output and puts them all in place.
   void Finish();
@@ -41,7 +41,7 @@ class OutputStage : public filesort::ByteSink {
  private:
   struct Output {
     std::unique_ptr<filesort::OutputFile> file;
-    std::unique_ptr<filesort::GatherWriter> writer;
+    std::unique_ptr<filesort::RecordWriter> writer;
   };
   Output& Open(const std::string& path);
   void Emit(const uint8_t* record);
