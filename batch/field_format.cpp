@@ -42,14 +42,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Key types the sort library numbers after its three little-endian and character ones.
-constexpr int32_t KeyTypeSignedBe = 4;
-constexpr int32_t KeyTypeFloat = 5;
-constexpr int32_t KeyTypeFloatBe = 6;
-constexpr int32_t KeyTypePacked = 7;
-constexpr int32_t KeyTypeZoned = 8;
-constexpr int32_t KeyTypeDecimal = 9;
-
 }  // namespace
 
 std::optional<FieldFormat> ParseFieldFormat(std::string_view name) {
@@ -124,20 +116,19 @@ int32_t SortKeyType(FieldFormat format) {
     case FieldFormat::SignedLe:
       return SORT_KEY_SIGNED;
     case FieldFormat::UnsignedBe:
-      // Big-endian unsigned numbers order and tie exactly as their bytes do.
-      return SORT_KEY_CHARACTERS;
+      return SORT_KEY_UNSIGNED_BE;
     case FieldFormat::SignedBe:
-      return KeyTypeSignedBe;
+      return SORT_KEY_SIGNED_BE;
     case FieldFormat::Float:
-      return KeyTypeFloat;
+      return SORT_KEY_FLOAT;
     case FieldFormat::FloatBe:
-      return KeyTypeFloatBe;
+      return SORT_KEY_FLOAT_BE;
     case FieldFormat::Packed:
-      return KeyTypePacked;
+      return SORT_KEY_PACKED;
     case FieldFormat::Zoned:
-      return KeyTypeZoned;
+      return SORT_KEY_ZONED;
     case FieldFormat::DecimalText:
-      return KeyTypeDecimal;
+      return SORT_KEY_DECIMAL;
   }
   return SORT_KEY_CHARACTERS;
 }

@@ -100,8 +100,8 @@ CONTROL STATEMENTS
     every record, SAVE those no other took. --unique is SUM FIELDS=NONE, --skip is
     SKIPREC, --stop-after is STOPAFT; giving both forms, or --key with SORT FIELDS, is
     an error. Bad statements stop fixrec before any output, naming the line and column.
-    Not accepted yet: sorting by FI, PD, ZD, CSF or float keys, column positions (c:),
-    EDIT, OVERLAY, IFTHEN, FINDREP, JOINKEYS, OUTFIL reports and splits, SS, ALTSEQ.
+    Not accepted yet: column positions (c:), EDIT, OVERLAY, IFTHEN, FINDREP, JOINKEYS,
+    OUTFIL reports and splits, SS, ALTSEQ.
 
 )";
 

@@ -45,6 +45,8 @@ def sorted_by_key(data):
 JOBS = [
     ("sort on characters", "sort", ["SORT FIELDS=(1,2,CH,A)"], [], [INPUT]),
     ("sort, two keys, descending binary", "sort", ["SORT FIELDS=(1,1,CH,A,9,2,BI,D)"], [], [INPUT]),
+    ("sort by packed descending, then zoned and signed binary", "sort",
+     ["SORT FIELDS=(6,3,PD,D,3,3,ZD,A,11,2,FI,A)"], [], [INPUT]),
     ("default format", "sort", ["SORT FIELDS=(2,1,A,1,1,D),FORMAT=CH"], [], [INPUT]),
     ("fixrec type names, lower case", "sort", ["sort fields=(1,2,char,a)"], [], [INPUT]),
     ("copy", "copy", ["SORT FIELDS=COPY"], [], [INPUT]),
