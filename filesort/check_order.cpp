@@ -11,12 +11,12 @@
 namespace fixrec::filesort {
 
 std::optional<uint64_t> FindFirstOutOfOrder(const SortSettings& settings) {
-  constexpr size_t kBufferBytes = size_t{1} << 20;
+  constexpr size_t BufferBytes = size_t{1} << 20;
   const size_t length = settings.recordLength;
   if (settings.inputs.size() > 1) throw FileError("check takes one input");
   InputFile input = OpenInput(settings.inputs.empty() ? "-" : settings.inputs[0], length);
   const RecordOrder order(settings.keys);
-  const size_t capacity = std::max<size_t>(kBufferBytes / length, 1) * length;
+  const size_t capacity = std::max<size_t>(BufferBytes / length, 1) * length;
   WorkBuffer buffer = AllocateBuffer(capacity, "the read buffer");
   WorkBuffer previous = AllocateBuffer(length, "the read buffer");
   uint64_t index = 0;  // of the first record in the buffer

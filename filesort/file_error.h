@@ -1,7 +1,8 @@
 // The one error type of the file sort: a complete message for the user, naming the file
 // and the reason. Everything that fails in the file sort throws it; the program prints
 // the message and ends with exit code 2.
-#pragma once
+#ifndef FIXREC_FILESORT_FILE_ERROR_H_
+#define FIXREC_FILESORT_FILE_ERROR_H_
 
 #include <stdexcept>
 #include <string>
@@ -21,3 +22,5 @@ class FileError : public std::runtime_error {
 std::string DisplayName(const std::string& path);
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_FILE_ERROR_H_

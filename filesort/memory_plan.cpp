@@ -12,7 +12,7 @@ namespace fixrec::filesort {
 namespace {
 
 // Room for thread stacks, the allocator's own bookkeeping and small allocations.
-constexpr size_t kProcessSlack = size_t{2} << 20;
+constexpr size_t ProcessSlack = size_t{2} << 20;
 
 // The resident size of this process now, or 0 when it cannot be read.
 size_t ResidentBytes() {
@@ -31,7 +31,7 @@ std::string Text(size_t bytes) { return std::to_string(bytes) + " bytes"; }
 }  // namespace
 
 size_t DataBudget(size_t memoryLimit) {
-  const size_t reserve = ResidentBytes() + kProcessSlack;
+  const size_t reserve = ResidentBytes() + ProcessSlack;
   if (memoryLimit / 2 > reserve) return memoryLimit - reserve;
   return memoryLimit / 2;
 }
@@ -40,7 +40,7 @@ MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPer
                       unsigned threads) {
   MemoryPlan plan;
   plan.writeBuffer = std::clamp(dataBudget / 16 / std::max(threads, 1u), recordLength,
-                                std::max(kMaxWriteBuffer, recordLength));
+                                std::max(MaxWriteBuffer, recordLength));
   plan.writers = std::max(threads, 1u);
   const size_t writers = plan.writeBuffer * plan.writers;
   if (writers > dataBudget || dataBudget - writers < recordLength + sortWorkPerRecord ||
@@ -50,21 +50,21 @@ MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPer
   }
   dataBudget -= writers;
   plan.blockRecords = dataBudget / (recordLength + sortWorkPerRecord);
-  plan.fanIn = std::clamp(dataBudget / std::max(kMinRunBuffer, recordLength), size_t{2}, kMaxFanIn);
+  plan.fanIn = std::clamp(dataBudget / std::max(MinRunBuffer, recordLength), size_t{2}, MaxFanIn);
   plan.fanIn = std::min(plan.fanIn, dataBudget / recordLength);
   plan.dataBudget = dataBudget;
   return plan;
 }
 
 size_t MemoryPlan::RunBuffer(size_t sources, size_t recordLength) const {
-  const size_t share = std::min(dataBudget / std::max<size_t>(sources, 1), kMaxRunBuffer);
+  const size_t share = std::min(dataBudget / std::max<size_t>(sources, 1), MaxRunBuffer);
   return std::max(share / recordLength, size_t{1}) * recordLength;
 }
 
 std::vector<uint64_t> PlanPieces(uint64_t records, unsigned threads) {
   if (records == 0) return {};
   uint64_t count = std::max<uint64_t>(threads, 1);
-  count = std::max(count, (records + kMaxRecordsPerLibraryCall - 1) / kMaxRecordsPerLibraryCall);
+  count = std::max(count, (records + MaxRecordsPerLibraryCall - 1) / MaxRecordsPerLibraryCall);
   count = std::min(count, records);
   std::vector<uint64_t> pieces(count, records / count);
   for (uint64_t i = 0; i < records % count; ++i) ++pieces[i];

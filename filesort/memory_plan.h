@@ -1,7 +1,8 @@
 // How the file sort divides its memory limit: the record block that is sorted at once,
 // the buffers of a merge, and how many runs one merge takes. All sizes are bytes unless a
 // name says records.
-#pragma once
+#ifndef FIXREC_FILESORT_MEMORY_PLAN_H_
+#define FIXREC_FILESORT_MEMORY_PLAN_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,15 +13,15 @@
 namespace fixrec::filesort {
 
 // The most records one call of the sort library may take: its counts are int32_t.
-constexpr uint64_t kMaxRecordsPerLibraryCall = INT32_MAX;
+constexpr uint64_t MaxRecordsPerLibraryCall = INT32_MAX;
 // The most runs one merge takes, however much memory there is.
-constexpr size_t kMaxFanIn = 128;
+constexpr size_t MaxFanIn = 128;
 // The smallest read buffer worth giving a run in a merge (larger reads are cheaper), and
 // the largest (beyond it reads get no cheaper).
-constexpr size_t kMinRunBuffer = size_t{64} << 10;
-constexpr size_t kMaxRunBuffer = size_t{4} << 20;
+constexpr size_t MinRunBuffer = size_t{64} << 10;
+constexpr size_t MaxRunBuffer = size_t{4} << 20;
 // The largest buffer of a writer (larger writes get no cheaper).
-constexpr size_t kMaxWriteBuffer = size_t{256} << 10;
+constexpr size_t MaxWriteBuffer = size_t{256} << 10;
 
 // The part of a whole-process memory limit that the data may use: the limit less what the
 // process holds already (code, libraries, thread stacks), measured at the call. A limit too
@@ -41,7 +42,7 @@ struct MemoryPlan {
   size_t dataBudget = 0;
 
   // The read buffer of each of `sources` runs or inputs merged at once (sources <= fanIn):
-  // a multiple of the record length, at most kMaxRunBuffer, sources x it <= the budget.
+  // a multiple of the record length, at most MaxRunBuffer, sources x it <= the budget.
   size_t RunBuffer(size_t sources, size_t recordLength) const;
 };
 
@@ -51,8 +52,10 @@ MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPer
                       unsigned threads);
 
 // Cuts `records` into pieces for the sort library: at least one piece per thread (when
-// there are that many records), none larger than kMaxRecordsPerLibraryCall, sizes as
+// there are that many records), none larger than MaxRecordsPerLibraryCall, sizes as
 // equal as possible, in input order. Returns the piece sizes; empty for 0 records.
 std::vector<uint64_t> PlanPieces(uint64_t records, unsigned threads);
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_MEMORY_PLAN_H_

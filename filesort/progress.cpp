@@ -4,12 +4,12 @@
 
 namespace fixrec::filesort {
 namespace {
-constexpr std::chrono::seconds kQuietStart{2};
-constexpr std::chrono::milliseconds kInterval{250};
+constexpr std::chrono::seconds QuietStart{2};
+constexpr std::chrono::milliseconds Interval{250};
 }  // namespace
 
 Progress::Progress(bool enabled)
-    : enabled_(enabled), start_(Clock::now()), next_(start_ + kQuietStart) {}
+    : enabled_(enabled), start_(Clock::now()), next_(start_ + QuietStart) {}
 
 Progress::~Progress() {
   if (shown_) std::fputs("\n", stderr);
@@ -22,7 +22,7 @@ void Progress::Show(const std::string& text) {
   std::fprintf(stderr, "\rfixrec: %s\x1b[K", text.c_str());
   std::fflush(stderr);
   shown_ = true;
-  next_ = Clock::now() + kInterval;
+  next_ = Clock::now() + Interval;
 }
 
 }  // namespace fixrec::filesort

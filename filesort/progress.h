@@ -1,7 +1,8 @@
 // Progress lines on standard error for long runs: shown only when enabled (the program
 // enables it when standard error is a terminal), only once the run has taken longer than
 // two seconds, and at most a few times a second. Each line overwrites the previous one.
-#pragma once
+#ifndef FIXREC_FILESORT_PROGRESS_H_
+#define FIXREC_FILESORT_PROGRESS_H_
 
 #include <chrono>
 #include <string>
@@ -30,3 +31,5 @@ class Progress {
 };
 
 }  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_PROGRESS_H_

@@ -9,8 +9,8 @@
 namespace fixrec::python {
 namespace {
 
-constexpr int32_t kPickupCutoff = 32;  // the library's usual cutoff
-constexpr size_t kMaxRecordCount = std::numeric_limits<int32_t>::max();
+constexpr int32_t PickupCutoff = 32;  // the library's usual cutoff
+constexpr size_t MaxRecordCount = std::numeric_limits<int32_t>::max();
 
 int32_t ClampLength(size_t recordLength) {
   return recordLength > SORT_MAX_RECORD_LENGTH ? SORT_MAX_RECORD_LENGTH + 1
@@ -25,7 +25,7 @@ int32_t CheckKeys(size_t recordLength, const std::vector<SortKey>& keys, int32_t
   std::vector<uint8_t> scratch(length <= SORT_MAX_RECORD_LENGTH ? recordLength : 1);
   const int32_t status =
       QuickSortFastKeys(scratch.data(), length, 1, static_cast<int32_t>(keys.size()), keys.data(),
-                        0, nullptr, tie, kPickupCutoff);
+                        0, nullptr, tie, PickupCutoff);
   return status == SORT_BAD_FIELD ? SORT_OK : status;
 }
 
@@ -35,14 +35,14 @@ int32_t Sort(const py::array& view, int64_t recordLength, const py::sequence& ke
              int32_t tie, int32_t threads) {
   const Table table = TableOf(view, recordLength, true);
   const std::vector<SortKey> keys = SortKeysOf(keySequence);
-  if (table.recordCount > kMaxRecordCount) return SORT_BAD_RECORD_COUNT;
+  if (table.recordCount > MaxRecordCount) return SORT_BAD_RECORD_COUNT;
   if (table.recordCount == 0) return CheckKeys(table.recordLength, keys, tie);
   py::gil_scoped_release unlocked;
   const MemoryUse use(table.data, table.recordLength * table.recordCount,
                       MemoryUse::Access::Writes);
   return QuickSortFastKeysThreads(
       table.data, ClampLength(table.recordLength), static_cast<int32_t>(table.recordCount),
-      static_cast<int32_t>(keys.size()), keys.data(), 0, nullptr, tie, kPickupCutoff, threads);
+      static_cast<int32_t>(keys.size()), keys.data(), 0, nullptr, tie, PickupCutoff, threads);
 }
 
 // The library's sorted order of the records, widened to NumPy's index type.
@@ -64,7 +64,7 @@ py::tuple ArgSort(const py::array& view, int64_t recordLength, const py::sequenc
                   int32_t tie, int32_t threads) {
   const Table table = TableOf(view, recordLength, false);
   const std::vector<SortKey> keys = SortKeysOf(keySequence);
-  if (table.recordCount > kMaxRecordCount) return Outcome(SORT_BAD_RECORD_COUNT);
+  if (table.recordCount > MaxRecordCount) return Outcome(SORT_BAD_RECORD_COUNT);
   const int32_t checked = CheckKeys(table.recordLength, keys, tie);
   if (checked != SORT_OK) return Outcome(checked);
   py::array_t<int64_t> order(static_cast<py::ssize_t>(table.recordCount));
@@ -86,7 +86,7 @@ py::tuple ArgSort(const py::array& view, int64_t recordLength, const py::sequenc
 int32_t IsSorted(const py::array& view, int64_t recordLength, const py::sequence& keySequence) {
   const Table table = TableOf(view, recordLength, false);
   const std::vector<SortKey> keys = SortKeysOf(keySequence);
-  if (table.recordCount > kMaxRecordCount) return SORT_BAD_RECORD_COUNT;
+  if (table.recordCount > MaxRecordCount) return SORT_BAD_RECORD_COUNT;
   const int32_t checked = CheckKeys(table.recordLength, keys, SORT_TIE_SPEED);
   if (checked != SORT_OK) return checked;
   if (table.recordCount == 0) return 1;

@@ -47,7 +47,7 @@ struct Cursor {
 // any record moves, so a cursor that reaches a start knows its record waits in a buffer.
 // The cursors of a batch cut its cycles into pieces and walk them in turn, and every
 // record moves once. Needs at most 64 KiB of buffers (one record at the least);
-// returns -14, with nothing moved, when they cannot be obtained.
+// returns SORT_OUT_OF_MEMORY, with nothing moved, when they cannot be obtained.
 int32_t MoveOnOneThread(uint32_t* indices, uint8_t* table, size_t recordLength, size_t recordCount,
                         int32_t* marks, int32_t markCount) {
   const size_t cursorLimit = std::clamp<size_t>(CursorBufferBytes / recordLength, 1, MostCursors);

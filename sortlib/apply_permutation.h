@@ -13,7 +13,7 @@ namespace fixrec::sort {
 // to its record's new position. Up to `threads` threads share the moves; the table that
 // results does not depend on their number. Needs up to 64 KiB of buffers per thread (one
 // record at the least); with too little memory for several threads it moves on one, and
-// returns -14, with nothing moved, only when one thread's buffers cannot be had.
+// returns SORT_OUT_OF_MEMORY, with nothing moved, only when one thread's buffers cannot be had.
 int32_t ApplyPermutation(uint32_t* indices, uint8_t* table, size_t recordLength, size_t recordCount,
                          int32_t* marks, int32_t markCount, size_t threads);
 

@@ -219,7 +219,7 @@ class KeySorter {
   size_t cutoff_;
 };
 
-// Sorts the positions of a layout; 0 or -14.
+// Sorts the positions of a layout; SORT_OK or SORT_OUT_OF_MEMORY.
 template <class Layout>
 int32_t SortPositions(Layout& layout, uint8_t* samples, size_t width4, size_t count, size_t cutoff,
                       const uint8_t* firstBound, const uint8_t* lastBound) {

@@ -81,8 +81,8 @@ size_t Partition(Sorter& sorter, size_t start, size_t n, const uint8_t* p, const
 }
 
 // Sorts positions [start, start + n) whose keys lie between the two bounds (no position
-// sorts before firstBound or after lastBound); returns 0 or -14 when the area of a level
-// cannot be obtained (the positions are then a permutation of what they were).
+// sorts before firstBound or after lastBound); returns SORT_OK or SORT_OUT_OF_MEMORY when the area
+// of a level cannot be obtained (the positions are then a permutation of what they were).
 template <class Sorter>
 int32_t SortRangeByPartition(Sorter& sorter, size_t start, size_t n, const uint8_t* firstBound,
                              const uint8_t* lastBound) {

@@ -16,8 +16,8 @@ struct SortedIndices {
 
 // Sorts the record indices of a checked context by the fast quick sort with the given
 // tie order and pickup cutoff, on up to `threads` threads (the same indices for any
-// number); reads the table, never writes it. 0 with sorted filled, or -14 with nothing
-// held.
+// number); reads the table, never writes it. 0 with sorted filled, or SORT_OUT_OF_MEMORY with
+// nothing held.
 int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
                           size_t threads, SortedIndices& sorted);
 

@@ -14,26 +14,26 @@
 
 namespace {
 
-constexpr size_t kRecordLength = 100;
-constexpr size_t kKeyLength = 10;
+constexpr size_t RecordLength = 100;
+constexpr size_t KeyLength = 10;
 
 using fixrec::bench::Random;
 
 void FillRecord(uint8_t* record, uint64_t number, Random& random, const uint8_t* repeatedKey) {
   if (repeatedKey != nullptr) {
-    std::memcpy(record, repeatedKey, kKeyLength);
+    std::memcpy(record, repeatedKey, KeyLength);
   } else {
-    for (size_t k = 0; k < kKeyLength; ++k)
+    for (size_t k = 0; k < KeyLength; ++k)
       record[k] = static_cast<uint8_t>(' ' + random.Next() % 95);
   }
   std::memcpy(record + 10, "  ", 2);
-  static const char kHex[] = "0123456789ABCDEF";
+  static const char Hex[] = "0123456789ABCDEF";
   for (int d = 0; d < 32; ++d) {
     const int shift = 4 * (31 - d);
-    record[12 + d] = shift >= 64 ? '0' : kHex[(number >> shift) & 15];
+    record[12 + d] = shift >= 64 ? '0' : Hex[(number >> shift) & 15];
   }
   std::memcpy(record + 44, "  ", 2);
-  for (size_t k = 0; k < 52; ++k) record[46 + k] = kHex[(number + k / 4) & 15];
+  for (size_t k = 0; k < 52; ++k) record[46 + k] = Hex[(number + k / 4) & 15];
   std::memcpy(record + 98, "\r\n", 2);
 }
 
@@ -47,23 +47,23 @@ int main(int argc, char** argv) {
   const uint64_t count = std::strtoull(argv[1], nullptr, 10);
   const uint64_t repeatPercent = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 3;
   Random random{argc > 3 ? std::strtoull(argv[3], nullptr, 10) | 1 : 88172645463325252ULL};
-  constexpr size_t kBatch = 10000;
-  std::vector<uint8_t> batch(kBatch * kRecordLength);
+  constexpr size_t Batch = 10000;
+  std::vector<uint8_t> batch(Batch * RecordLength);
   std::vector<uint8_t> earlierKeys;  // a sample of keys already written, to repeat
   for (uint64_t written = 0; written < count;) {
-    const size_t n = static_cast<size_t>(count - written < kBatch ? count - written : kBatch);
+    const size_t n = static_cast<size_t>(count - written < Batch ? count - written : Batch);
     for (size_t i = 0; i < n; ++i) {
-      uint8_t* record = batch.data() + i * kRecordLength;
+      uint8_t* record = batch.data() + i * RecordLength;
       const uint8_t* repeated = nullptr;
       if (!earlierKeys.empty() && random.Next() % 100 < repeatPercent) {
         repeated =
-            earlierKeys.data() + (random.Next() % (earlierKeys.size() / kKeyLength)) * kKeyLength;
+            earlierKeys.data() + (random.Next() % (earlierKeys.size() / KeyLength)) * KeyLength;
       }
       FillRecord(record, written + i, random, repeated);
       if (random.Next() % 64 == 0)
-        earlierKeys.insert(earlierKeys.end(), record, record + kKeyLength);
+        earlierKeys.insert(earlierKeys.end(), record, record + KeyLength);
     }
-    if (std::fwrite(batch.data(), kRecordLength, n, stdout) != n) {
+    if (std::fwrite(batch.data(), RecordLength, n, stdout) != n) {
       std::perror("make_records: standard output");
       return 1;
     }

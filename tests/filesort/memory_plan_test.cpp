@@ -35,7 +35,7 @@ TEST(PlanPieces, NoPieceExceedsTheLibraryCountsEvenBeyondTwoToThe31Records) {
     EXPECT_EQ(std::accumulate(pieces.begin(), pieces.end(), uint64_t{0}), c.records);
     for (uint64_t piece : pieces) {
       EXPECT_GE(piece, 1u);
-      EXPECT_LE(piece, kMaxRecordsPerLibraryCall);
+      EXPECT_LE(piece, MaxRecordsPerLibraryCall);
       EXPECT_LE(piece - pieces.back(), 1u);  // as equal as possible
     }
   }
@@ -59,7 +59,7 @@ TEST(PlanMemory, EveryPhaseFitsTheBudget) {
     EXPECT_GE(plan.blockRecords, 1u);
     EXPECT_LE(plan.blockRecords * (c.recordLength + c.work) + writers, c.budget);
     EXPECT_GE(plan.fanIn, 2u);
-    EXPECT_LE(plan.fanIn, kMaxFanIn);
+    EXPECT_LE(plan.fanIn, MaxFanIn);
     for (size_t sources : {size_t{2}, plan.fanIn}) {
       const size_t each = plan.RunBuffer(sources, c.recordLength);
       EXPECT_GE(each, c.recordLength);

@@ -108,7 +108,7 @@ struct SortCase {
 
 // With --memory 64K the data get at most half of it: a few hundred records per run, two
 // runs per merge, so these inputs pass through dozens of runs and several merge passes.
-const SortCase kSortCases[] = {
+const SortCase SortCases[] = {
     {"one character key in memory",
      16,
      {"0,4,char"},
@@ -209,7 +209,7 @@ const SortCase kSortCases[] = {
 
 TEST_F(FixrecProgram, SortsStablyOrExactlyReversedInMemoryAndThroughRuns) {
   uint32_t seed = 1;
-  for (const SortCase& c : kSortCases) {
+  for (const SortCase& c : SortCases) {
     SCOPED_TRACE(c.name);
     const Table records = TieRichRecords(c.recordLength, c.records, seed++);
     const std::vector<std::string> inputs = WriteInputs(records, c.recordLength, c.inputs);
@@ -389,9 +389,9 @@ TEST_F(FixrecProgram, MergeRefusesAnInputOutOfOrder) {
 
 TEST_F(FixrecProgram, CheckNamesTheFirstRecordOutOfOrder) {
   // 150000 records: more than one read buffer of 1 MiB (104857 records of 10 bytes).
-  constexpr size_t kCount = 150000;
-  Table records(10 * kCount);
-  for (size_t i = 0; i < kCount; ++i) {
+  constexpr size_t Count = 150000;
+  Table records(10 * Count);
+  for (size_t i = 0; i < Count; ++i) {
     records[i * 10 + 2] = static_cast<uint8_t>(i >> 16);
     records[i * 10 + 1] = static_cast<uint8_t>(i >> 8);
     records[i * 10] = static_cast<uint8_t>(i);
@@ -406,7 +406,7 @@ TEST_F(FixrecProgram, CheckNamesTheFirstRecordOutOfOrder) {
   ProgramResult result = Run(args(Path("sorted.dat")));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
-  for (size_t bad : {size_t{2}, size_t{37}, size_t{104857}, kCount - 1}) {
+  for (size_t bad : {size_t{2}, size_t{37}, size_t{104857}, Count - 1}) {
     Table broken = records;
     broken[bad * 10] = broken[bad * 10 + 1] = broken[bad * 10 + 2] = 0;  // before its predecessor
     WriteWholeFile(Path("broken.dat"), Bytes(broken));

@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int kThreads = 4;
-constexpr int kRounds = 6;
-constexpr size_t kRecordLength = 16;
-constexpr size_t kRecordCount = 3000;
+constexpr int Threads = 4;
+constexpr int Rounds = 6;
+constexpr size_t RecordLength = 16;
+constexpr size_t RecordCount = 3000;
 
 std::atomic<int> g_failures{0};
 std::atomic<int> g_shown{0};
@@ -33,7 +33,7 @@ void Expect(bool condition, const char* what, int thread) {
 void CountMessage(const char*, const char*) { g_shown.fetch_add(1); }
 
 std::vector<uint8_t> RandomTable(std::mt19937& random) {
-  std::vector<uint8_t> table(kRecordLength * kRecordCount);
+  std::vector<uint8_t> table(RecordLength * RecordCount);
   for (auto& b : table) b = static_cast<uint8_t>(random() % 7);
   return table;
 }
@@ -41,10 +41,10 @@ std::vector<uint8_t> RandomTable(std::mt19937& random) {
 void SortWork(int thread, std::mt19937& random) {
   const SortKey keys[2] = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING},
                            {4, 8, SORT_KEY_SIGNED, SORT_DESCENDING}};
-  const auto length = static_cast<int32_t>(kRecordLength);
-  const auto count = static_cast<int32_t>(kRecordCount);
+  const auto length = static_cast<int32_t>(RecordLength);
+  const auto count = static_cast<int32_t>(RecordCount);
   std::vector<uint8_t> table = RandomTable(random);
-  std::vector<int32_t> order(kRecordCount);
+  std::vector<int32_t> order(RecordCount);
   Expect(SortOrderKeys(table.data(), length, count, 2, keys, -1, order.data()) == SORT_OK,
          "SortOrderKeys", thread);
   int32_t mark = 5;
@@ -72,12 +72,12 @@ void SortWork(int thread, std::mt19937& random) {
 
 void SearchWork(int thread, std::mt19937& random) {
   const std::vector<uint8_t> table = RandomTable(random);
-  HashSearch* search = HashSearchBuild(table.data(), static_cast<int32_t>(kRecordLength),
-                                       static_cast<int32_t>(kRecordCount), 2, 4);
+  HashSearch* search = HashSearchBuild(table.data(), static_cast<int32_t>(RecordLength),
+                                       static_cast<int32_t>(RecordCount), 2, 4);
   Expect(search != nullptr && HashLastError == HASH_OK, "HashSearchBuild", thread);
   if (search == nullptr) return;
   for (size_t k = 0; k < 200; ++k) {
-    const uint8_t* key = &table[(random() % kRecordCount) * kRecordLength + 2];
+    const uint8_t* key = &table[(random() % RecordCount) * RecordLength + 2];
     size_t found = 0;
     for (void* r = HashFind(search, key, 4); HashLastError == HASH_OK; r = HashFindNext(search)) {
       Expect(std::memcmp(static_cast<uint8_t*>(r) + 2, key, 4) == 0, "match", thread);
@@ -101,10 +101,10 @@ void SearchWork(int thread, std::mt19937& random) {
 
 int main() {
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < Threads; ++t) {
     threads.emplace_back([t] {
       std::mt19937 random(static_cast<uint32_t>(t + 1));
-      for (int round = 0; round < kRounds; ++round) {
+      for (int round = 0; round < Rounds; ++round) {
         // Installing handlers while other threads show messages is allowed too.
         if (round == 1) {
           SetSortMessageHandler(CountMessage);
@@ -120,6 +120,6 @@ int main() {
   }
   for (std::thread& thread : threads) thread.join();
   const int failures = g_failures.load();
-  std::printf("%d threads, %d failures, %d messages\n", kThreads, failures, g_shown.load());
+  std::printf("%d threads, %d failures, %d messages\n", Threads, failures, g_shown.load());
   return failures == 0 ? 0 : 1;
 }
