@@ -25,14 +25,33 @@ _LOWEST, _HIGHEST = -(2**31), 2**31 - 1
 
 
 class Key(NamedTuple):
-    """A key of raw records: byte position from 0, length in bytes, type and direction
-    ("asc" or "desc").
+    """A key of raw records, as the fixrec program's ``--key`` describes one.
 
-    Types: "char" bytes compared from the first, unsigned; "uint"/"int" little-endian
-    unsigned or two's-complement integers of any length, "uint-be"/"int-be" big-endian
-    ones; "float"/"float-be" IEEE binary16/32/64 (length 2, 4 or 8) in NumPy's order
-    (-0 equals +0, NaNs above +inf); "packed", "zoned" and "decimal" decimal numbers;
-    "time" a little-endian int64 whose most negative value (NaT) sorts after every time."""
+    Parameters
+    ----------
+    position : int
+        Byte offset of the key's first byte in the record, from 0.
+    length : int
+        Key length in bytes.
+    type : str
+        ``"char"`` bytes compared from the first, unsigned; ``"uint"``/``"int"``
+        little-endian unsigned or two's-complement integers of any length,
+        ``"uint-be"``/``"int-be"`` big-endian ones; ``"float"``/``"float-be"`` IEEE
+        binary16/32/64 (length 2, 4 or 8) in NumPy's order (-0 equals +0, NaNs above
+        +inf); ``"packed"``, ``"zoned"`` and ``"decimal"`` decimal numbers by value;
+        ``"time"`` a little-endian int64 whose most negative value (NaT) sorts after
+        every time.
+    direction : str, default "asc"
+        ``"asc"`` (smaller first) or ``"desc"`` (larger first).
+
+    Examples
+    --------
+    >>> import fixrec
+    >>> fixrec.Key(0, 10, "char")
+    Key(position=0, length=10, type='char', direction='asc')
+    >>> fixrec.Key.parse("6,5,packed,desc")
+    Key(position=6, length=5, type='packed', direction='desc')
+    """
 
     position: int
     length: int
@@ -40,9 +59,32 @@ class Key(NamedTuple):
     direction: str = "asc"
 
     @classmethod
-    def parse(cls, text):
-        """A Key from the text POSITION,LENGTH,TYPE[,DIRECTION], e.g. "0,10,char", read by
-        the fixrec program's own grammar; ValueError with the program's reason otherwise."""
+    def parse(cls, text: str) -> "Key":
+        """Read a key text with the fixrec program's own grammar.
+
+        Parameters
+        ----------
+        text : str
+            ``POSITION,LENGTH,TYPE[,DIRECTION]``, e.g. ``"0,10,char"``.
+
+        Returns
+        -------
+        Key
+            The key the text describes.
+
+        Raises
+        ------
+        ValueError
+            The program refuses the text; the message is the program's:
+            ``bad key 'TEXT': reason``.
+        TypeError
+            `text` is not a str.
+
+        Examples
+        --------
+        >>> fixrec.Key.parse("10,4,int,desc")
+        Key(position=10, length=4, type='int', direction='desc')
+        """
         if not isinstance(text, str):
             raise TypeError(f"a key text must be a str, not {type(text).__name__}")
         reason, key = _fixrec.parse_key_text(text)
@@ -51,7 +93,14 @@ class Key(NamedTuple):
         position, length, key_type, direction = key
         return cls(position, length, _TYPE_NAMES[key_type], _DIRECTION_NAMES[direction])
 
-    def to_tuple(self):
+    def to_tuple(self) -> "tuple[int, int, int, int]":
+        """The library's ``(position, length, type code, direction code)`` for this key.
+
+        Raises
+        ------
+        ValueError
+            An unknown type or direction, or a position or length no record can have.
+        """
         if self.type not in KEY_TYPES:
             raise ValueError(f"key type {self.type!r}: expected one of {', '.join(KEY_TYPES)}")
         return (_whole(self.position, "position"), _whole(self.length, "length"),
