@@ -247,7 +247,8 @@ void FuzzSortOrder(Input& in) {
   Table fast = before;
   const int32_t fastStatus = QuickSortFastKeys(fast.data(), shape.recordLength, count, n,
                                                keys.data(), 0, nullptr, tie, 32);
-  if (fastStatus != SORT_OK) {
+  // A NULL order is an argument, refused before the fields' contents are read.
+  if (fastStatus != SORT_OK && !(fastStatus == SORT_BAD_FIELD && nullOrder)) {
     Require(status == fastStatus);
   } else {
     Require(status == (nullOrder ? SORT_NULL_ORDER : SORT_OK));

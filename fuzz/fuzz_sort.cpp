@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           QuickSortFastKeysThreads(table.data(), passedLength, passedCount, keyCount, keys.data(),
                                    markCount, markPointer, tieOrder, cutoff, threads);
       const bool threadsValid = threads >= 0 && threads <= SORT_MAX_THREAD_COUNT;
-      if (singleStatus != SORT_OK || threadsValid) {
+      // The thread count is an argument, checked before the fields' contents are read.
+      if (threadsValid || (singleStatus != SORT_OK && singleStatus != SORT_BAD_FIELD)) {
         Require(status == singleStatus);
         Require(table == single);
         Require(marks == singleMarks);
