@@ -13,8 +13,6 @@
 namespace fixrec {
 namespace {
 
-// Linux transfers at most about 2 GiB per call; larger writes go in pieces.
-constexpr size_t LargestTransfer = size_t{1} << 30;
 // How many symbolic links are followed before the path counts as a loop (as the system).
 constexpr int MostLinks = 40;
 constexpr const char* TemporarySuffix = ".XXXXXX";

@@ -27,6 +27,10 @@
 
 namespace fixrec {
 
+// The most bytes one read or write is asked to move: Linux transfers at most about 2 GiB
+// per call, so larger transfers go in pieces.
+constexpr size_t LargestTransfer = size_t{1} << 30;
+
 // Writes all bytes at offset (appends at the descriptor's position when offset < 0),
 // retrying interrupted and short writes. Returns 0 or the errno value of the failure.
 int WriteFully(int fd, const void* data, size_t bytes, int64_t offset = -1);

@@ -11,10 +11,6 @@
 #include "filesort/file_error.h"
 
 namespace fixrec::filesort {
-namespace {
-// Linux transfers at most about 2 GiB per call; larger requests go in pieces.
-constexpr size_t LargestTransfer = size_t{1} << 30;
-}  // namespace
 
 void WriteOrThrow(int fd, const uint8_t* data, size_t bytes, int64_t offset,
                   const std::string& path) {
