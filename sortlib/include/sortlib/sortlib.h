@@ -160,7 +160,8 @@ enum {
  * Partitions around the mean of eight sampled keys and moves whole records by
  * swapping; ranges of at most pickupCutoff (8 .. 128) records are finished by
  * the pickup sort. Equal-key records end in an order that depends only on the
- * input. Results: SORT_OK, -1 .. -11, -13, or SORT_OUT_OF_MEMORY, after which
+ * input. Results: SORT_OK, -1 .. -11, -13, SORT_BAD_KEY_TYPE_LENGTH or
+ * SORT_BAD_FIELD (table and marks untouched), or SORT_OUT_OF_MEMORY, after which
  * the table holds the same records (partly sorted) and the marks still name
  * their records. */
 SORTLIB_API int32_t QuickSortKeys(void* table, int32_t recordLength, int32_t recordCount,
@@ -194,7 +195,8 @@ SORTLIB_API int32_t QuickSort3(void* table, int32_t recordLength, int32_t record
  * instead, which needs recordCount x (W + 4) bytes, W being the key width rounded up
  * to 4, while W is below 16, and 12 bytes per record for wider keys. Work areas of
  * 2 MiB and more ask the system for huge pages (a hint). Results: SORT_OK, -1 .. -13,
- * or SORT_OUT_OF_MEMORY, after which the table and marks are exactly as passed. */
+ * SORT_BAD_KEY_TYPE_LENGTH, SORT_BAD_FIELD, or SORT_OUT_OF_MEMORY; after any of them
+ * but SORT_OK the table and marks are exactly as passed. */
 SORTLIB_API int32_t QuickSortFastKeys(void* table, int32_t recordLength, int32_t recordCount,
                                       int32_t keyCount, const SortKey* keys, int32_t markCount,
                                       int32_t* marks, int32_t tieOrder, int32_t pickupCutoff);
@@ -222,7 +224,8 @@ SORTLIB_API int32_t QuickSortFast3(void* table, int32_t recordLength, int32_t re
  * QuickSortFastKeys gives with the same keys, tieOrder and a pickupCutoff of 32.
  * Arguments are checked as by QuickSortFastKeys (-1 .. -8, then -12), then a
  * NULL order gives SORT_NULL_ORDER. Needs the fast quick sort's work memory.
- * Results: SORT_OK, those codes, or SORT_OUT_OF_MEMORY with order untouched. */
+ * Results: SORT_OK, those codes, SORT_BAD_FIELD, or SORT_OUT_OF_MEMORY, each
+ * failure with order untouched. */
 SORTLIB_API int32_t SortOrderKeys(const void* table, int32_t recordLength, int32_t recordCount,
                                   int32_t keyCount, const SortKey* keys, int32_t tieOrder,
                                   int32_t* order);
@@ -261,7 +264,8 @@ SORTLIB_API int32_t ApplySortOrder(void* table, int32_t recordLength, int32_t re
 
 /* ---- Pickup (selection) sort -------------------------------------------------
  * At most one swap per position; equal-key records may change their order.
- * Obtains no memory. Results: SORT_OK or -1 .. -11. */
+ * Obtains no memory. Results: SORT_OK, -1 .. -11, SORT_BAD_KEY_TYPE_LENGTH or
+ * SORT_BAD_FIELD. */
 SORTLIB_API int32_t PicUpSortKeys(void* table, int32_t recordLength, int32_t recordCount,
                                   int32_t keyCount, const SortKey* keys, int32_t markCount,
                                   int32_t* marks);
@@ -280,7 +284,8 @@ SORTLIB_API int32_t PicUpSort3(void* table, int32_t recordLength, int32_t record
 
 /* ---- Bubble sort -------------------------------------------------------------
  * Stable: equal-key records keep their order. Always n(n-1)/2 comparisons.
- * Obtains no memory. Results: SORT_OK or -1 .. -11. */
+ * Obtains no memory. Results: SORT_OK, -1 .. -11, SORT_BAD_KEY_TYPE_LENGTH or
+ * SORT_BAD_FIELD. */
 SORTLIB_API int32_t BubleSortKeys(void* table, int32_t recordLength, int32_t recordCount,
                                   int32_t keyCount, const SortKey* keys, int32_t markCount,
                                   int32_t* marks);
