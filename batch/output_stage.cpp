@@ -11,8 +11,7 @@ constexpr size_t WriteBufferBytes = size_t{1} << 20;
 
 }  // namespace
 
-OutputStage::OutputStage(const JobPlan& plan)
-    : plan_(plan), kept_(plan.sortLength), reformatted_(plan.outputLength) {
+OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.outputLength) {
   // Every output is made before a record is read; their places stay fixed from here on.
   size_t count = 1 + (plan.duplicates ? 1 : 0);
   for (const PlannedOutfil& outfil : plan.outfils) count += outfil.paths.size();
@@ -27,7 +26,6 @@ OutputStage::OutputStage(const JobPlan& plan)
     if (outfil.build) longest = std::max(longest, outfil.build->outputLength());
   }
   built_.resize(longest);
-  if (plan.sum) order_.emplace(plan.keys);
 }
 
 OutputStage::~OutputStage() = default;
@@ -47,29 +45,7 @@ void OutputStage::ThrowBadField(const char* what) const {
 
 void OutputStage::Take(const uint8_t* record) {
   ++taken_;
-  if (!plan_.sum) {
-    Emit(record);
-    return;
-  }
-  const size_t length = plan_.sortLength;
-  if (haveKept_ && order_->Compare(kept_.data(), record) == 0) {
-    bool added = true;
-    if (plan_.sum->summing()) {
-      try {
-        added = plan_.sum->Add(kept_.data(), record);
-      } catch (const BadFieldError& error) {
-        ThrowBadField(error.what());
-      }
-    }
-    if (added) {
-      if (duplicates_ != nullptr) duplicates_->writer->Put(record, length);
-      return;
-    }
-    ++overflows_;  // the record starts a group of its own
-  }
-  if (haveKept_) Emit(kept_.data());
-  std::memcpy(kept_.data(), record, length);
-  haveKept_ = true;
+  Emit(record);
 }
 
 void OutputStage::Emit(const uint8_t* record) {
@@ -122,8 +98,6 @@ void OutputStage::WriteAt(const uint8_t*, size_t, int64_t) {
 }
 
 void OutputStage::Finish() {
-  if (haveKept_) Emit(kept_.data());
-  haveKept_ = false;
   for (Output& output : outputs_) output.writer->Flush();
   for (Output& output : outputs_) output.file->Commit();
 }

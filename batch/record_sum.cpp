@@ -18,7 +18,7 @@ constexpr size_t MaxSumFieldBytes = 31;  // the longest summable field (zoned)
 
 RecordSum::RecordSum(const std::vector<FieldRef>& fields, const std::vector<SortKey>& keys,
                      size_t recordLength)
-    : fields_(fields), totals_(fields.size() * MaxSumFieldBytes) {
+    : fields_(fields) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     const FieldRef& field = fields_[i];
     CheckFieldInside(field, recordLength, "the record being sorted");
@@ -41,11 +41,13 @@ RecordSum::RecordSum(const std::vector<FieldRef>& fields, const std::vector<Sort
   }
 }
 
-bool RecordSum::Add(uint8_t* kept, const uint8_t* record) const {
+size_t RecordSum::WorkBytes() const { return fields_.size() * MaxSumFieldBytes; }
+
+bool RecordSum::Add(uint8_t* kept, const uint8_t* record, uint8_t* work) const {
   // Every total is made first, so that an overflow in any field leaves `kept` unchanged.
   for (size_t i = 0; i < fields_.size(); ++i) {
     const FieldRef& f = fields_[i];
-    uint8_t* out = totals_.data() + i * MaxSumFieldBytes;
+    uint8_t* out = work + i * MaxSumFieldBytes;
     if (f.format == FieldFormat::Float || f.format == FieldFormat::FloatBe) {
       const double sum = ReadFloat(f.format, kept + f.position, f.length) +
                          ReadFloat(f.format, record + f.position, f.length);
@@ -60,8 +62,7 @@ bool RecordSum::Add(uint8_t* kept, const uint8_t* record) const {
     if (!WriteInteger(f.format, sum, out, f.length)) return false;
   }
   for (size_t i = 0; i < fields_.size(); ++i) {
-    std::memcpy(kept + fields_[i].position, totals_.data() + i * MaxSumFieldBytes,
-                fields_[i].length);
+    std::memcpy(kept + fields_[i].position, work + i * MaxSumFieldBytes, fields_[i].length);
   }
   return true;
 }

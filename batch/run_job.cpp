@@ -4,6 +4,7 @@
 
 #include "batch/output_stage.h"
 #include "batch/staged_input.h"
+#include "batch/sum_combiner.h"
 
 namespace fixrec::batch {
 namespace {
@@ -27,6 +28,8 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
     staged.emplace(plan, files.inputs, merge);
   }
   OutputStage outputs(plan);
+  std::optional<SumCombiner> sums;
+  if (plan.sum) sums.emplace(*plan.sum, plan.keys, plan.sortLength, outputs.duplicates());
   if (plan.ordering == Ordering::Copy) {
     std::vector<uint8_t> chunk(std::max<size_t>(CopyChunkBytes / plan.sortLength, 1) *
                                plan.sortLength);
@@ -40,10 +43,11 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
     settings.tieOrder = SORT_TIE_INPUT_ORDER;  // stable whatever the statements say
     settings.source = staged ? &*staged : nullptr;
     settings.sink = &outputs;
+    settings.combiner = sums ? &*sums : nullptr;
     filesort::SortFiles(settings);
   }
   outputs.Finish();
-  return {outputs.overflows()};
+  return {sums ? sums->overflows() : 0};
 }
 
 }  // namespace fixrec::batch

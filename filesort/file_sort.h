@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "filesort/byte_sink.h"
+#include "filesort/record_combiner.h"
 #include "filesort/record_source.h"
 #include "sortlib/sortlib.h"
 
@@ -48,6 +49,10 @@ struct SortSettings {
   // appended only, instead of `output`. The caller completes its sink itself.
   RecordSource* source = nullptr;
   ByteSink* sink = nullptr;
+  // A caller's combining of equal keys (may be null; not owned): every sorted piece that
+  // becomes a run, every merge pass and the last merge pass their records through it. Such
+  // merges run on one thread each, since a group of equal keys must not be cut.
+  const RecordCombiner* combiner = nullptr;
 };
 
 void SortFiles(const SortSettings& settings);

@@ -14,10 +14,11 @@
 namespace fixrec::filesort {
 namespace {
 
-// Merges inputs [first, first + count) into a writer, each read through its own buffer.
+// Merges inputs [first, first + count) into a writer, each read through its own buffer
+// (`last`: the sink is the output).
 void MergeInputs(std::vector<InputFile>& inputs, size_t first, size_t count,
                  const RecordOrder& order, const SortSettings& settings, const MemoryPlan& plan,
-                 ByteSink& sink, Progress& progress) {
+                 ByteSink& sink, bool last, Progress& progress) {
   const size_t each = plan.RunBuffer(count, settings.recordLength);
   WorkBuffer buffers = AllocateBuffer(count * each, "the merge buffers");
   RecordWriter writer(sink, plan.writeBuffer);
@@ -28,11 +29,18 @@ void MergeInputs(std::vector<InputFile>& inputs, size_t first, size_t count,
                                            buffers.get() + i * each, each, input.name));
     cursors.back().VerifyOrder(&order);
   }
-  MergeRecords(cursors, order, settings.tieOrder == SORT_TIE_REVERSE_ORDER, settings.recordLength,
-               writer, [&](uint64_t written) {
-                 if (progress.Due())
-                   progress.Show("merged " + std::to_string(written) + " records");
-               });
+  const bool laterFirst = settings.tieOrder == SORT_TIE_REVERSE_ORDER;
+  const auto onProgress = [&](uint64_t merged) {
+    if (progress.Due()) progress.Show("merged " + std::to_string(merged) + " records");
+  };
+  if (settings.combiner != nullptr) {
+    const auto stage = settings.combiner->Begin(writer, false, last);
+    MergeRecords(cursors, order, laterFirst, *stage, onProgress);
+    stage->Finish();
+    writer.Flush();
+    return;
+  }
+  MergeRecords(cursors, order, laterFirst, settings.recordLength, writer, onProgress);
 }
 
 }  // namespace
@@ -57,13 +65,13 @@ void MergeFiles(const SortSettings& settings) {
   const MemoryPlan plan = PlanMemory(DataBudget(settings.memoryLimit), settings.recordLength, 0, 1);
 
   if (inputs.size() <= plan.fanIn) {
-    MergeInputs(inputs, 0, inputs.size(), order, settings, plan, output, progress);
+    MergeInputs(inputs, 0, inputs.size(), order, settings, plan, output, true, progress);
   } else {
     // More inputs than one merge takes: consecutive groups become runs first.
     RunStore runs(settings.tempFolder, settings.recordLength);
     for (size_t first = 0; first < inputs.size(); first += plan.fanIn) {
       const size_t count = std::min(plan.fanIn, inputs.size() - first);
-      MergeInputs(inputs, first, count, order, settings, plan, runs, progress);
+      MergeInputs(inputs, first, count, order, settings, plan, runs, false, progress);
       runs.EndRun();
       for (size_t i = first; i < first + count; ++i) inputs[i].file = FileDescriptor();
     }

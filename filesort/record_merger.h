@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "filesort/byte_sink.h"
+#include "filesort/record_combiner.h"
 #include "filesort/record_order.h"
 
 namespace fixrec::filesort {
@@ -79,6 +80,12 @@ class RecordCursor {
 // where they lie.
 void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
                   size_t recordLength, RecordWriter& writer,
+                  const std::function<void(uint64_t)>& onProgress = {});
+
+// The same merge, handing each record with the index of its cursor to a combiner's stage
+// instead of writing it.
+void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
+                  RecordCombiner::Stage& stage,
                   const std::function<void(uint64_t)>& onProgress = {});
 
 }  // namespace fixrec::filesort

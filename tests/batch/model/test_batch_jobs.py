@@ -168,6 +168,71 @@ class BatchJobs(unittest.TestCase):
             self.assertEqual(by_stdin.stdout, unique)
 
 
+# SUM where equal keys meet: in every sorted piece written as a run and in every merge
+# pass. A memory limit this small makes many runs and merge passes of two runs each.
+MANY = make_records(3000, 2, keys="ABCDEFGHIJ")
+SMALL_MEMORY = ["--memory", "20K", "--threads", "2"]
+SUM_JOBS = [
+    ("unique, early dropping", ["SORT FIELDS=(1,2,CH,A)"], ["--unique"]),
+    ("unique with the dropped records in sorted order", ["SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=NONE"],
+     ["--duplicates", "{dup}"]),
+    ("sum of binary and signed binary", ["SORT FIELDS=(1,2,CH,D)", "SUM FIELDS=(9,2,BI,11,2,FI)"], []),
+    ("sum with INCLUDE, INREC and OUTREC", ["INCLUDE COND=(19,1,CH,NE,C'z')", "INREC BUILD=(1,2,9,2,X'0A')",
+                                            "SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=(3,2,BI)",
+                                            "OUTREC BUILD=(3,2,1,2)"], []),
+]
+
+
+class SumWhereKeysMeet(unittest.TestCase):
+    def run_job(self, folder, controls, options, data=MANY):
+        path = os.path.join(folder, "in")
+        with open(path, "wb") as f:
+            f.write(data)
+        args = [PROGRAM, "sort", "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
+        args += SMALL_MEMORY + [a for text in controls for a in ("-c", text)]
+        args += [o.replace("{dup}", os.path.join(folder, "dup")) for o in options]
+        return subprocess.run(args + [path], cwd=folder, capture_output=True)
+
+    def test_small_memory_matches_the_model(self):
+        for name, controls, options in SUM_JOBS:
+            with self.subTest(job=name), tempfile.TemporaryDirectory() as folder:
+                result = self.run_job(folder, controls, options)
+                expected, overflows = job_model.run(job_model.parse_job(controls), [MANY], LENGTH, "sort",
+                                                    parse_options(options))
+                self.assertEqual(overflows, 0)  # the table's sums fit
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(os.path.join(folder, "main"), "rb") as f:
+                    self.assertEqual(f.read(), expected["main"])
+                if "--duplicates" in options:
+                    with open(os.path.join(folder, "dup"), "rb") as f:
+                        self.assertEqual(f.read(), expected["duplicates"])
+
+    def test_overflows_stay_apart_and_are_counted_once(self):
+        # Zoned sums of three digits overflow often. Where they are added depends on the
+        # runs, so the check is what must hold for any grouping: every group's total is
+        # kept, every written field is valid, and each record apart is counted once.
+        controls = ["SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=(3,3,ZD)"]
+        with tempfile.TemporaryDirectory() as folder:
+            result = self.run_job(folder, controls, [])
+            with open(os.path.join(folder, "main"), "rb") as f:
+                out = f.read()
+        records = [MANY[i:i + LENGTH] for i in range(0, len(MANY), LENGTH)]
+        written = [out[i:i + LENGTH] for i in range(0, len(out), LENGTH)]
+        totals, groups = {}, {}
+        for r in records:
+            totals[r[:2]] = totals.get(r[:2], 0) + job_model.value_of("ZD", r[2:5])
+        for r in written:
+            value = job_model.value_of("ZD", r[2:5])
+            groups.setdefault(r[:2], []).append(value)
+            self.assertEqual(job_model.encode("ZD", 3, value), r[2:5])
+        self.assertEqual(written, sorted(written, key=lambda r: r[:2]))
+        self.assertEqual({k: sum(v) for k, v in groups.items()}, totals)
+        apart = sum(len(v) - 1 for v in groups.values())
+        self.assertGreater(apart, 0)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(b"%d record(s) would have overflowed" % apart, result.stderr)
+
+
 # Bad jobs: arguments after the command and record length, the text the message must
 # hold. Every one ends with status 2 and leaves no output.
 ERRORS = [
