@@ -1,5 +1,6 @@
 #include "batch/run_job.h"
 
+#include <memory>
 #include <vector>
 
 #include "batch/output_stage.h"
@@ -10,6 +11,8 @@ namespace fixrec::batch {
 namespace {
 
 constexpr size_t CopyChunkBytes = size_t{1} << 20;
+// Raw records of each merge input read at a time (besides the merge's own buffer of it).
+constexpr size_t MergeChunkBytes = size_t{64} << 10;
 
 // True when records reach the sort exactly as they are read, so the file sort may read
 // (or map) the inputs itself.
@@ -17,33 +20,59 @@ bool ReadsPlainRecords(const JobPlan& plan) {
   return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec;
 }
 
+// Merges the inputs, each staged on its own and checked to be in order after INREC.
+// SKIPREC and STOPAFT count the inputs as one stream, one input after another: the skip is
+// shared out by the inputs' sizes, and a STOPAFT (or a skip past an input of unknown size)
+// takes the inputs as that one stream and sorts it stably, which gives the merge's order
+// once each input is checked.
+void Merge(const JobPlan& plan, filesort::SortSettings& settings) {
+  const std::vector<std::string> standardInput{"-"};
+  const std::vector<std::string>& paths = settings.inputs.empty() ? standardInput : settings.inputs;
+  std::vector<std::unique_ptr<StagedInput>> inputs;
+  uint64_t skip = plan.skip;
+  bool oneStream = plan.stopAfter.has_value();
+  for (size_t i = 0; i < paths.size() && !oneStream; ++i) {
+    inputs.push_back(std::make_unique<StagedInput>(plan, std::vector<std::string>{paths[i]}, true,
+                                                   skip, MergeChunkBytes));
+    const auto records = inputs.back()->RawRecords();
+    if (!records && skip > 0) oneStream = true;
+    skip -= std::min(skip, records.value_or(0));
+  }
+  if (oneStream) {
+    inputs.clear();
+    StagedInput staged(plan, settings.inputs, true);
+    settings.source = &staged;
+    filesort::SortFiles(settings);
+    return;
+  }
+  for (const auto& input : inputs) settings.sortedSources.push_back(input.get());
+  filesort::MergeFiles(settings);
+}
+
 }  // namespace
 
 JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
-  // A merge is a stable sort of its inputs taken one after another, which gives the
-  // merge's order exactly once each input is checked to be in order.
-  const bool merge = plan.ordering == Ordering::Merge;
-  std::optional<StagedInput> staged;
-  if (plan.ordering == Ordering::Copy || merge || !ReadsPlainRecords(plan)) {
-    staged.emplace(plan, files.inputs, merge);
-  }
   OutputStage outputs(plan);
   std::optional<SumCombiner> sums;
   if (plan.sum) sums.emplace(*plan.sum, plan.keys, plan.sortLength, outputs.duplicates());
-  if (plan.ordering == Ordering::Copy) {
+  filesort::SortSettings settings = files;
+  settings.recordLength = plan.sortLength;
+  settings.keys = plan.keys;
+  settings.sink = &outputs;
+  settings.combiner = sums ? &*sums : nullptr;
+  if (plan.ordering == Ordering::Merge) {
+    Merge(plan, settings);
+  } else if (plan.ordering == Ordering::Copy) {
+    StagedInput staged(plan, files.inputs, false);
     std::vector<uint8_t> chunk(std::max<size_t>(CopyChunkBytes / plan.sortLength, 1) *
                                plan.sortLength);
-    while (const size_t count = staged->Read(chunk.data(), chunk.size() / plan.sortLength)) {
+    while (const size_t count = staged.Read(chunk.data(), chunk.size() / plan.sortLength)) {
       for (size_t i = 0; i < count; ++i) outputs.Take(chunk.data() + i * plan.sortLength);
     }
   } else {
-    filesort::SortSettings settings = files;
-    settings.recordLength = plan.sortLength;
-    settings.keys = plan.keys;
-    settings.tieOrder = SORT_TIE_INPUT_ORDER;  // stable whatever the statements say
+    std::optional<StagedInput> staged;
+    if (!ReadsPlainRecords(plan)) staged.emplace(plan, files.inputs, false);
     settings.source = staged ? &*staged : nullptr;
-    settings.sink = &outputs;
-    settings.combiner = sums ? &*sums : nullptr;
     filesort::SortFiles(settings);
   }
   outputs.Finish();

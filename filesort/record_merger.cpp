@@ -39,6 +39,17 @@ RecordCursor RecordCursor::Stream(int fd, size_t recordLength, uint8_t* buffer, 
   return cursor;
 }
 
+RecordCursor RecordCursor::FromSource(RecordSource& source, size_t recordLength, uint8_t* buffer,
+                                      size_t bufferBytes) {
+  RecordCursor cursor;
+  cursor.recordLength_ = recordLength;
+  cursor.source_ = &source;
+  cursor.buffer_ = buffer;
+  cursor.bufferBytes_ = bufferBytes / recordLength * recordLength;
+  cursor.Refill();
+  return cursor;
+}
+
 RecordCursor RecordCursor::InOrder(const uint8_t* records, const int32_t* order, uint64_t count,
                                    size_t recordLength) {
   RecordCursor cursor;
@@ -57,6 +68,11 @@ void RecordCursor::VerifyOrder(const RecordOrder* order) {
 
 void RecordCursor::Refill() {
   current_ = end_ = nullptr;
+  if (source_ != nullptr) {
+    const size_t got = source_->Read(buffer_, bufferBytes_ / recordLength_) * recordLength_;
+    if (got > 0) end_ = (current_ = buffer_) + got;
+    return;
+  }
   if (fd_ < 0 || remainingBytes_ == 0) return;
   size_t got;
   if (positional_) {

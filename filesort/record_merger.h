@@ -16,6 +16,7 @@
 #include "filesort/byte_sink.h"
 #include "filesort/record_combiner.h"
 #include "filesort/record_order.h"
+#include "filesort/record_source.h"
 
 namespace fixrec::filesort {
 
@@ -34,6 +35,9 @@ class RecordCursor {
                              std::string name);
   // Records in memory taken in a sorted order: order[0 .. count-1] are the indices of
   // the records at `records` in the order to merge them.
+  // Records read from a caller's stream to its end.
+  static RecordCursor FromSource(RecordSource& source, size_t recordLength, uint8_t* buffer,
+                                 size_t bufferBytes);
   static RecordCursor InOrder(const uint8_t* records, const int32_t* order, uint64_t count,
                               size_t recordLength);
 
@@ -45,7 +49,9 @@ class RecordCursor {
   const uint8_t* current() const { return current_; }
   void Advance();
   // True when the next Advance reads into the buffer, overwriting the current record.
-  bool RefillsOnAdvance() const { return fd_ >= 0 && current_ + recordLength_ == end_; }
+  bool RefillsOnAdvance() const {
+    return (fd_ >= 0 || source_ != nullptr) && current_ + recordLength_ == end_;
+  }
 
  private:
   RecordCursor() = default;
@@ -58,6 +64,7 @@ class RecordCursor {
   const uint8_t* records_ = nullptr;
   const int32_t* order_ = nullptr;
   const int32_t* orderEnd_ = nullptr;
+  RecordSource* source_ = nullptr;  // a caller's stream, read through the buffer
   // File backing (fd_ < 0 for memory).
   int fd_ = -1;
   bool positional_ = false;

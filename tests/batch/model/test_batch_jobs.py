@@ -36,8 +36,9 @@ SORTED_BY_KEY = b"".join(sorted((INPUT[i:i + LENGTH] for i in range(0, len(INPUT
                                 key=lambda r: r[:2]))
 
 
-def sorted_by_key(data):
-    return b"".join(sorted((data[i:i + LENGTH] for i in range(0, len(data), LENGTH)), key=lambda r: r[:2]))
+def sorted_by_key(data, descending=False):
+    return b"".join(sorted((data[i:i + LENGTH] for i in range(0, len(data), LENGTH)), key=lambda r: r[:2],
+                           reverse=descending))
 
 
 # Jobs: command, control texts, extra options, inputs (list of bytes). The model computes
@@ -96,6 +97,11 @@ JOBS = [
     ("merge with include and sum", "merge",
      ["MERGE FIELDS=(1,2,CH,A)", "INCLUDE COND=(19,1,CH,NE,C'y')", "SUM FIELDS=(9,2,BI)"], [],
      [sorted_by_key(INPUT[:150 * LENGTH]), sorted_by_key(INPUT[150 * LENGTH:])]),
+    ("merge, SKIPREC past the first input", "merge", ["MERGE FIELDS=(1,2,CH,A)", "OPTION SKIPREC=120"], [],
+     [sorted_by_key(INPUT[:100 * LENGTH]), sorted_by_key(INPUT[100 * LENGTH:]), sorted_by_key(INPUT[:50 * LENGTH])]),
+    ("merge, STOPAFT inside the second input", "merge",
+     ["MERGE FIELDS=(1,2,CH,D)", "OPTION STOPAFT=130", "INCLUDE COND=(19,1,CH,NE,C'x')"], [],
+     [sorted_by_key(INPUT[:100 * LENGTH], descending=True), sorted_by_key(INPUT[100 * LENGTH:], descending=True)]),
     ("continuation, comments and blanks", "sort",
      ["* a job as batch jobs hold it\n  SORT FIELDS=(1,1,CH,A,\n* inside\n               2,1,CH,D)\n"
       "  INCLUDE COND=( 3 , 3 , ZD , GT , 0 ,\n                 AND , 19,1,CH,EQ,C'y')\n"], [], [INPUT]),
@@ -184,20 +190,27 @@ SUM_JOBS = [
 
 
 class SumWhereKeysMeet(unittest.TestCase):
-    def run_job(self, folder, controls, options, data=MANY):
-        path = os.path.join(folder, "in")
-        with open(path, "wb") as f:
-            f.write(data)
-        args = [PROGRAM, "sort", "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
-        args += SMALL_MEMORY + [a for text in controls for a in ("-c", text)]
+    def run_job(self, folder, controls, options, inputs=(MANY,), command="sort"):
+        paths = []
+        for i, data in enumerate(inputs):
+            paths.append(os.path.join(folder, "in%d" % i))
+            with open(paths[-1], "wb") as f:
+                f.write(data)
+        args = [PROGRAM, command, "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
+        args += (SMALL_MEMORY if command == "sort" else SMALL_MEMORY[:2]) + [a for text in controls for a in ("-c", text)]
         args += [o.replace("{dup}", os.path.join(folder, "dup")) for o in options]
-        return subprocess.run(args + [path], cwd=folder, capture_output=True)
+        return subprocess.run(args + paths, cwd=folder, capture_output=True)
 
     def test_small_memory_matches_the_model(self):
-        for name, controls, options in SUM_JOBS:
+        # The merge takes five sorted inputs, more than one merge of this memory takes.
+        pieces = [sorted_by_key(MANY[i:i + 600 * LENGTH]) for i in range(0, len(MANY), 600 * LENGTH)]
+        merges = [("unique, merged", ["MERGE FIELDS=(1,2,CH,A)"], ["--unique", "--duplicates", "{dup}"]),
+                  ("sum, merged", ["MERGE FIELDS=(1,2,CH,A)", "SUM FIELDS=(9,2,BI,11,2,FI)"], [])]
+        for name, controls, options in SUM_JOBS + merges:
+            command, inputs = ("merge", pieces) if name.endswith("merged") else ("sort", [MANY])
             with self.subTest(job=name), tempfile.TemporaryDirectory() as folder:
-                result = self.run_job(folder, controls, options)
-                expected, overflows = job_model.run(job_model.parse_job(controls), [MANY], LENGTH, "sort",
+                result = self.run_job(folder, controls, options, inputs, command)
+                expected, overflows = job_model.run(job_model.parse_job(controls), inputs, LENGTH, command,
                                                     parse_options(options))
                 self.assertEqual(overflows, 0)  # the table's sums fit
                 self.assertEqual(result.returncode, 0, result.stderr)
