@@ -175,11 +175,14 @@ JobPlan PlanJob(const JobStatements& statements, const JobOptions& options) {
                         statements.outrec->place);
     plan.outputLength = plan.outrec->outputLength();
   }
-  plan.output = options.output;
   PlanOutfils(statements, options, plan);
+  // OUTFILs name where the records go; standard output gets a copy only when -o asks.
+  plan.output = options.output;
+  if (!plan.output && plan.outfils.empty()) plan.output = "-";
 
   // Two outputs into one file would leave only one of them.
-  std::set<std::string> paths{plan.output};
+  std::set<std::string> paths;
+  if (plan.output) paths.insert(*plan.output);
   auto claim = [&](const std::string& path) {
     if (!paths.insert(path).second) {
       throw JobConflict("two outputs go to '" + path + "'; give each its own file");

@@ -13,10 +13,10 @@ constexpr size_t WriteBufferBytes = size_t{1} << 20;
 
 OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.outputLength) {
   // Every output is made before a record is read; their places stay fixed from here on.
-  size_t count = 1 + (plan.duplicates ? 1 : 0);
+  size_t count = (plan.output ? 1 : 0) + (plan.duplicates ? 1 : 0);
   for (const PlannedOutfil& outfil : plan.outfils) count += outfil.paths.size();
   outputs_.reserve(count);
-  main_ = &Open(plan.output);
+  if (plan.output) main_ = &Open(*plan.output);
   if (plan.duplicates) duplicates_ = &Open(*plan.duplicates);
   size_t longest = 0;
   for (const PlannedOutfil& outfil : plan.outfils) {
@@ -54,7 +54,7 @@ void OutputStage::Emit(const uint8_t* record) {
     plan_.outrec->Apply(record, reformatted_.data());
     out = reformatted_.data();
   }
-  main_->writer->Put(out, plan_.outputLength);
+  if (main_ != nullptr) main_->writer->Put(out, plan_.outputLength);
   bool taken = false;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
     const PlannedOutfil& outfil = plan_.outfils[i];

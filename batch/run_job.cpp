@@ -39,6 +39,13 @@ void Merge(const JobPlan& plan, filesort::SortSettings& settings) {
     skip -= std::min(skip, records.value_or(0));
   }
   if (oneStream) {
+    // One stable sort cannot give the merge's reverse order: later inputs first, each
+    // input's own records in their order.
+    if (settings.tieOrder == SORT_TIE_REVERSE_ORDER) {
+      throw JobConflict(
+          "--tie reverse does not fit a merge with STOPAFT (or SKIPREC past an "
+          "input of unknown size)");
+    }
     inputs.clear();
     StagedInput staged(plan, settings.inputs, true);
     settings.source = &staged;
@@ -58,6 +65,8 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
   filesort::SortSettings settings = files;
   settings.recordLength = plan.sortLength;
   settings.keys = plan.keys;
+  settings.tieOrder =
+      files.tieOrder == SORT_TIE_REVERSE_ORDER ? SORT_TIE_REVERSE_ORDER : SORT_TIE_INPUT_ORDER;
   settings.sink = &outputs;
   settings.combiner = sums ? &*sums : nullptr;
   if (plan.ordering == Ordering::Merge) {

@@ -36,6 +36,10 @@ SORTED_BY_KEY = b"".join(sorted((INPUT[i:i + LENGTH] for i in range(0, len(INPUT
                                 key=lambda r: r[:2]))
 
 
+def records(data):
+    return [data[i:i + LENGTH] for i in range(0, len(data), LENGTH)]
+
+
 def sorted_by_key(data, descending=False):
     return b"".join(sorted((data[i:i + LENGTH] for i in range(0, len(data), LENGTH)), key=lambda r: r[:2],
                            reverse=descending))
@@ -289,9 +293,42 @@ ERRORS = [
      "-c text 2 line 2, column 1: INREC is given twice"),
     ("control and records both from standard input", ["--control", "-", "-"],
      "standard input cannot hold both the control statements and the records"),
+    ("--tie speed with a job", ["--tie", "speed", "--unique"], "--tie speed does not fit a job"),
     ("bad packed digits", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,3,PD,EQ,1)"],
      "record 0: the PD field at 1,3 holds no valid value of its format"),
 ]
+
+
+class OutputsAndTies(unittest.TestCase):
+    def test_outfils_alone_leave_standard_output_empty_unless_asked(self):
+        with tempfile.TemporaryDirectory() as folder:
+            data, a = os.path.join(folder, "in"), os.path.join(folder, "a")
+            with open(data, "wb") as f:
+                f.write(INPUT)
+            job = [PROGRAM, "sort", "--record-length", "20", "-c", "SORT FIELDS=(1,2,CH,A)",
+                   "-c", "OUTFIL FNAMES=A,INCLUDE=(1,1,CH,EQ,C'A')", "--output", "A=" + a]
+            for extra, stdout in (([], b""), (["-o", "-"], SORTED_BY_KEY)):
+                with self.subTest(options=extra):
+                    result = subprocess.run(job + extra + [data], capture_output=True)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, stdout)
+                    with open(a, "rb") as f:
+                        self.assertEqual(f.read(), b"".join(r for r in records(SORTED_BY_KEY) if r[:1] == b"A"))
+
+    def test_tie_reverse_keeps_the_last_record_of_each_key(self):
+        with tempfile.TemporaryDirectory() as folder:
+            data = os.path.join(folder, "in")
+            with open(data, "wb") as f:
+                f.write(INPUT)
+            last = {}
+            for r in records(INPUT):
+                last[r[:2]] = r
+            for memory in ([], ["--memory", "20K"]):
+                with self.subTest(memory=memory):
+                    result = subprocess.run([PROGRAM, "sort", "--record-length", "20", "-k", "0,2,char", "--unique",
+                                             "--tie", "reverse"] + memory + [data], capture_output=True)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, b"".join(last[k] for k in sorted(last)))
 
 
 class BadJobs(unittest.TestCase):
