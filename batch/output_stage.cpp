@@ -99,7 +99,10 @@ void OutputStage::WriteAt(const uint8_t*, size_t, int64_t) {
 
 void OutputStage::Finish() {
   for (Output& output : outputs_) output.writer->Flush();
-  for (Output& output : outputs_) output.file->Commit();
+  // Every output is complete (on the disk, under a hidden name) before any takes its
+  // name, so that a failure leaves every path as it was.
+  for (Output& output : outputs_) output.file->Complete();
+  for (Output& output : outputs_) output.file->Publish();
 }
 
 }  // namespace fixrec::batch

@@ -315,6 +315,31 @@ class OutputsAndTies(unittest.TestCase):
                     with open(a, "rb") as f:
                         self.assertEqual(f.read(), b"".join(r for r in records(SORTED_BY_KEY) if r[:1] == b"A"))
 
+    def test_an_output_that_cannot_be_completed_leaves_every_other_path_as_it_was(self):
+        with tempfile.TemporaryDirectory() as folder:
+            main, gone = os.path.join(folder, "main"), os.path.join(folder, "gone")
+            with open(main, "wb") as f:
+                f.write(b"old")
+            os.mkdir(gone)
+            job = subprocess.Popen([PROGRAM, "sort", "--record-length", "20", "-c", "SORT FIELDS=(1,2,CH,A)",
+                                    "-c", "OUTFIL FNAMES=B", "--output", "B=" + os.path.join(gone, "b"),
+                                    "-o", main, "-"], stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+            # More than a pipe holds: once written, fixrec is reading, its outputs made.
+            job.stdin.write(INPUT * 20)
+            job.stdin.flush()
+            if os.listdir(gone):
+                job.kill()
+                job.wait()
+                self.skipTest("this file system gives new files a name before they are complete")
+            os.rmdir(gone)  # B's folder goes away while the job runs
+            job.stdin.close()
+            stderr = job.stderr.read()
+            self.assertEqual(job.wait(), 2, stderr)
+            self.assertIn(b"gone", stderr)
+            with open(main, "rb") as f:
+                self.assertEqual(f.read(), b"old")
+            self.assertEqual(os.listdir(folder), ["main"])
+
     def test_tie_reverse_keeps_the_last_record_of_each_key(self):
         with tempfile.TemporaryDirectory() as folder:
             data = os.path.join(folder, "in")
