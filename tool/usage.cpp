@@ -90,7 +90,8 @@ CONTROL STATEMENTS
 
     Formats: CH AC (characters), BI (big-endian unsigned), FI (big-endian signed),
     PD (packed), ZD (zoned), CSF FS (signed decimal text) and the key types char,
-    uint, int, uint-be, int-be, float, float-be, packed, zoned, decimal. Orders A, D.
+    uint, int, uint-be, int-be, float, float-be, packed, zoned, decimal, each of the
+    lengths its key type takes (see KEYS), in keys, conditions and sums. Orders A, D.
     Operators EQ NE GT GE LT LE, AND binding tighter than OR. C'...' (a quote doubled
     inside) and X'...' compare as bytes, padded with blanks or zero bytes; whole
     decimal numbers compare by value with numeric fields; two numeric fields by value,

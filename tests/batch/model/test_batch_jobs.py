@@ -293,6 +293,8 @@ ERRORS = [
      "-c text 2 line 2, column 1: INREC is given twice"),
     ("control and records both from standard input", ["--control", "-", "-"],
      "standard input cannot hold both the control statements and the records"),
+    ("a key length its type cannot take", ["-c", "SORT FIELDS=(1,3,FLOAT,A)"],
+     "column 14: a float field is 2, 4 or 8 bytes long, not 3"),
     ("--tie speed with a job", ["--tie", "speed", "--unique"], "--tie speed does not fit a job"),
     ("bad packed digits", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,3,PD,EQ,1)"],
      "record 0: the PD field at 1,3 holds no valid value of its format"),
