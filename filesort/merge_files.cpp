@@ -35,10 +35,7 @@ void MergeInputs(const OpenCursor& open, size_t first, size_t count, const Recor
     if (progress.Due()) progress.Show("merged " + std::to_string(merged) + " records");
   };
   if (settings.combiner != nullptr) {
-    const auto stage = settings.combiner->Begin(writer, false, last);
-    MergeRecords(cursors, order, laterFirst, *stage, onProgress);
-    stage->Finish();
-    writer.Flush();
+    MergeRecords(cursors, order, laterFirst, *settings.combiner, false, last, writer, onProgress);
     return;
   }
   MergeRecords(cursors, order, laterFirst, settings.recordLength, writer, onProgress);

@@ -33,10 +33,7 @@ class PieceSources : public MergeSources {
     }
     RecordWriter writer(sink, writeBuffer_, offset);
     if (combiner_ != nullptr) {
-      const auto stage = combiner_->Begin(writer, false, true);
-      MergeRecords(cursors, order_, laterFirst_, *stage, onProgress);
-      stage->Finish();
-      writer.Flush();
+      MergeRecords(cursors, order_, laterFirst_, *combiner_, false, true, writer, onProgress);
       return;
     }
     MergeRecords(cursors, order_, laterFirst_, length_, writer, onProgress);

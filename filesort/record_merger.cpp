@@ -218,17 +218,22 @@ void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, 
 }
 
 void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
-                  RecordCombiner::Stage& stage, const std::function<void(uint64_t)>& onProgress) {
-  if (cursors.empty()) return;
-  LoserTree tree(cursors, order, laterFirst);
-  uint64_t taken = 0;
-  for (size_t winner = tree.Winner(); cursors[winner].current() != nullptr;
-       winner = tree.Winner()) {
-    stage.Take(cursors[winner].current(), winner);
-    cursors[winner].Advance();
-    tree.Replay();
-    if (++taken % ProgressEvery == 0 && onProgress) onProgress(taken);
+                  const RecordCombiner& combiner, bool sourcesCombined, bool last,
+                  RecordWriter& writer, const std::function<void(uint64_t)>& onProgress) {
+  const auto stage = combiner.Begin(writer, sourcesCombined, last);
+  if (!cursors.empty()) {
+    LoserTree tree(cursors, order, laterFirst);
+    uint64_t taken = 0;
+    for (size_t winner = tree.Winner(); cursors[winner].current() != nullptr;
+         winner = tree.Winner()) {
+      stage->Take(cursors[winner].current(), winner);
+      cursors[winner].Advance();
+      tree.Replay();
+      if (++taken % ProgressEvery == 0 && onProgress) onProgress(taken);
+    }
   }
+  stage->Finish();
+  writer.Flush();
 }
 
 }  // namespace fixrec::filesort

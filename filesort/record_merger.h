@@ -89,11 +89,12 @@ void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, 
                   size_t recordLength, RecordWriter& writer,
                   const std::function<void(uint64_t)>& onProgress = {});
 
-// The same merge, handing each record with the index of its cursor to a combiner's stage
-// instead of writing it.
+// The same merge through a stage of the combiner (begun with sourcesCombined and last, see
+// record_combiner.h): each record goes to the stage with the index of its cursor, and what
+// the stage writes goes to the writer, which is flushed at the end.
 void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
-                  RecordCombiner::Stage& stage,
-                  const std::function<void(uint64_t)>& onProgress = {});
+                  const RecordCombiner& combiner, bool sourcesCombined, bool last,
+                  RecordWriter& writer, const std::function<void(uint64_t)>& onProgress = {});
 
 }  // namespace fixrec::filesort
 

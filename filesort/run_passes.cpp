@@ -46,10 +46,8 @@ class RunSources : public MergeSources {
     RecordWriter writer(sink, plan_.writeBuffer, offset);
     const bool laterFirst = settings_.tieOrder == SORT_TIE_REVERSE_ORDER;
     if (settings_.combiner != nullptr) {
-      const auto stage = settings_.combiner->Begin(writer, true, last_);
-      MergeRecords(cursors, order_, laterFirst, *stage, onProgress);
-      stage->Finish();
-      writer.Flush();
+      MergeRecords(cursors, order_, laterFirst, *settings_.combiner, true, last_, writer,
+                   onProgress);
       return;
     }
     MergeRecords(cursors, order_, laterFirst, length, writer, onProgress);
