@@ -38,6 +38,13 @@ OutputStage::Output& OutputStage::Open(const std::string& path) {
   return outputs_.back();
 }
 
+bool OutputStage::WritesInto(int fd) const {
+  for (const Output& output : outputs_) {
+    if (output.file->WritesInto(fd)) return true;
+  }
+  return false;
+}
+
 void OutputStage::ThrowBadField(const char* what) const {
   throw filesort::FileError("record " + std::to_string(taken_) + " after the " +
                             (plan_.ordering == Ordering::Merge ? "merge" : "sort") + ": " + what);

@@ -35,6 +35,9 @@ class OutputStage : public filesort::ByteSink {
   // Writes the last group, completes every output and puts them all in place.
   void Finish();
 
+  // True when an output is written in place into the file open as `fd` (see
+  // filesort::OutputFile::WritesInto).
+  bool WritesInto(int fd) const;
   // Where the SUM's dropped records go (null without --duplicates).
   filesort::RecordWriter* duplicates() const {
     return duplicates_ != nullptr ? duplicates_->writer.get() : nullptr;

@@ -6,6 +6,7 @@
 #include "batch/output_stage.h"
 #include "batch/staged_input.h"
 #include "batch/sum_combiner.h"
+#include "filesort/file_error.h"
 
 namespace fixrec::batch {
 namespace {
@@ -22,10 +23,10 @@ bool ReadsPlainRecords(const JobPlan& plan) {
 
 // Merges the inputs, each staged on its own and checked to be in order after INREC.
 // SKIPREC and STOPAFT count the inputs as one stream, one input after another: the skip is
-// shared out by the inputs' sizes, and a STOPAFT (or a skip past an input of unknown size)
-// takes the inputs as that one stream and sorts it stably, which gives the merge's order
-// once each input is checked.
-void Merge(const JobPlan& plan, filesort::SortSettings& settings) {
+// shared out by the inputs' sizes. A STOPAFT, a skip past an input of unknown size, or an
+// output written in place into an input takes the inputs as that one stream and sorts it
+// stably, which gives the merge's order once each input is checked.
+void Merge(const JobPlan& plan, const OutputStage& outputs, filesort::SortSettings& settings) {
   const std::vector<std::string> standardInput{"-"};
   const std::vector<std::string>& paths = settings.inputs.empty() ? standardInput : settings.inputs;
   std::vector<std::unique_ptr<StagedInput>> inputs;
@@ -37,14 +38,18 @@ void Merge(const JobPlan& plan, filesort::SortSettings& settings) {
     const auto records = inputs.back()->RawRecords();
     if (!records && skip > 0) oneStream = true;
     skip -= std::min(skip, records.value_or(0));
+    // A merge writes while it reads: an output written in place into this input would
+    // overwrite records before they are read. The sort reads every input first.
+    const filesort::InputFile* file = inputs.back()->OnlyRegularFile();
+    if (file != nullptr && outputs.WritesInto(file->fd)) oneStream = true;
   }
   if (oneStream) {
     // One stable sort cannot give the merge's reverse order: later inputs first, each
     // input's own records in their order.
     if (settings.tieOrder == SORT_TIE_REVERSE_ORDER) {
       throw JobConflict(
-          "--tie reverse does not fit a merge with STOPAFT (or SKIPREC past an "
-          "input of unknown size)");
+          "--tie reverse does not fit a merge with STOPAFT, SKIPREC past an input of unknown "
+          "size, or an output written in place into an input");
     }
     inputs.clear();
     StagedInput staged(plan, settings.inputs, true);
@@ -70,7 +75,7 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
   settings.sink = &outputs;
   settings.combiner = sums ? &*sums : nullptr;
   if (plan.ordering == Ordering::Merge) {
-    Merge(plan, settings);
+    Merge(plan, outputs, settings);
   } else if (plan.ordering == Ordering::Copy) {
     StagedInput staged(plan, files.inputs, false);
     std::vector<uint8_t> chunk(std::max<size_t>(CopyChunkBytes / plan.sortLength, 1) *

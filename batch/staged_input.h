@@ -32,6 +32,10 @@ class StagedInput : public filesort::RecordSource {
   bool AtEnd() override;
   // The records left in the inputs, less those SKIPREC drops, at most STOPAFT.
   std::optional<uint64_t> MostRecords() const override { return mostRecords_; }
+  // The input, when it is one regular file (not yet read to its end), else null.
+  const filesort::InputFile* OnlyRegularFile() const {
+    return inputs_.size() == 1 && inputs_[0] ? inputs_[0]->OnlyRegularFile() : nullptr;
+  }
   // The records the inputs hold in all, as read (before SKIPREC), when their sizes are known.
   std::optional<uint64_t> RawRecords() const { return rawRecords_; }
 

@@ -342,6 +342,24 @@ class OutputsAndTies(unittest.TestCase):
                 self.assertEqual(f.read(), b"old")
             self.assertEqual(os.listdir(folder), ["main"])
 
+    def test_a_merge_into_one_of_its_inputs_written_in_place_reads_it_first(self):
+        with tempfile.TemporaryDirectory() as folder:
+            first, second = os.path.join(folder, "first"), os.path.join(folder, "second")
+            # More than the output's write buffer and the merge's read buffers, so that
+            # writing begins before reading ends.
+            inputs = [sorted_by_key(INPUT * 400), sorted_by_key(INPUT * 400)]
+            for path, data in zip((first, second), inputs):
+                with open(path, "wb") as f:
+                    f.write(data)
+            os.link(first, os.path.join(folder, "link"))  # other links: written in place
+            controls = ["MERGE FIELDS=(1,2,CH,A)"]
+            result = subprocess.run([PROGRAM, "merge", "--record-length", "20", "-c", controls[0], "--memory", "1M",
+                                     "-o", first, first, second], capture_output=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            expected = job_model.run(job_model.parse_job(controls), inputs, LENGTH, "merge", {})[0]["main"]
+            with open(os.path.join(folder, "link"), "rb") as f:
+                self.assertEqual(f.read(), expected)
+
     def test_tie_reverse_keeps_the_last_record_of_each_key(self):
         with tempfile.TemporaryDirectory() as folder:
             data = os.path.join(folder, "in")
