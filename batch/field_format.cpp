@@ -2,7 +2,11 @@
 
 #include <array>
 #include <cctype>
+#include <climits>
+#include <string>
 
+#include "filesort/key_text.h"
+#include "sortlib/key_types.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
@@ -84,27 +88,17 @@ bool IsSummable(FieldFormat format) {
 }
 
 std::string CheckValueLength(FieldFormat format, size_t length) {
-  switch (format) {
-    case FieldFormat::Characters:
-      return {};
-    case FieldFormat::UnsignedBe:
-    case FieldFormat::UnsignedLe:
-      // The value must fit a signed 128-bit number.
-      return length <= 15 ? std::string() : "an unsigned binary field holds at most 15 bytes";
-    case FieldFormat::SignedBe:
-    case FieldFormat::SignedLe:
-      return length <= 16 ? std::string() : "a signed binary field holds at most 16 bytes";
-    case FieldFormat::Float:
-    case FieldFormat::FloatBe:
-      return length == 4 || length == 8 ? std::string() : "a float field is 4 or 8 bytes long";
-    case FieldFormat::Packed:
-      return length <= 16 ? std::string() : "a packed field holds at most 16 bytes (31 digits)";
-    case FieldFormat::Zoned:
-      return length <= 31 ? std::string() : "a zoned field holds at most 31 digits";
-    case FieldFormat::DecimalText:
-      return length <= 38 ? std::string() : "a decimal text field holds at most 38 bytes";
+  const int32_t type = SortKeyType(format);
+  if (length >= 1 && length <= INT32_MAX &&
+      sort::KeyLengthFits(type, static_cast<int32_t>(length))) {
+    return {};
   }
-  return {};
+  const char* lengths = "";
+  for (const filesort::KeyTypeName& entry : filesort::KeyTypeNames) {
+    if (entry.type == type) lengths = entry.lengths;
+  }
+  return "a " + std::string(FieldFormatName(format)) + " field is " + lengths + " long, not " +
+         std::to_string(length);
 }
 
 int32_t SortKeyType(FieldFormat format) {

@@ -36,8 +36,9 @@ inline bool IsNumeric(FieldFormat format) { return format != FieldFormat::Charac
 // True for the formats SUM can add into: the binary, float, packed and zoned ones.
 bool IsSummable(FieldFormat format);
 
-// Checks a field length for reading values of this format (conditions and sums); keys
-// take any length. Returns an empty string or the reason.
+// Checks a field length against the lengths the format's key type takes (keys, conditions
+// and sums alike: binary integers any length, float 2, 4 or 8 bytes, packed 1 to 16,
+// zoned 1 to 31, decimal text 1 to 64). Returns an empty string or the reason.
 std::string CheckValueLength(FieldFormat format, size_t length);
 
 // The sort library's key type for sorting fields of this format.

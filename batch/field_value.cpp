@@ -1,15 +1,19 @@
 #include "batch/field_value.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "sortlib/key_types.h"
 
 namespace fixrec::batch {
 namespace {
 
 using UInt128 = unsigned __int128;
-
-constexpr uint64_t FractionGroupScale = 1000000000000000000ull;  // 10^18
 
 bool IsBigEndian(FieldFormat format) {
   return format == FieldFormat::UnsignedBe || format == FieldFormat::SignedBe ||
@@ -30,125 +34,143 @@ void StoreUnsigned(UInt128 value, uint8_t* bytes, size_t length, bool bigEndian)
   }
 }
 
-std::optional<Int128> ReadPacked(const uint8_t* bytes, size_t length) {
-  Int128 value = 0;
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned high = bytes[i] >> 4;
-    const unsigned low = bytes[i] & 0xF;
-    if (high > 9) return std::nullopt;
-    value = value * 10 + high;
-    if (i + 1 < length) {
-      if (low > 9) return std::nullopt;
-      value = value * 10 + low;
-    } else {
-      if (low < 0xA) return std::nullopt;
-      if (low == 0xB || low == 0xD) value = -value;
-    }
-  }
-  return value;
-}
-
-// The digit and sign of a zoned field's last byte; false when it is neither.
-bool ZonedLastByte(uint8_t byte, unsigned& digit, bool& negative) {
-  const unsigned zone = byte >> 4;
-  const unsigned low = byte & 0xF;
-  if ((zone == 0x3 || zone == 0xF || zone == 0xC) && low <= 9) {
-    digit = low;
-    negative = false;
-  } else if ((zone == 0x7 || zone == 0xD) && low <= 9) {
-    digit = low;
-    negative = true;
-  } else if (byte == '{' || byte == '}') {
-    digit = 0;
-    negative = byte == '}';
-  } else if (byte >= 'A' && byte <= 'I') {
-    digit = byte - 'A' + 1u;
-    negative = false;
-  } else if (byte >= 'J' && byte <= 'R') {
-    digit = byte - 'J' + 1u;
-    negative = true;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-std::optional<Int128> ReadZoned(const uint8_t* bytes, size_t length) {
-  Int128 value = 0;
-  for (size_t i = 0; i + 1 < length; ++i) {
-    const unsigned zone = bytes[i] >> 4;
-    const unsigned low = bytes[i] & 0xF;
-    if ((zone != 0x3 && zone != 0xF) || low > 9) return std::nullopt;
-    value = value * 10 + low;
-  }
-  unsigned digit;
-  bool negative;
-  if (!ZonedLastByte(bytes[length - 1], digit, negative)) return std::nullopt;
-  value = value * 10 + digit;
-  return negative ? -value : value;
-}
-
-// Decimal text: blanks, a sign touching the digits before or after them, digits with at
-// most one point, blanks. All blanks read as zero.
-bool ReadDecimalText(const uint8_t* bytes, size_t length, FieldNumber& number) {
-  size_t begin = 0;
-  size_t end = length;
-  while (begin < end && bytes[begin] == ' ') ++begin;
-  while (end > begin && bytes[end - 1] == ' ') --end;
-  number = FieldNumber();
-  if (begin == end) return true;
+// A packed or zoned field under the key types' rules, as a signed 128-bit integer (its
+// at most 31 digits fit); nullopt when its bytes are no value.
+std::optional<Int128> ReadDecimalInteger(FieldFormat format, const uint8_t* bytes, size_t length) {
+  const int32_t type = SortKeyType(format);
+  if (!sort::IsGoodField(type, bytes, length)) return std::nullopt;
+  uint8_t digits[sort::MaxEncodedLength];
   bool negative = false;
-  if (bytes[begin] == '+' || bytes[begin] == '-') {
-    negative = bytes[begin++] == '-';
-  } else if (bytes[end - 1] == '+' || bytes[end - 1] == '-') {
-    negative = bytes[--end] == '-';
+  int exponent = 0;
+  const size_t count = sort::ReadDecimalValue(type, bytes, length, negative, exponent, digits);
+  UInt128 magnitude = 0;
+  for (int i = 0; i < exponent; ++i) {
+    magnitude = magnitude * 10 + (static_cast<size_t>(i) < count ? digits[i] : 0);
   }
-  bool point = false;
-  size_t digits = 0;
-  size_t fractionDigits = 0;
-  for (size_t i = begin; i < end; ++i) {
-    const uint8_t c = bytes[i];
-    if (c == '.') {
-      if (point) return false;
-      point = true;
-    } else if (c >= '0' && c <= '9') {
-      ++digits;
-      if (!point) {
-        number.whole = number.whole * 10 + (c - '0');
-      } else if (fractionDigits < 36) {
-        uint64_t& group = number.fraction[fractionDigits / 18];
-        group = group * 10 + (c - '0');
-        ++fractionDigits;
-      }
-    } else {
-      return false;
+  return negative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
+}
+
+// Sets number's digits and exponent from a magnitude given as decimal digits, most
+// significant first (leading zeros allowed).
+void SetDigits(FieldNumber& number, const std::string& all) {
+  const size_t first = std::min(all.find_first_not_of('\0'), all.size());
+  size_t end = all.size();
+  while (end > first && all[end - 1] == 0) --end;
+  number.digits.assign(all, first, end - first);
+  number.exponent = static_cast<int>(all.size() - first);
+  if (number.digits.empty()) {
+    number.exponent = 0;
+    number.negative = false;
+  }
+}
+
+std::string DigitsOf(UInt128 magnitude) {
+  std::string all;
+  do {
+    all.insert(all.begin(), static_cast<char>(magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return all;
+}
+
+// A binary integer field of any length: its magnitude's bytes, most significant first, are
+// turned into decimal digits nine at a time.
+void ReadBinary(FieldFormat format, const uint8_t* bytes, size_t length, FieldNumber& number) {
+  const bool bigEndian = IsBigEndian(format);
+  std::vector<uint8_t> magnitude(length);
+  for (size_t i = 0; i < length; ++i) magnitude[i] = bytes[bigEndian ? i : length - 1 - i];
+  number = FieldNumber();
+  const bool isSigned = format == FieldFormat::SignedBe || format == FieldFormat::SignedLe;
+  if (isSigned && (magnitude[0] & 0x80) != 0) {  // two's complement: invert and add one
+    number.negative = true;
+    unsigned carry = 1;
+    for (size_t i = length; i-- > 0;) {
+      const unsigned sum = static_cast<uint8_t>(~magnitude[i]) + carry;
+      magnitude[i] = static_cast<uint8_t>(sum);
+      carry = sum >> 8;
     }
   }
-  if (digits == 0) return false;
-  // Scale each fraction group to 18 digits so that groups compare as numbers.
-  for (size_t g = 0; g < 2; ++g) {
-    const size_t inGroup =
-        fractionDigits > g * 18 ? std::min<size_t>(fractionDigits - g * 18, 18) : 0;
-    for (size_t i = inGroup; i < 18; ++i) number.fraction[g] *= 10;
+  size_t first = 0;
+  while (first < length && magnitude[first] == 0) ++first;
+  if (length - first <= sizeof(UInt128)) {
+    SetDigits(number, DigitsOf(LoadUnsigned(magnitude.data() + first, length - first, true)));
+    return;
   }
-  const bool zero = number.whole == 0 && number.fraction[0] == 0 && number.fraction[1] == 0;
-  number.negative = negative && !zero;
+  std::string all;  // least significant group of nine digits first, reversed at the end
+  while (first < length) {
+    uint64_t remainder = 0;
+    for (size_t i = first; i < length; ++i) {
+      const uint64_t current = remainder << 8 | magnitude[i];
+      magnitude[i] = static_cast<uint8_t>(current / 1000000000u);
+      remainder = current % 1000000000u;
+    }
+    for (int d = 0; d < 9; ++d) {
+      all.push_back(static_cast<char>(remainder % 10));
+      remainder /= 10;
+    }
+    while (first < length && magnitude[first] == 0) ++first;
+  }
+  std::reverse(all.begin(), all.end());
+  SetDigits(number, all);
+}
+
+// Half-precision floats, by hand: no type for them in the language before C++23.
+double HalfToDouble(uint16_t bits) {
+  const int exponent = bits >> 10 & 0x1F;
+  const int mantissa = bits & 0x3FF;
+  double value;
+  if (exponent == 0) {
+    value = std::ldexp(mantissa, -24);
+  } else if (exponent == 0x1F) {
+    value = mantissa == 0 ? std::numeric_limits<double>::infinity()
+                          : std::numeric_limits<double>::quiet_NaN();
+  } else {
+    value = std::ldexp(mantissa + 1024, exponent - 25);
+  }
+  return (bits & 0x8000) != 0 ? -value : value;
+}
+
+// The half-precision bits nearest to value (ties to even); false when it is not finite
+// in that width.
+bool DoubleToHalf(double value, uint16_t& bits) {
+  if (!std::isfinite(value)) return false;
+  const uint16_t sign = std::signbit(value) ? 0x8000 : 0;
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 65520.0) return false;  // rounds past the largest half, 65504
+  int exponent = 0;
+  std::frexp(magnitude, &exponent);            // magnitude = m x 2^exponent, m in [0.5, 1)
+  if (magnitude == 0 || exponent - 1 < -14) {  // zero or subnormal: units of 2^-24
+    bits = static_cast<uint16_t>(sign |
+                                 static_cast<uint16_t>(std::nearbyint(std::ldexp(magnitude, 24))));
+    return true;
+  }
+  int biased = exponent - 1 + 15;
+  double significand = std::nearbyint(std::ldexp(magnitude, 10 - (exponent - 1)));  // 1024..2048
+  if (significand == 2048) {
+    significand = 1024;
+    ++biased;
+  }
+  if (biased >= 0x1F) return false;
+  bits = static_cast<uint16_t>(sign | biased << 10 | (static_cast<int>(significand) - 1024));
   return true;
 }
 
 int CompareMagnitudes(const FieldNumber& a, const FieldNumber& b) {
-  if (a.whole != b.whole) return a.whole < b.whole ? -1 : 1;
-  for (size_t g = 0; g < 2; ++g) {
-    if (a.fraction[g] != b.fraction[g]) return a.fraction[g] < b.fraction[g] ? -1 : 1;
+  if (a.digits.empty() || b.digits.empty()) {
+    return static_cast<int>(!a.digits.empty()) - static_cast<int>(!b.digits.empty());
   }
-  return 0;
+  if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+  const int c = a.digits.compare(b.digits);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 long double AsLongDouble(const FieldNumber& n) {
   if (n.isFloat) return n.floating;
-  const long double value = static_cast<long double>(n.whole) +
-                            static_cast<long double>(n.fraction[0]) / FractionGroupScale;
-  return n.negative ? -value : value;
+  if (n.digits.empty()) return 0;
+  std::string text = n.negative ? "-0." : "0.";
+  for (const char digit : n.digits) text.push_back(static_cast<char>('0' + digit));
+  text += "e" + std::to_string(n.exponent);
+  return std::strtold(text.c_str(), nullptr);
 }
 
 }  // namespace
@@ -156,7 +178,7 @@ long double AsLongDouble(const FieldNumber& n) {
 FieldNumber FieldNumber::FromInteger(Int128 value) {
   FieldNumber number;
   number.negative = value < 0;
-  number.whole = value < 0 ? UInt128(0) - UInt128(value) : UInt128(value);
+  SetDigits(number, DigitsOf(value < 0 ? UInt128(0) - UInt128(value) : UInt128(value)));
   return number;
 }
 
@@ -164,18 +186,19 @@ std::optional<Int128> ReadInteger(FieldFormat format, const uint8_t* bytes, size
   switch (format) {
     case FieldFormat::UnsignedBe:
     case FieldFormat::UnsignedLe:
+      if (length > 15) return std::nullopt;
       return static_cast<Int128>(LoadUnsigned(bytes, length, IsBigEndian(format)));
     case FieldFormat::SignedBe:
     case FieldFormat::SignedLe: {
+      if (length > 16) return std::nullopt;
       UInt128 raw = LoadUnsigned(bytes, length, IsBigEndian(format));
       const unsigned bits = static_cast<unsigned>(length * 8);
       if (bits < 128 && (raw >> (bits - 1)) != 0) raw |= ~UInt128(0) << bits;  // sign-extend
       return static_cast<Int128>(raw);
     }
     case FieldFormat::Packed:
-      return ReadPacked(bytes, length);
     case FieldFormat::Zoned:
-      return ReadZoned(bytes, length);
+      return ReadDecimalInteger(format, bytes, length);
     default:
       return std::nullopt;
   }
@@ -191,12 +214,20 @@ bool ReadNumber(FieldFormat format, const uint8_t* bytes, size_t length, FieldNu
       number.isFloat = true;
       number.floating = ReadFloat(format, bytes, length);
       return !std::isnan(number.floating);
-    case FieldFormat::DecimalText:
-      return ReadDecimalText(bytes, length, number);
-    default: {
-      const auto value = ReadInteger(format, bytes, length);
-      if (!value) return false;
-      number = FieldNumber::FromInteger(*value);
+    case FieldFormat::UnsignedBe:
+    case FieldFormat::UnsignedLe:
+    case FieldFormat::SignedBe:
+    case FieldFormat::SignedLe:
+      ReadBinary(format, bytes, length, number);
+      return true;
+    default: {  // packed, zoned, decimal text: the key types' rules and digits
+      const int32_t type = SortKeyType(format);
+      if (!sort::IsGoodField(type, bytes, length)) return false;
+      uint8_t digits[sort::MaxEncodedLength];
+      number = FieldNumber();
+      const size_t count =
+          sort::ReadDecimalValue(type, bytes, length, number.negative, number.exponent, digits);
+      number.digits.assign(reinterpret_cast<const char*>(digits), count);
       return true;
     }
   }
@@ -262,6 +293,7 @@ bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t lengt
 
 double ReadFloat(FieldFormat format, const uint8_t* bytes, size_t length) {
   const UInt128 raw = LoadUnsigned(bytes, length, IsBigEndian(format));
+  if (length == 2) return HalfToDouble(static_cast<uint16_t>(raw));
   if (length == 4) {
     const auto bits = static_cast<uint32_t>(raw);
     float value;
@@ -275,6 +307,12 @@ double ReadFloat(FieldFormat format, const uint8_t* bytes, size_t length) {
 }
 
 bool WriteFloat(FieldFormat format, double value, uint8_t* bytes, size_t length) {
+  if (length == 2) {
+    uint16_t bits = 0;
+    if (!DoubleToHalf(value, bits)) return false;
+    StoreUnsigned(bits, bytes, 2, IsBigEndian(format));
+    return true;
+  }
   if (length == 4) {
     if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
       return false;
@@ -290,6 +328,22 @@ bool WriteFloat(FieldFormat format, double value, uint8_t* bytes, size_t length)
   std::memcpy(&bits, &value, 8);
   StoreUnsigned(bits, bytes, 8, IsBigEndian(format));
   return true;
+}
+
+bool AddBinary(FieldFormat format, const uint8_t* a, const uint8_t* b, uint8_t* sum,
+               size_t length) {
+  const bool bigEndian = IsBigEndian(format);
+  unsigned carry = 0;
+  for (size_t k = 0; k < length; ++k) {  // from the least significant byte
+    const size_t i = bigEndian ? length - 1 - k : k;
+    const unsigned total = unsigned{a[i]} + b[i] + carry;
+    sum[i] = static_cast<uint8_t>(total);
+    carry = total >> 8;
+  }
+  if (format == FieldFormat::UnsignedBe || format == FieldFormat::UnsignedLe) return carry == 0;
+  const size_t top = bigEndian ? 0 : length - 1;
+  const bool aNegative = (a[top] & 0x80) != 0;
+  return aNegative != ((b[top] & 0x80) != 0) || aNegative == ((sum[top] & 0x80) != 0);
 }
 
 }  // namespace fixrec::batch

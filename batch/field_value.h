@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "batch/field_format.h"
 
@@ -14,29 +15,30 @@ namespace fixrec::batch {
 
 using Int128 = __int128;
 
-// A number read from a field. Integers and decimal text are exact: a sign, a whole part
-// and up to 36 fraction digits (two groups of 18). Floats keep their double.
+// A number read from a field, exact for every format but float: a sign and the decimal
+// digits of 0.d1d2... x 10^exponent, however long the field. Floats keep their double.
 struct FieldNumber {
   bool isFloat = false;
   double floating = 0;
   bool negative = false;  // never set for zero
-  unsigned __int128 whole = 0;
-  uint64_t fraction[2] = {0, 0};  // digits 1-18 and 19-36 after the point
+  int exponent = 0;
+  std::string digits;  // values 0 .. 9; none for zero, no zero at either end
 
   static FieldNumber FromInteger(Int128 value);
 };
 
 // Reads the field of `length` bytes at `bytes` (length checked with CheckValueLength) as a
-// number. Returns false when the bytes are no valid value of the format (a packed digit
-// above 9, a bad sign, a stray character in decimal text); `number` is then unspecified.
-// Characters are not numbers: always false.
+// number. Returns false when the bytes are no valid value of the format under the key
+// types' rules (a packed digit above 9, a bad sign, a stray character in decimal text,
+// a NaN); `number` is then unspecified. Characters are not numbers: always false.
 bool ReadNumber(FieldFormat format, const uint8_t* bytes, size_t length, FieldNumber& number);
 
 // Negative, 0 or positive as a is below, equal to or above b by value.
 int CompareNumbers(const FieldNumber& a, const FieldNumber& b);
 
-// Reads an integer field (binary, packed, zoned) exactly; nullopt when its bytes are not
-// valid. Not for floats, characters or decimal text.
+// Reads an integer field exactly as a signed 128-bit number: binary of up to 15 bytes
+// (16 signed), packed, zoned; nullopt when its bytes are not valid or it is longer. Not
+// for floats, characters or decimal text.
 std::optional<Int128> ReadInteger(FieldFormat format, const uint8_t* bytes, size_t length);
 
 // Writes value into an integer field of `length` bytes in its format: packed with sign C
@@ -45,7 +47,12 @@ std::optional<Int128> ReadInteger(FieldFormat format, const uint8_t* bytes, size
 // fit the field.
 bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t length);
 
-// Reads a float field (4 or 8 bytes, either byte order).
+// Adds two binary integer fields of `length` bytes (any length) into `sum`, in two's
+// complement (or unsigned) of the format's byte order. Returns false when the total does
+// not fit the field; `sum` is then unspecified.
+bool AddBinary(FieldFormat format, const uint8_t* a, const uint8_t* b, uint8_t* sum, size_t length);
+
+// Reads a float field (2, 4 or 8 bytes, either byte order).
 double ReadFloat(FieldFormat format, const uint8_t* bytes, size_t length);
 
 // Writes a float field; false, writing nothing, when the value is not finite in that

@@ -21,15 +21,6 @@ const char* CommandName(Ordering command) {
   return "?";
 }
 
-// True when the sort library knows the key's type: asked of it with one record of zeros.
-bool SortLibraryTakes(SortKey key) {
-  const std::vector<uint8_t> record(size_t(key.position) + size_t(key.length));
-  key.position = 0;
-  int32_t order = 0;
-  return SortOrderKeys(record.data(), static_cast<int32_t>(record.size()), 1, 1, &key,
-                       SORT_TIE_INPUT_ORDER, &order) != SORT_BAD_KEY_TYPE;
-}
-
 // Which of sort, merge or copy the job does, and its keys.
 void PlanOrdering(const JobStatements& statements, const JobOptions& options, JobPlan& plan) {
   plan.ordering = options.command;
@@ -47,14 +38,11 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
     }
     for (const SortField& field : order.fields) {
       CheckFieldInside(field.field, plan.sortLength, SortRecord);
+      const std::string problem = CheckValueLength(field.field.format, field.field.length);
+      if (!problem.empty()) ThrowAt(field.field.place, problem);
       const SortKey key{static_cast<int32_t>(field.field.position),
                         static_cast<int32_t>(field.field.length), SortKeyType(field.field.format),
                         field.descending ? SORT_DESCENDING : SORT_ASCENDING};
-      if (!SortLibraryTakes(key)) {
-        ThrowAt(field.field.place, "fixrec cannot sort by " +
-                                       std::string(FieldFormatName(field.field.format)) +
-                                       " fields yet");
-      }
       plan.keys.push_back(key);
     }
   } else {
@@ -175,11 +163,14 @@ JobPlan PlanJob(const JobStatements& statements, const JobOptions& options) {
                         statements.outrec->place);
     plan.outputLength = plan.outrec->outputLength();
   }
-  plan.output = options.output;
   PlanOutfils(statements, options, plan);
+  // OUTFILs name where the records go; standard output gets a copy only when -o asks.
+  plan.output = options.output;
+  if (!plan.output && plan.outfils.empty()) plan.output = "-";
 
   // Two outputs into one file would leave only one of them.
-  std::set<std::string> paths{plan.output};
+  std::set<std::string> paths;
+  if (plan.output) paths.insert(*plan.output);
   auto claim = [&](const std::string& path) {
     if (!paths.insert(path).second) {
       throw JobConflict("two outputs go to '" + path + "'; give each its own file");

@@ -33,7 +33,7 @@ struct JobOptions {
   std::optional<std::string> duplicates;  // --duplicates PATH
   std::optional<uint64_t> skip;           // --skip
   std::optional<uint64_t> stopAfter;      // --stop-after
-  std::string output = "-";               // -o
+  std::optional<std::string> output;      // -o ("-": standard output)
   std::vector<std::pair<std::string, std::string>> namedOutputs;  // --output NAME=PATH
 };
 
@@ -62,7 +62,8 @@ struct JobPlan {
   std::vector<SortKey> keys;
   std::optional<RecordSum> sum;  // SUM or --unique
   std::optional<RecordBuild> outrec;
-  std::string output;
+  // The main output: -o, else standard output unless OUTFILs give the outputs (none).
+  std::optional<std::string> output;
   std::optional<std::string> duplicates;
   std::vector<PlannedOutfil> outfils;
 };

@@ -11,13 +11,12 @@ constexpr size_t WriteBufferBytes = size_t{1} << 20;
 
 }  // namespace
 
-OutputStage::OutputStage(const JobPlan& plan)
-    : plan_(plan), kept_(plan.sortLength), reformatted_(plan.outputLength) {
+OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.outputLength) {
   // Every output is made before a record is read; their places stay fixed from here on.
-  size_t count = 1 + (plan.duplicates ? 1 : 0);
+  size_t count = (plan.output ? 1 : 0) + (plan.duplicates ? 1 : 0);
   for (const PlannedOutfil& outfil : plan.outfils) count += outfil.paths.size();
   outputs_.reserve(count);
-  main_ = &Open(plan.output);
+  if (plan.output) main_ = &Open(*plan.output);
   if (plan.duplicates) duplicates_ = &Open(*plan.duplicates);
   size_t longest = 0;
   for (const PlannedOutfil& outfil : plan.outfils) {
@@ -27,7 +26,6 @@ OutputStage::OutputStage(const JobPlan& plan)
     if (outfil.build) longest = std::max(longest, outfil.build->outputLength());
   }
   built_.resize(longest);
-  if (plan.sum) order_.emplace(plan.keys);
 }
 
 OutputStage::~OutputStage() = default;
@@ -40,6 +38,13 @@ OutputStage::Output& OutputStage::Open(const std::string& path) {
   return outputs_.back();
 }
 
+bool OutputStage::WritesInto(int fd) const {
+  for (const Output& output : outputs_) {
+    if (output.file->WritesInto(fd)) return true;
+  }
+  return false;
+}
+
 void OutputStage::ThrowBadField(const char* what) const {
   throw filesort::FileError("record " + std::to_string(taken_) + " after the " +
                             (plan_.ordering == Ordering::Merge ? "merge" : "sort") + ": " + what);
@@ -47,29 +52,7 @@ void OutputStage::ThrowBadField(const char* what) const {
 
 void OutputStage::Take(const uint8_t* record) {
   ++taken_;
-  if (!plan_.sum) {
-    Emit(record);
-    return;
-  }
-  const size_t length = plan_.sortLength;
-  if (haveKept_ && order_->Compare(kept_.data(), record) == 0) {
-    bool added = true;
-    if (plan_.sum->summing()) {
-      try {
-        added = plan_.sum->Add(kept_.data(), record);
-      } catch (const BadFieldError& error) {
-        ThrowBadField(error.what());
-      }
-    }
-    if (added) {
-      if (duplicates_ != nullptr) duplicates_->writer->Put(record, length);
-      return;
-    }
-    ++overflows_;  // the record starts a group of its own
-  }
-  if (haveKept_) Emit(kept_.data());
-  std::memcpy(kept_.data(), record, length);
-  haveKept_ = true;
+  Emit(record);
 }
 
 void OutputStage::Emit(const uint8_t* record) {
@@ -78,7 +61,7 @@ void OutputStage::Emit(const uint8_t* record) {
     plan_.outrec->Apply(record, reformatted_.data());
     out = reformatted_.data();
   }
-  main_->writer->Put(out, plan_.outputLength);
+  if (main_ != nullptr) main_->writer->Put(out, plan_.outputLength);
   bool taken = false;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
     const PlannedOutfil& outfil = plan_.outfils[i];
@@ -122,10 +105,11 @@ void OutputStage::WriteAt(const uint8_t*, size_t, int64_t) {
 }
 
 void OutputStage::Finish() {
-  if (haveKept_) Emit(kept_.data());
-  haveKept_ = false;
   for (Output& output : outputs_) output.writer->Flush();
-  for (Output& output : outputs_) output.file->Commit();
+  // Every output is complete (on the disk, under a hidden name) before any takes its
+  // name, so that a failure leaves every path as it was.
+  for (Output& output : outputs_) output.file->Complete();
+  for (Output& output : outputs_) output.file->Publish();
 }
 
 }  // namespace fixrec::batch

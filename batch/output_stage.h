@@ -1,6 +1,6 @@
-// The stages after the sort: SUM over runs of equal keys, OUTREC, and the outputs (the
+// The stages after the sort and its SUM (sum_combiner.h): OUTREC, and the outputs (the
 // main one, the dropped duplicates, every OUTFIL with its selection and BUILD). Takes the
-// sorted records in order, as the file sort's sink or straight from a copy.
+// records in order, as the file sort's sink or straight from a copy.
 #ifndef FIXREC_BATCH_OUTPUT_STAGE_H_
 #define FIXREC_BATCH_OUTPUT_STAGE_H_
 
@@ -13,7 +13,6 @@
 #include "batch/job_plan.h"
 #include "filesort/byte_sink.h"
 #include "filesort/output_file.h"
-#include "filesort/record_order.h"
 
 namespace fixrec::batch {
 
@@ -36,7 +35,13 @@ class OutputStage : public filesort::ByteSink {
   // Writes the last group, completes every output and puts them all in place.
   void Finish();
 
-  uint64_t overflows() const { return overflows_; }
+  // True when an output is written in place into the file open as `fd` (see
+  // filesort::OutputFile::WritesInto).
+  bool WritesInto(int fd) const;
+  // Where the SUM's dropped records go (null without --duplicates).
+  filesort::RecordWriter* duplicates() const {
+    return duplicates_ != nullptr ? duplicates_->writer.get() : nullptr;
+  }
 
  private:
   struct Output {
@@ -54,13 +59,9 @@ class OutputStage : public filesort::ByteSink {
   Output* main_ = nullptr;
   Output* duplicates_ = nullptr;
   std::vector<std::vector<Output*>> outfilOutputs_;  // per OUTFIL, one per name
-  std::optional<filesort::RecordOrder> order_;
-  std::vector<uint8_t> kept_;  // the kept record of the current group
-  bool haveKept_ = false;
-  std::vector<uint8_t> reformatted_;  // after OUTREC
-  std::vector<uint8_t> built_;        // after an OUTFIL's BUILD
+  std::vector<uint8_t> reformatted_;                 // after OUTREC
+  std::vector<uint8_t> built_;                       // after an OUTFIL's BUILD
   uint64_t taken_ = 0;
-  uint64_t overflows_ = 0;
 };
 
 }  // namespace fixrec::batch

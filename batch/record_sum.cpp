@@ -12,13 +12,11 @@ bool Overlap(size_t aPosition, size_t aLength, size_t bPosition, size_t bLength)
   return aPosition < bPosition + bLength && bPosition < aPosition + aLength;
 }
 
-constexpr size_t MaxSumFieldBytes = 31;  // the longest summable field (zoned)
-
 }  // namespace
 
 RecordSum::RecordSum(const std::vector<FieldRef>& fields, const std::vector<SortKey>& keys,
                      size_t recordLength)
-    : fields_(fields), totals_(fields.size() * MaxSumFieldBytes) {
+    : fields_(fields) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     const FieldRef& field = fields_[i];
     CheckFieldInside(field, recordLength, "the record being sorted");
@@ -41,27 +39,46 @@ RecordSum::RecordSum(const std::vector<FieldRef>& fields, const std::vector<Sort
   }
 }
 
-bool RecordSum::Add(uint8_t* kept, const uint8_t* record) const {
+size_t RecordSum::WorkBytes() const {
+  size_t bytes = 0;
+  for (const FieldRef& field : fields_) bytes += field.length;
+  return bytes;
+}
+
+bool RecordSum::Add(uint8_t* kept, const uint8_t* record, uint8_t* work) const {
   // Every total is made first, so that an overflow in any field leaves `kept` unchanged.
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    const FieldRef& f = fields_[i];
-    uint8_t* out = totals_.data() + i * MaxSumFieldBytes;
-    if (f.format == FieldFormat::Float || f.format == FieldFormat::FloatBe) {
-      const double sum = ReadFloat(f.format, kept + f.position, f.length) +
-                         ReadFloat(f.format, record + f.position, f.length);
-      if (!WriteFloat(f.format, sum, out, f.length)) return false;
-      continue;
+  uint8_t* out = work;
+  for (const FieldRef& f : fields_) {
+    const uint8_t* a = kept + f.position;
+    const uint8_t* b = record + f.position;
+    switch (f.format) {
+      case FieldFormat::Float:
+      case FieldFormat::FloatBe:
+        if (!WriteFloat(f.format,
+                        ReadFloat(f.format, a, f.length) + ReadFloat(f.format, b, f.length), out,
+                        f.length)) {
+          return false;
+        }
+        break;
+      case FieldFormat::Packed:
+      case FieldFormat::Zoned: {
+        const auto x = ReadInteger(f.format, a, f.length);
+        const auto y = ReadInteger(f.format, b, f.length);
+        if (!x || !y) throw BadFieldError(DescribeField(f) + " holds no valid value of its format");
+        // At most 31 digits each: the total cannot overflow 128 bits, only its field.
+        if (!WriteInteger(f.format, *x + *y, out, f.length)) return false;
+        break;
+      }
+      default:  // binary integers of any length
+        if (!AddBinary(f.format, a, b, out, f.length)) return false;
+        break;
     }
-    const auto a = ReadInteger(f.format, kept + f.position, f.length);
-    const auto b = ReadInteger(f.format, record + f.position, f.length);
-    if (!a || !b) throw BadFieldError(DescribeField(f) + " holds no valid value of its format");
-    Int128 sum;
-    if (__builtin_add_overflow(*a, *b, &sum)) return false;
-    if (!WriteInteger(f.format, sum, out, f.length)) return false;
+    out += f.length;
   }
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    std::memcpy(kept + fields_[i].position, totals_.data() + i * MaxSumFieldBytes,
-                fields_[i].length);
+  out = work;
+  for (const FieldRef& f : fields_) {
+    std::memcpy(kept + f.position, out, f.length);
+    out += f.length;
   }
   return true;
 }

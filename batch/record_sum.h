@@ -21,15 +21,17 @@ class RecordSum {
             size_t recordLength);
 
   bool summing() const { return !fields_.empty(); }
+  // The bytes of the work area that Add takes.
+  size_t WorkBytes() const;
 
-  // Adds the fields of `record` into `kept` (both of the record length). Returns false,
-  // changing nothing, when a field's total would not fit its field: the caller then
-  // keeps `record` apart. Throws BadFieldError when a field cannot be read.
-  bool Add(uint8_t* kept, const uint8_t* record) const;
+  // Adds the fields of `record` into `kept` (both of the record length), making the totals
+  // in `work` (WorkBytes long; one per thread). Returns false, changing nothing, when a
+  // field's total would not fit its field: the caller then keeps `record` apart. Throws
+  // BadFieldError when a field cannot be read.
+  bool Add(uint8_t* kept, const uint8_t* record, uint8_t* work) const;
 
  private:
   std::vector<FieldRef> fields_;
-  mutable std::vector<uint8_t> totals_;  // the new fields' bytes, before any is written
 };
 
 }  // namespace fixrec::batch

@@ -1,14 +1,19 @@
 #include "batch/run_job.h"
 
+#include <memory>
 #include <vector>
 
 #include "batch/output_stage.h"
 #include "batch/staged_input.h"
+#include "batch/sum_combiner.h"
+#include "filesort/file_error.h"
 
 namespace fixrec::batch {
 namespace {
 
 constexpr size_t CopyChunkBytes = size_t{1} << 20;
+// Raw records of each merge input read at a time (besides the merge's own buffer of it).
+constexpr size_t MergeChunkBytes = size_t{64} << 10;
 
 // True when records reach the sort exactly as they are read, so the file sort may read
 // (or map) the inputs itself.
@@ -16,34 +21,76 @@ bool ReadsPlainRecords(const JobPlan& plan) {
   return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec;
 }
 
+// Merges the inputs, each staged on its own and checked to be in order after INREC.
+// SKIPREC and STOPAFT count the inputs as one stream, one input after another: the skip is
+// shared out by the inputs' sizes. A STOPAFT, a skip past an input of unknown size, or an
+// output written in place into an input takes the inputs as that one stream and sorts it
+// stably, which gives the merge's order once each input is checked.
+void Merge(const JobPlan& plan, const OutputStage& outputs, filesort::SortSettings& settings) {
+  const std::vector<std::string> standardInput{"-"};
+  const std::vector<std::string>& paths = settings.inputs.empty() ? standardInput : settings.inputs;
+  std::vector<std::unique_ptr<StagedInput>> inputs;
+  uint64_t skip = plan.skip;
+  bool oneStream = plan.stopAfter.has_value();
+  for (size_t i = 0; i < paths.size() && !oneStream; ++i) {
+    inputs.push_back(std::make_unique<StagedInput>(plan, std::vector<std::string>{paths[i]}, true,
+                                                   skip, MergeChunkBytes));
+    const auto records = inputs.back()->RawRecords();
+    if (!records && skip > 0) oneStream = true;
+    skip -= std::min(skip, records.value_or(0));
+    // A merge writes while it reads: an output written in place into this input would
+    // overwrite records before they are read. The sort reads every input first.
+    const filesort::InputFile* file = inputs.back()->OnlyRegularFile();
+    if (file != nullptr && outputs.WritesInto(file->fd)) oneStream = true;
+  }
+  if (oneStream) {
+    // One stable sort cannot give the merge's reverse order: later inputs first, each
+    // input's own records in their order.
+    if (settings.tieOrder == SORT_TIE_REVERSE_ORDER) {
+      throw JobConflict(
+          "--tie reverse does not fit a merge with STOPAFT, SKIPREC past an input of unknown "
+          "size, or an output written in place into an input");
+    }
+    inputs.clear();
+    StagedInput staged(plan, settings.inputs, true);
+    settings.source = &staged;
+    filesort::SortFiles(settings);
+    return;
+  }
+  for (const auto& input : inputs) settings.sortedSources.push_back(input.get());
+  filesort::MergeFiles(settings);
+}
+
 }  // namespace
 
 JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
-  // A merge is a stable sort of its inputs taken one after another, which gives the
-  // merge's order exactly once each input is checked to be in order.
-  const bool merge = plan.ordering == Ordering::Merge;
-  std::optional<StagedInput> staged;
-  if (plan.ordering == Ordering::Copy || merge || !ReadsPlainRecords(plan)) {
-    staged.emplace(plan, files.inputs, merge);
-  }
   OutputStage outputs(plan);
-  if (plan.ordering == Ordering::Copy) {
+  std::optional<SumCombiner> sums;
+  if (plan.sum) sums.emplace(*plan.sum, plan.keys, plan.sortLength, outputs.duplicates());
+  filesort::SortSettings settings = files;
+  settings.recordLength = plan.sortLength;
+  settings.keys = plan.keys;
+  settings.tieOrder =
+      files.tieOrder == SORT_TIE_REVERSE_ORDER ? SORT_TIE_REVERSE_ORDER : SORT_TIE_INPUT_ORDER;
+  settings.sink = &outputs;
+  settings.combiner = sums ? &*sums : nullptr;
+  if (plan.ordering == Ordering::Merge) {
+    Merge(plan, outputs, settings);
+  } else if (plan.ordering == Ordering::Copy) {
+    StagedInput staged(plan, files.inputs, false);
     std::vector<uint8_t> chunk(std::max<size_t>(CopyChunkBytes / plan.sortLength, 1) *
                                plan.sortLength);
-    while (const size_t count = staged->Read(chunk.data(), chunk.size() / plan.sortLength)) {
+    while (const size_t count = staged.Read(chunk.data(), chunk.size() / plan.sortLength)) {
       for (size_t i = 0; i < count; ++i) outputs.Take(chunk.data() + i * plan.sortLength);
     }
   } else {
-    filesort::SortSettings settings = files;
-    settings.recordLength = plan.sortLength;
-    settings.keys = plan.keys;
-    settings.tieOrder = SORT_TIE_INPUT_ORDER;  // stable whatever the statements say
+    std::optional<StagedInput> staged;
+    if (!ReadsPlainRecords(plan)) staged.emplace(plan, files.inputs, false);
     settings.source = staged ? &*staged : nullptr;
-    settings.sink = &outputs;
     filesort::SortFiles(settings);
   }
   outputs.Finish();
-  return {outputs.overflows()};
+  return {sums ? sums->overflows() : 0};
 }
 
 }  // namespace fixrec::batch

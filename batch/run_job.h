@@ -18,7 +18,9 @@ struct JobResult {
 };
 
 // Runs the plan. `files` gives the inputs (none: standard input), memory limit, temporary
-// folder, threads and progress; its keys, outputs and record length are the plan's.
+// folder, threads, progress and the tie order (input, or reverse: equal keys in the exact
+// reverse of input order, so SUM keeps the last record of each key); its keys, outputs and
+// record length are the plan's.
 // Throws filesort::FileError (the message names the file and the record: an unreadable
 // input, a merge input out of order, a field a condition or sum cannot read, a full
 // disk); no output is then left behind.

@@ -5,16 +5,11 @@
 #include "filesort/file_error.h"
 
 namespace fixrec::batch {
-namespace {
-
-constexpr size_t ChunkBytes = size_t{1} << 20;  // raw records read at a time
-
-}  // namespace
-
 StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& paths,
-                         bool verifyOrder)
+                         bool verifyOrder, std::optional<uint64_t> skip, size_t chunkBytes)
     : plan_(plan),
-      raw_(std::max<size_t>(ChunkBytes / plan.inputLength, 1) * plan.inputLength),
+      raw_(std::max<size_t>(chunkBytes / plan.inputLength, 1) * plan.inputLength),
+      skip_(skip.value_or(plan.skip)),
       lookahead_(plan.sortLength) {
   const std::vector<std::string> standardInput{"-"};
   for (const std::string& path : paths.empty() ? standardInput : paths) {
@@ -30,7 +25,8 @@ StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& pa
     if (bytes) total += *bytes / plan.inputLength;
   }
   if (known) {
-    total -= std::min(total, plan.skip);
+    rawRecords_ = total;
+    total -= std::min(total, skip_);
     mostRecords_ = plan.stopAfter ? std::min(total, *plan.stopAfter) : total;
   } else if (plan.stopAfter) {
     mostRecords_ = *plan.stopAfter;
@@ -68,7 +64,7 @@ bool StagedInput::Next(uint8_t* dest) {
       stopped_ = true;
       break;
     }
-    if (skipped_ < plan_.skip) {
+    if (skipped_ < skip_) {
       ++skipped_;
       continue;
     }

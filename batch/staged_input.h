@@ -23,12 +23,21 @@ class StagedInput : public filesort::RecordSource {
   // Opens every input at once, so a bad one fails before any work. No paths: standard
   // input. With verifyOrder, a record out of order in its input throws FileError
   // "'INPUT': record N is out of order" (N counted from 0 among the input's records).
-  StagedInput(const JobPlan& plan, const std::vector<std::string>& paths, bool verifyOrder);
+  // `skip` (when given) replaces the plan's SKIPREC, and raw records are read
+  // `chunkBytes` at a time.
+  StagedInput(const JobPlan& plan, const std::vector<std::string>& paths, bool verifyOrder,
+              std::optional<uint64_t> skip = std::nullopt, size_t chunkBytes = size_t{1} << 20);
 
   size_t Read(uint8_t* dest, size_t records) override;
   bool AtEnd() override;
   // The records left in the inputs, less those SKIPREC drops, at most STOPAFT.
   std::optional<uint64_t> MostRecords() const override { return mostRecords_; }
+  // The input, when it is one regular file (not yet read to its end), else null.
+  const filesort::InputFile* OnlyRegularFile() const {
+    return inputs_.size() == 1 && inputs_[0] ? inputs_[0]->OnlyRegularFile() : nullptr;
+  }
+  // The records the inputs hold in all, as read (before SKIPREC), when their sizes are known.
+  std::optional<uint64_t> RawRecords() const { return rawRecords_; }
 
  private:
   // Puts the next staged record into dest; false at the end.
@@ -44,6 +53,7 @@ class StagedInput : public filesort::RecordSource {
   size_t rawCount_ = 0;
   size_t rawNext_ = 0;
   const uint8_t* record_ = nullptr;  // the raw record NextRaw gave
+  uint64_t skip_;
   uint64_t skipped_ = 0;
   uint64_t kept_ = 0;
   bool stopped_ = false;
@@ -53,6 +63,7 @@ class StagedInput : public filesort::RecordSource {
   std::vector<uint8_t> lookahead_;  // one staged record read by AtEnd
   bool haveLookahead_ = false;
   std::optional<uint64_t> mostRecords_;
+  std::optional<uint64_t> rawRecords_;
 };
 
 }  // namespace fixrec::batch

@@ -134,6 +134,12 @@ bool WholeFile::InPlaceOver(int other) const {
 }
 
 WholeFile::Failure WholeFile::Commit(uint64_t size, bool sync) {
+  const Failure completed = Complete(size, sync);
+  if (completed.error != 0) return completed;
+  return Publish(sync);
+}
+
+WholeFile::Failure WholeFile::Complete(uint64_t size, bool sync) {
   const std::string& path = target_;
   if (inPlace_) {
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0 || (sync && fsync(fd_) != 0)) {
@@ -149,14 +155,14 @@ WholeFile::Failure WholeFile::Commit(uint64_t size, bool sync) {
     return {errno, "cannot set the owner of", path};
   }
   if (fchmod(fd_, mode_) != 0) return {errno, "cannot set the permissions of", path};
-  return Name(sync);
+  return TakeHiddenName();
 }
 
-WholeFile::Failure WholeFile::Name(bool sync) {
+WholeFile::Failure WholeFile::TakeHiddenName() {
   const std::string folder = FolderOf(target_);
   if (unnamed_) {
-    // An unnamed file takes a hidden name first (link refuses to replace a name), which the
-    // rename below moves over the target at once.
+    // An unnamed file takes a hidden name first (link refuses to replace a name), which
+    // Publish moves over the target at once.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; temporary_.empty(); ++attempt) {
       std::string pattern = TemporaryPattern(target_);
@@ -173,6 +179,12 @@ WholeFile::Failure WholeFile::Name(bool sync) {
       }
     }
   }
+  return {};
+}
+
+WholeFile::Failure WholeFile::Publish(bool sync) {
+  if (inPlace_ || fd_ < 0) return {};  // written in place: complete already
+  const std::string folder = FolderOf(target_);
   if (rename(temporary_.c_str(), target_.c_str()) != 0) return {errno, "cannot replace", target_};
   UnregisterRemovalOnSignal(removalSlot_);
   removalSlot_ = -1;

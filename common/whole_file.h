@@ -68,11 +68,18 @@ class WholeFile {
   // file is gone (in place: the file is incomplete).
   Failure Commit(uint64_t size, bool sync = true);
 
+  // Commit in two steps, for files that must all take their names or none: Complete does
+  // everything that can fail but the rename (the disk, permissions, owner, a hidden name
+  // beside the path; a file written in place is then done), Publish renames the file over
+  // the path. A caller completes every file before it publishes any.
+  Failure Complete(uint64_t size, bool sync = true);
+  Failure Publish(bool sync = true);
+
   // Closes and removes an uncommitted file. Idempotent.
   void Abandon();
 
  private:
-  Failure Name(bool sync);
+  Failure TakeHiddenName();
 
   std::string target_;
   std::string temporary_;  // the name of a named temporary file, else empty

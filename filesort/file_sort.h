@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "filesort/byte_sink.h"
+#include "filesort/record_combiner.h"
 #include "filesort/record_source.h"
 #include "sortlib/sortlib.h"
 
@@ -48,13 +49,21 @@ struct SortSettings {
   // appended only, instead of `output`. The caller completes its sink itself.
   RecordSource* source = nullptr;
   ByteSink* sink = nullptr;
+  // A caller's combining of equal keys (may be null; not owned): every sorted piece that
+  // becomes a run, every merge pass and the last merge pass their records through it. Such
+  // merges run on one thread each, since a group of equal keys must not be cut.
+  const RecordCombiner* combiner = nullptr;
+  // For MergeFiles: a caller's sorted streams (not owned) in place of `inputs`, each read to
+  // its end; the caller checks their order.
+  std::vector<RecordSource*> sortedSources;
 };
 
 void SortFiles(const SortSettings& settings);
 
-// Merges inputs that are each sorted under the keys. Ties: the earlier input first, or
-// the later with tie order reverse (records of one input keep their order). A record out
-// of order in an input throws FileError "'INPUT': record N is out of order".
+// Merges inputs (or settings.sortedSources) that are each sorted under the keys. Ties: the
+// earlier input first, or the later with tie order reverse (records of one input keep
+// their order). A record out of order in an input file throws FileError "'INPUT': record N
+// is out of order".
 void MergeFiles(const SortSettings& settings);
 
 // The index (from 0) of the first record that belongs before its predecessor, or nullopt

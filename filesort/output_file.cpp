@@ -68,4 +68,16 @@ void OutputFile::Commit() {
   if (failure.error != 0) Fail(failure);
 }
 
+void OutputFile::Complete() {
+  if (direct_) return;
+  const WholeFile::Failure failure = file_.Complete(size_, sync_);
+  if (failure.error != 0) Fail(failure);
+}
+
+void OutputFile::Publish() {
+  if (direct_) return;
+  const WholeFile::Failure failure = file_.Publish(sync_);
+  if (failure.error != 0) Fail(failure);
+}
+
 }  // namespace fixrec::filesort

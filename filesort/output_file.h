@@ -28,6 +28,10 @@ class OutputFile : public ByteSink {
   void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override;
   // Completes the output: see WholeFile::Commit. Throws FileError.
   void Commit();
+  // Commit in two steps (WholeFile::Complete, then Publish), for several outputs that are
+  // put in place together. Throw FileError.
+  void Complete();
+  void Publish();
 
   // True when the output is written into the file that is open as `fd` (an input that is
   // also the output, written in place): that input must be read whole before the output is

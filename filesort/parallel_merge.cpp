@@ -10,12 +10,13 @@ namespace {
 class PieceSources : public MergeSources {
  public:
   PieceSources(const std::vector<SortedPiece>& pieces, const RecordOrder& order, bool laterFirst,
-               size_t recordLength, size_t writeBuffer)
+               size_t recordLength, size_t writeBuffer, const RecordCombiner* combiner)
       : pieces_(pieces),
         order_(order),
         laterFirst_(laterFirst),
         length_(recordLength),
-        writeBuffer_(writeBuffer) {}
+        writeBuffer_(writeBuffer),
+        combiner_(combiner) {}
 
   size_t count() const override { return pieces_.size(); }
   uint64_t records(size_t j) const override { return pieces_[j].count; }
@@ -31,6 +32,10 @@ class PieceSources : public MergeSources {
           RecordCursor::InOrder(piece.records, piece.order + from[j], to[j] - from[j], length_));
     }
     RecordWriter writer(sink, writeBuffer_, offset);
+    if (combiner_ != nullptr) {
+      MergeRecords(cursors, order_, laterFirst_, *combiner_, false, true, writer, onProgress);
+      return;
+    }
     MergeRecords(cursors, order_, laterFirst_, length_, writer, onProgress);
   }
 
@@ -40,14 +45,17 @@ class PieceSources : public MergeSources {
   bool laterFirst_;
   size_t length_;
   size_t writeBuffer_;
+  const RecordCombiner* combiner_;
 };
 
 }  // namespace
 
 void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& order, bool laterFirst,
-                 size_t recordLength, unsigned threads, size_t writeBuffer, ByteSink& sink) {
-  const PieceSources sources(pieces, order, laterFirst, recordLength, writeBuffer);
-  MergeInParts(sources, order, laterFirst, recordLength, threads, sink);
+                 size_t recordLength, unsigned threads, size_t writeBuffer, ByteSink& sink,
+                 const RecordCombiner* combiner) {
+  const PieceSources sources(pieces, order, laterFirst, recordLength, writeBuffer, combiner);
+  // A group of equal keys must meet in one part to be combined.
+  MergeInParts(sources, order, laterFirst, recordLength, combiner != nullptr ? 1 : threads, sink);
 }
 
 }  // namespace fixrec::filesort

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filesort/byte_sink.h"
+#include "filesort/record_combiner.h"
 #include "filesort/record_order.h"
 
 namespace fixrec::filesort {
@@ -23,9 +24,11 @@ struct SortedPiece {
 // Merges the pieces (in input order) into the sink: ties to the earlier piece, or the later
 // with laterFirst. Uses up to `threads` threads when the sink takes writes at offsets and
 // there is enough to share; appends with one thread otherwise. Throws FileError.
-// Each thread writes through a buffer of writeBuffer bytes.
+// Each thread writes through a buffer of writeBuffer bytes. With a combiner (may be null),
+// the records pass through its last stage on one thread.
 void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& order, bool laterFirst,
-                 size_t recordLength, unsigned threads, size_t writeBuffer, ByteSink& sink);
+                 size_t recordLength, unsigned threads, size_t writeBuffer, ByteSink& sink,
+                 const RecordCombiner* combiner = nullptr);
 
 }  // namespace fixrec::filesort
 

@@ -39,6 +39,17 @@ RecordCursor RecordCursor::Stream(int fd, size_t recordLength, uint8_t* buffer, 
   return cursor;
 }
 
+RecordCursor RecordCursor::FromSource(RecordSource& source, size_t recordLength, uint8_t* buffer,
+                                      size_t bufferBytes) {
+  RecordCursor cursor;
+  cursor.recordLength_ = recordLength;
+  cursor.source_ = &source;
+  cursor.buffer_ = buffer;
+  cursor.bufferBytes_ = bufferBytes / recordLength * recordLength;
+  cursor.Refill();
+  return cursor;
+}
+
 RecordCursor RecordCursor::InOrder(const uint8_t* records, const int32_t* order, uint64_t count,
                                    size_t recordLength) {
   RecordCursor cursor;
@@ -57,6 +68,11 @@ void RecordCursor::VerifyOrder(const RecordOrder* order) {
 
 void RecordCursor::Refill() {
   current_ = end_ = nullptr;
+  if (source_ != nullptr) {
+    const size_t got = source_->Read(buffer_, bufferBytes_ / recordLength_) * recordLength_;
+    if (got > 0) end_ = (current_ = buffer_) + got;
+    return;
+  }
   if (fd_ < 0 || remainingBytes_ == 0) return;
   size_t got;
   if (positional_) {
@@ -198,6 +214,25 @@ void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, 
     tree.Replay();
     if (++written % ProgressEvery == 0 && onProgress) onProgress(written);
   }
+  writer.Flush();
+}
+
+void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
+                  const RecordCombiner& combiner, bool sourcesCombined, bool last,
+                  RecordWriter& writer, const std::function<void(uint64_t)>& onProgress) {
+  const auto stage = combiner.Begin(writer, sourcesCombined, last);
+  if (!cursors.empty()) {
+    LoserTree tree(cursors, order, laterFirst);
+    uint64_t taken = 0;
+    for (size_t winner = tree.Winner(); cursors[winner].current() != nullptr;
+         winner = tree.Winner()) {
+      stage->Take(cursors[winner].current(), winner);
+      cursors[winner].Advance();
+      tree.Replay();
+      if (++taken % ProgressEvery == 0 && onProgress) onProgress(taken);
+    }
+  }
+  stage->Finish();
   writer.Flush();
 }
 

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "filesort/byte_sink.h"
+#include "filesort/record_combiner.h"
 #include "filesort/record_order.h"
+#include "filesort/record_source.h"
 
 namespace fixrec::filesort {
 
@@ -33,6 +35,9 @@ class RecordCursor {
                              std::string name);
   // Records in memory taken in a sorted order: order[0 .. count-1] are the indices of
   // the records at `records` in the order to merge them.
+  // Records read from a caller's stream to its end.
+  static RecordCursor FromSource(RecordSource& source, size_t recordLength, uint8_t* buffer,
+                                 size_t bufferBytes);
   static RecordCursor InOrder(const uint8_t* records, const int32_t* order, uint64_t count,
                               size_t recordLength);
 
@@ -44,7 +49,9 @@ class RecordCursor {
   const uint8_t* current() const { return current_; }
   void Advance();
   // True when the next Advance reads into the buffer, overwriting the current record.
-  bool RefillsOnAdvance() const { return fd_ >= 0 && current_ + recordLength_ == end_; }
+  bool RefillsOnAdvance() const {
+    return (fd_ >= 0 || source_ != nullptr) && current_ + recordLength_ == end_;
+  }
 
  private:
   RecordCursor() = default;
@@ -57,6 +64,7 @@ class RecordCursor {
   const uint8_t* records_ = nullptr;
   const int32_t* order_ = nullptr;
   const int32_t* orderEnd_ = nullptr;
+  RecordSource* source_ = nullptr;  // a caller's stream, read through the buffer
   // File backing (fd_ < 0 for memory).
   int fd_ = -1;
   bool positional_ = false;
@@ -80,6 +88,13 @@ class RecordCursor {
 void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
                   size_t recordLength, RecordWriter& writer,
                   const std::function<void(uint64_t)>& onProgress = {});
+
+// The same merge through a stage of the combiner (begun with sourcesCombined and last, see
+// record_combiner.h): each record goes to the stage with the index of its cursor, and what
+// the stage writes goes to the writer, which is flushed at the end.
+void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, bool laterFirst,
+                  const RecordCombiner& combiner, bool sourcesCombined, bool last,
+                  RecordWriter& writer, const std::function<void(uint64_t)>& onProgress = {});
 
 }  // namespace fixrec::filesort
 

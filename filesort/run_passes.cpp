@@ -16,13 +16,14 @@ namespace {
 class RunSources : public MergeSources {
  public:
   RunSources(const RunStore& store, size_t first, size_t count, const RecordOrder& order,
-             const SortSettings& settings, const MemoryPlan& plan)
+             const SortSettings& settings, const MemoryPlan& plan, bool last)
       : store_(store),
         first_(first),
         count_(count),
         order_(order),
         settings_(settings),
-        plan_(plan) {}
+        plan_(plan),
+        last_(last) {}
 
   size_t count() const override { return count_; }
   uint64_t records(size_t r) const override { return run(r).records; }
@@ -43,8 +44,13 @@ class RunSources : public MergeSources {
           buffers.get() + r * runBuffer, runBuffer, store_.name(), true));
     }
     RecordWriter writer(sink, plan_.writeBuffer, offset);
-    MergeRecords(cursors, order_, settings_.tieOrder == SORT_TIE_REVERSE_ORDER, length, writer,
-                 onProgress);
+    const bool laterFirst = settings_.tieOrder == SORT_TIE_REVERSE_ORDER;
+    if (settings_.combiner != nullptr) {
+      MergeRecords(cursors, order_, laterFirst, *settings_.combiner, true, last_, writer,
+                   onProgress);
+      return;
+    }
+    MergeRecords(cursors, order_, laterFirst, length, writer, onProgress);
   }
 
  private:
@@ -56,19 +62,24 @@ class RunSources : public MergeSources {
   const RecordOrder& order_;
   const SortSettings& settings_;
   const MemoryPlan& plan_;
+  bool last_;  // writes the output
 };
 
-// Merges runs [first, first + count) of a store into a sink, on up to plan.writers threads
-// when the sink takes writes at offsets.
+// Merges runs [first, first + count) of a store into a sink (`last`: the output), on up to
+// plan.writers threads when the sink takes writes at offsets and nothing is combined.
 void MergeStoredRuns(const RunStore& store, size_t first, size_t count, const RecordOrder& order,
                      const SortSettings& settings, const MemoryPlan& plan, ByteSink& sink,
-                     const std::function<void(uint64_t)>& onProgress) {
-  const RunSources sources(store, first, count, order, settings, plan);
-  // Each part reads every run through a buffer of its own: at least a record each.
+                     bool last, const std::function<void(uint64_t)>& onProgress) {
+  const RunSources sources(store, first, count, order, settings, plan, last);
+  // Each part reads every run through a buffer of its own: at least a record each. A group
+  // of equal keys must meet in one part to be combined.
   const size_t length = settings.recordLength;
-  const unsigned parts = static_cast<unsigned>(std::min<size_t>(
-      std::max(plan.writers, 1u),
-      std::max<size_t>(plan.dataBudget / (std::max<size_t>(count, 1) * length), 1)));
+  const unsigned parts =
+      settings.combiner != nullptr
+          ? 1u
+          : static_cast<unsigned>(std::min<size_t>(
+                std::max(plan.writers, 1u),
+                std::max<size_t>(plan.dataBudget / (std::max<size_t>(count, 1) * length), 1)));
   MergeInParts(sources, order, settings.tieOrder == SORT_TIE_REVERSE_ORDER, length, parts, sink,
                onProgress);
 }
@@ -95,19 +106,20 @@ void MergeAllRuns(RunStore& runs, const RecordOrder& order, const SortSettings& 
     uint64_t done = 0;
     for (size_t first = 0; first < from->runs().size(); first += plan.fanIn) {
       const size_t count = std::min(plan.fanIn, from->runs().size() - first);
-      MergeStoredRuns(*from, first, count, order, settings, plan, *to, [&](uint64_t written) {
-        if (progress.Due()) {
-          progress.Show("merge pass " + std::to_string(pass) + ": " +
-                        std::to_string((done + written) * 100 / total) + "%");
-        }
-      });
+      MergeStoredRuns(*from, first, count, order, settings, plan, *to, false,
+                      [&](uint64_t written) {
+                        if (progress.Due()) {
+                          progress.Show("merge pass " + std::to_string(pass) + ": " +
+                                        std::to_string((done + written) * 100 / total) + "%");
+                        }
+                      });
       to->EndRun();
       for (size_t r = first; r < first + count; ++r) done += from->runs()[r].records;
     }
     from = to;
   }
   MergeStoredRuns(
-      *from, 0, from->runs().size(), order, settings, plan, output, [&](uint64_t written) {
+      *from, 0, from->runs().size(), order, settings, plan, output, true, [&](uint64_t written) {
         if (progress.Due()) {
           progress.Show("writing the output: " + std::to_string(written * 100 / total) + "%");
         }

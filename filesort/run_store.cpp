@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/removal_on_signals.h"
@@ -39,6 +40,10 @@ void RunStore::WriteAt(const uint8_t* data, size_t bytes, int64_t offset) {
 void RunStore::EndRun() {
   if (size_ > runStart_) runs_.push_back({runStart_, (size_ - runStart_) / recordLength_});
   runStart_ = size_;
+}
+
+void RunStore::Shorten(size_t run, uint64_t records) {
+  runs_[run].records = std::min(runs_[run].records, records);
 }
 
 void RunStore::Clear() {

@@ -34,6 +34,9 @@ class RunStore : public ByteSink {
   void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override;
   // Ends the run being written (an empty run is not kept).
   void EndRun();
+  // Records that the kept run `run` holds only its first `records` records (a run written
+  // into a range reserved for more; the rest of the range is never written or read).
+  void Shorten(size_t run, uint64_t records);
   // Forgets every run and empties the file, to be written again.
   void Clear();
 

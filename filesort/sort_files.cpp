@@ -69,22 +69,31 @@ struct BlockSorter {
   // runs follow the pieces' input order. Throws FileError.
   void SortIntoRuns(const std::vector<Piece>& pieces, size_t writeBuffer, RunStore& runs) const {
     const size_t length = settings.recordLength;
+    const size_t firstRun = runs.runs().size();
     std::vector<int64_t> offsets;
     for (const Piece& piece : pieces) {
       offsets.push_back(runs.Reserve(piece.count * length));
       runs.EndRun();
     }
+    std::vector<uint64_t> combined(pieces.size());
     RunOnThreads(pieces.size(), settings.threads, [&](size_t p) {
       const Piece& piece = pieces[p];
       CheckStatus(SortPiece(piece), piece.count);
       RecordWriter writer(runs, writeBuffer, offsets[p]);
-      for (RecordCursor cursor =
-               RecordCursor::InOrder(piece.records, piece.order, piece.count, length);
-           cursor.current() != nullptr; cursor.Advance()) {
-        writer.Put(cursor.current(), length);
+      RecordCursor cursor = RecordCursor::InOrder(piece.records, piece.order, piece.count, length);
+      if (settings.combiner != nullptr) {
+        // The run keeps what the combiner writes, the start of its reserved range.
+        const auto stage = settings.combiner->Begin(writer, false, false);
+        for (; cursor.current() != nullptr; cursor.Advance()) stage->Take(cursor.current(), 0);
+        combined[p] = stage->Finish();
+      } else {
+        for (; cursor.current() != nullptr; cursor.Advance()) writer.Put(cursor.current(), length);
       }
       writer.Flush();
     });
+    if (settings.combiner != nullptr) {
+      for (size_t p = 0; p < pieces.size(); ++p) runs.Shorten(firstRun + p, combined[p]);
+    }
   }
 
   std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count) const {
@@ -103,7 +112,7 @@ struct BlockSorter {
     std::vector<SortedPiece> sorted;
     for (const Piece& piece : pieces) sorted.push_back({piece.records, piece.order, piece.count});
     MergePieces(sorted, order, settings.tieOrder == SORT_TIE_REVERSE_ORDER, settings.recordLength,
-                settings.threads, writeBuffer, sink);
+                settings.threads, writeBuffer, sink, settings.combiner);
   }
 };
 

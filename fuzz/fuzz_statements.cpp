@@ -23,6 +23,7 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
   std::vector<uint8_t> staged(plan.sortLength);
   std::vector<uint8_t> kept(plan.sortLength);
   std::vector<uint8_t> out(plan.outputLength);
+  std::vector<uint8_t> work(plan.sum ? plan.sum->WorkBytes() : 0);
   for (int n = 0; n < 4; ++n) {
     for (uint8_t& b : record) b = in.Byte();
     try {
@@ -34,7 +35,7 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
       }
       if (plan.sum) {
         if (n == 0) kept = staged;
-        plan.sum->Add(kept.data(), staged.data());
+        plan.sum->Add(kept.data(), staged.data(), work.data());
       }
       if (plan.outrec) plan.outrec->Apply(staged.data(), out.data());
     } catch (const batch::BadFieldError&) {

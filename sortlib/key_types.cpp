@@ -2,6 +2,7 @@
 // width, so that a normalized key stays as wide as its keys.
 #include "sortlib/key_types.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "common/byte_loads.h"
@@ -276,6 +277,42 @@ void EncodeKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n) 
     default:
       return EncodeTime(out, field);
   }
+}
+
+size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& negative, int& exponent,
+                        uint8_t* digits) {
+  assert(CanHoldBadField(type) && IsGoodField(type, field, n));
+  DecimalNumber number;
+  if (type == SORT_KEY_DECIMAL) {
+    ParseDecimal(field, n, number);
+  } else {
+    // Packed and zoned digits, the sign from the last byte; then as decimal text is kept.
+    uint8_t all[2 * SORT_MAX_ZONED_LENGTH];
+    size_t count = 0;
+    unsigned lastDigit = 0;
+    if (type == SORT_KEY_PACKED) {
+      for (size_t i = 0; i + 1 < n; ++i) {
+        all[count++] = field[i] >> 4;
+        all[count++] = field[i] & 0xF;
+      }
+      lastDigit = field[n - 1] >> 4;
+      number.negative = NegativePackedSign(field[n - 1] & 0xFu);
+    } else {
+      for (size_t i = 0; i + 1 < n; ++i) all[count++] = field[i] & 0xF;
+      ReadZonedLast(field[n - 1], lastDigit, number.negative);
+    }
+    all[count++] = static_cast<uint8_t>(lastDigit);
+    size_t first = 0;
+    while (first < count && all[first] == 0) ++first;
+    number.exponent = static_cast<int>(count - first);
+    for (size_t i = first; i < count; ++i) number.digits[number.count++] = all[i];
+    while (number.count > 0 && number.digits[number.count - 1] == 0) --number.count;
+    if (number.count == 0) number.negative = false;
+  }
+  negative = number.negative;
+  exponent = number.exponent;
+  std::copy(number.digits, number.digits + number.count, digits);
+  return number.count;
 }
 
 }  // namespace fixrec::sort

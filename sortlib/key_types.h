@@ -61,6 +61,14 @@ bool IsGoodField(int32_t type, const uint8_t* field, size_t n);
 // never a fault.
 void EncodeKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n);
 
+// The value of a good field (IsGoodField) of a decimal type, for callers that work with
+// values rather than keys (the batch step's conditions and sums), under the same rules:
+// its sign (never negative for zero), its significant digits (0 .. 9, none for zero, no
+// zero at either end; at most n of them) and the exponent e of 0.d1d2... x 10^e. Returns
+// the number of digits written to `digits`.
+size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& negative, int& exponent,
+                        uint8_t* digits);
+
 }  // namespace fixrec::sort
 
 #endif  // FIXREC_SORTLIB_KEY_TYPES_H

@@ -73,6 +73,12 @@ int RunBatch(BatchOrdering ordering, const BatchRequest& request,
           "input files");
     }
   }
+  if (settings.tieOrder == SORT_TIE_SPEED) {
+    // SUM keeps the first record of each key, and the dialect promises a stable order.
+    throw batch::JobConflict(
+        "--tie speed does not fit a job with control statements or their shorthands: their "
+        "records with equal keys keep a defined order; give --tie input or reverse");
+  }
   const std::vector<batch::ControlSource> sources = ReadControls(request);
   const batch::JobStatements statements = batch::ParseStatements(sources);
   batch::JobOptions options;
@@ -83,7 +89,7 @@ int RunBatch(BatchOrdering ordering, const BatchRequest& request,
   options.duplicates = request.duplicates;
   options.skip = request.skip;
   options.stopAfter = request.stopAfter;
-  options.output = settings.output.empty() ? "-" : settings.output;
+  if (!settings.output.empty()) options.output = settings.output;
   options.namedOutputs = request.namedOutputs;
   const batch::JobPlan plan = batch::PlanJob(statements, options);
   const batch::JobResult result = batch::RunJob(plan, settings);

@@ -67,7 +67,8 @@ std::vector<OptionRow> BuildOptions() {
        "runs sorted in parallel, 1 to " + std::to_string(MaxThreads) +
            " (default: the number of cores)"},
       {Output, "output", 'o', "OUTPUT", BatchScope, true,
-       "where the result goes (default: standard output; \"-\" too);\n"
+       "where the result goes (default: standard output, unless OUTFILs\n"
+       "give the outputs; \"-\" too);\n"
        "--output NAME=PATH: the file of OUTFIL FNAMES=NAME"},
       {Control, "control", 0, "FILE", BatchScope, true,
        "control statements from FILE (\"-\": standard input); see\nCONTROL STATEMENTS"},

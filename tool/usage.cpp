@@ -67,7 +67,8 @@ CONTROL STATEMENTS
     sort, merge and copy run the statements of a batch job's sort step, given with
     --control FILE and -c TEXT (in order; "-" reads standard input). One pipeline:
     read, SKIPREC, INCLUDE/OMIT, STOPAFT, INREC, sort/merge/copy, SUM, OUTREC, then
-    -o (every record) and each OUTFIL. Positions count from 1. INCLUDE/OMIT and INREC
+    -o (every record) and each OUTFIL; without -o, standard output gets the records
+    only when no OUTFIL is given. Positions count from 1. INCLUDE/OMIT and INREC
     see the input record; keys, SUM and OUTREC the record after INREC; OUTFIL the
     record after OUTREC. Names, formats and operators in any case; blanks between
     tokens; a trailing comma continues a statement on the next line; a line starting
@@ -89,13 +90,21 @@ CONTROL STATEMENTS
 
     Formats: CH AC (characters), BI (big-endian unsigned), FI (big-endian signed),
     PD (packed), ZD (zoned), CSF FS (signed decimal text) and the key types char,
-    uint, int, uint-be, int-be, float, float-be, packed, zoned, decimal. Orders A, D.
+    uint, int, uint-be, int-be, float, float-be, packed, zoned, decimal, each of the
+    lengths its key type takes (see KEYS), in keys, conditions and sums. Orders A, D.
     Operators EQ NE GT GE LT LE, AND binding tighter than OR. C'...' (a quote doubled
     inside) and X'...' compare as bytes, padded with blanks or zero bytes; whole
     decimal numbers compare by value with numeric fields; two numeric fields by value,
     two character fields as bytes. SUM keeps the first record of each run of equal
-    keys, adds the others' fields into it and drops them; a sum that would overflow
-    its field leaves that record apart, counted on standard error (exit status 1).
+    keys, adds the others' fields into it and drops them, wherever equal keys meet:
+    in each sorted piece, in every merge pass and in the last merge. A sum that would
+    overflow its field leaves that record apart (and apart in every later merge),
+    counted once on standard error (exit status 1); which records stay apart can then
+    depend on --memory and --threads. --tie input (default) or reverse sets the order
+    of equal keys, so reverse keeps the last record of each key; --tie speed is
+    refused. merge merges its inputs, each checked to be in order; with STOPAFT it
+    reads them as one stream and sorts that stably. All outputs are put in place
+    together once every one is complete.
     Each OUTFIL name needs --output NAME=PATH; an OUTFIL without a condition takes
     every record, SAVE those no other took. --unique is SUM FIELDS=NONE, --skip is
     SKIPREC, --stop-after is STOPAFT; giving both forms, or --key with SORT FIELDS, is

@@ -137,5 +137,113 @@ TEST(FieldValueTest, WritesSumsInTheFieldsOwnFormat) {
   }
 }
 
+// Lengths as the key types take them: binary integers any length, float 2, 4 or 8 bytes,
+// packed 1 to 16, zoned 1 to 31, decimal text 1 to 64.
+TEST(FieldValueTest, TakesTheLengthsOfTheKeyTypes) {
+  const struct {
+    FieldFormat format;
+    size_t length;
+    bool fits;
+  } cases[] = {
+      {FieldFormat::UnsignedBe, 40, true},  {FieldFormat::SignedLe, 17, true},
+      {FieldFormat::Float, 2, true},        {FieldFormat::FloatBe, 3, false},
+      {FieldFormat::Packed, 16, true},      {FieldFormat::Packed, 17, false},
+      {FieldFormat::Zoned, 31, true},       {FieldFormat::Zoned, 32, false},
+      {FieldFormat::DecimalText, 64, true}, {FieldFormat::DecimalText, 65, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CheckValueLength(c.format, c.length).empty(), c.fits)
+        << FieldFormatName(c.format) << " " << c.length;
+  }
+  EXPECT_EQ(CheckValueLength(FieldFormat::Packed, 17), "a PD field is 1 to 16 bytes long, not 17");
+}
+
+FieldNumber Read(FieldFormat format, const std::string& bytes) {
+  FieldNumber number;
+  EXPECT_TRUE(
+      ReadNumber(format, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), number));
+  return number;
+}
+
+// Values past 128 bits compare exactly, across formats.
+TEST(FieldValueTest, ComparesLongFieldsExactly) {
+  std::string big(20, '\0');  // 2^152 + 1, big-endian
+  big[0] = 0x01;
+  big[19] = 0x01;
+  std::string bigger = big;
+  bigger[19] = 0x02;
+  std::string minusBig(20, '\xFF');  // -(2^152 + 1) as 20-byte two's complement, little-endian
+  minusBig[0] = '\xFF';
+  minusBig[19] = '\xFE';
+  // 2^152 + 1 = 5708990770823839524233143877797980545530986497
+  const std::string text = "   5708990770823839524233143877797980545530986497.000";
+  const FieldNumber a = Read(FieldFormat::UnsignedBe, big);
+  EXPECT_LT(CompareNumbers(a, Read(FieldFormat::UnsignedBe, bigger)), 0);
+  EXPECT_EQ(CompareNumbers(a, Read(FieldFormat::DecimalText, text)), 0);
+  EXPECT_GT(CompareNumbers(a, FieldNumber::FromInteger(~(Int128(1) << 127))), 0);
+  const FieldNumber negative = Read(FieldFormat::SignedLe, minusBig);
+  EXPECT_LT(CompareNumbers(negative, FieldNumber::FromInteger(Int128(1) << 127 | 1)), 0);
+  EXPECT_EQ(CompareNumbers(negative, Read(FieldFormat::DecimalText, "-" + text.substr(3))), 0);
+}
+
+// Sums of binary fields of any length carry across every byte; a total past the field is
+// refused, never wrapped.
+TEST(FieldValueTest, AddsBinaryFieldsOfAnyLength) {
+  const struct {
+    FieldFormat format;
+    std::string a, b;
+    bool fits;
+    std::string sum;
+  } cases[] = {
+      {FieldFormat::UnsignedBe, std::string(17, '\0') + Bytes({0xFF, 0xFF, 0xFF}),
+       std::string(19, '\0') + Bytes({0x01}), true, std::string(16, '\0') + Bytes({1, 0, 0, 0})},
+      {FieldFormat::UnsignedBe, std::string(20, '\xFF'), std::string(19, '\0') + Bytes({0x01}),
+       false, ""},
+      {FieldFormat::SignedLe, Bytes({0xFE}) + std::string(16, '\xFF'),
+       Bytes({0x01}) + std::string(16, '\0'), true, std::string(17, '\xFF')},
+      {FieldFormat::SignedBe, Bytes({0x7F}) + std::string(16, '\xFF'),
+       std::string(16, '\0') + Bytes({0x01}), false, ""},
+      {FieldFormat::SignedBe, Bytes({0x80}) + std::string(16, '\0'), std::string(17, '\xFF'), false,
+       ""},
+  };
+  for (const auto& c : cases) {
+    std::string sum(c.a.size(), 'x');
+    EXPECT_EQ(AddBinary(c.format, reinterpret_cast<const uint8_t*>(c.a.data()),
+                        reinterpret_cast<const uint8_t*>(c.b.data()),
+                        reinterpret_cast<uint8_t*>(sum.data()), sum.size()),
+              c.fits)
+        << FieldFormatName(c.format);
+    if (c.fits) {
+      EXPECT_EQ(sum, c.sum) << FieldFormatName(c.format);
+    }
+  }
+}
+
+TEST(FieldValueTest, ReadsAndWritesHalfPrecisionFloats) {
+  const struct {
+    double value;
+    bool fits;
+    uint16_t bits;
+  } cases[] = {
+      {1.5, true, 0x3E00},
+      {-2.0, true, 0xC000},
+      {65504.0, true, 0x7BFF},
+      {65519.0, true, 0x7BFF},
+      {65520.0, false, 0},
+      {0.0, true, 0x0000},
+      {5.960464477539063e-08, true, 0x0001},  // the smallest subnormal
+      {1.0 + 1.0 / 2048, true, 0x3C00},       // a tie goes to the even significand
+  };
+  for (const auto& c : cases) {
+    uint8_t out[2] = {0xAA, 0xAA};
+    ASSERT_EQ(WriteFloat(FieldFormat::FloatBe, c.value, out, 2), c.fits) << c.value;
+    if (!c.fits) continue;
+    EXPECT_EQ(out[0] << 8 | out[1], c.bits) << c.value;
+    EXPECT_EQ(ReadFloat(FieldFormat::FloatBe, out, 2), c.value == 65519.0            ? 65504.0
+                                                       : c.value == 1.0 + 1.0 / 2048 ? 1.0
+                                                                                     : c.value);
+  }
+}
+
 }  // namespace
 }  // namespace fixrec::batch

@@ -36,8 +36,13 @@ SORTED_BY_KEY = b"".join(sorted((INPUT[i:i + LENGTH] for i in range(0, len(INPUT
                                 key=lambda r: r[:2]))
 
 
-def sorted_by_key(data):
-    return b"".join(sorted((data[i:i + LENGTH] for i in range(0, len(data), LENGTH)), key=lambda r: r[:2]))
+def records(data):
+    return [data[i:i + LENGTH] for i in range(0, len(data), LENGTH)]
+
+
+def sorted_by_key(data, descending=False):
+    return b"".join(sorted((data[i:i + LENGTH] for i in range(0, len(data), LENGTH)), key=lambda r: r[:2],
+                           reverse=descending))
 
 
 # Jobs: command, control texts, extra options, inputs (list of bytes). The model computes
@@ -96,6 +101,11 @@ JOBS = [
     ("merge with include and sum", "merge",
      ["MERGE FIELDS=(1,2,CH,A)", "INCLUDE COND=(19,1,CH,NE,C'y')", "SUM FIELDS=(9,2,BI)"], [],
      [sorted_by_key(INPUT[:150 * LENGTH]), sorted_by_key(INPUT[150 * LENGTH:])]),
+    ("merge, SKIPREC past the first input", "merge", ["MERGE FIELDS=(1,2,CH,A)", "OPTION SKIPREC=120"], [],
+     [sorted_by_key(INPUT[:100 * LENGTH]), sorted_by_key(INPUT[100 * LENGTH:]), sorted_by_key(INPUT[:50 * LENGTH])]),
+    ("merge, STOPAFT inside the second input", "merge",
+     ["MERGE FIELDS=(1,2,CH,D)", "OPTION STOPAFT=130", "INCLUDE COND=(19,1,CH,NE,C'x')"], [],
+     [sorted_by_key(INPUT[:100 * LENGTH], descending=True), sorted_by_key(INPUT[100 * LENGTH:], descending=True)]),
     ("continuation, comments and blanks", "sort",
      ["* a job as batch jobs hold it\n  SORT FIELDS=(1,1,CH,A,\n* inside\n               2,1,CH,D)\n"
       "  INCLUDE COND=( 3 , 3 , ZD , GT , 0 ,\n                 AND , 19,1,CH,EQ,C'y')\n"], [], [INPUT]),
@@ -168,6 +178,78 @@ class BatchJobs(unittest.TestCase):
             self.assertEqual(by_stdin.stdout, unique)
 
 
+# SUM where equal keys meet: in every sorted piece written as a run and in every merge
+# pass. A memory limit this small makes many runs and merge passes of two runs each.
+MANY = make_records(3000, 2, keys="ABCDEFGHIJ")
+SMALL_MEMORY = ["--memory", "20K", "--threads", "2"]
+SUM_JOBS = [
+    ("unique, early dropping", ["SORT FIELDS=(1,2,CH,A)"], ["--unique"]),
+    ("unique with the dropped records in sorted order", ["SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=NONE"],
+     ["--duplicates", "{dup}"]),
+    ("sum of binary and signed binary", ["SORT FIELDS=(1,2,CH,D)", "SUM FIELDS=(9,2,BI,11,2,FI)"], []),
+    ("sum with INCLUDE, INREC and OUTREC", ["INCLUDE COND=(19,1,CH,NE,C'z')", "INREC BUILD=(1,2,9,2,X'0A')",
+                                            "SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=(3,2,BI)",
+                                            "OUTREC BUILD=(3,2,1,2)"], []),
+]
+
+
+class SumWhereKeysMeet(unittest.TestCase):
+    def run_job(self, folder, controls, options, inputs=(MANY,), command="sort"):
+        paths = []
+        for i, data in enumerate(inputs):
+            paths.append(os.path.join(folder, "in%d" % i))
+            with open(paths[-1], "wb") as f:
+                f.write(data)
+        args = [PROGRAM, command, "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
+        args += (SMALL_MEMORY if command == "sort" else SMALL_MEMORY[:2]) + [a for text in controls for a in ("-c", text)]
+        args += [o.replace("{dup}", os.path.join(folder, "dup")) for o in options]
+        return subprocess.run(args + paths, cwd=folder, capture_output=True)
+
+    def test_small_memory_matches_the_model(self):
+        # The merge takes five sorted inputs, more than one merge of this memory takes.
+        pieces = [sorted_by_key(MANY[i:i + 600 * LENGTH]) for i in range(0, len(MANY), 600 * LENGTH)]
+        merges = [("unique, merged", ["MERGE FIELDS=(1,2,CH,A)"], ["--unique", "--duplicates", "{dup}"]),
+                  ("sum, merged", ["MERGE FIELDS=(1,2,CH,A)", "SUM FIELDS=(9,2,BI,11,2,FI)"], [])]
+        for name, controls, options in SUM_JOBS + merges:
+            command, inputs = ("merge", pieces) if name.endswith("merged") else ("sort", [MANY])
+            with self.subTest(job=name), tempfile.TemporaryDirectory() as folder:
+                result = self.run_job(folder, controls, options, inputs, command)
+                expected, overflows = job_model.run(job_model.parse_job(controls), inputs, LENGTH, command,
+                                                    parse_options(options))
+                self.assertEqual(overflows, 0)  # the table's sums fit
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(os.path.join(folder, "main"), "rb") as f:
+                    self.assertEqual(f.read(), expected["main"])
+                if "--duplicates" in options:
+                    with open(os.path.join(folder, "dup"), "rb") as f:
+                        self.assertEqual(f.read(), expected["duplicates"])
+
+    def test_overflows_stay_apart_and_are_counted_once(self):
+        # Zoned sums of three digits overflow often. Where they are added depends on the
+        # runs, so the check is what must hold for any grouping: every group's total is
+        # kept, every written field is valid, and each record apart is counted once.
+        controls = ["SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=(3,3,ZD)"]
+        with tempfile.TemporaryDirectory() as folder:
+            result = self.run_job(folder, controls, [])
+            with open(os.path.join(folder, "main"), "rb") as f:
+                out = f.read()
+        records = [MANY[i:i + LENGTH] for i in range(0, len(MANY), LENGTH)]
+        written = [out[i:i + LENGTH] for i in range(0, len(out), LENGTH)]
+        totals, groups = {}, {}
+        for r in records:
+            totals[r[:2]] = totals.get(r[:2], 0) + job_model.value_of("ZD", r[2:5])
+        for r in written:
+            value = job_model.value_of("ZD", r[2:5])
+            groups.setdefault(r[:2], []).append(value)
+            self.assertEqual(job_model.encode("ZD", 3, value), r[2:5])
+        self.assertEqual(written, sorted(written, key=lambda r: r[:2]))
+        self.assertEqual({k: sum(v) for k, v in groups.items()}, totals)
+        apart = sum(len(v) - 1 for v in groups.values())
+        self.assertGreater(apart, 0)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(b"%d record(s) would have overflowed" % apart, result.stderr)
+
+
 # Bad jobs: arguments after the command and record length, the text the message must
 # hold. Every one ends with status 2 and leaves no output.
 ERRORS = [
@@ -211,9 +293,87 @@ ERRORS = [
      "-c text 2 line 2, column 1: INREC is given twice"),
     ("control and records both from standard input", ["--control", "-", "-"],
      "standard input cannot hold both the control statements and the records"),
+    ("a key length its type cannot take", ["-c", "SORT FIELDS=(1,3,FLOAT,A)"],
+     "column 14: a float field is 2, 4 or 8 bytes long, not 3"),
+    ("--tie speed with a job", ["--tie", "speed", "--unique"], "--tie speed does not fit a job"),
     ("bad packed digits", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,3,PD,EQ,1)"],
      "record 0: the PD field at 1,3 holds no valid value of its format"),
 ]
+
+
+class OutputsAndTies(unittest.TestCase):
+    def test_outfils_alone_leave_standard_output_empty_unless_asked(self):
+        with tempfile.TemporaryDirectory() as folder:
+            data, a = os.path.join(folder, "in"), os.path.join(folder, "a")
+            with open(data, "wb") as f:
+                f.write(INPUT)
+            job = [PROGRAM, "sort", "--record-length", "20", "-c", "SORT FIELDS=(1,2,CH,A)",
+                   "-c", "OUTFIL FNAMES=A,INCLUDE=(1,1,CH,EQ,C'A')", "--output", "A=" + a]
+            for extra, stdout in (([], b""), (["-o", "-"], SORTED_BY_KEY)):
+                with self.subTest(options=extra):
+                    result = subprocess.run(job + extra + [data], capture_output=True)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, stdout)
+                    with open(a, "rb") as f:
+                        self.assertEqual(f.read(), b"".join(r for r in records(SORTED_BY_KEY) if r[:1] == b"A"))
+
+    def test_an_output_that_cannot_be_completed_leaves_every_other_path_as_it_was(self):
+        with tempfile.TemporaryDirectory() as folder:
+            main, gone = os.path.join(folder, "main"), os.path.join(folder, "gone")
+            with open(main, "wb") as f:
+                f.write(b"old")
+            os.mkdir(gone)
+            job = subprocess.Popen([PROGRAM, "sort", "--record-length", "20", "-c", "SORT FIELDS=(1,2,CH,A)",
+                                    "-c", "OUTFIL FNAMES=B", "--output", "B=" + os.path.join(gone, "b"),
+                                    "-o", main, "-"], stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+            # More than a pipe holds: once written, fixrec is reading, its outputs made.
+            job.stdin.write(INPUT * 20)
+            job.stdin.flush()
+            if os.listdir(gone):
+                job.kill()
+                job.wait()
+                self.skipTest("this file system gives new files a name before they are complete")
+            os.rmdir(gone)  # B's folder goes away while the job runs
+            job.stdin.close()
+            stderr = job.stderr.read()
+            self.assertEqual(job.wait(), 2, stderr)
+            self.assertIn(b"gone", stderr)
+            with open(main, "rb") as f:
+                self.assertEqual(f.read(), b"old")
+            self.assertEqual(os.listdir(folder), ["main"])
+
+    def test_a_merge_into_one_of_its_inputs_written_in_place_reads_it_first(self):
+        with tempfile.TemporaryDirectory() as folder:
+            first, second = os.path.join(folder, "first"), os.path.join(folder, "second")
+            # More than the output's write buffer and the merge's read buffers, so that
+            # writing begins before reading ends.
+            inputs = [sorted_by_key(INPUT * 400), sorted_by_key(INPUT * 400)]
+            for path, data in zip((first, second), inputs):
+                with open(path, "wb") as f:
+                    f.write(data)
+            os.link(first, os.path.join(folder, "link"))  # other links: written in place
+            controls = ["MERGE FIELDS=(1,2,CH,A)"]
+            result = subprocess.run([PROGRAM, "merge", "--record-length", "20", "-c", controls[0], "--memory", "1M",
+                                     "-o", first, first, second], capture_output=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            expected = job_model.run(job_model.parse_job(controls), inputs, LENGTH, "merge", {})[0]["main"]
+            with open(os.path.join(folder, "link"), "rb") as f:
+                self.assertEqual(f.read(), expected)
+
+    def test_tie_reverse_keeps_the_last_record_of_each_key(self):
+        with tempfile.TemporaryDirectory() as folder:
+            data = os.path.join(folder, "in")
+            with open(data, "wb") as f:
+                f.write(INPUT)
+            last = {}
+            for r in records(INPUT):
+                last[r[:2]] = r
+            for memory in ([], ["--memory", "20K"]):
+                with self.subTest(memory=memory):
+                    result = subprocess.run([PROGRAM, "sort", "--record-length", "20", "-k", "0,2,char", "--unique",
+                                             "--tie", "reverse"] + memory + [data], capture_output=True)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, b"".join(last[k] for k in sorted(last)))
 
 
 class BadJobs(unittest.TestCase):
