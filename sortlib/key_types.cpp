@@ -2,7 +2,9 @@
 // width, so that a normalized key stays as wide as its keys.
 #include "sortlib/key_types.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "common/byte_loads.h"
 
@@ -72,11 +74,83 @@ void EncodeFloat(uint8_t* out, const uint8_t* field, size_t n, bool bigEndian) {
   StoreLow(out, order, n);
 }
 
+// The numbers EncodeFloat never writes: those of the negative NaNs (below -inf's), the
+// one between the negative numbers and zero (where -0 would stand), and those of the
+// positive NaNs but the largest.
+bool MoveToFloatNumber(uint8_t* number, size_t n, bool up) {
+  const FloatShape shape = ShapeOf(n);
+  const uint64_t all = shape.sign | shape.exponent | shape.mantissa;
+  const uint64_t infinity = all - shape.mantissa;  // +inf
+  uint64_t order = LoadSmall(number, n);
+  if (order < shape.mantissa) {  // below -inf, whose number is the mantissa mask
+    if (!up) return false;
+    order = shape.mantissa;
+  } else if (order == shape.sign - 1) {
+    order = up ? shape.sign : shape.sign - 2;
+  } else if (order > infinity && order < all) {
+    order = up ? all : infinity;
+  }
+  StoreLow(number, order, n);
+  return true;
+}
+
+// Zero is +0 and the NaN is the positive quiet one.
+void DecodeFloat(uint8_t* field, const uint8_t* number, size_t n, bool bigEndian) {
+  const FloatShape shape = ShapeOf(n);
+  const uint64_t all = shape.sign | shape.exponent | shape.mantissa;
+  const uint64_t order = LoadSmall(number, n);
+  uint64_t bits;
+  if (order == all) {
+    bits = shape.exponent | ((shape.mantissa >> 1) + 1);
+  } else if (order == shape.sign) {
+    bits = 0;
+  } else if (order > shape.sign) {
+    bits = order & ~shape.sign;
+  } else {
+    bits = ~order & all;
+  }
+  if (bigEndian) bits = __builtin_bswap64(bits) >> (64 - 8 * n);
+  StoreLow(field, bits, n);
+}
+
 // ---- Time --------------------------------------------------------------------
 // By value, with the most negative value moved above every other: offset to unsigned,
 // then one less, so that it wraps to the top.
 void EncodeTime(uint8_t* out, const uint8_t* field) {
   Store64(out, (Load64(field) ^ (uint64_t{1} << 63)) - 1);
+}
+
+void DecodeTime(uint8_t* field, const uint8_t* number) {
+  Store64(field, (Load64(number) + 1) ^ (uint64_t{1} << 63));
+}
+
+// ---- Packed and zoned decimal --------------------------------------------------
+// Their numbers (OffsetValue of `digits` digits) run without a gap from 0 to twice the
+// largest magnitude; above that there is none.
+bool MoveToOffsetNumber(uint8_t* number, size_t n, int digits, bool up) {
+  const Wide top = 2 * (Powers.value[digits] - 1);
+  Wide value = 0;
+  bool above = false;
+  for (size_t i = n; i-- > 0;) {
+    if (i >= sizeof(Wide)) {
+      above = above || number[i] != 0;
+    } else {
+      value = (value << 8) | number[i];
+    }
+  }
+  if (!above && value <= top) return true;
+  if (up) return false;
+  StoreLow(number, top, n);
+  return true;
+}
+
+// The magnitude and sign of an offset number (one of a value).
+inline Wide MagnitudeOf(const uint8_t* number, size_t n, int digits, bool& negative) {
+  Wide value = 0;
+  for (size_t i = std::min(n, sizeof(Wide)); i-- > 0;) value = (value << 8) | number[i];
+  const Wide largest = Powers.value[digits] - 1;
+  negative = value < largest;
+  return negative ? largest - value : value - largest;
 }
 
 // ---- Packed decimal ----------------------------------------------------------
@@ -97,6 +171,18 @@ void EncodePacked(uint8_t* out, const uint8_t* field, size_t n) {
   magnitude = magnitude * 10 + (field[n - 1] >> 4);
   const bool negative = NegativePackedSign(field[n - 1] & 0xFu);
   StoreLow(out, OffsetValue(magnitude, negative, static_cast<int>(2 * n - 1)), n);
+}
+
+// Signs C (positive) and D (negative).
+void DecodePacked(uint8_t* field, const uint8_t* number, size_t n) {
+  bool negative;
+  Wide magnitude = MagnitudeOf(number, n, static_cast<int>(2 * n - 1), negative);
+  field[n - 1] = static_cast<uint8_t>((magnitude % 10) << 4 | (negative ? 0xD : 0xC));
+  magnitude /= 10;
+  for (size_t i = n - 1; i-- > 0;) {
+    field[i] = static_cast<uint8_t>(magnitude % 10 | (magnitude / 10 % 10) << 4);
+    magnitude /= 100;
+  }
 }
 
 // ---- Zoned decimal -----------------------------------------------------------
@@ -139,6 +225,17 @@ void EncodeZoned(uint8_t* out, const uint8_t* field, size_t n) {
   ReadZonedLast(field[n - 1], digit, negative);
   magnitude = magnitude * 10 + digit;
   StoreLow(out, OffsetValue(magnitude, negative, static_cast<int>(n)), n);
+}
+
+// Digits 0x30-0x39; a negative last byte is 0x70-0x79.
+void DecodeZoned(uint8_t* field, const uint8_t* number, size_t n) {
+  bool negative;
+  Wide magnitude = MagnitudeOf(number, n, static_cast<int>(n), negative);
+  for (size_t i = n; i-- > 0;) {
+    field[i] = static_cast<uint8_t>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  if (negative) field[n - 1] = static_cast<uint8_t>(0x70 | (field[n - 1] & 0xF));
 }
 
 // ---- Decimal text ------------------------------------------------------------
@@ -225,6 +322,218 @@ void EncodeDecimal(uint8_t* out, const uint8_t* field, size_t n) {
   for (size_t k = 0; k < n; ++k) out[k] = bytes[n - 1 - k];
 }
 
+// The numbers of decimal text fields, from the most significant byte: a value of
+// exponent e and significant digits d1..ds (d1 and ds not 0) fits a field of n bytes
+// when its shortest text does ("ddd", "dd.ddd" or ".000ddd", a sign before it when
+// negative). The numbers between are no value's; the nearest ones are found on the
+// magnitude's digits, in the byte layout EncodeDecimal writes.
+class DecimalNumbers {
+ public:
+  explicit DecimalNumbers(size_t n) : n_(static_cast<int>(n)) {}
+
+  // The number's sign and exponent byte, then its digit half-bytes x[1 .. 2n-2].
+  void Read(const uint8_t* number) {
+    top_ = number[n_ - 1];
+    const bool negative = top_ < ZeroTop;
+    for (int i = 1; i < n_; ++i) {
+      const auto byte = static_cast<uint8_t>(negative ? ~number[n_ - 1 - i] : number[n_ - 1 - i]);
+      x_[2 * i - 1] = byte >> 4;
+      x_[2 * i] = byte & 0xF;
+    }
+  }
+
+  // The nearest number of a value below (or above, `up`) the one read; false when none.
+  bool MoveTo(uint8_t* number, bool up) {
+    if (top_ == ZeroTop) {
+      if (AllZero(1)) return true;  // zero itself
+      if (!up) return WriteZero(number);
+      return WriteSmallest(number, false);
+    }
+    if (top_ > ZeroTop) {
+      int e = top_ - ZeroTop - 1 - n_ + 2;
+      if (up ? !MagnitudeUp(e, false) : !MagnitudeDown(e, false)) {
+        return up ? false : WriteZero(number);
+      }
+      return Write(number, false, e);
+    }
+    // Negative: the value below is the magnitude above, and the other way round.
+    int e = ZeroTop - 1 - top_ - n_ + 2;
+    if (up ? !MagnitudeDown(e, true) : !MagnitudeUp(e, true)) {
+      return up ? WriteZero(number) : false;
+    }
+    return Write(number, true, e);
+  }
+
+  // The shortest text of the value whose number was read, right-aligned.
+  void WriteText(uint8_t* field) const {
+    std::memset(field, ' ', n_);
+    if (top_ == ZeroTop) {
+      field[n_ - 1] = '0';
+      return;
+    }
+    const bool negative = top_ < ZeroTop;
+    const int e = (negative ? ZeroTop - 1 - top_ : top_ - ZeroTop - 1) - n_ + 2;
+    int s = 2 * n_ - 2;
+    while (s > 0 && x_[s] == 0) --s;
+    uint8_t text[2 * MaxEncodedLength + 2];
+    int length = 0;
+    if (negative) text[length++] = '-';
+    if (e <= 0) {
+      text[length++] = '.';
+      for (int k = 0; k < -e; ++k) text[length++] = '0';
+    }
+    for (int i = 1; i <= std::max(s, e); ++i) {
+      text[length++] = static_cast<uint8_t>('0' + (i <= s ? x_[i] : 0));
+      if (i == e && i < s) text[length++] = '.';
+    }
+    assert(length <= n_);
+    std::memcpy(field + n_ - length, text, static_cast<size_t>(length));
+  }
+
+ private:
+  static constexpr int ZeroTop = 0x80;
+
+  // The most significant digits a value of exponent e can have (0: none fits).
+  int MostDigits(int e, bool negative) const {
+    for (int s = n_; s >= 1; --s) {
+      const int length = (e >= s ? e : e > 0 ? s + 1 : s + 1 - e) + (negative ? 1 : 0);
+      if (length <= n_) return s;
+    }
+    return 0;
+  }
+  int LowestExponent(bool negative) const { return 2 - n_ + (negative ? 1 : 0); }
+  int HighestExponent(bool negative) const { return n_ - (negative ? 1 : 0); }
+
+  bool AllZero(int from) const {
+    for (int i = from; i <= 2 * n_ - 2; ++i) {
+      if (x_[i] != 0) return false;
+    }
+    return true;
+  }
+  void Fill(int from, int to, uint8_t digit) {
+    for (int i = from; i <= to; ++i) x_[i] = digit;
+  }
+  void Largest(int e, bool negative) {
+    const int s = MostDigits(e, negative);
+    Fill(1, s, 9);
+    Fill(s + 1, 2 * n_ - 2, 0);
+  }
+  void Smallest() {
+    x_[1] = 1;
+    Fill(2, 2 * n_ - 2, 0);
+  }
+
+  // The largest magnitude (e, x) not above the one held; false when none.
+  bool MagnitudeDown(int& e, bool negative) {
+    if (e > HighestExponent(negative)) {
+      e = HighestExponent(negative);
+      Largest(e, negative);
+      return true;
+    }
+    if (e < LowestExponent(negative)) return false;
+    const int s = MostDigits(e, negative);
+    if (x_[1] == 0) {  // below every magnitude of this exponent
+      if (--e < LowestExponent(negative)) return false;
+      Largest(e, negative);
+      return true;
+    }
+    for (int i = 1; i <= s; ++i) {
+      if (x_[i] > 9) {
+        Fill(i, s, 9);
+        break;
+      }
+    }
+    Fill(s + 1, 2 * n_ - 2, 0);
+    return true;
+  }
+
+  // The smallest magnitude (e, x) not below the one held; false when none.
+  bool MagnitudeUp(int& e, bool negative) {
+    if (e < LowestExponent(negative)) {
+      e = LowestExponent(negative);
+      Smallest();
+      return true;
+    }
+    if (e > HighestExponent(negative)) return false;
+    const int s = MostDigits(e, negative);
+    if (x_[1] == 0) {
+      Smallest();
+      return true;
+    }
+    int kept = s;  // digits kept as they are; the rest is cut
+    bool cut = !AllZero(s + 1);
+    for (int i = 1; i <= s; ++i) {
+      if (x_[i] > 9) {
+        kept = i - 1;
+        cut = true;
+        break;
+      }
+    }
+    Fill(kept + 1, 2 * n_ - 2, 0);
+    if (!cut) return true;
+    for (int i = kept; i >= 1; --i) {  // one more in the last kept digit, carried
+      if (x_[i] < 9) {
+        ++x_[i];
+        return true;
+      }
+      x_[i] = 0;
+    }
+    if (++e > HighestExponent(negative)) return false;  // 99..9 and a cut: the next exponent
+    Smallest();
+    return true;
+  }
+
+  bool WriteZero(uint8_t* number) {
+    top_ = ZeroTop;
+    Fill(1, 2 * n_ - 2, 0);
+    number[n_ - 1] = ZeroTop;
+    std::memset(number, 0, static_cast<size_t>(n_ - 1));
+    return true;
+  }
+  bool WriteSmallest(uint8_t* number, bool negative) {
+    Smallest();
+    return Write(number, negative, LowestExponent(negative));
+  }
+  // A value of exponent e and the digits held, laid out as EncodeDecimal does.
+  bool Write(uint8_t* number, bool negative, int e) {
+    const int step = e + n_ - 2;
+    top_ = static_cast<uint8_t>(negative ? ZeroTop - 1 - step : ZeroTop + 1 + step);
+    number[n_ - 1] = top_;
+    for (int i = 1; i < n_; ++i) {
+      const auto byte = static_cast<uint8_t>(x_[2 * i - 1] << 4 | x_[2 * i]);
+      number[n_ - 1 - i] = negative ? static_cast<uint8_t>(~byte) : byte;
+    }
+    return true;
+  }
+
+  int n_;
+  uint8_t top_ = ZeroTop;
+  uint8_t x_[2 * MaxEncodedLength] = {};  // x_[0] unused
+};
+
+// A one-byte field holds a digit or a blank: its number is the digit.
+bool MoveToDecimalNumber(uint8_t* number, size_t n, bool up) {
+  if (n == 1) {
+    if (number[0] <= 9) return true;
+    if (up) return false;
+    number[0] = 9;
+    return true;
+  }
+  DecimalNumbers numbers(n);
+  numbers.Read(number);
+  return numbers.MoveTo(number, up);
+}
+
+void DecodeDecimal(uint8_t* field, const uint8_t* number, size_t n) {
+  if (n == 1) {
+    field[0] = static_cast<uint8_t>('0' + number[0]);
+    return;
+  }
+  DecimalNumbers numbers(n);
+  numbers.Read(number);
+  numbers.WriteText(field);
+}
+
 }  // namespace
 
 bool KeyLengthFits(int32_t type, int32_t length) {
@@ -275,6 +584,44 @@ void EncodeKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n) 
       return EncodeDecimal(out, field, n);
     default:
       return EncodeTime(out, field);
+  }
+}
+
+}  // namespace fixrec::sort
+
+namespace fixrec::sort {
+
+bool MoveToValueNumber(int32_t type, uint8_t* number, size_t n, bool up) {
+  switch (type) {
+    case SORT_KEY_FLOAT:
+    case SORT_KEY_FLOAT_BE:
+      return MoveToFloatNumber(number, n, up);
+    case SORT_KEY_PACKED:
+      return MoveToOffsetNumber(number, n, static_cast<int>(2 * n - 1), up);
+    case SORT_KEY_ZONED:
+      return MoveToOffsetNumber(number, n, static_cast<int>(n), up);
+    case SORT_KEY_DECIMAL:
+      return MoveToDecimalNumber(number, n, up);
+    default:
+      return true;  // every number is a value's
+  }
+}
+
+void DecodeKeyValue(int32_t type, uint8_t* field, const uint8_t* number, size_t n) {
+  assert(LayoutOf(type) == KeyLayout::Encoded && KeyLengthFits(type, static_cast<int32_t>(n)));
+  switch (type) {
+    case SORT_KEY_FLOAT:
+      return DecodeFloat(field, number, n, false);
+    case SORT_KEY_FLOAT_BE:
+      return DecodeFloat(field, number, n, true);
+    case SORT_KEY_PACKED:
+      return DecodePacked(field, number, n);
+    case SORT_KEY_ZONED:
+      return DecodeZoned(field, number, n);
+    case SORT_KEY_DECIMAL:
+      return DecodeDecimal(field, number, n);
+    default:
+      return DecodeTime(field, number);
   }
 }
 
