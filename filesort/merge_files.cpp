@@ -1,6 +1,7 @@
 // The merge of inputs that are each sorted already, checking their order on the way.
 #include <algorithm>
 
+#include "filesort/field_check.h"
 #include "filesort/file_sort.h"
 #include "filesort/input_files.h"
 #include "filesort/memory_plan.h"
@@ -15,17 +16,22 @@ namespace fixrec::filesort {
 namespace {
 
 // Merges inputs [first, first + count) into a writer, each read through its own buffer.
-void MergeInputs(std::vector<InputFile>& inputs, size_t first, size_t count,
-                 const RecordOrder& order, const SortSettings& settings, const MemoryPlan& plan,
-                 ByteSink& sink, Progress& progress) {
+// `paths[i]` is the path inputs[i] was opened from.
+void MergeInputs(std::vector<InputFile>& inputs, const std::vector<std::string>& paths,
+                 size_t first, size_t count, const RecordOrder& order, const SortSettings& settings,
+                 const MemoryPlan& plan, ByteSink& sink, Progress& progress) {
   const size_t each = plan.RunBuffer(count, settings.recordLength);
   WorkBuffer buffers = AllocateBuffer(count * each, "the merge buffers");
   RecordWriter writer(sink, plan.writeBuffer);
   std::vector<RecordCursor> cursors;
+  std::vector<FieldChecker> fields;
+  fields.reserve(count);  // the cursors hold pointers into it
   for (size_t i = 0; i < count; ++i) {
     InputFile& input = inputs[first + i];
+    fields.emplace_back(settings, input.name, CheckedAsRead(settings, paths[first + i]));
     cursors.push_back(RecordCursor::Stream(input.fd, settings.recordLength,
-                                           buffers.get() + i * each, each, input.name));
+                                           buffers.get() + i * each, each, input.name,
+                                           &fields.back()));
     cursors.back().VerifyOrder(&order);
   }
   MergeRecords(cursors, order, settings.tieOrder == SORT_TIE_REVERSE_ORDER, settings.recordLength,
@@ -39,11 +45,10 @@ void MergeInputs(std::vector<InputFile>& inputs, size_t first, size_t count,
 
 void MergeFiles(const SortSettings& settings) {
   const RecordOrder order(settings.keys);
+  const std::vector<std::string> paths =
+      settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
   std::vector<InputFile> inputs;
-  if (settings.inputs.empty()) inputs.push_back(OpenInput("-", settings.recordLength));
-  for (const std::string& path : settings.inputs) {
-    inputs.push_back(OpenInput(path, settings.recordLength));
-  }
+  for (const std::string& path : paths) inputs.push_back(OpenInput(path, settings.recordLength));
   OutputFile output(settings.output, settings.sync);
   for (const InputFile& input : inputs) {
     // A merge writes while it reads: an input that is also the output written in place
@@ -57,13 +62,13 @@ void MergeFiles(const SortSettings& settings) {
   const MemoryPlan plan = PlanMemory(DataBudget(settings.memoryLimit), settings.recordLength, 0, 1);
 
   if (inputs.size() <= plan.fanIn) {
-    MergeInputs(inputs, 0, inputs.size(), order, settings, plan, output, progress);
+    MergeInputs(inputs, paths, 0, inputs.size(), order, settings, plan, output, progress);
   } else {
     // More inputs than one merge takes: consecutive groups become runs first.
     RunStore runs(settings.tempFolder, settings.recordLength);
     for (size_t first = 0; first < inputs.size(); first += plan.fanIn) {
       const size_t count = std::min(plan.fanIn, inputs.size() - first);
-      MergeInputs(inputs, first, count, order, settings, plan, runs, progress);
+      MergeInputs(inputs, paths, first, count, order, settings, plan, runs, progress);
       runs.EndRun();
       for (size_t i = first; i < first + count; ++i) inputs[i].file = FileDescriptor();
     }
