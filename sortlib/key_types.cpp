@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/byte_loads.h"
+#include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
 namespace {
@@ -239,18 +240,20 @@ void DecodeZoned(uint8_t* field, const uint8_t* number, size_t n) {
 }
 
 // ---- Decimal text ------------------------------------------------------------
-// A number of the text as sign, significant digits (no zero at either end) and the
-// exponent e of 0.d1d2... x 10^e; no digits for zero.
+// A number of the text as sign, count of significant digits (no zero at either end) and
+// the exponent e of 0.d1d2... x 10^e; no digits for zero.
 struct DecimalNumber {
   bool negative = false;
   int exponent = 0;
   size_t count = 0;
-  uint8_t digits[MaxEncodedLength];
 };
 
 // Blanks, [sign] digits with at most one point [sign], blanks; one sign at most, touching
-// the digits; all blanks is zero.
-bool ParseDecimal(const uint8_t* text, size_t n, DecimalNumber& number) {
+// the digits; all blanks is zero. Hands each significant digit to onDigit(k, d), k
+// counted from 0 at the first digit that is not 0; the zeros after the last digit that
+// is not 0 are handed on too, and then left out of the count. False for no number.
+template <class OnDigit>
+inline bool ScanDecimal(const uint8_t* text, size_t n, DecimalNumber& number, OnDigit onDigit) {
   size_t i = 0;
   while (i < n && text[i] == ' ') ++i;
   if (i == n) return true;
@@ -259,18 +262,20 @@ bool ParseDecimal(const uint8_t* text, size_t n, DecimalNumber& number) {
   size_t digitCount = 0;
   size_t integerDigits = 0;
   size_t leadingZeros = 0;
+  size_t significant = 0;  // digits from the first that is not 0
   bool point = false;
   for (; i < n; ++i) {
-    const uint8_t c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (c == '0' && number.count == 0) {
+    const unsigned digit = text[i] - unsigned{'0'};
+    if (digit <= 9) {
+      if (digit == 0 && significant == 0) {
         ++leadingZeros;
       } else {
-        number.digits[number.count++] = static_cast<uint8_t>(c - '0');
+        onDigit(significant++, digit);
+        if (digit != 0) number.count = significant;
       }
       ++digitCount;
-      if (!point) ++integerDigits;
-    } else if (c == '.' && !point) {
+      integerDigits += point ? 0 : 1;
+    } else if (text[i] == '.' && !point) {
       point = true;
     } else {
       break;
@@ -283,7 +288,6 @@ bool ParseDecimal(const uint8_t* text, size_t n, DecimalNumber& number) {
   }
   while (i < n && text[i] == ' ') ++i;
   if (i != n) return false;
-  while (number.count > 0 && number.digits[number.count - 1] == 0) --number.count;
   if (number.count == 0) {
     number.negative = false;
     return true;
@@ -292,34 +296,48 @@ bool ParseDecimal(const uint8_t* text, size_t n, DecimalNumber& number) {
   return true;
 }
 
+inline bool IsGoodDecimal(const uint8_t* text, size_t n) {
+  DecimalNumber number;
+  return ScanDecimal(text, n, number, [](size_t, unsigned) {});
+}
+
 // From the most significant byte: one byte of sign and exponent (0x80 for zero, above it
 // positive numbers by exponent, below it negative ones reversed), then the digits two to
 // a byte; negative numbers have every byte after the first complemented. A one-byte
-// field holds a digit or a blank: its value is the byte.
+// field holds a digit or a blank: its value is the byte. The digits go straight to their
+// half-bytes as the text is read.
 void EncodeDecimal(uint8_t* out, const uint8_t* field, size_t n) {
-  uint8_t bytes[MaxEncodedLength] = {};
+  std::memset(out, 0, n);
   DecimalNumber number;
   if (n == 1) {
-    if (ParseDecimal(field, n, number) && number.count == 1) bytes[0] = number.digits[0];
-  } else if (!ParseDecimal(field, n, number)) {
-    // A bad field: zeros, like any other number the caller was told not to pass.
-  } else if (number.count == 0) {
-    bytes[0] = 0x80;
-  } else {
-    // The exponent lies in -(n-2) .. n, so the step lies in 0 .. 2n-2 <= 126.
-    const int step = number.exponent + static_cast<int>(n) - 2;
-    assert(step >= 0 && step <= 2 * static_cast<int>(n) - 2);
-    for (size_t k = 0; k < number.count; ++k) {
-      bytes[1 + k / 2] |= static_cast<uint8_t>(number.digits[k] << (k % 2 == 0 ? 4 : 0));
+    unsigned value = 0;
+    if (ScanDecimal(field, n, number, [&](size_t, unsigned d) { value = d; })) {
+      out[0] = static_cast<uint8_t>(value);
     }
-    if (number.negative) {
-      bytes[0] = static_cast<uint8_t>(0x7F - step);
-      for (size_t k = 1; k < n; ++k) bytes[k] = static_cast<uint8_t>(~bytes[k]);
-    } else {
-      bytes[0] = static_cast<uint8_t>(0x81 + step);
-    }
+    return;
   }
-  for (size_t k = 0; k < n; ++k) out[k] = bytes[n - 1 - k];
+  // Digit k is the high (k even) or low half of the byte k / 2 below the top.
+  uint8_t* const top = out + n - 1;
+  const bool good = ScanDecimal(field, n, number, [&](size_t k, unsigned d) {
+    top[-1 - static_cast<std::ptrdiff_t>(k / 2)] |= static_cast<uint8_t>(d << (k % 2 == 0 ? 4 : 0));
+  });
+  if (!good) {
+    std::memset(out, 0, n);  // a bad field: zeros, like any other number not to be passed
+    return;
+  }
+  if (number.count == 0) {
+    *top = 0x80;
+    return;
+  }
+  // The exponent lies in -(n-2) .. n, so the step lies in 0 .. 2n-2 <= 126.
+  const int step = number.exponent + static_cast<int>(n) - 2;
+  assert(step >= 0 && step <= 2 * static_cast<int>(n) - 2);
+  if (number.negative) {
+    *top = static_cast<uint8_t>(0x7F - step);
+    CopyComplement(out, out, n - 1);
+  } else {
+    *top = static_cast<uint8_t>(0x81 + step);
+  }
 }
 
 // The numbers of decimal text fields, from the most significant byte: a value of
@@ -561,8 +579,7 @@ bool IsGoodField(int32_t type, const uint8_t* field, size_t n) {
     case SORT_KEY_ZONED:
       return IsGoodZoned(field, n);
     case SORT_KEY_DECIMAL: {
-      DecimalNumber number;
-      return ParseDecimal(field, n, number);
+      return IsGoodDecimal(field, n);
     }
     default:
       return true;
