@@ -306,6 +306,9 @@ inline bool IsGoodDecimal(const uint8_t* text, size_t n) {
 // a byte; negative numbers have every byte after the first complemented. A one-byte
 // field holds a digit or a blank: its value is the byte. The digits go straight to their
 // half-bytes as the text is read.
+// Fields up to this long have at most 16 digits, which one word holds.
+constexpr size_t ShortDecimalLength = 16;
+
 void EncodeDecimal(uint8_t* out, const uint8_t* field, size_t n) {
   std::memset(out, 0, n);
   DecimalNumber number;
@@ -316,11 +319,25 @@ void EncodeDecimal(uint8_t* out, const uint8_t* field, size_t n) {
     }
     return;
   }
-  // Digit k is the high (k even) or low half of the byte k / 2 below the top.
+  // Digit k is the high (k even) or low half of the byte k / 2 below the top. Up to 16
+  // digits gather in one word, most significant half-byte first, stored at the end.
   uint8_t* const top = out + n - 1;
-  const bool good = ScanDecimal(field, n, number, [&](size_t k, unsigned d) {
-    top[-1 - static_cast<std::ptrdiff_t>(k / 2)] |= static_cast<uint8_t>(d << (k % 2 == 0 ? 4 : 0));
-  });
+  bool good;
+  if (n <= ShortDecimalLength) {
+    uint64_t digits = 0;
+    good = ScanDecimal(field, n, number,
+                       [&](size_t k, unsigned d) { digits |= uint64_t{d} << (60 - 4 * k); });
+    if (n >= 9) {
+      Store64(top - 8, digits);
+    } else {
+      StoreLow(out, digits >> (8 * (9 - n)), n - 1);
+    }
+  } else {
+    good = ScanDecimal(field, n, number, [&](size_t k, unsigned d) {
+      top[-1 - static_cast<std::ptrdiff_t>(k / 2)] |=
+          static_cast<uint8_t>(d << (k % 2 == 0 ? 4 : 0));
+    });
+  }
   if (!good) {
     std::memset(out, 0, n);  // a bad field: zeros, like any other number not to be passed
     return;
