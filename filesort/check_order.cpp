@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
 #include "filesort/input_files.h"
@@ -14,7 +15,9 @@ std::optional<uint64_t> FindFirstOutOfOrder(const SortSettings& settings) {
   constexpr size_t BufferBytes = size_t{1} << 20;
   const size_t length = settings.recordLength;
   if (settings.inputs.size() > 1) throw FileError("check takes one input");
-  InputFile input = OpenInput(settings.inputs.empty() ? "-" : settings.inputs[0], length);
+  const std::string path = settings.inputs.empty() ? "-" : settings.inputs[0];
+  InputFile input = OpenInput(path, length);
+  FieldChecker fields(settings, input.name, CheckedAsRead(settings, path));
   const RecordOrder order(settings.keys);
   const size_t capacity = std::max<size_t>(BufferBytes / length, 1) * length;
   WorkBuffer buffer = AllocateBuffer(capacity, "the read buffer");
@@ -23,6 +26,7 @@ std::optional<uint64_t> FindFirstOutOfOrder(const SortSettings& settings) {
   for (;;) {
     const size_t got = ReadUpTo(input.fd, buffer.get(), capacity, input.name);
     const size_t records = got / length;
+    fields.Check(buffer.get(), records);
     for (size_t i = 0; i < records; ++i) {
       const uint8_t* record = buffer.get() + i * length;
       const uint8_t* before = i > 0 ? record - length : previous.get();

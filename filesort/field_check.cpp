@@ -1,11 +1,13 @@
-// The pass over the inputs that finds bad fields, a block of records at a time.
+// The pass over the inputs that finds bad fields, a block of records at a time, and the
+// same check on inputs that are read only once.
 #include "filesort/field_check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <vector>
+#include <utility>
 
 #include "filesort/file_error.h"
-#include "filesort/input_files.h"
 #include "filesort/key_text.h"
 #include "sortlib/key_types.h"
 
@@ -16,42 +18,93 @@ namespace {
 // memory limit.
 constexpr size_t CheckBlockBytes = size_t{4} << 20;
 
+bool SomeKeyCanHoldBadField(const SortSettings& settings) {
+  return std::any_of(settings.keys.begin(), settings.keys.end(),
+                     [](const SortKey& key) { return sort::CanHoldBadField(key.type); });
+}
+
+bool IsStandardInput(const std::string& path) { return path.empty() || path == "-"; }
+
+// A path that cannot be looked at counts as a regular file: opening it fails with the
+// system's reason before any work.
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
 void CheckOneInput(const std::string& path, const SortSettings& settings) {
   const size_t length = settings.recordLength;
   InputSet input({path}, length);
   const size_t blockRecords = std::max<size_t>(1, CheckBlockBytes / length);
   std::vector<uint8_t> block(blockRecords * length);
-  const auto keyCount = static_cast<int32_t>(settings.keys.size());
-  uint64_t first = 0;  // index of the block's first record in the file
-  for (size_t count; (count = input.Read(block.data(), blockRecords)) != 0; first += count) {
-    int64_t record = -1;
-    int32_t key = -1;
-    const int32_t status =
-        SortFindBadField(block.data(), static_cast<int32_t>(length), static_cast<int32_t>(count),
-                         settings.keys.data(), keyCount, &record, &key);
-    if (status == SORT_OK) continue;
-    if (status != SORT_BAD_FIELD) {
-      throw FileError("the sort library refused the keys (status " + std::to_string(status) + ")");
-    }
-    const SortKey& bad = settings.keys[static_cast<size_t>(key)];
-    throw FileError("'" + DisplayName(path) + "': record " +
-                    std::to_string(first + static_cast<uint64_t>(record) + 1) + ", key " +
-                    std::to_string(key + 1) + " (" + FormatKeyText(bad) + "): the field is no " +
-                    KeyTypeText(bad.type) + " value");
+  FieldChecker checker(settings, DisplayName(path), true);
+  for (size_t count; (count = input.Read(block.data(), blockRecords)) != 0;) {
+    checker.Check(block.data(), count);
   }
 }
 
 }  // namespace
 
 void CheckInputFields(const SortSettings& settings) {
-  if (std::none_of(settings.keys.begin(), settings.keys.end(),
-                   [](const SortKey& key) { return sort::CanHoldBadField(key.type); })) {
-    return;
-  }
+  if (!SomeKeyCanHoldBadField(settings)) return;
   for (const std::string& path : settings.inputs) {
-    if (path.empty() || path == "-") continue;
+    if (IsStandardInput(path) || !IsRegularFile(path)) continue;
     CheckOneInput(path, settings);
   }
+}
+
+bool CheckedAsRead(const SortSettings& settings, const std::string& path) {
+  return SomeKeyCanHoldBadField(settings) && (IsStandardInput(path) || !IsRegularFile(path));
+}
+
+FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool active)
+    : settings_(settings), name_(std::move(name)), active_(active) {}
+
+void FieldChecker::Check(const uint8_t* records, size_t count) {
+  if (!active_ || count == 0) return;
+  int64_t record = -1;
+  int32_t key = -1;
+  const int32_t status = SortFindBadField(
+      records, static_cast<int32_t>(settings_.recordLength), static_cast<int32_t>(count),
+      settings_.keys.data(), static_cast<int32_t>(settings_.keys.size()), &record, &key);
+  if (status == SORT_OK) {
+    checked_ += count;
+    return;
+  }
+  if (status != SORT_BAD_FIELD) {
+    throw FileError("the sort library refused the keys (status " + std::to_string(status) + ")");
+  }
+  const SortKey& bad = settings_.keys[static_cast<size_t>(key)];
+  throw FileError("'" + name_ + "': record " +
+                  std::to_string(checked_ + static_cast<uint64_t>(record) + 1) + ", key " +
+                  std::to_string(key + 1) + " (" + FormatKeyText(bad) + "): the field is no " +
+                  KeyTypeText(bad.type) + " value");
+}
+
+CheckedInputs::CheckedInputs(const SortSettings& settings) : recordLength_(settings.recordLength) {
+  const std::vector<std::string> paths =
+      settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
+  for (const std::string& path : paths) {
+    inputs_.push_back(std::make_unique<InputSet>(std::vector<std::string>{path}, recordLength_));
+    checkers_.emplace_back(settings, DisplayName(path), CheckedAsRead(settings, path));
+  }
+}
+
+size_t CheckedInputs::Read(uint8_t* dest, size_t records) {
+  size_t done = 0;
+  while (done < records && current_ < inputs_.size()) {
+    uint8_t* into = dest + done * recordLength_;
+    const size_t got = inputs_[current_]->Read(into, records - done);
+    checkers_[current_].Check(into, got);
+    done += got;
+    if (done < records) ++current_;  // this input has ended
+  }
+  return done;
+}
+
+bool CheckedInputs::AtEnd() {
+  while (current_ < inputs_.size() && inputs_[current_]->AtEnd()) ++current_;
+  return current_ == inputs_.size();
 }
 
 }  // namespace fixrec::filesort

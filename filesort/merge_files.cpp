@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "filesort/field_check.h"
 #include "filesort/file_sort.h"
 #include "filesort/input_files.h"
 #include "filesort/memory_plan.h"
@@ -47,15 +48,22 @@ void MergeFiles(const SortSettings& settings) {
   const RecordOrder order(settings.keys);
   const size_t length = settings.recordLength;
   std::vector<InputFile> inputs;
+  std::vector<FieldChecker> fields;  // one per input; the cursors hold pointers into it
   const std::vector<RecordSource*>& sources = settings.sortedSources;
   if (sources.empty()) {
-    if (settings.inputs.empty()) inputs.push_back(OpenInput("-", length));
-    for (const std::string& path : settings.inputs) inputs.push_back(OpenInput(path, length));
+    const std::vector<std::string> paths =
+        settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
+    fields.reserve(paths.size());
+    for (const std::string& path : paths) {
+      inputs.push_back(OpenInput(path, length));
+      fields.emplace_back(settings, inputs.back().name, CheckedAsRead(settings, path));
+    }
   }
   const size_t count = sources.empty() ? inputs.size() : sources.size();
   const OpenCursor open = [&](size_t i, uint8_t* buffer, size_t bytes) {
     if (!sources.empty()) return RecordCursor::FromSource(*sources[i], length, buffer, bytes);
-    RecordCursor cursor = RecordCursor::Stream(inputs[i].fd, length, buffer, bytes, inputs[i].name);
+    RecordCursor cursor =
+        RecordCursor::Stream(inputs[i].fd, length, buffer, bytes, inputs[i].name, &fields[i]);
     cursor.VerifyOrder(&order);
     return cursor;
   };

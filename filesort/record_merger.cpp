@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_io.h"
 #include "filesort/input_files.h"
@@ -27,8 +28,9 @@ RecordCursor RecordCursor::FileSegment(int fd, uint64_t offset, uint64_t count, 
 }
 
 RecordCursor RecordCursor::Stream(int fd, size_t recordLength, uint8_t* buffer, size_t bufferBytes,
-                                  std::string name) {
+                                  std::string name, FieldChecker* fields) {
   RecordCursor cursor;
+  cursor.fields_ = fields;
   cursor.recordLength_ = recordLength;
   cursor.fd_ = fd;
   cursor.remainingBytes_ = UINT64_MAX;
@@ -83,6 +85,7 @@ void RecordCursor::Refill() {
     remainingBytes_ -= got;
   } else {
     got = ReadUpTo(fd_, buffer_, bufferBytes_, name_);
+    if (fields_ != nullptr) fields_->Check(buffer_, got / recordLength_);
     streamBytes_ += got;
     if (got < bufferBytes_) {
       remainingBytes_ = 0;  // the stream has ended

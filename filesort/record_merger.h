@@ -20,6 +20,8 @@
 
 namespace fixrec::filesort {
 
+class FieldChecker;  // field_check.h
+
 // One sorted sequence of records: records in memory taken in a given order, a segment of
 // a file read with pread, or a stream read to its end. File cursors read through a buffer of the
 // caller's.
@@ -31,8 +33,9 @@ class RecordCursor {
   static RecordCursor FileSegment(int fd, uint64_t offset, uint64_t count, size_t recordLength,
                                   uint8_t* buffer, size_t bufferBytes, std::string name,
                                   bool releaseRead = false);
+  // A stream read to its end; each read has `fields` (when not null) check its records.
   static RecordCursor Stream(int fd, size_t recordLength, uint8_t* buffer, size_t bufferBytes,
-                             std::string name);
+                             std::string name, FieldChecker* fields = nullptr);
   // Records in memory taken in a sorted order: order[0 .. count-1] are the indices of
   // the records at `records` in the order to merge them.
   // Records read from a caller's stream to its end.
@@ -75,7 +78,8 @@ class RecordCursor {
   uint8_t* buffer_ = nullptr;
   size_t bufferBytes_ = 0;
   std::string name_;
-  // Order verification.
+  // Field and order verification.
+  FieldChecker* fields_ = nullptr;
   const RecordOrder* verify_ = nullptr;
   std::vector<uint8_t> previous_;
   uint64_t index_ = 0;  // of the current record in its sequence

@@ -103,6 +103,29 @@ int32_t IsSorted(const py::array& view, int64_t recordLength, const py::sequence
              : 0;
 }
 
+// (status, record, key): SORT_BAD_FIELD with the first record (from 0) whose field of a
+// key (from 0) holds no value of the key's type, SORT_OK with (-1, -1) when there is none,
+// or another code of the library's for arguments it refuses.
+py::tuple FindBadField(const py::array& view, int64_t recordLength,
+                       const py::sequence& keySequence) {
+  const Table table = TableOf(view, recordLength, false);
+  const std::vector<SortKey> keys = SortKeysOf(keySequence);
+  if (table.recordCount > MaxRecordCount) return py::make_tuple(SORT_BAD_RECORD_COUNT, -1, -1);
+  int64_t record = -1;
+  int32_t key = -1;
+  int32_t status;
+  {
+    py::gil_scoped_release unlocked;
+    const MemoryUse use(table.data, table.recordLength * table.recordCount,
+                        MemoryUse::Access::Reads);
+    status = SortFindBadField(table.data, ClampLength(table.recordLength),
+                              static_cast<int32_t>(table.recordCount), keys.data(),
+                              static_cast<int32_t>(keys.size()), &record, &key);
+  }
+  if (status != SORT_BAD_FIELD) record = key = -1;
+  return py::make_tuple(status, record, key);
+}
+
 py::str SortErrorTextOf(int32_t code) {
   const char* text = SortErrorText(code);
   return py::str(text == nullptr ? "" : text);
@@ -116,6 +139,8 @@ void AddSortBindings(py::module_& module) {
   module.def("argsort", &ArgSort, py::arg("view"), py::arg("record_length"), py::arg("keys"),
              py::arg("tie"), py::arg("threads") = 1);
   module.def("is_sorted", &IsSorted, py::arg("view"), py::arg("record_length"), py::arg("keys"));
+  module.def("find_bad_field", &FindBadField, py::arg("view"), py::arg("record_length"),
+             py::arg("keys"));
   module.def("sort_error_text", &SortErrorTextOf, py::arg("code"));
 }
 

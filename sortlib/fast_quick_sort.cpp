@@ -174,7 +174,9 @@ class KeySorter {
   size_t MeanWidth() const { return width4_; }
   void SampleKey(uint8_t* slot, size_t position) const { layout_.NormalizedKeyAt(slot, position); }
   void BoundToSlot(uint8_t* slot, const uint8_t* bound) const { std::memcpy(slot, bound, width4_); }
-  void SlotToBound(uint8_t* bound, const uint8_t* slot) const { std::memcpy(bound, slot, width4_); }
+  void SlotToBound(uint8_t* bound, const uint8_t* slot, Rounding) const {
+    std::memcpy(bound, slot, width4_);
+  }
   bool BoundSortsBefore(const uint8_t* x, const uint8_t* y) const {
     return KeySortsBefore(x, y, width4_);
   }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "common/byte_loads.h"
+#include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
 namespace {
@@ -73,11 +75,83 @@ void EncodeFloat(uint8_t* out, const uint8_t* field, size_t n, bool bigEndian) {
   StoreLow(out, order, n);
 }
 
+// The numbers EncodeFloat never writes: those of the negative NaNs (below -inf's), the
+// one between the negative numbers and zero (where -0 would stand), and those of the
+// positive NaNs but the largest.
+bool MoveToFloatNumber(uint8_t* number, size_t n, bool up) {
+  const FloatShape shape = ShapeOf(n);
+  const uint64_t all = shape.sign | shape.exponent | shape.mantissa;
+  const uint64_t infinity = all - shape.mantissa;  // +inf
+  uint64_t order = LoadSmall(number, n);
+  if (order < shape.mantissa) {  // below -inf, whose number is the mantissa mask
+    if (!up) return false;
+    order = shape.mantissa;
+  } else if (order == shape.sign - 1) {
+    order = up ? shape.sign : shape.sign - 2;
+  } else if (order > infinity && order < all) {
+    order = up ? all : infinity;
+  }
+  StoreLow(number, order, n);
+  return true;
+}
+
+// Zero is +0 and the NaN is the positive quiet one.
+void DecodeFloat(uint8_t* field, const uint8_t* number, size_t n, bool bigEndian) {
+  const FloatShape shape = ShapeOf(n);
+  const uint64_t all = shape.sign | shape.exponent | shape.mantissa;
+  const uint64_t order = LoadSmall(number, n);
+  uint64_t bits;
+  if (order == all) {
+    bits = shape.exponent | ((shape.mantissa >> 1) + 1);
+  } else if (order == shape.sign) {
+    bits = 0;
+  } else if (order > shape.sign) {
+    bits = order & ~shape.sign;
+  } else {
+    bits = ~order & all;
+  }
+  if (bigEndian) bits = __builtin_bswap64(bits) >> (64 - 8 * n);
+  StoreLow(field, bits, n);
+}
+
 // ---- Time --------------------------------------------------------------------
 // By value, with the most negative value moved above every other: offset to unsigned,
 // then one less, so that it wraps to the top.
 void EncodeTime(uint8_t* out, const uint8_t* field) {
   Store64(out, (Load64(field) ^ (uint64_t{1} << 63)) - 1);
+}
+
+void DecodeTime(uint8_t* field, const uint8_t* number) {
+  Store64(field, (Load64(number) + 1) ^ (uint64_t{1} << 63));
+}
+
+// ---- Packed and zoned decimal --------------------------------------------------
+// Their numbers (OffsetValue of `digits` digits) run without a gap from 0 to twice the
+// largest magnitude; above that there is none.
+bool MoveToOffsetNumber(uint8_t* number, size_t n, int digits, bool up) {
+  const Wide top = 2 * (Powers.value[digits] - 1);
+  Wide value = 0;
+  bool above = false;
+  for (size_t i = n; i-- > 0;) {
+    if (i >= sizeof(Wide)) {
+      above = above || number[i] != 0;
+    } else {
+      value = (value << 8) | number[i];
+    }
+  }
+  if (!above && value <= top) return true;
+  if (up) return false;
+  StoreLow(number, top, n);
+  return true;
+}
+
+// The magnitude and sign of an offset number (one of a value).
+inline Wide MagnitudeOf(const uint8_t* number, size_t n, int digits, bool& negative) {
+  Wide value = 0;
+  for (size_t i = std::min(n, sizeof(Wide)); i-- > 0;) value = (value << 8) | number[i];
+  const Wide largest = Powers.value[digits] - 1;
+  negative = value < largest;
+  return negative ? largest - value : value - largest;
 }
 
 // ---- Packed decimal ----------------------------------------------------------
@@ -98,6 +172,18 @@ void EncodePacked(uint8_t* out, const uint8_t* field, size_t n) {
   magnitude = magnitude * 10 + (field[n - 1] >> 4);
   const bool negative = NegativePackedSign(field[n - 1] & 0xFu);
   StoreLow(out, OffsetValue(magnitude, negative, static_cast<int>(2 * n - 1)), n);
+}
+
+// Signs C (positive) and D (negative).
+void DecodePacked(uint8_t* field, const uint8_t* number, size_t n) {
+  bool negative;
+  Wide magnitude = MagnitudeOf(number, n, static_cast<int>(2 * n - 1), negative);
+  field[n - 1] = static_cast<uint8_t>((magnitude % 10) << 4 | (negative ? 0xD : 0xC));
+  magnitude /= 10;
+  for (size_t i = n - 1; i-- > 0;) {
+    field[i] = static_cast<uint8_t>(magnitude % 10 | (magnitude / 10 % 10) << 4);
+    magnitude /= 100;
+  }
 }
 
 // ---- Zoned decimal -----------------------------------------------------------
@@ -142,19 +228,32 @@ void EncodeZoned(uint8_t* out, const uint8_t* field, size_t n) {
   StoreLow(out, OffsetValue(magnitude, negative, static_cast<int>(n)), n);
 }
 
+// Digits 0x30-0x39; a negative last byte is 0x70-0x79.
+void DecodeZoned(uint8_t* field, const uint8_t* number, size_t n) {
+  bool negative;
+  Wide magnitude = MagnitudeOf(number, n, static_cast<int>(n), negative);
+  for (size_t i = n; i-- > 0;) {
+    field[i] = static_cast<uint8_t>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  if (negative) field[n - 1] = static_cast<uint8_t>(0x70 | (field[n - 1] & 0xF));
+}
+
 // ---- Decimal text ------------------------------------------------------------
-// A number of the text as sign, significant digits (no zero at either end) and the
-// exponent e of 0.d1d2... x 10^e; no digits for zero.
+// A number of the text as sign, count of significant digits (no zero at either end) and
+// the exponent e of 0.d1d2... x 10^e; no digits for zero.
 struct DecimalNumber {
   bool negative = false;
   int exponent = 0;
   size_t count = 0;
-  uint8_t digits[MaxEncodedLength];
 };
 
 // Blanks, [sign] digits with at most one point [sign], blanks; one sign at most, touching
-// the digits; all blanks is zero.
-bool ParseDecimal(const uint8_t* text, size_t n, DecimalNumber& number) {
+// the digits; all blanks is zero. Hands each significant digit to onDigit(k, d), k
+// counted from 0 at the first digit that is not 0; the zeros after the last digit that
+// is not 0 are handed on too, and then left out of the count. False for no number.
+template <class OnDigit>
+inline bool ScanDecimal(const uint8_t* text, size_t n, DecimalNumber& number, OnDigit onDigit) {
   size_t i = 0;
   while (i < n && text[i] == ' ') ++i;
   if (i == n) return true;
@@ -163,18 +262,20 @@ bool ParseDecimal(const uint8_t* text, size_t n, DecimalNumber& number) {
   size_t digitCount = 0;
   size_t integerDigits = 0;
   size_t leadingZeros = 0;
+  size_t significant = 0;  // digits from the first that is not 0
   bool point = false;
   for (; i < n; ++i) {
-    const uint8_t c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (c == '0' && number.count == 0) {
+    const unsigned digit = text[i] - unsigned{'0'};
+    if (digit <= 9) {
+      if (digit == 0 && significant == 0) {
         ++leadingZeros;
       } else {
-        number.digits[number.count++] = static_cast<uint8_t>(c - '0');
+        onDigit(significant++, digit);
+        if (digit != 0) number.count = significant;
       }
       ++digitCount;
-      if (!point) ++integerDigits;
-    } else if (c == '.' && !point) {
+      integerDigits += point ? 0 : 1;
+    } else if (text[i] == '.' && !point) {
       point = true;
     } else {
       break;
@@ -187,7 +288,6 @@ bool ParseDecimal(const uint8_t* text, size_t n, DecimalNumber& number) {
   }
   while (i < n && text[i] == ' ') ++i;
   if (i != n) return false;
-  while (number.count > 0 && number.digits[number.count - 1] == 0) --number.count;
   if (number.count == 0) {
     number.negative = false;
     return true;
@@ -196,34 +296,277 @@ bool ParseDecimal(const uint8_t* text, size_t n, DecimalNumber& number) {
   return true;
 }
 
+inline bool IsGoodDecimal(const uint8_t* text, size_t n) {
+  DecimalNumber number;
+  return ScanDecimal(text, n, number, [](size_t, unsigned) {});
+}
+
 // From the most significant byte: one byte of sign and exponent (0x80 for zero, above it
 // positive numbers by exponent, below it negative ones reversed), then the digits two to
 // a byte; negative numbers have every byte after the first complemented. A one-byte
-// field holds a digit or a blank: its value is the byte.
+// field holds a digit or a blank: its value is the byte. The digits go straight to their
+// half-bytes as the text is read.
+// Fields up to this long have at most 16 digits, which one word holds.
+constexpr size_t ShortDecimalLength = 16;
+
 void EncodeDecimal(uint8_t* out, const uint8_t* field, size_t n) {
-  uint8_t bytes[MaxEncodedLength] = {};
+  std::memset(out, 0, n);
   DecimalNumber number;
   if (n == 1) {
-    if (ParseDecimal(field, n, number) && number.count == 1) bytes[0] = number.digits[0];
-  } else if (!ParseDecimal(field, n, number)) {
-    // A bad field: zeros, like any other number the caller was told not to pass.
-  } else if (number.count == 0) {
-    bytes[0] = 0x80;
-  } else {
-    // The exponent lies in -(n-2) .. n, so the step lies in 0 .. 2n-2 <= 126.
-    const int step = number.exponent + static_cast<int>(n) - 2;
-    assert(step >= 0 && step <= 2 * static_cast<int>(n) - 2);
-    for (size_t k = 0; k < number.count; ++k) {
-      bytes[1 + k / 2] |= static_cast<uint8_t>(number.digits[k] << (k % 2 == 0 ? 4 : 0));
+    unsigned value = 0;
+    if (ScanDecimal(field, n, number, [&](size_t, unsigned d) { value = d; })) {
+      out[0] = static_cast<uint8_t>(value);
     }
-    if (number.negative) {
-      bytes[0] = static_cast<uint8_t>(0x7F - step);
-      for (size_t k = 1; k < n; ++k) bytes[k] = static_cast<uint8_t>(~bytes[k]);
+    return;
+  }
+  // Digit k is the high (k even) or low half of the byte k / 2 below the top. Up to 16
+  // digits gather in one word, most significant half-byte first, stored at the end.
+  uint8_t* const top = out + n - 1;
+  bool good;
+  if (n <= ShortDecimalLength) {
+    uint64_t digits = 0;
+    good = ScanDecimal(field, n, number,
+                       [&](size_t k, unsigned d) { digits |= uint64_t{d} << (60 - 4 * k); });
+    if (n >= 9) {
+      Store64(top - 8, digits);
     } else {
-      bytes[0] = static_cast<uint8_t>(0x81 + step);
+      StoreLow(out, digits >> (8 * (9 - n)), n - 1);
+    }
+  } else {
+    good = ScanDecimal(field, n, number, [&](size_t k, unsigned d) {
+      top[-1 - static_cast<std::ptrdiff_t>(k / 2)] |=
+          static_cast<uint8_t>(d << (k % 2 == 0 ? 4 : 0));
+    });
+  }
+  if (!good) {
+    std::memset(out, 0, n);  // a bad field: zeros, like any other number not to be passed
+    return;
+  }
+  if (number.count == 0) {
+    *top = 0x80;
+    return;
+  }
+  // The exponent lies in -(n-2) .. n, so the step lies in 0 .. 2n-2 <= 126.
+  const int step = number.exponent + static_cast<int>(n) - 2;
+  assert(step >= 0 && step <= 2 * static_cast<int>(n) - 2);
+  if (number.negative) {
+    *top = static_cast<uint8_t>(0x7F - step);
+    CopyComplement(out, out, n - 1);
+  } else {
+    *top = static_cast<uint8_t>(0x81 + step);
+  }
+}
+
+// The numbers of decimal text fields, from the most significant byte: a value of
+// exponent e and significant digits d1..ds (d1 and ds not 0) fits a field of n bytes
+// when its shortest text does ("ddd", "dd.ddd" or ".000ddd", a sign before it when
+// negative). The numbers between are no value's; the nearest ones are found on the
+// magnitude's digits, in the byte layout EncodeDecimal writes.
+class DecimalNumbers {
+ public:
+  explicit DecimalNumbers(size_t n) : n_(static_cast<int>(n)) {}
+
+  // The number's sign and exponent byte, then its digit half-bytes x[1 .. 2n-2].
+  void Read(const uint8_t* number) {
+    top_ = number[n_ - 1];
+    const bool negative = top_ < ZeroTop;
+    for (int i = 1; i < n_; ++i) {
+      const auto byte = static_cast<uint8_t>(negative ? ~number[n_ - 1 - i] : number[n_ - 1 - i]);
+      x_[2 * i - 1] = byte >> 4;
+      x_[2 * i] = byte & 0xF;
     }
   }
-  for (size_t k = 0; k < n; ++k) out[k] = bytes[n - 1 - k];
+
+  // The nearest number of a value below (or above, `up`) the one read; false when none.
+  bool MoveTo(uint8_t* number, bool up) {
+    if (top_ == ZeroTop) {
+      if (AllZero(1)) return true;  // zero itself
+      if (!up) return WriteZero(number);
+      return WriteSmallest(number, false);
+    }
+    if (top_ > ZeroTop) {
+      int e = top_ - ZeroTop - 1 - n_ + 2;
+      if (up ? !MagnitudeUp(e, false) : !MagnitudeDown(e, false)) {
+        return up ? false : WriteZero(number);
+      }
+      return Write(number, false, e);
+    }
+    // Negative: the value below is the magnitude above, and the other way round.
+    int e = ZeroTop - 1 - top_ - n_ + 2;
+    if (up ? !MagnitudeDown(e, true) : !MagnitudeUp(e, true)) {
+      return up ? WriteZero(number) : false;
+    }
+    return Write(number, true, e);
+  }
+
+  // The shortest text of the value whose number was read, right-aligned.
+  void WriteText(uint8_t* field) const {
+    std::memset(field, ' ', n_);
+    if (top_ == ZeroTop) {
+      field[n_ - 1] = '0';
+      return;
+    }
+    const bool negative = top_ < ZeroTop;
+    const int e = (negative ? ZeroTop - 1 - top_ : top_ - ZeroTop - 1) - n_ + 2;
+    int s = 2 * n_ - 2;
+    while (s > 0 && x_[s] == 0) --s;
+    uint8_t text[2 * MaxEncodedLength + 2];
+    int length = 0;
+    if (negative) text[length++] = '-';
+    if (e <= 0) {
+      text[length++] = '.';
+      for (int k = 0; k < -e; ++k) text[length++] = '0';
+    }
+    for (int i = 1; i <= std::max(s, e); ++i) {
+      text[length++] = static_cast<uint8_t>('0' + (i <= s ? x_[i] : 0));
+      if (i == e && i < s) text[length++] = '.';
+    }
+    assert(length <= n_);
+    std::memcpy(field + n_ - length, text, static_cast<size_t>(length));
+  }
+
+ private:
+  static constexpr int ZeroTop = 0x80;
+
+  // The most significant digits a value of exponent e can have (0: none fits).
+  int MostDigits(int e, bool negative) const {
+    for (int s = n_; s >= 1; --s) {
+      const int length = (e >= s ? e : e > 0 ? s + 1 : s + 1 - e) + (negative ? 1 : 0);
+      if (length <= n_) return s;
+    }
+    return 0;
+  }
+  int LowestExponent(bool negative) const { return 2 - n_ + (negative ? 1 : 0); }
+  int HighestExponent(bool negative) const { return n_ - (negative ? 1 : 0); }
+
+  bool AllZero(int from) const {
+    for (int i = from; i <= 2 * n_ - 2; ++i) {
+      if (x_[i] != 0) return false;
+    }
+    return true;
+  }
+  void Fill(int from, int to, uint8_t digit) {
+    for (int i = from; i <= to; ++i) x_[i] = digit;
+  }
+  void Largest(int e, bool negative) {
+    const int s = MostDigits(e, negative);
+    Fill(1, s, 9);
+    Fill(s + 1, 2 * n_ - 2, 0);
+  }
+  void Smallest() {
+    x_[1] = 1;
+    Fill(2, 2 * n_ - 2, 0);
+  }
+
+  // The largest magnitude (e, x) not above the one held; false when none.
+  bool MagnitudeDown(int& e, bool negative) {
+    if (e > HighestExponent(negative)) {
+      e = HighestExponent(negative);
+      Largest(e, negative);
+      return true;
+    }
+    if (e < LowestExponent(negative)) return false;
+    const int s = MostDigits(e, negative);
+    if (x_[1] == 0) {  // below every magnitude of this exponent
+      if (--e < LowestExponent(negative)) return false;
+      Largest(e, negative);
+      return true;
+    }
+    for (int i = 1; i <= s; ++i) {
+      if (x_[i] > 9) {
+        Fill(i, s, 9);
+        break;
+      }
+    }
+    Fill(s + 1, 2 * n_ - 2, 0);
+    return true;
+  }
+
+  // The smallest magnitude (e, x) not below the one held; false when none.
+  bool MagnitudeUp(int& e, bool negative) {
+    if (e < LowestExponent(negative)) {
+      e = LowestExponent(negative);
+      Smallest();
+      return true;
+    }
+    if (e > HighestExponent(negative)) return false;
+    const int s = MostDigits(e, negative);
+    if (x_[1] == 0) {
+      Smallest();
+      return true;
+    }
+    int kept = s;  // digits kept as they are; the rest is cut
+    bool cut = !AllZero(s + 1);
+    for (int i = 1; i <= s; ++i) {
+      if (x_[i] > 9) {
+        kept = i - 1;
+        cut = true;
+        break;
+      }
+    }
+    Fill(kept + 1, 2 * n_ - 2, 0);
+    if (!cut) return true;
+    for (int i = kept; i >= 1; --i) {  // one more in the last kept digit, carried
+      if (x_[i] < 9) {
+        ++x_[i];
+        return true;
+      }
+      x_[i] = 0;
+    }
+    if (++e > HighestExponent(negative)) return false;  // 99..9 and a cut: the next exponent
+    Smallest();
+    return true;
+  }
+
+  bool WriteZero(uint8_t* number) {
+    top_ = ZeroTop;
+    Fill(1, 2 * n_ - 2, 0);
+    number[n_ - 1] = ZeroTop;
+    std::memset(number, 0, static_cast<size_t>(n_ - 1));
+    return true;
+  }
+  bool WriteSmallest(uint8_t* number, bool negative) {
+    Smallest();
+    return Write(number, negative, LowestExponent(negative));
+  }
+  // A value of exponent e and the digits held, laid out as EncodeDecimal does.
+  bool Write(uint8_t* number, bool negative, int e) {
+    const int step = e + n_ - 2;
+    top_ = static_cast<uint8_t>(negative ? ZeroTop - 1 - step : ZeroTop + 1 + step);
+    number[n_ - 1] = top_;
+    for (int i = 1; i < n_; ++i) {
+      const auto byte = static_cast<uint8_t>(x_[2 * i - 1] << 4 | x_[2 * i]);
+      number[n_ - 1 - i] = negative ? static_cast<uint8_t>(~byte) : byte;
+    }
+    return true;
+  }
+
+  int n_;
+  uint8_t top_ = ZeroTop;
+  uint8_t x_[2 * MaxEncodedLength] = {};  // x_[0] unused
+};
+
+// A one-byte field holds a digit or a blank: its number is the digit.
+bool MoveToDecimalNumber(uint8_t* number, size_t n, bool up) {
+  if (n == 1) {
+    if (number[0] <= 9) return true;
+    if (up) return false;
+    number[0] = 9;
+    return true;
+  }
+  DecimalNumbers numbers(n);
+  numbers.Read(number);
+  return numbers.MoveTo(number, up);
+}
+
+void DecodeDecimal(uint8_t* field, const uint8_t* number, size_t n) {
+  if (n == 1) {
+    field[0] = static_cast<uint8_t>('0' + number[0]);
+    return;
+  }
+  DecimalNumbers numbers(n);
+  numbers.Read(number);
+  numbers.WriteText(field);
 }
 
 }  // namespace
@@ -253,8 +596,7 @@ bool IsGoodField(int32_t type, const uint8_t* field, size_t n) {
     case SORT_KEY_ZONED:
       return IsGoodZoned(field, n);
     case SORT_KEY_DECIMAL: {
-      DecimalNumber number;
-      return ParseDecimal(field, n, number);
+      return IsGoodDecimal(field, n);
     }
     default:
       return true;
@@ -313,6 +655,44 @@ size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& nega
   exponent = number.exponent;
   std::copy(number.digits, number.digits + number.count, digits);
   return number.count;
+}
+
+}  // namespace fixrec::sort
+
+namespace fixrec::sort {
+
+bool MoveToValueNumber(int32_t type, uint8_t* number, size_t n, bool up) {
+  switch (type) {
+    case SORT_KEY_FLOAT:
+    case SORT_KEY_FLOAT_BE:
+      return MoveToFloatNumber(number, n, up);
+    case SORT_KEY_PACKED:
+      return MoveToOffsetNumber(number, n, static_cast<int>(2 * n - 1), up);
+    case SORT_KEY_ZONED:
+      return MoveToOffsetNumber(number, n, static_cast<int>(n), up);
+    case SORT_KEY_DECIMAL:
+      return MoveToDecimalNumber(number, n, up);
+    default:
+      return true;  // every number is a value's
+  }
+}
+
+void DecodeKeyValue(int32_t type, uint8_t* field, const uint8_t* number, size_t n) {
+  assert(LayoutOf(type) == KeyLayout::Encoded && KeyLengthFits(type, static_cast<int32_t>(n)));
+  switch (type) {
+    case SORT_KEY_FLOAT:
+      return DecodeFloat(field, number, n, false);
+    case SORT_KEY_FLOAT_BE:
+      return DecodeFloat(field, number, n, true);
+    case SORT_KEY_PACKED:
+      return DecodePacked(field, number, n);
+    case SORT_KEY_ZONED:
+      return DecodeZoned(field, number, n);
+    case SORT_KEY_DECIMAL:
+      return DecodeDecimal(field, number, n);
+    default:
+      return DecodeTime(field, number);
+  }
 }
 
 }  // namespace fixrec::sort

@@ -69,6 +69,18 @@ void EncodeKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n);
 size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& negative, int& exponent,
                         uint8_t* digits);
 
+// Moves `number` (n bytes, as EncodeKeyValue writes them) to the nearest number that
+// some good field of the type has: the largest not above it, or with `up` the smallest
+// not below it. False, with `number` as it was, when there is none on that side. Types
+// whose every number is a value's leave it as it is.
+bool MoveToValueNumber(int32_t type, uint8_t* number, size_t n, bool up);
+
+// The way back from EncodeKeyValue: writes the n bytes of a good field whose number is
+// `number` (one that MoveToValueNumber leaves as it is). Of equal fields it writes one
+// form: +0, a positive quiet NaN, packed sign C or D, zoned digits 0x30-0x39 with a
+// negative last byte 0x70-0x79, decimal text right-aligned in its shortest form.
+void DecodeKeyValue(int32_t type, uint8_t* field, const uint8_t* number, size_t n);
+
 }  // namespace fixrec::sort
 
 #endif  // FIXREC_SORTLIB_KEY_TYPES_H

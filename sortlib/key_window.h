@@ -21,14 +21,43 @@ class KeyWindow {
 
   // The window's bytes of the record's normalized key.
   uint64_t Read(const uint8_t* record) const {
+    EncodedKeys none;
+    return Read(record, none);
+  }
+
+  // The numbers of a record's encoded keys, worked out once for several windows of it.
+  class EncodedKeys {
+   public:
+    // The number of the encoded key of the type and length at `field`; the last one
+    // worked out is kept.
+    const uint8_t* NumberOf(int32_t type, const uint8_t* field, uint32_t length) {
+      if (field != field_ || type != type_ || length != length_) {
+        EncodeKeyValue(type, number_, field, length);
+        field_ = field;
+        type_ = type;
+        length_ = length;
+      }
+      return number_;
+    }
+
+   private:
+    const uint8_t* field_ = nullptr;  // the key whose number number_ holds
+    int32_t type_ = -1;
+    uint32_t length_ = 0;
+    uint8_t number_[MaxEncodedLength];
+  };
+
+  // As Read, taking the number of an encoded key from `numbers` when another window of
+  // the same record has just worked it out.
+  uint64_t Read(const uint8_t* record, EncodedKeys& numbers) const {
     assert(partCount_ >= 0 && partCount_ <= 8);
     uint64_t value = 0;
     for (int32_t p = 0; p < partCount_; ++p) {
       const Part& part = parts_[p];
       uint64_t bytes;
       if (part.encodedType >= 0) {  // the value's number, of which the window takes a part
-        uint8_t number[MaxEncodedLength];
-        EncodeKeyValue(part.encodedType, number, record + part.offset, part.keyLength);
+        const uint8_t* number =
+            numbers.NumberOf(part.encodedType, record + part.offset, part.keyLength);
         bytes = LoadSmall(number + part.numberOffset, part.count);
       } else {
         bytes = LoadSmall(record + part.offset, part.count);

@@ -60,18 +60,109 @@ void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t* sourc
 
 // The field's sign byte is its last, or its first when its bytes stand in order.
 void RestoreKey(const SortKey& key, uint8_t* field, const uint8_t* part) {
-  assert(LayoutOf(key.type) != KeyLayout::Encoded);
+  const auto n = static_cast<size_t>(key.length);
+  if (LayoutOf(key.type) == KeyLayout::Encoded) {
+    uint8_t number[MaxEncodedLength];
+    if (key.direction != SORT_DESCENDING) {
+      CopyComplement(number, part, n);
+    } else {
+      std::memcpy(number, part, n);
+    }
+    DecodeKeyValue(key.type, field, number, n);
+    return;
+  }
   CopyKeyBytes(key, field, part);
   if (HasSignBit(key.type)) {
     field[LayoutOf(key.type) == KeyLayout::InOrder ? 0 : key.length - 1] ^= 0x80;
   }
 }
 
-bool AllKeysRestore(const SortKey* keys, int32_t keyCount) {
-  for (int32_t k = 0; k < keyCount; ++k) {
-    if (LayoutOf(keys[k].type) == KeyLayout::Encoded) return false;
+namespace {
+
+// One key's part moved to the nearest part of a field's value on the rounding's side;
+// false, the part as it was, when that side has none. An ascending part is the
+// complement of the value's number, so its side is the number's other side.
+bool MovePart(const SortKey& key, uint8_t* part, Rounding rounding) {
+  if (LayoutOf(key.type) != KeyLayout::Encoded) return true;
+  const auto n = static_cast<size_t>(key.length);
+  const bool ascending = key.direction != SORT_DESCENDING;
+  uint8_t number[MaxEncodedLength];
+  if (ascending) {
+    CopyComplement(number, part, n);
+  } else {
+    std::memcpy(number, part, n);
+  }
+  if (!MoveToValueNumber(key.type, number, n, (rounding == Rounding::Up) != ascending)) {
+    return false;
+  }
+  if (ascending) {
+    CopyComplement(part, number, n);
+  } else {
+    std::memcpy(part, number, n);
   }
   return true;
+}
+
+// The part one step further on the rounding's side (one less, or one more); false when
+// it wraps.
+bool StepPart(uint8_t* part, size_t n, Rounding rounding) {
+  const uint8_t wrapsFrom = rounding == Rounding::Down ? 0x00 : 0xFF;
+  for (size_t i = 0; i < n; ++i) {
+    const bool carries = part[i] == wrapsFrom;
+    part[i] = static_cast<uint8_t>(rounding == Rounding::Down ? part[i] - 1 : part[i] + 1);
+    if (!carries) return true;
+  }
+  return false;
+}
+
+// The part of the largest value (Down) or the smallest (Up) a field can hold.
+void FarthestPart(const SortKey& key, uint8_t* part, Rounding rounding) {
+  std::memset(part, rounding == Rounding::Down ? 0xFF : 0x00, static_cast<size_t>(key.length));
+  MovePart(key, part, rounding);
+}
+
+}  // namespace
+
+// Key 1's part is the top of the normalized key. The first key whose part is no value's
+// moves; when its side has no value, the nearest earlier key that can steps once and
+// moves. Every key after the one that moved then takes its farthest part on the side.
+void MoveToFieldValues(const SortContext& context, uint8_t* normalized, Rounding rounding) {
+  int32_t farthestFrom = context.keyCount;
+  size_t end = context.keyWidth;  // where the part of key k ends
+  for (int32_t k = 0; k < context.keyCount; ++k) {
+    const SortKey& key = context.keys[k];
+    const auto n = static_cast<size_t>(key.length);
+    end -= n;
+    uint8_t* part = normalized + end;
+    if (LayoutOf(key.type) != KeyLayout::Encoded) continue;
+    uint8_t before[MaxEncodedLength];
+    std::memcpy(before, part, n);
+    if (MovePart(key, part, rounding)) {
+      if (std::memcmp(before, part, n) == 0) continue;
+      farthestFrom = k + 1;
+      break;
+    }
+    farthestFrom = 0;
+    size_t earlierEnd = end + n;
+    for (int32_t j = k - 1; j >= 0; --j) {
+      const SortKey& earlier = context.keys[j];
+      uint8_t* earlierPart = normalized + earlierEnd;
+      earlierEnd += static_cast<size_t>(earlier.length);
+      if (StepPart(earlierPart, static_cast<size_t>(earlier.length), rounding) &&
+          MovePart(earlier, earlierPart, rounding)) {
+        farthestFrom = j + 1;
+        break;
+      }
+    }
+    // No key list at all on this side: the nearest on the other is its farthest.
+    if (farthestFrom == 0) rounding = rounding == Rounding::Down ? Rounding::Up : Rounding::Down;
+    break;
+  }
+  end = context.keyWidth;
+  for (int32_t k = 0; k < context.keyCount; ++k) {
+    end -= static_cast<size_t>(context.keys[k].length);
+    if (k >= farthestFrom) FarthestPart(context.keys[k], normalized + end, rounding);
+  }
 }
 
 void NormalizeKeys(const SortContext& context, uint8_t* destination, const uint8_t* record,
@@ -90,8 +181,6 @@ void RestoreKeys(const SortContext& context, uint8_t* image, const uint8_t* norm
   const uint8_t* in = normalized;
   for (int32_t k = context.keyCount - 1; k >= 0; --k) {
     const SortKey& key = context.keys[k];
-    // An encoded value has no field of its own; the quick sort keeps such pivots
-    // normalized (see AllKeysRestore).
     RestoreKey(key, image + key.position, in);
     in += key.length;
   }

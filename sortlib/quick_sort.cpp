@@ -10,10 +10,12 @@ namespace fixrec::sort {
 namespace {
 
 // Disjoint keys: bounds and pivots are record images, compared with the records as
-// they stand. A normalized mean written back into an image is exact.
+// they stand. A normalized mean goes into an image as the nearest key the fields can
+// carry on the pivot's side, so the image parts the records as the mean does.
 struct ImagePivots {
   const SortContext& context;
   size_t boundSize;  // bytes of one bound or pivot
+  uint8_t* scratch;  // one normalized key
 
   bool RecordSortsBefore(const uint8_t* record, const uint8_t* pivot) const {
     return SortsBefore(context, record, pivot);
@@ -34,13 +36,15 @@ struct ImagePivots {
   void ToNormalized(uint8_t* slot, const uint8_t* bound, size_t width4) const {
     NormalizeKeys(context, slot, bound, width4);
   }
-  void FromNormalized(uint8_t* bound, const uint8_t* slot) const {
-    RestoreKeys(context, bound, slot);
+  void FromNormalized(uint8_t* bound, const uint8_t* slot, Rounding rounding) const {
+    std::memcpy(scratch, slot, context.keyWidth);
+    MoveToFieldValues(context, scratch, rounding);
+    RestoreKeys(context, bound, scratch);
   }
 };
 
-// Keys sharing bytes, or encoded keys: an image cannot carry every key of a mean, so
-// bounds and pivots stay normalized keys and each record is normalized where it meets a pivot. The
+// Keys sharing bytes: an image cannot carry every key of a mean, so bounds and pivots
+// stay normalized keys and each record is normalized where it meets a pivot. The
 // outcome of every comparison is the one an exact image would give.
 struct NormalizedPivots {
   const SortContext& context;
@@ -70,7 +74,7 @@ struct NormalizedPivots {
   void ToNormalized(uint8_t* slot, const uint8_t* bound, size_t) const {
     std::memcpy(slot, bound, boundSize);
   }
-  void FromNormalized(uint8_t* bound, const uint8_t* slot) const {
+  void FromNormalized(uint8_t* bound, const uint8_t* slot, Rounding) const {
     std::memcpy(bound, slot, boundSize);
   }
 };
@@ -98,8 +102,8 @@ class RecordRangeSorter {
   void BoundToSlot(uint8_t* slot, const uint8_t* bound) const {
     pivots_.ToNormalized(slot, bound, width4_);
   }
-  void SlotToBound(uint8_t* bound, const uint8_t* slot) const {
-    pivots_.FromNormalized(bound, slot);
+  void SlotToBound(uint8_t* bound, const uint8_t* slot, Rounding rounding) const {
+    pivots_.FromNormalized(bound, slot, rounding);
   }
   bool BoundSortsBefore(const uint8_t* x, const uint8_t* y) const {
     return pivots_.BoundSortsBefore(x, y);
@@ -171,6 +175,8 @@ int32_t SortTable(const SortContext& context, const Pivots& pivots, const uint8_
   if (!bounds) return SORT_OUT_OF_MEMORY;
   pivots.MakeBound(bounds.get(), firstRecord);
   pivots.MakeBound(bounds.get() + pivots.boundSize, lastRecord);
+  // Every record carries the same keys: the table is in order as it stands.
+  if (pivots.SameBoundKeys(bounds.get(), bounds.get() + pivots.boundSize)) return SORT_OK;
   RecordRangeSorter<Pivots> sorter(context, pivots);
   return SortRangeByPartition(sorter, 0, context.recordCount, bounds.get(),
                               bounds.get() + pivots.boundSize);
@@ -207,12 +213,12 @@ extern "C" int32_t QuickSortKeys(void* table, int32_t recordLength, int32_t reco
   FindExtremes(context, first, last);
   const uint8_t* firstRecord = context.table + first * context.recordLength;
   const uint8_t* lastRecord = context.table + last * context.recordLength;
-  if (!KeysOverlap(keys, keyCount) && AllKeysRestore(keys, keyCount)) {
-    const ImagePivots pivots{context, context.recordLength};
-    return SortTable(context, pivots, firstRecord, lastRecord);
-  }
   WorkArea scratch = ObtainWorkArea(width4);
   if (!scratch) return SORT_OUT_OF_MEMORY;
+  if (!KeysOverlap(keys, keyCount)) {
+    const ImagePivots pivots{context, context.recordLength, scratch.get()};
+    return SortTable(context, pivots, firstRecord, lastRecord);
+  }
   const NormalizedPivots pivots{context, width4, scratch.get()};
   return SortTable(context, pivots, firstRecord, lastRecord);
 }

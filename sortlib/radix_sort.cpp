@@ -246,7 +246,8 @@ class RadixOrder {
     DifferingBits differing[MostPackedWindows];
     for (size_t k = 0; k < samples; ++k) {
       const uint8_t* record = RecordOf(entries_[k * count / samples]);
-      for (size_t w = 0; w < windowCount; ++w) differing[w].Add(windows[w].Read(record));
+      KeyWindow::EncodedKeys numbers;
+      for (size_t w = 0; w < windowCount; ++w) differing[w].Add(windows[w].Read(record, numbers));
     }
     for (size_t w = 0; w < windowCount; ++w) varying[w] = differing[w].Bits();
   }
@@ -262,8 +263,9 @@ class RadixOrder {
       if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
       const uint8_t* record = RecordOf(entries_[p]);
       uint64_t read[MostPackedWindows];
+      KeyWindow::EncodedKeys numbers;  // an encoded key spanning windows is worked out once
       for (size_t w = 0; w < packing.windowCount; ++w) {
-        read[w] = windows[w].Read(record);
+        read[w] = windows[w].Read(record, numbers);
         differing[w].Add(read[w]);
       }
       const uint64_t key = packing.Pack(read);

@@ -19,7 +19,10 @@ namespace fixrec::sort {
 //   size_t MeanWidth()                      bytes through which AddOne carries
 //   void SampleKey(slot, position)          the normalized key of a position into a slot
 //   void BoundToSlot(slot, bound)           the normalized key of a bound into a slot
-//   void SlotToBound(bound, slot)           a bound carrying a slot's normalized key
+//   void SlotToBound(bound, slot, rounding) a bound carrying a slot's normalized key, or
+//                                           when bounds are record images, the nearest
+//                                           key that fields can carry on the rounding's
+//                                           side (MoveToFieldValues)
 //   bool BoundSortsBefore(x, y), BoundSortsAfter(x, y), SameBoundKeys(x, y)
 //   Pivot MakePivot(bound)                  what the scans compare positions with
 //   bool SortsBeforePivot(position, pivot), SortsAfterPivot(position, pivot)
@@ -27,13 +30,15 @@ namespace fixrec::sort {
 //   bool SortSmall(start, n)                finishes a range of at most the cutoff; false
 //                                           when the range is larger
 
-// Slot 0 holds M: P := M and Q := M + 1, carried through the sorter's mean width.
+// Slot 0 holds M: P := M and Q := M + 1, carried through the sorter's mean width. A
+// record sorts before P when its key is above M, and after Q when it is not above M:
+// P rounds down and Q up where M or M + 1 is no key of a record.
 template <class Sorter>
 void WriteMeanAndNext(Sorter& sorter, uint8_t* p, uint8_t* q) {
   uint8_t* slots = sorter.Samples();
-  sorter.SlotToBound(p, slots);
+  sorter.SlotToBound(p, slots, Rounding::Down);
   AddOne(slots, sorter.MeanWidth());
-  sorter.SlotToBound(q, slots);
+  sorter.SlotToBound(q, slots, Rounding::Up);
 }
 
 // P := the mean of the keys of eight positions sampled evenly over [start, start + n),

@@ -77,8 +77,8 @@ inline int32_t CheckFields(const SortContext& context) {
 // The options of the quick sorts: -12 or 0, and -13 or 0.
 int32_t CheckTieOrder(int32_t tieOrder);
 int32_t CheckPickupCutoff(int32_t pickupCutoff);
-// The thread count of the entries that take one (SORT_BAD_THREAD_COUNT or 0), and the threads it asks for:
-// 0 means one per processor online.
+// The thread count of the entries that take one (SORT_BAD_THREAD_COUNT or 0), and the threads it
+// asks for: 0 means one per processor online.
 int32_t CheckThreadCount(int32_t threadCount);
 size_t ThreadsFor(int32_t threadCount);
 
@@ -111,18 +111,27 @@ inline bool SameKeys(const SortContext& context, const uint8_t* a, const uint8_t
 // normalized key at destination (key.length bytes, larger sorts first, the direction
 // applied).
 void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t* source);
-// The way back, from a part to the field, for keys of the byte layouts (key_types.h);
-// encoded keys go one way only.
+// The way back, from a part to the field. An encoded key's part must be a value's
+// (see MoveToFieldValues): it is written as one good field of that value.
 void RestoreKey(const SortKey& key, uint8_t* field, const uint8_t* part);
-// Whether RestoreKeys can write every key of the list back as a field: false when one
-// is encoded, whose parts (a mean, say) need not be the value of any field.
-bool AllKeysRestore(const SortKey* keys, int32_t keyCount);
+// Which side of a normalized key the nearest one that record fields can carry is taken.
+enum class Rounding {
+  Down,  // the largest not above it
+  Up,    // the smallest not below it
+};
+// Moves the first keyWidth bytes of a normalized key (no tie index) to the nearest one
+// that a record's fields can carry, on the given side; when that side has none, to the
+// nearest on the other. A record then sorts before (after) the image RestoreKeys makes of
+// the moved key exactly when its normalized key is above (below) the key first given, so a
+// partition against the image is the partition against the key. Byte layout keys carry
+// every part, so only encoded keys move.
+void MoveToFieldValues(const SortContext& context, uint8_t* normalized, Rounding rounding);
 // Writes the record's keys, transformed so that a larger unsigned value sorts first,
 // key n first and key 1 most significant, then zero bytes up to paddedWidth.
 void NormalizeKeys(const SortContext& context, uint8_t* destination, const uint8_t* record,
                    size_t paddedWidth);
-// Writes the key fields held in a normalized key back into a record image; only for key
-// lists where AllKeysRestore holds.
+// Writes the key fields held in a normalized key back into a record image; a key list of
+// encoded keys takes a normalized key that MoveToFieldValues has moved.
 void RestoreKeys(const SortContext& context, uint8_t* image, const uint8_t* normalized);
 // Slot 0 := floor of the mean of slots 0..7 (MeanOfEight) or 0..1 (MeanOfTwo);
 // slots are width4 bytes each, width4 a multiple of 4.

@@ -77,19 +77,25 @@ def _placement(code: int, key: KeyTuple, record_length: int) -> str:
 
 
 def raise_for_sort(code: int, *, record_length: int = 0, keys: Sequence[KeyTuple] = (),
-                   labels: Sequence[str] = (), tie: object = None) -> None:
+                   labels: Sequence[str] = (), tie: object = None,
+                   bad_field: Optional[Tuple[int, int]] = None) -> None:
     """Raises the exception for a negative sort status; returns for 0 and 1. labels name
-    the keys as the caller gave them (a field name, a Key)."""
+    the keys as the caller gave them (a field name, a Key); bad_field is (record, key),
+    both from 0, of a field that holds no value of its key's type."""
     if code >= 0:
         return
     if code == _fixrec.SORT_OUT_OF_MEMORY:
         error = MemoryError("not enough memory for the sort's work area")
         error.code, error.text = code, _fixrec.sort_error_text(code)
         raise error
-    raise SortError(_sort_message(code, record_length, keys, labels, tie), code)
+    raise SortError(_sort_message(code, record_length, keys, labels, tie, bad_field), code)
 
 
-def _sort_message(code, record_length, keys, labels, tie) -> str:
+def _label(number, keys, labels) -> str:
+    return labels[number] if number < len(labels) else describe_key(number, keys[number])
+
+
+def _sort_message(code, record_length, keys, labels, tie, bad_field) -> str:
     if code == _fixrec.SORT_BAD_RECORD_LENGTH:
         return (f"record_length {record_length}: expected 1 to "
                 f"{_fixrec.SORT_MAX_RECORD_LENGTH} bytes")
@@ -100,13 +106,17 @@ def _sort_message(code, record_length, keys, labels, tie) -> str:
     if code == _fixrec.SORT_BAD_TIE_ORDER:
         return f"tie {tie!r}: expected 'input', 'reverse' or 'speed'"
     if code == _fixrec.SORT_BAD_FIELD:
+        if bad_field is not None and 0 <= bad_field[1] < len(keys):
+            record, number = bad_field
+            type_name = _type_names().get(keys[number][2], "its type's")
+            return (f"record {record} (counted from 0), {_label(number, keys, labels)}: the "
+                    f"field holds no {type_name} value; nothing was changed")
         return ("a record holds bytes that are no value of its packed, zoned or decimal key's "
                 "type; nothing was changed")
     for number, key in enumerate(keys):
         key_code = _key_check(record_length, key)
         if key_code < 0:
-            label = labels[number] if number < len(labels) else describe_key(number, key)
-            return f"{label}: {_placement(key_code, key, record_length)}"
+            return f"{_label(number, keys, labels)}: {_placement(key_code, key, record_length)}"
     return f"sort refused the arguments ({_fixrec.sort_error_text(code)}, code {code})"
 
 

@@ -47,8 +47,13 @@ def _call(entry, records, keys, tie):
     result = entry(records.view, records.record_length, key_tuples, *tie)
     code = result[0] if isinstance(result, tuple) else result
     if code < 0:
+        bad_field = None
+        if code == _fixrec.SORT_BAD_FIELD:
+            _, record, key = _fixrec.find_bad_field(records.view, records.record_length,
+                                                    key_tuples)
+            bad_field = (record, key)
         raise_for_sort(code, record_length=records.record_length, keys=key_tuples,
-                       labels=key_labels(keys, records.dtype))
+                       labels=key_labels(keys, records.dtype), bad_field=bad_field)
     return result
 
 

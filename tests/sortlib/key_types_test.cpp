@@ -297,7 +297,9 @@ TEST(KeyTypes, EveryFamilySortsLadderTablesOnEveryPath) {
         EXPECT_TRUE(InOrder(table, length, keys)) << where << " " << run.name;
         EXPECT_TRUE(SameRecords(table, input.table, length)) << where << " " << run.name;
         EXPECT_EQ(StampAt(table, length, mark), 123u) << where << " " << run.name;
-        if (run.stable) EXPECT_EQ(table, stable) << where << " " << run.name;
+        if (run.stable) {
+          EXPECT_EQ(table, stable) << where << " " << run.name;
+        }
         EXPECT_EQ(SortCheckKeys(table.data(), length, count, keyCount, keys.data()), 1)
             << where << " " << run.name;
       }

@@ -531,25 +531,40 @@ TEST_F(FixrecProgram, ABadFieldStopsEveryCommandNamingFileRecordAndKey) {
   Table records = DecimalRecords(500, 6);
   std::memcpy(&records[2 * 10], "1 2  ", 5);  // record 3: no number
   WriteWholeFile(Path("bad.dat"), Bytes(records));
-  WriteWholeFile(Path("out.dat"), "old");
-  const std::string message = "fixrec: '" + Path("bad.dat") +
-                              "': record 3, key 2 (0,5,decimal,asc): the field is no decimal "
-                              "value\n";
-  for (const char* command : {"sort", "merge", "check"}) {
-    SCOPED_TRACE(command);
-    std::vector<std::string> args = {command,      "--record-length", "10",         "--key",
-                                     "5,3,packed", "--key",           "0,5,decimal"};
-    if (std::string(command) != "check") {
-      args.push_back("-o");
-      args.push_back(Path("out.dat"));
+  const std::string detail =
+      "': record 3, key 2 (0,5,decimal,asc): the field is no decimal value\n";
+  // Standard input is read once, so its fields are checked as it is read.
+  for (bool fromStandardInput : {false, true}) {
+    for (const char* command : {"sort", "merge", "check"}) {
+      SCOPED_TRACE(std::string(command) + (fromStandardInput ? " from standard input" : ""));
+      WriteWholeFile(Path("out.dat"), "old");
+      std::vector<std::string> args = {command,      "--record-length", "10",         "--key",
+                                       "5,3,packed", "--key",           "0,5,decimal"};
+      if (std::string(command) != "check") {
+        args.insert(args.end(), {"--memory", "64K", "-o", Path("out.dat")});
+      }
+      if (!fromStandardInput) args.push_back(Path("bad.dat"));
+      const ProgramResult result = fromStandardInput ? Run(args, Path("bad.dat")) : Run(args);
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.err,
+                "fixrec: '" + (fromStandardInput ? std::string("-") : Path("bad.dat")) + detail);
+      EXPECT_EQ(ReadWholeFile(Path("out.dat")), "old");
+      EXPECT_EQ(List(folder), (std::vector<std::string>{"bad.dat", "out.dat", "tmp"}));
     }
-    args.push_back(Path("bad.dat"));
-    const ProgramResult result = Run(args);
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, message);
-    EXPECT_EQ(ReadWholeFile(Path("out.dat")), "old");
-    EXPECT_EQ(List(folder), (std::vector<std::string>{"bad.dat", "out.dat", "tmp"}));
   }
+  // A bad field in a later block of standard input, after runs were written: counted
+  // from the input's first record, and the runs are gone.
+  Table later = DecimalRecords(5000, 6);
+  std::memcpy(&later[4000 * 10], "1 2  ", 5);
+  WriteWholeFile(Path("bad.dat"), Bytes(later));
+  const ProgramResult result = Run({"sort", "--record-length", "10", "--key", "0,5,decimal",
+                                    "--memory", "64K", "-T", tempFolder, "-o", Path("out.dat")},
+                                   Path("bad.dat"));
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "fixrec: '-': record 4001, key 1 (0,5,decimal,asc): the field is no decimal value\n");
+  EXPECT_EQ(ReadWholeFile(Path("out.dat")), "old");
+  EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
 }
 
 // Every signal that ends a run leaves the earlier output as it was and nothing beside it:

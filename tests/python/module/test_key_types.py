@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import fixrec
+from fixrec._fixrec import SORT_BAD_FIELD, SORT_BAD_KEY_TYPE_LENGTH
 
 
 def hard_floats(dtype):
@@ -175,20 +176,20 @@ def test_raw_decimal_keys_sort_by_value(key_type, fields, direction):
 
 
 BAD = [  # (type, field bytes, code): a field no value of its type, or a length it cannot have
-    pytest.param("packed", bytes.fromhex("12A45C"), -17, id="packed digit A"),
-    pytest.param("packed", bytes.fromhex("123459"), -17, id="packed without sign"),
-    pytest.param("zoned", b"1 3", -17, id="zoned blank"),
-    pytest.param("zoned", b"1\xd23", -17, id="zoned sign inside"),
-    pytest.param("decimal", b"1.2.3", -17, id="two points"),
-    pytest.param("decimal", b"1 2", -17, id="blank between digits"),
-    pytest.param("decimal", b"- 1", -17, id="sign apart from digits"),
-    pytest.param("decimal", b"1x", -17, id="letter"),
-    pytest.param("float", b"\0\0\0", -18, id="float of 3 bytes"),
-    pytest.param("float-be", b"\0" * 16, -18, id="float of 16 bytes"),
-    pytest.param("time", b"\0" * 4, -18, id="time of 4 bytes"),
-    pytest.param("packed", b"\0" * 16 + b"\x0c", -18, id="packed of 17 bytes"),
-    pytest.param("zoned", b"0" * 32, -18, id="zoned of 32 bytes"),
-    pytest.param("decimal", b"1" * 65, -18, id="decimal of 65 bytes"),
+    pytest.param("packed", bytes.fromhex("12A45C"), SORT_BAD_FIELD, id="packed digit A"),
+    pytest.param("packed", bytes.fromhex("123459"), SORT_BAD_FIELD, id="packed without sign"),
+    pytest.param("zoned", b"1 3", SORT_BAD_FIELD, id="zoned blank"),
+    pytest.param("zoned", b"1\xd23", SORT_BAD_FIELD, id="zoned sign inside"),
+    pytest.param("decimal", b"1.2.3", SORT_BAD_FIELD, id="two points"),
+    pytest.param("decimal", b"1 2", SORT_BAD_FIELD, id="blank between digits"),
+    pytest.param("decimal", b"- 1", SORT_BAD_FIELD, id="sign apart from digits"),
+    pytest.param("decimal", b"1x", SORT_BAD_FIELD, id="letter"),
+    pytest.param("float", b"\0\0\0", SORT_BAD_KEY_TYPE_LENGTH, id="float of 3 bytes"),
+    pytest.param("float-be", b"\0" * 16, SORT_BAD_KEY_TYPE_LENGTH, id="float of 16 bytes"),
+    pytest.param("time", b"\0" * 4, SORT_BAD_KEY_TYPE_LENGTH, id="time of 4 bytes"),
+    pytest.param("packed", b"\0" * 16 + b"\x0c", SORT_BAD_KEY_TYPE_LENGTH, id="packed of 17 bytes"),
+    pytest.param("zoned", b"0" * 32, SORT_BAD_KEY_TYPE_LENGTH, id="zoned of 32 bytes"),
+    pytest.param("decimal", b"1" * 65, SORT_BAD_KEY_TYPE_LENGTH, id="decimal of 65 bytes"),
 ]
 GOOD = {"packed": lambda n: packed(5, n), "zoned": lambda n: zoned(5, n, 0),
         "decimal": lambda n: b"5".rjust(n)}
@@ -197,7 +198,7 @@ GOOD = {"packed": lambda n: packed(5, n), "zoned": lambda n: zoned(5, n, 0),
 @pytest.mark.parametrize("key_type,field,code", BAD)
 def test_bad_fields_and_lengths_are_refused_with_nothing_changed(key_type, field, code):
     # The bad record first, then a good one that an ascending sort would put first.
-    other = GOOD[key_type](len(field)) if code == -17 else field
+    other = GOOD[key_type](len(field)) if code == SORT_BAD_FIELD else field
     records = bytearray(field + other)
     key = fixrec.Key(0, len(field), key_type)
     for call in (fixrec.sort, fixrec.argsort, fixrec.is_sorted):
@@ -205,3 +206,19 @@ def test_bad_fields_and_lengths_are_refused_with_nothing_changed(key_type, field
             call(records, [key], record_length=len(field))
         assert raised.value.code == code
     assert records == field + other
+
+
+@pytest.mark.parametrize("key_type,field,code",
+                         [p for p in BAD if p.values[2] == SORT_BAD_FIELD])
+def test_a_bad_field_is_named_by_record_and_key(key_type, field, code):
+    # Three good records, then the bad one, behind a one-byte key of their own.
+    n = len(field)
+    good = GOOD[key_type](n)
+    records = bytearray(b"a" + good + b"b" + good + b"c" + good + b"d" + field)
+    keys = [fixrec.Key(0, 1, "char", "desc"), fixrec.Key(1, n, key_type)]
+    for call in (fixrec.sort, fixrec.argsort, fixrec.is_sorted):
+        with pytest.raises(fixrec.SortError) as raised:
+            call(records, keys, record_length=n + 1)
+        assert raised.value.code == code
+        assert str(raised.value) == (f"record 3 (counted from 0), key 2 (1,{n},{key_type},asc): "
+                                     f"the field holds no {key_type} value; nothing was changed")
