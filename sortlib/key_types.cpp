@@ -626,7 +626,8 @@ size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& nega
   assert(CanHoldBadField(type) && IsGoodField(type, field, n));
   DecimalNumber number;
   if (type == SORT_KEY_DECIMAL) {
-    ParseDecimal(field, n, number);
+    ScanDecimal(field, n, number,
+                [&](size_t k, unsigned d) { digits[k] = static_cast<uint8_t>(d); });
   } else {
     // Packed and zoned digits, the sign from the last byte; then as decimal text is kept.
     uint8_t all[2 * SORT_MAX_ZONED_LENGTH];
@@ -647,13 +648,12 @@ size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& nega
     size_t first = 0;
     while (first < count && all[first] == 0) ++first;
     number.exponent = static_cast<int>(count - first);
-    for (size_t i = first; i < count; ++i) number.digits[number.count++] = all[i];
-    while (number.count > 0 && number.digits[number.count - 1] == 0) --number.count;
+    for (size_t i = first; i < count; ++i) digits[number.count++] = all[i];
+    while (number.count > 0 && digits[number.count - 1] == 0) --number.count;
     if (number.count == 0) number.negative = false;
   }
   negative = number.negative;
   exponent = number.exponent;
-  std::copy(number.digits, number.digits + number.count, digits);
   return number.count;
 }
 
