@@ -567,6 +567,39 @@ TEST_F(FixrecProgram, ABadFieldStopsEveryCommandNamingFileRecordAndKey) {
   EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
 }
 
+// A pipe named as an input can be read only once: the sort reads it whole, and its fields
+// are checked as it is read.
+TEST_F(FixrecProgram, APipeNamedAsAnInputIsReadOnceWithItsFieldsChecked) {
+  const Table records = DecimalRecords(500, 9);
+  const std::vector<SortKey> keys = {{0, 5, SORT_KEY_DECIMAL, 0}};
+  for (bool withBadField : {false, true}) {
+    SCOPED_TRACE(withBadField ? "a bad field" : "good fields");
+    WriteWholeFile(Path("out.dat"), "old");
+    std::string bytes = Bytes(records);
+    if (withBadField) bytes.replace(2 * 10, 5, "1 2  ");  // record 3: no number
+    int feed[2];
+    // Close-on-exec: the program holds no writing end, so it sees the input end.
+    ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
+    const pid_t pid = StartProgram({"sort", "--record-length", "10", "--key", "0,5,decimal", "-o",
+                                    Path("out.dat"), "/dev/stdin"},
+                                   folder, feed[0]);
+    close(feed[0]);
+    ASSERT_EQ(write(feed[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(feed[1]);
+    const ProgramResult result = FinishProgram(pid, folder);
+    if (withBadField) {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.err,
+                "fixrec: '/dev/stdin': record 3, key 1 (0,5,decimal,asc): the field is no "
+                "decimal value\n");
+      EXPECT_EQ(ReadWholeFile(Path("out.dat")), "old");
+    } else {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_EQ(ReadWholeFile(Path("out.dat")), Bytes(Expected(records, 10, keys, false)));
+    }
+  }
+}
+
 // Every signal that ends a run leaves the earlier output as it was and nothing beside it:
 // the handled ones remove what has a name and say so at once; SIGKILL finds nothing with a
 // name, since the new output takes its name only when complete.
