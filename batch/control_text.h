@@ -3,8 +3,8 @@
 //
 // Free form: blanks may stand between tokens, a statement goes on to the next line after
 // a trailing comma, and a line whose first non-blank character is '*' is a comment.
-#ifndef FIXREC_BATCH_CONTROL_TEXT_H_
-#define FIXREC_BATCH_CONTROL_TEXT_H_
+#ifndef FIXREC_BATCH_CONTROL_TEXT_H
+#define FIXREC_BATCH_CONTROL_TEXT_H
 
 #include <cstddef>
 #include <stdexcept>
@@ -67,4 +67,4 @@ std::string DescribeToken(const Token& token);
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_CONTROL_TEXT_H_
+#endif  // FIXREC_BATCH_CONTROL_TEXT_H

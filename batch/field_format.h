@@ -1,7 +1,7 @@
 // How the batch step reads a field: the formats of the control statements' dialect and
 // fixrec's own key type names, each mapped onto one key type of the sort library.
-#ifndef FIXREC_BATCH_FIELD_FORMAT_H_
-#define FIXREC_BATCH_FIELD_FORMAT_H_
+#ifndef FIXREC_BATCH_FIELD_FORMAT_H
+#define FIXREC_BATCH_FIELD_FORMAT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -46,4 +46,4 @@ int32_t SortKeyType(FieldFormat format);
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_FIELD_FORMAT_H_
+#endif  // FIXREC_BATCH_FIELD_FORMAT_H

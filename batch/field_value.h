@@ -1,8 +1,8 @@
 // The values of numeric fields: reading them from a record's bytes, comparing them, and
 // writing a sum back in the field's own format. One home for every numeric format's
 // rules of validity, so that conditions and sums refuse exactly the same bytes.
-#ifndef FIXREC_BATCH_FIELD_VALUE_H_
-#define FIXREC_BATCH_FIELD_VALUE_H_
+#ifndef FIXREC_BATCH_FIELD_VALUE_H
+#define FIXREC_BATCH_FIELD_VALUE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -61,4 +61,4 @@ bool WriteFloat(FieldFormat format, double value, uint8_t* bytes, size_t length)
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_FIELD_VALUE_H_
+#endif  // FIXREC_BATCH_FIELD_VALUE_H

@@ -6,8 +6,8 @@
 //
 // INCLUDE/OMIT and INREC see the input record; the keys, SUM and OUTREC the record after
 // INREC; the OUTFILs the record after OUTREC.
-#ifndef FIXREC_BATCH_JOB_PLAN_H_
-#define FIXREC_BATCH_JOB_PLAN_H_
+#ifndef FIXREC_BATCH_JOB_PLAN_H
+#define FIXREC_BATCH_JOB_PLAN_H
 
 #include <cstddef>
 #include <cstdint>
@@ -81,4 +81,4 @@ JobPlan PlanJob(const JobStatements& statements, const JobOptions& options);
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_JOB_PLAN_H_
+#endif  // FIXREC_BATCH_JOB_PLAN_H

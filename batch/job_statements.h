@@ -1,7 +1,7 @@
 // The control statements of one job as parsed: what each says, where it stands in its
 // control text (for messages), not yet checked against record lengths (see job_plan.h).
-#ifndef FIXREC_BATCH_JOB_STATEMENTS_H_
-#define FIXREC_BATCH_JOB_STATEMENTS_H_
+#ifndef FIXREC_BATCH_JOB_STATEMENTS_H
+#define FIXREC_BATCH_JOB_STATEMENTS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -118,4 +118,4 @@ JobStatements ParseStatements(const std::vector<ControlSource>& sources);
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_JOB_STATEMENTS_H_
+#endif  // FIXREC_BATCH_JOB_STATEMENTS_H

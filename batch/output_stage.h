@@ -1,8 +1,8 @@
 // The stages after the sort and its SUM (sum_combiner.h): OUTREC, and the outputs (the
 // main one, the dropped duplicates, every OUTFIL with its selection and BUILD). Takes the
 // records in order, as the file sort's sink or straight from a copy.
-#ifndef FIXREC_BATCH_OUTPUT_STAGE_H_
-#define FIXREC_BATCH_OUTPUT_STAGE_H_
+#ifndef FIXREC_BATCH_OUTPUT_STAGE_H
+#define FIXREC_BATCH_OUTPUT_STAGE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -66,4 +66,4 @@ class OutputStage : public filesort::ByteSink {
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_OUTPUT_STAGE_H_
+#endif  // FIXREC_BATCH_OUTPUT_STAGE_H

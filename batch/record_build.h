@@ -1,7 +1,7 @@
 // A reformat of INREC, OUTREC or an OUTFIL's BUILD: the new record made of the items one
 // after another, its length the sum of theirs.
-#ifndef FIXREC_BATCH_RECORD_BUILD_H_
-#define FIXREC_BATCH_RECORD_BUILD_H_
+#ifndef FIXREC_BATCH_RECORD_BUILD_H
+#define FIXREC_BATCH_RECORD_BUILD_H
 
 #include <cstddef>
 #include <cstdint>
@@ -38,4 +38,4 @@ class RecordBuild {
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_RECORD_BUILD_H_
+#endif  // FIXREC_BATCH_RECORD_BUILD_H

@@ -1,7 +1,7 @@
 // A condition of INCLUDE, OMIT or an OUTFIL, checked against its record length and ready
 // to test records.
-#ifndef FIXREC_BATCH_RECORD_CONDITION_H_
-#define FIXREC_BATCH_RECORD_CONDITION_H_
+#ifndef FIXREC_BATCH_RECORD_CONDITION_H
+#define FIXREC_BATCH_RECORD_CONDITION_H
 
 #include <cstddef>
 #include <cstdint>
@@ -60,4 +60,4 @@ class RecordCondition {
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_RECORD_CONDITION_H_
+#endif  // FIXREC_BATCH_RECORD_CONDITION_H

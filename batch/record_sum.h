@@ -1,7 +1,7 @@
 // SUM over runs of records with equal keys: the first record of each run is kept, the
 // summed fields of the others are added into it and written back in their own format.
-#ifndef FIXREC_BATCH_RECORD_SUM_H_
-#define FIXREC_BATCH_RECORD_SUM_H_
+#ifndef FIXREC_BATCH_RECORD_SUM_H
+#define FIXREC_BATCH_RECORD_SUM_H
 
 #include <cstddef>
 #include <cstdint>
@@ -36,4 +36,4 @@ class RecordSum {
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_RECORD_SUM_H_
+#endif  // FIXREC_BATCH_RECORD_SUM_H

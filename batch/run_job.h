@@ -1,8 +1,8 @@
 // Running a planned job over files: the stages before the sort feed the file sort's
 // blocks, the stages after it take the sorted records, and every output is written to a
 // temporary file and put in place only when all of them are complete.
-#ifndef FIXREC_BATCH_RUN_JOB_H_
-#define FIXREC_BATCH_RUN_JOB_H_
+#ifndef FIXREC_BATCH_RUN_JOB_H
+#define FIXREC_BATCH_RUN_JOB_H
 
 #include <cstdint>
 #include <string>
@@ -28,4 +28,4 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files);
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_RUN_JOB_H_
+#endif  // FIXREC_BATCH_RUN_JOB_H

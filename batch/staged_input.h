@@ -1,8 +1,8 @@
 // The stages before the sort: SKIPREC, INCLUDE/OMIT, STOPAFT and INREC over the inputs
 // read as one stream, handing out records of the sort's length. For a merge it also
 // checks that each input is in order under the keys, record by record after INREC.
-#ifndef FIXREC_BATCH_STAGED_INPUT_H_
-#define FIXREC_BATCH_STAGED_INPUT_H_
+#ifndef FIXREC_BATCH_STAGED_INPUT_H
+#define FIXREC_BATCH_STAGED_INPUT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -68,4 +68,4 @@ class StagedInput : public filesort::RecordSource {
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_STAGED_INPUT_H_
+#endif  // FIXREC_BATCH_STAGED_INPUT_H

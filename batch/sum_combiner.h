@@ -8,8 +8,8 @@
 // every later stage (records with equal keys in one stage's input sequence are apart for
 // that reason). Only the last stage counts the records that stay apart and writes the
 // dropped records to the duplicates output, so each is counted or written once.
-#ifndef FIXREC_BATCH_SUM_COMBINER_H_
-#define FIXREC_BATCH_SUM_COMBINER_H_
+#ifndef FIXREC_BATCH_SUM_COMBINER_H
+#define FIXREC_BATCH_SUM_COMBINER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -48,4 +48,4 @@ class SumCombiner : public filesort::RecordCombiner {
 
 }  // namespace fixrec::batch
 
-#endif  // FIXREC_BATCH_SUM_COMBINER_H_
+#endif  // FIXREC_BATCH_SUM_COMBINER_H

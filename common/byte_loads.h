@@ -1,8 +1,8 @@
 // Unaligned loads and stores of little-endian words inside byte buffers, for both
 // libraries. memcpy keeps them free of alignment and aliasing faults; compilers turn each
 // into one move (and a byte swap on a big-endian machine).
-#ifndef FIXREC_COMMON_BYTE_LOADS_H_
-#define FIXREC_COMMON_BYTE_LOADS_H_
+#ifndef FIXREC_COMMON_BYTE_LOADS_H
+#define FIXREC_COMMON_BYTE_LOADS_H
 
 #include <bit>
 #include <cstddef>
@@ -57,4 +57,4 @@ inline uint64_t LoadSmall(const uint8_t* p, size_t n) {
 
 }  // namespace fixrec
 
-#endif  // FIXREC_COMMON_BYTE_LOADS_H_
+#endif  // FIXREC_COMMON_BYTE_LOADS_H

@@ -1,6 +1,6 @@
 // The deleter of blocks obtained with malloc, for std::unique_ptr.
-#ifndef FIXREC_COMMON_FREE_DELETER_H_
-#define FIXREC_COMMON_FREE_DELETER_H_
+#ifndef FIXREC_COMMON_FREE_DELETER_H
+#define FIXREC_COMMON_FREE_DELETER_H
 
 #include <cstdlib>
 
@@ -12,4 +12,4 @@ struct FreeDeleter {
 
 }  // namespace fixrec
 
-#endif  // FIXREC_COMMON_FREE_DELETER_H_
+#endif  // FIXREC_COMMON_FREE_DELETER_H

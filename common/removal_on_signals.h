@@ -4,8 +4,8 @@
 // small fixed table of character arrays that the handler walks with unlink(). Only files
 // that have a name while they are incomplete are registered (whole_file.h names its file
 // only once it is complete, where the file system allows).
-#ifndef FIXREC_COMMON_REMOVAL_ON_SIGNALS_H_
-#define FIXREC_COMMON_REMOVAL_ON_SIGNALS_H_
+#ifndef FIXREC_COMMON_REMOVAL_ON_SIGNALS_H
+#define FIXREC_COMMON_REMOVAL_ON_SIGNALS_H
 
 #include <string>
 
@@ -36,4 +36,4 @@ void SetMappedFileName(const std::string& name);
 
 }  // namespace fixrec
 
-#endif  // FIXREC_COMMON_REMOVAL_ON_SIGNALS_H_
+#endif  // FIXREC_COMMON_REMOVAL_ON_SIGNALS_H

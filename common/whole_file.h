@@ -16,8 +16,8 @@
 // write nothing before all their input is read; the promise then shrinks to this: the file
 // keeps its old content until the first write, and a failure while writing leaves it
 // incomplete (the caller says so). Owner, permissions and other links stay as they were.
-#ifndef FIXREC_COMMON_WHOLE_FILE_H_
-#define FIXREC_COMMON_WHOLE_FILE_H_
+#ifndef FIXREC_COMMON_WHOLE_FILE_H
+#define FIXREC_COMMON_WHOLE_FILE_H
 
 #include <sys/types.h>
 
@@ -95,4 +95,4 @@ class WholeFile {
 
 }  // namespace fixrec
 
-#endif  // FIXREC_COMMON_WHOLE_FILE_H_
+#endif  // FIXREC_COMMON_WHOLE_FILE_H

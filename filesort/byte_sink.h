@@ -1,7 +1,7 @@
 // Destinations of records (the output file, the run store) and the writer in front of
 // them.
-#ifndef FIXREC_FILESORT_BYTE_SINK_H_
-#define FIXREC_FILESORT_BYTE_SINK_H_
+#ifndef FIXREC_FILESORT_BYTE_SINK_H
+#define FIXREC_FILESORT_BYTE_SINK_H
 
 #include <cstddef>
 #include <cstdint>
@@ -65,4 +65,4 @@ class RecordWriter {
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_BYTE_SINK_H_
+#endif  // FIXREC_FILESORT_BYTE_SINK_H

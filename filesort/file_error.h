@@ -1,8 +1,8 @@
 // The one error type of the file sort: a complete message for the user, naming the file
 // and the reason. Everything that fails in the file sort throws it; the program prints
 // the message and ends with exit code 2.
-#ifndef FIXREC_FILESORT_FILE_ERROR_H_
-#define FIXREC_FILESORT_FILE_ERROR_H_
+#ifndef FIXREC_FILESORT_FILE_ERROR_H
+#define FIXREC_FILESORT_FILE_ERROR_H
 
 #include <stdexcept>
 #include <string>
@@ -23,4 +23,4 @@ std::string DisplayName(const std::string& path);
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_FILE_ERROR_H_
+#endif  // FIXREC_FILESORT_FILE_ERROR_H

@@ -1,7 +1,7 @@
 // Whole reads and writes on file descriptors, retried on interruption and short counts.
 // Every failure throws FileError naming the path and the system's reason.
-#ifndef FIXREC_FILESORT_FILE_IO_H_
-#define FIXREC_FILESORT_FILE_IO_H_
+#ifndef FIXREC_FILESORT_FILE_IO_H
+#define FIXREC_FILESORT_FILE_IO_H
 
 #include <sys/types.h>
 
@@ -61,4 +61,4 @@ class MappedWindow {
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_FILE_IO_H_
+#endif  // FIXREC_FILESORT_FILE_IO_H

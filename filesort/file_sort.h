@@ -17,8 +17,8 @@
 // Every failure throws FileError with the message for the user, after which nothing has
 // been written to the output path (unless it was being written in place; the message then
 // says so).
-#ifndef FIXREC_FILESORT_FILE_SORT_H_
-#define FIXREC_FILESORT_FILE_SORT_H_
+#ifndef FIXREC_FILESORT_FILE_SORT_H
+#define FIXREC_FILESORT_FILE_SORT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -73,4 +73,4 @@ std::optional<uint64_t> FindFirstOutOfOrder(const SortSettings& settings);
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_FILE_SORT_H_
+#endif  // FIXREC_FILESORT_FILE_SORT_H

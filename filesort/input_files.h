@@ -1,6 +1,6 @@
 // The inputs of a sort, check or merge: files of whole records, or standard input.
-#ifndef FIXREC_FILESORT_INPUT_FILES_H_
-#define FIXREC_FILESORT_INPUT_FILES_H_
+#ifndef FIXREC_FILESORT_INPUT_FILES_H
+#define FIXREC_FILESORT_INPUT_FILES_H
 
 #include <cstddef>
 #include <cstdint>
@@ -68,4 +68,4 @@ class InputSet : public RecordSource {
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_INPUT_FILES_H_
+#endif  // FIXREC_FILESORT_INPUT_FILES_H

@@ -1,8 +1,8 @@
 // How the file sort divides its memory limit: the record block that is sorted at once,
 // the buffers of a merge, and how many runs one merge takes. All sizes are bytes unless a
 // name says records.
-#ifndef FIXREC_FILESORT_MEMORY_PLAN_H_
-#define FIXREC_FILESORT_MEMORY_PLAN_H_
+#ifndef FIXREC_FILESORT_MEMORY_PLAN_H
+#define FIXREC_FILESORT_MEMORY_PLAN_H
 
 #include <cstddef>
 #include <cstdint>
@@ -58,4 +58,4 @@ std::vector<uint64_t> PlanPieces(uint64_t records, unsigned threads);
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_MEMORY_PLAN_H_
+#endif  // FIXREC_FILESORT_MEMORY_PLAN_H

@@ -7,8 +7,8 @@
 // merged on its own and written at its own offset of a range reserved in the sink, so the
 // result is byte for byte the one merge's. The sequences may be sorted pieces of a block in
 // memory or runs in a file; they say how to reach a record and how to merge a part.
-#ifndef FIXREC_FILESORT_MERGE_IN_PARTS_H_
-#define FIXREC_FILESORT_MERGE_IN_PARTS_H_
+#ifndef FIXREC_FILESORT_MERGE_IN_PARTS_H
+#define FIXREC_FILESORT_MERGE_IN_PARTS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -59,4 +59,4 @@ void MergeInParts(const MergeSources& sources, const RecordOrder& order, bool la
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_MERGE_IN_PARTS_H_
+#endif  // FIXREC_FILESORT_MERGE_IN_PARTS_H

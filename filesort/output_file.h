@@ -1,8 +1,8 @@
 // The output of a sort or merge: written whole or not at all (common/whole_file.h says what
 // that promises, and when the file is written in place instead). Standard output ("-" or an
 // empty path) and paths that name devices or pipes are written directly.
-#ifndef FIXREC_FILESORT_OUTPUT_FILE_H_
-#define FIXREC_FILESORT_OUTPUT_FILE_H_
+#ifndef FIXREC_FILESORT_OUTPUT_FILE_H
+#define FIXREC_FILESORT_OUTPUT_FILE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -54,4 +54,4 @@ class OutputFile : public ByteSink {
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_OUTPUT_FILE_H_
+#endif  // FIXREC_FILESORT_OUTPUT_FILE_H

@@ -1,7 +1,7 @@
 // The merge of the sorted pieces of one block, on several threads at once (a merge in parts,
 // see merge_in_parts.h).
-#ifndef FIXREC_FILESORT_PARALLEL_MERGE_H_
-#define FIXREC_FILESORT_PARALLEL_MERGE_H_
+#ifndef FIXREC_FILESORT_PARALLEL_MERGE_H
+#define FIXREC_FILESORT_PARALLEL_MERGE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -32,4 +32,4 @@ void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& orde
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_PARALLEL_MERGE_H_
+#endif  // FIXREC_FILESORT_PARALLEL_MERGE_H

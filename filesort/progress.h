@@ -1,8 +1,8 @@
 // Progress lines on standard error for long runs: shown only when enabled (the program
 // enables it when standard error is a terminal), only once the run has taken longer than
 // two seconds, and at most a few times a second. Each line overwrites the previous one.
-#ifndef FIXREC_FILESORT_PROGRESS_H_
-#define FIXREC_FILESORT_PROGRESS_H_
+#ifndef FIXREC_FILESORT_PROGRESS_H
+#define FIXREC_FILESORT_PROGRESS_H
 
 #include <chrono>
 #include <string>
@@ -32,4 +32,4 @@ class Progress {
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_PROGRESS_H_
+#endif  // FIXREC_FILESORT_PROGRESS_H

@@ -2,8 +2,8 @@
 // the file sort hands the sorted records of every stage to it instead of writing them, so
 // that runs shrink as they are written and again in every merge pass. The file sort only
 // calls it; what "combining" means is the caller's.
-#ifndef FIXREC_FILESORT_RECORD_COMBINER_H_
-#define FIXREC_FILESORT_RECORD_COMBINER_H_
+#ifndef FIXREC_FILESORT_RECORD_COMBINER_H
+#define FIXREC_FILESORT_RECORD_COMBINER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -41,4 +41,4 @@ class RecordCombiner {
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_RECORD_COMBINER_H_
+#endif  // FIXREC_FILESORT_RECORD_COMBINER_H

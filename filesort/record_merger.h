@@ -4,8 +4,8 @@
 // keys are all equal, the earlier sequence's record comes first (or, with laterFirst, the
 // later sequence's). A merge of consecutive pieces of one input therefore keeps the exact
 // tie order that the pieces were sorted with: input order, or its reverse.
-#ifndef FIXREC_FILESORT_RECORD_MERGER_H_
-#define FIXREC_FILESORT_RECORD_MERGER_H_
+#ifndef FIXREC_FILESORT_RECORD_MERGER_H
+#define FIXREC_FILESORT_RECORD_MERGER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -102,4 +102,4 @@ void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, 
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_RECORD_MERGER_H_
+#endif  // FIXREC_FILESORT_RECORD_MERGER_H

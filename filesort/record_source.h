@@ -1,7 +1,7 @@
 // Where the file sort takes its records from: the input files (InputSet), or a caller's
 // stage that shapes records on their way in (selects, reformats them).
-#ifndef FIXREC_FILESORT_RECORD_SOURCE_H_
-#define FIXREC_FILESORT_RECORD_SOURCE_H_
+#ifndef FIXREC_FILESORT_RECORD_SOURCE_H
+#define FIXREC_FILESORT_RECORD_SOURCE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -24,4 +24,4 @@ class RecordSource {
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_RECORD_SOURCE_H_
+#endif  // FIXREC_FILESORT_RECORD_SOURCE_H

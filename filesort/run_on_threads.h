@@ -1,7 +1,7 @@
 // The one way the file sort spreads work over threads: a fixed number of numbered tasks,
 // taken in turn by the calling thread and a few helpers.
-#ifndef FIXREC_FILESORT_RUN_ON_THREADS_H_
-#define FIXREC_FILESORT_RUN_ON_THREADS_H_
+#ifndef FIXREC_FILESORT_RUN_ON_THREADS_H
+#define FIXREC_FILESORT_RUN_ON_THREADS_H
 
 #include <cstddef>
 #include <functional>
@@ -18,4 +18,4 @@ void RunOnThreads(size_t tasks, unsigned threads, const std::function<void(size_
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_RUN_ON_THREADS_H_
+#endif  // FIXREC_FILESORT_RUN_ON_THREADS_H

@@ -1,7 +1,7 @@
 // Merge passes over sorted runs: consecutive runs merged together, at most fanIn at a
 // time, until one last merge writes the output.
-#ifndef FIXREC_FILESORT_RUN_PASSES_H_
-#define FIXREC_FILESORT_RUN_PASSES_H_
+#ifndef FIXREC_FILESORT_RUN_PASSES_H
+#define FIXREC_FILESORT_RUN_PASSES_H
 
 #include <cstdint>
 
@@ -24,4 +24,4 @@ void MergeAllRuns(RunStore& runs, const RecordOrder& order, const SortSettings& 
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_RUN_PASSES_H_
+#endif  // FIXREC_FILESORT_RUN_PASSES_H

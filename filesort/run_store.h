@@ -4,8 +4,8 @@
 // could be left behind by a crash or a signal, and the space returns to the system when
 // the process ends, however it ends. One descriptor serves every run, so the number of
 // runs is bounded by the disk, never by the limit on open files.
-#ifndef FIXREC_FILESORT_RUN_STORE_H_
-#define FIXREC_FILESORT_RUN_STORE_H_
+#ifndef FIXREC_FILESORT_RUN_STORE_H
+#define FIXREC_FILESORT_RUN_STORE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -55,4 +55,4 @@ class RunStore : public ByteSink {
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_RUN_STORE_H_
+#endif  // FIXREC_FILESORT_RUN_STORE_H

@@ -1,7 +1,7 @@
 // A block of memory for records or I/O, obtained without throwing std::bad_alloc: a
 // refusal becomes a FileError that says what the memory was for.
-#ifndef FIXREC_FILESORT_WORK_BUFFER_H_
-#define FIXREC_FILESORT_WORK_BUFFER_H_
+#ifndef FIXREC_FILESORT_WORK_BUFFER_H
+#define FIXREC_FILESORT_WORK_BUFFER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -31,4 +31,4 @@ inline WorkBuffer AllocateBuffer(size_t bytes, const std::string& purpose) {
 
 }  // namespace fixrec::filesort
 
-#endif  // FIXREC_FILESORT_WORK_BUFFER_H_
+#endif  // FIXREC_FILESORT_WORK_BUFFER_H

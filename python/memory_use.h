@@ -1,8 +1,8 @@
 // Exclusion between binding calls on the same memory. The GIL is released while the
 // libraries run, so two Python threads can reach one buffer at once; a call that moves
 // records must run alone on its bytes, while calls that only read may share them.
-#ifndef FIXREC_PYTHON_MEMORY_USE_H_
-#define FIXREC_PYTHON_MEMORY_USE_H_
+#ifndef FIXREC_PYTHON_MEMORY_USE_H
+#define FIXREC_PYTHON_MEMORY_USE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -36,4 +36,4 @@ class MemoryUse {
 
 }  // namespace fixrec::python
 
-#endif  // FIXREC_PYTHON_MEMORY_USE_H_
+#endif  // FIXREC_PYTHON_MEMORY_USE_H

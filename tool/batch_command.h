@@ -1,7 +1,7 @@
 // The batch side of the fixrec program: control statements from files and -c texts, the
 // shorthands that stand for common statements, and running the job.
-#ifndef FIXREC_TOOL_BATCH_COMMAND_H_
-#define FIXREC_TOOL_BATCH_COMMAND_H_
+#ifndef FIXREC_TOOL_BATCH_COMMAND_H
+#define FIXREC_TOOL_BATCH_COMMAND_H
 
 #include <cstdint>
 #include <optional>
@@ -44,4 +44,4 @@ int RunBatch(BatchOrdering ordering, const BatchRequest& request,
 
 }  // namespace fixrec::tool
 
-#endif  // FIXREC_TOOL_BATCH_COMMAND_H_
+#endif  // FIXREC_TOOL_BATCH_COMMAND_H

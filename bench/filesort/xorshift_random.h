@@ -1,6 +1,6 @@
 // The reproducible random source of the benchmarks' record generators.
-#ifndef FIXREC_BENCH_FILESORT_XORSHIFT_RANDOM_H_
-#define FIXREC_BENCH_FILESORT_XORSHIFT_RANDOM_H_
+#ifndef FIXREC_BENCH_FILESORT_XORSHIFT_RANDOM_H
+#define FIXREC_BENCH_FILESORT_XORSHIFT_RANDOM_H
 
 #include <cstdint>
 
@@ -19,4 +19,4 @@ struct Random {
 
 }  // namespace fixrec::bench
 
-#endif  // FIXREC_BENCH_FILESORT_XORSHIFT_RANDOM_H_
+#endif  // FIXREC_BENCH_FILESORT_XORSHIFT_RANDOM_H

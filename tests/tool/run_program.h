@@ -1,6 +1,6 @@
 // Runs the fixrec program as a user would and captures what it says.
-#ifndef FIXREC_TESTS_TOOL_RUN_PROGRAM_H_
-#define FIXREC_TESTS_TOOL_RUN_PROGRAM_H_
+#ifndef FIXREC_TESTS_TOOL_RUN_PROGRAM_H
+#define FIXREC_TESTS_TOOL_RUN_PROGRAM_H
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -80,4 +80,4 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const std:
 
 }  // namespace fixrec::test
 
-#endif  // FIXREC_TESTS_TOOL_RUN_PROGRAM_H_
+#endif  // FIXREC_TESTS_TOOL_RUN_PROGRAM_H
