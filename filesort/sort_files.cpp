@@ -10,7 +10,6 @@
 #include "filesort/output_file.h"
 #include "filesort/parallel_merge.h"
 #include "filesort/progress.h"
-#include "filesort/record_merger.h"
 #include "filesort/run_on_threads.h"
 #include "filesort/run_passes.h"
 #include "filesort/run_store.h"
@@ -25,9 +24,11 @@ struct Piece {
   int32_t* order;  // filled by the sort: the index of the record at each position
 };
 
-// How the pieces of a block are sorted and merged. The library's SortOrderKeys gives each
-// piece's order as record indices without moving a record; the merge then reads the
-// records where they lie, so a block is only ever read (and may be a mapped file).
+// How a block is sorted and written. The library's SortOrderKeysThreads gives the block's
+// order as record indices, on every thread, without moving a record; the records are then
+// written in that order from where they lie, on every thread, each at its own offset, so a
+// block is only ever read (and may be a mapped file). A block cut into pieces (more records
+// than one library call takes) has its pieces merged.
 struct BlockSorter {
   const SortSettings& settings;
   RecordOrder order;
@@ -40,10 +41,11 @@ struct BlockSorter {
 
   // Orders one piece with the library's fast quick sort and the tie order; its status.
   int32_t SortPiece(const Piece& piece) const {
-    return SortOrderKeys(piece.records, static_cast<int32_t>(settings.recordLength),
-                         static_cast<int32_t>(piece.count),
-                         static_cast<int32_t>(settings.keys.size()), settings.keys.data(),
-                         settings.tieOrder, piece.order);
+    return SortOrderKeysThreads(piece.records, static_cast<int32_t>(settings.recordLength),
+                                static_cast<int32_t>(piece.count),
+                                static_cast<int32_t>(settings.keys.size()), settings.keys.data(),
+                                settings.tieOrder, piece.order,
+                                static_cast<int32_t>(settings.threads));
   }
 
   // Throws the FileError for a status of the library other than SORT_OK.
@@ -58,38 +60,25 @@ struct BlockSorter {
     }
   }
 
-  // Sorts the pieces. Throws FileError when the library fails (out of memory).
+  // Sorts the pieces, one after the other, each on every thread. Throws FileError when
+  // the library fails (out of memory).
   void SortPieces(const std::vector<Piece>& pieces) const {
-    RunOnThreads(pieces.size(), settings.threads,
-                 [&](size_t p) { CheckStatus(SortPiece(pieces[p]), pieces[p].count); });
+    for (const Piece& piece : pieces) CheckStatus(SortPiece(piece), piece.count);
   }
 
   // Sorts each piece and writes it as a run of its own, so that a block is never merged
-  // before the last merge; a thread writes its piece while the others still sort. The
-  // runs follow the pieces' input order. Throws FileError.
+  // before the last merge. The runs follow the pieces' input order. Throws FileError.
   void SortIntoRuns(const std::vector<Piece>& pieces, size_t writeBuffer, RunStore& runs) const {
-    const size_t length = settings.recordLength;
-    std::vector<int64_t> offsets;
+    SortPieces(pieces);
     for (const Piece& piece : pieces) {
-      offsets.push_back(runs.Reserve(piece.count * length));
+      Merge({piece}, writeBuffer, runs);
       runs.EndRun();
     }
-    RunOnThreads(pieces.size(), settings.threads, [&](size_t p) {
-      const Piece& piece = pieces[p];
-      CheckStatus(SortPiece(piece), piece.count);
-      RecordWriter writer(runs, writeBuffer, offsets[p]);
-      for (RecordCursor cursor =
-               RecordCursor::InOrder(piece.records, piece.order, piece.count, length);
-           cursor.current() != nullptr; cursor.Advance()) {
-        writer.Put(cursor.current(), length);
-      }
-      writer.Flush();
-    });
   }
 
   std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count) const {
     std::vector<Piece> pieces;
-    for (uint64_t n : PlanPieces(count, settings.threads)) {
+    for (uint64_t n : PlanPieces(count, 1)) {
       pieces.push_back({records, n, order});
       records += n * settings.recordLength;
       order += n;
@@ -97,8 +86,8 @@ struct BlockSorter {
     return pieces;
   }
 
-  // Merges the sorted pieces into a sink: ties to the earlier piece, or the later with tie
-  // order reverse.
+  // Merges the sorted pieces into a sink (writes a single piece in its order), on every
+  // thread: ties to the earlier piece, or the later with tie order reverse.
   void Merge(const std::vector<Piece>& pieces, size_t writeBuffer, ByteSink& sink) const {
     std::vector<SortedPiece> sorted;
     for (const Piece& piece : pieces) sorted.push_back({piece.records, piece.order, piece.count});
@@ -108,38 +97,37 @@ struct BlockSorter {
 };
 
 // The block for the records; when the system refuses a block of the planned size (an
-// input of unknown size under a generous limit), a smaller one, down to a floor.
+// input of unknown size under a generous limit), a smaller one, down to a floor. Every page
+// of it is touched, so it starts on a huge-page boundary.
 WorkBuffer AllocateBlock(size_t& records, size_t length) {
   constexpr size_t FloorBytes = size_t{1} << 20;
   for (;;) {
     if (records <= 1 || records * length <= FloorBytes) {
       return AllocateBuffer(std::max<size_t>(records, 1) * length, "the records");
     }
-    if (void* p = std::malloc(records * length)) {
-      AdviseHugePages(p, records * length);
+    if (void* p = AllocateForFullTouch(records * length)) {
       return WorkBuffer(static_cast<uint8_t*>(p));
     }
     records /= 2;
   }
 }
 
-// Where the records of one block come from: read into a buffer of ours, or, for a single
-// regular input, a window mapped from the file (the records are only read), which spares
-// the copy and the clearing of fresh memory. An input that the output is written into in
-// place is read, never mapped: the output's first write would pull the pages from under
-// the mapping.
+// Where the records of one block come from: read into a buffer of ours, for a single
+// regular input in parts on every thread at once (the page cache serves several readers
+// in parallel). The records are read, not mapped: random reads of a mapped file cost
+// several times those of the process's own memory, and the merge reads records at random.
 class BlockSource {
  public:
-  // `mappable`: the one regular input file when the records come straight from it.
-  BlockSource(RecordSource& inputs, const InputFile* mappable, size_t recordLength,
-              size_t blockRecords)
-      : inputs_(inputs), length_(recordLength), blockRecords_(blockRecords) {
-    file_ = mappable;
-    if (file_ == nullptr) {
-      buffer_ = AllocateBlock(blockRecords_, length_);
-    } else {
-      remaining_ = *file_->size / length_;
-    }
+  // `file`: the one regular input file when the records come straight from it.
+  BlockSource(RecordSource& inputs, const InputFile* file, size_t recordLength, size_t blockRecords,
+              unsigned threads)
+      : inputs_(inputs),
+        length_(recordLength),
+        blockRecords_(blockRecords),
+        file_(file),
+        threads_(threads) {
+    buffer_ = AllocateBlock(blockRecords_, length_);
+    if (file_ != nullptr) remaining_ = *file_->size / length_;
   }
 
   size_t blockRecords() const { return blockRecords_; }
@@ -147,31 +135,48 @@ class BlockSource {
   // The next block's records and their number (0 at the end). Valid until the next call.
   std::pair<const uint8_t*, size_t> Next() {
     if (file_ == nullptr) return {buffer_.get(), inputs_.Read(buffer_.get(), blockRecords_)};
-    window_.reset();
     const size_t count = static_cast<size_t>(std::min<uint64_t>(remaining_, blockRecords_));
     if (count == 0) return {nullptr, 0};
-    CheckUnchanged(*file_, offset_ + count * length_, false);
-    window_.emplace(file_->fd, offset_, count * length_, file_->name);
+    ReadFromFile(count * length_);
     offset_ += count * length_;
     remaining_ -= count;
-    return {window_->data(), count};
+    return {buffer_.get(), count};
   }
 
   bool AtEnd() { return file_ == nullptr ? inputs_.AtEnd() : remaining_ == 0; }
 
-  void Release() {
-    window_.reset();
-    buffer_.reset();
-  }
+  void Release() { buffer_.reset(); }
 
  private:
+  // Reads the next `bytes` of the file into the buffer, a share of whole records per thread.
+  // Throws FileError, saying that the input changed when it has become shorter.
+  void ReadFromFile(size_t bytes) {
+    const size_t records = bytes / length_;
+    const size_t parts = std::clamp<size_t>(bytes / MinReadPerThread, 1, threads_);
+    try {
+      RunOnThreads(parts, threads_, [&](size_t part) {
+        const size_t from = records * part / parts * length_;
+        const size_t to = records * (part + 1) / parts * length_;
+        ReadAllAt(file_->fd, buffer_.get() + from, to - from, file_->start + offset_ + from,
+                  file_->name);
+      });
+    } catch (const FileError&) {
+      CheckUnchanged(*file_, offset_ + bytes, false);
+      throw;
+    }
+    CheckUnchanged(*file_, offset_ + bytes, false);
+  }
+
+  // Below this many bytes per thread one reader is as fast.
+  static constexpr size_t MinReadPerThread = size_t{8} << 20;
+
   RecordSource& inputs_;
   size_t length_;
   size_t blockRecords_;
-  const InputFile* file_ = nullptr;
+  const InputFile* file_;
+  unsigned threads_;
   WorkBuffer buffer_;
-  std::optional<MappedWindow> window_;
-  uint64_t offset_ = 0;
+  uint64_t offset_ = 0;  // from where reading began
   uint64_t remaining_ = 0;
 };
 
@@ -195,9 +200,8 @@ void SortFiles(const SortSettings& settings) {
   } else if (const auto most = settings.source ? settings.source->MostRecords() : std::nullopt) {
     blockRecords = static_cast<size_t>(std::min<uint64_t>(blockRecords, *most));
   }
-  const InputFile* mappable = files ? files->OnlyRegularFile() : nullptr;
-  if (mappable != nullptr && file && file->WritesInto(mappable->fd)) mappable = nullptr;
-  BlockSource source(inputs, mappable, length, blockRecords);
+  const InputFile* single = files ? files->OnlyRegularFile() : nullptr;
+  BlockSource source(inputs, single, length, blockRecords, settings.threads);
   WorkBuffer order = AllocateBuffer(std::max<size_t>(source.blockRecords(), 1) * sizeof(int32_t),
                                     "the sorted order");
 

@@ -271,6 +271,25 @@ TEST_F(FixrecProgram, ReadsStandardInputAmongFilesAndWritesStandardOutput) {
   EXPECT_TRUE(result.out == Bytes(Expected(records, 10, keys, false)));
 }
 
+// Standard input that is a regular file read in part already (a header taken off by the
+// shell) is sorted from where it stands, in one block and through runs.
+TEST_F(FixrecProgram, StandardInputIsSortedFromItsCurrentPosition) {
+  const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
+  const Table records = TieRichRecords(10, 3000, 8);
+  const std::vector<std::string> inputs = WriteInputs(records, 10, 1);
+  constexpr size_t Skipped = 7;
+  const Table rest(records.begin() + Skipped * 10, records.end());
+  for (const char* memory : {"64M", "64K"}) {
+    SCOPED_TRACE(memory);
+    const ProgramResult result =
+        Run({"sort", "--record-length", "10", "--key", "0,3,char", "--memory", memory, "-T",
+             tempFolder},
+            inputs[0], [] { lseek(STDIN_FILENO, Skipped * 10, SEEK_SET); });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out == Bytes(Expected(rest, 10, keys, false)));
+  }
+}
+
 TEST_F(FixrecProgram, MatchesGnuSortsStableOrderOnSortBenchmarkRecords) {
   // 100-byte records: a 10-byte printable key (often repeated), blanks, the record number,
   // filler, CR LF.
@@ -587,23 +606,24 @@ TEST_F(FixrecProgram, ASignalDuringARunLeavesNoTemporaryFile) {
 }
 
 // An input cut short while it is sorted ends the run with a message naming it, whether the
-// single input is mapped or several are read, and nothing is left beside the output.
+// single input is read in parts on every thread or several are read in turn, and nothing
+// is left beside the output.
 TEST_F(FixrecProgram, AnInputTruncatedDuringTheSortIsReportedAndLeavesNothing) {
   const std::string records = Bytes(TieRichRecords(100, 300000, 5));  // 30 MB
   struct TruncationCase {
     const char* name;
     std::vector<std::string> inputs;
-    const char* sign;  // in /proc/PID/maps (a mapping) or among /proc/PID/fd (an open file)
+    const char* threads;
   };
   const TruncationCase cases[] = {
-      {"one input, mapped", {"a.dat"}, "maps"},
-      {"two inputs, read", {"a.dat", "b.dat"}, "fd"},
+      {"one input, read in parts", {"a.dat"}, "2"},
+      {"two inputs, read in turn", {"a.dat", "b.dat"}, "1"},
   };
   for (const TruncationCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {
-        "sort", "--record-length", "100", "--key",        "0,10,char", "--memory", "16M",
-        "-T",   tempFolder,        "-o",  Path("out.dat")};
+        "sort", "--record-length", "100", "--key",         "0,10,char", "--memory", "16M",
+        "-T",   tempFolder,        "-o",  Path("out.dat"), "--threads", c.threads};
     for (const std::string& input : c.inputs) {
       WriteWholeFile(Path(input), records);
       args.push_back(Path(input));
@@ -615,14 +635,10 @@ TEST_F(FixrecProgram, AnInputTruncatedDuringTheSortIsReportedAndLeavesNothing) {
     const std::string proc = "/proc/" + std::to_string(pid);
     bool seen = false;
     for (int wait = 0; wait < 2000 && !seen; ++wait) {
-      if (std::string(c.sign) == "maps") {
-        seen = ReadWholeFile(proc + "/maps").find(Path("a.dat")) != std::string::npos;
-      } else {
-        for (const std::string& fd : List(proc + "/fd")) {
-          char target[4096] = {};
-          seen |= readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1) > 0 &&
-                  Path("a.dat") == target;
-        }
+      for (const std::string& fd : List(proc + "/fd")) {
+        char target[4096] = {};
+        seen |= readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1) > 0 &&
+                Path("a.dat") == target;
       }
       if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -635,10 +651,8 @@ TEST_F(FixrecProgram, AnInputTruncatedDuringTheSortIsReportedAndLeavesNothing) {
     EXPECT_NE(result.err.find("fixrec: '" + Path("a.dat") + "': input changed while it was read"),
               std::string::npos)
         << result.err;
-    if (c.inputs.size() > 1) {
-      EXPECT_NE(result.err.find("(30000000 bytes when opened, 5000000 now)"), std::string::npos)
-          << result.err;
-    }
+    EXPECT_NE(result.err.find("(30000000 bytes when opened, 5000000 now)"), std::string::npos)
+        << result.err;
     std::vector<std::string> left = c.inputs;
     left.push_back("tmp");
     EXPECT_EQ(List(folder), left);
