@@ -20,6 +20,10 @@ Slot slots[Slots];
 std::atomic<bool> installed{false};
 const char* programName = "";
 
+// The mapped file's name; written only while mappedNameSet is false.
+char mappedName[PATH_MAX];
+std::atomic<bool> mappedNameSet{false};
+
 const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGXCPU, SIGPIPE};
 
 void Say(const char* text) {
@@ -42,12 +46,26 @@ void Reraise(int signal) {
 }
 
 extern "C" void RemoveAndReraise(int signal) {
-  if (signal != SIGPIPE && signal != SIGBUS) {
+  if (signal != SIGPIPE) {
     Say(programName);
     Say(": interrupted, removing temporary files\n");
   }
   RemoveRegistered();
   Reraise(signal);
+}
+
+extern "C" void EndOnBusError(int signal) {
+  if (!mappedNameSet.load(std::memory_order_acquire)) {
+    RemoveRegistered();
+    Reraise(signal);
+    return;
+  }
+  RemoveRegistered();
+  Say(programName);
+  Say(": '");
+  Say(mappedName);
+  Say("': input changed while it was read\n");
+  _exit(2);
 }
 
 void Handle(int signal, void (*handler)(int)) {
@@ -67,7 +85,7 @@ void InstallRemovalOnSignals(const char* program) {
   if (installed.exchange(true)) return;
   programName = program;
   for (int signal : EndingSignals) Handle(signal, RemoveAndReraise);
-  Handle(SIGBUS, RemoveAndReraise);
+  Handle(SIGBUS, EndOnBusError);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -88,6 +106,13 @@ int RegisterRemovalOnSignal(const std::string& path) {
 
 void UnregisterRemovalOnSignal(int slot) {
   if (slot >= 0 && slot < Slots) slots[slot].used.store(false, std::memory_order_release);
+}
+
+void SetMappedFileName(const std::string& name) {
+  mappedNameSet.store(false, std::memory_order_release);
+  if (name.empty() || name.size() >= PATH_MAX) return;
+  std::memcpy(mappedName, name.c_str(), name.size() + 1);
+  mappedNameSet.store(true, std::memory_order_release);
 }
 
 }  // namespace fixrec

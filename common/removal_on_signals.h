@@ -18,8 +18,10 @@ namespace fixrec {
 // "PROGRAM: interrupted, removing temporary files" on standard error, since the system may
 // take seconds to free a large temporary file. SIGXFSZ is ignored, so a write beyond the
 // file size limit fails with "File too large" and takes the program's usual error path. A
-// SIGBUS, like SIGPIPE, removes the paths silently. A signal that was ignored when the
-// program started (nohup, background jobs) stays ignored.
+// SIGBUS while a mapped file is registered means the file shrank under the mapping: the
+// paths are removed, "PROGRAM: 'NAME': input changed while it was read" is said and the
+// process exits with status 2. A signal that was ignored when the program started (nohup,
+// background jobs) stays ignored.
 void InstallRemovalOnSignals(const char* program);
 
 // Registers a path for removal on a signal; returns its slot, or -1 when the table is full
@@ -28,6 +30,9 @@ int RegisterRemovalOnSignal(const std::string& path);
 
 // Forgets a slot (after the file was renamed or removed). -1 is ignored.
 void UnregisterRemovalOnSignal(int slot);
+
+// Names the file whose mapping is being read (empty: none), for the SIGBUS message.
+void SetMappedFileName(const std::string& name);
 
 }  // namespace fixrec
 

@@ -1,10 +1,12 @@
 #include "filesort/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "common/removal_on_signals.h"
 #include "common/whole_file.h"
 #include "filesort/file_error.h"
 
@@ -74,6 +76,27 @@ int FileDescriptor::Release() {
   const int fd = fd_;
   fd_ = -1;
   return fd;
+}
+
+MappedWindow::MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path) {
+  const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t start = offset / page * page;
+  mappedBytes_ = static_cast<size_t>(offset - start) + bytes;
+  mapping_ = mmap(nullptr, mappedBytes_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+                  static_cast<off_t>(start));
+  if (mapping_ == MAP_FAILED) {
+    mapping_ = nullptr;
+    ThrowSystemError("cannot map", path);
+  }
+  data_ = static_cast<const uint8_t*>(mapping_) + (offset - start);
+  // A file that shrinks under the mapping ends the process on SIGBUS with this name.
+  SetMappedFileName(path);
+}
+
+MappedWindow::~MappedWindow() {
+  if (mapping_ == nullptr) return;
+  SetMappedFileName("");
+  munmap(mapping_, mappedBytes_);
 }
 
 }  // namespace fixrec::filesort

@@ -42,6 +42,23 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
+// A read-only view of bytes [offset, offset + bytes) of a regular file, its pages read in
+// when it is made and released when it goes. Throws FileError when the file cannot be
+// mapped.
+class MappedWindow {
+ public:
+  MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path);
+  ~MappedWindow();
+  MappedWindow(const MappedWindow&) = delete;
+  MappedWindow& operator=(const MappedWindow&) = delete;
+  const uint8_t* data() const { return data_; }
+
+ private:
+  void* mapping_ = nullptr;
+  size_t mappedBytes_ = 0;
+  const uint8_t* data_ = nullptr;
+};
+
 }  // namespace fixrec::filesort
 
 #endif  // FIXREC_FILESORT_FILE_IO_H_

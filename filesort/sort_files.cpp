@@ -10,7 +10,6 @@
 #include "filesort/output_file.h"
 #include "filesort/parallel_merge.h"
 #include "filesort/progress.h"
-#include "filesort/run_on_threads.h"
 #include "filesort/run_passes.h"
 #include "filesort/run_store.h"
 #include "filesort/work_buffer.h"
@@ -112,22 +111,23 @@ WorkBuffer AllocateBlock(size_t& records, size_t length) {
   }
 }
 
-// Where the records of one block come from: read into a buffer of ours, for a single
-// regular input in parts on every thread at once (the page cache serves several readers
-// in parallel). The records are read, not mapped: random reads of a mapped file cost
-// several times those of the process's own memory, and the merge reads records at random.
+// Where the records of one block come from: read into a buffer of ours, or, for a single
+// regular input, a window mapped from the file (the records are only read), which spares
+// the copy and the clearing of fresh memory. An input that the output is written into in
+// place is read, never mapped: the output's first write would pull the pages from under
+// the mapping.
 class BlockSource {
  public:
-  // `file`: the one regular input file when the records come straight from it.
-  BlockSource(RecordSource& inputs, const InputFile* file, size_t recordLength, size_t blockRecords,
-              unsigned threads)
-      : inputs_(inputs),
-        length_(recordLength),
-        blockRecords_(blockRecords),
-        file_(file),
-        threads_(threads) {
-    buffer_ = AllocateBlock(blockRecords_, length_);
-    if (file_ != nullptr) remaining_ = *file_->size / length_;
+  // `mappable`: the one regular input file when the records come straight from it.
+  BlockSource(RecordSource& inputs, const InputFile* mappable, size_t recordLength,
+              size_t blockRecords)
+      : inputs_(inputs), length_(recordLength), blockRecords_(blockRecords) {
+    file_ = mappable;
+    if (file_ == nullptr) {
+      buffer_ = AllocateBlock(blockRecords_, length_);
+    } else {
+      remaining_ = *file_->size / length_;
+    }
   }
 
   size_t blockRecords() const { return blockRecords_; }
@@ -135,47 +135,31 @@ class BlockSource {
   // The next block's records and their number (0 at the end). Valid until the next call.
   std::pair<const uint8_t*, size_t> Next() {
     if (file_ == nullptr) return {buffer_.get(), inputs_.Read(buffer_.get(), blockRecords_)};
+    window_.reset();
     const size_t count = static_cast<size_t>(std::min<uint64_t>(remaining_, blockRecords_));
     if (count == 0) return {nullptr, 0};
-    ReadFromFile(count * length_);
+    CheckUnchanged(*file_, offset_ + count * length_, false);
+    // Standard input may be a file read from a position past its start.
+    window_.emplace(file_->fd, file_->start + offset_, count * length_, file_->name);
     offset_ += count * length_;
     remaining_ -= count;
-    return {buffer_.get(), count};
+    return {window_->data(), count};
   }
 
   bool AtEnd() { return file_ == nullptr ? inputs_.AtEnd() : remaining_ == 0; }
 
-  void Release() { buffer_.reset(); }
-
- private:
-  // Reads the next `bytes` of the file into the buffer, a share of whole records per thread.
-  // Throws FileError, saying that the input changed when it has become shorter.
-  void ReadFromFile(size_t bytes) {
-    const size_t records = bytes / length_;
-    const size_t parts = std::clamp<size_t>(bytes / MinReadPerThread, 1, threads_);
-    try {
-      RunOnThreads(parts, threads_, [&](size_t part) {
-        const size_t from = records * part / parts * length_;
-        const size_t to = records * (part + 1) / parts * length_;
-        ReadAllAt(file_->fd, buffer_.get() + from, to - from, file_->start + offset_ + from,
-                  file_->name);
-      });
-    } catch (const FileError&) {
-      CheckUnchanged(*file_, offset_ + bytes, false);
-      throw;
-    }
-    CheckUnchanged(*file_, offset_ + bytes, false);
+  void Release() {
+    window_.reset();
+    buffer_.reset();
   }
 
-  // Below this many bytes per thread one reader is as fast.
-  static constexpr size_t MinReadPerThread = size_t{8} << 20;
-
+ private:
   RecordSource& inputs_;
   size_t length_;
   size_t blockRecords_;
-  const InputFile* file_;
-  unsigned threads_;
+  const InputFile* file_ = nullptr;
   WorkBuffer buffer_;
+  std::optional<MappedWindow> window_;
   uint64_t offset_ = 0;  // from where reading began
   uint64_t remaining_ = 0;
 };
@@ -200,8 +184,9 @@ void SortFiles(const SortSettings& settings) {
   } else if (const auto most = settings.source ? settings.source->MostRecords() : std::nullopt) {
     blockRecords = static_cast<size_t>(std::min<uint64_t>(blockRecords, *most));
   }
-  const InputFile* single = files ? files->OnlyRegularFile() : nullptr;
-  BlockSource source(inputs, single, length, blockRecords, settings.threads);
+  const InputFile* mappable = files ? files->OnlyRegularFile() : nullptr;
+  if (mappable != nullptr && file && file->WritesInto(mappable->fd)) mappable = nullptr;
+  BlockSource source(inputs, mappable, length, blockRecords);
   WorkBuffer order = AllocateBuffer(std::max<size_t>(source.blockRecords(), 1) * sizeof(int32_t),
                                     "the sorted order");
 

@@ -606,24 +606,23 @@ TEST_F(FixrecProgram, ASignalDuringARunLeavesNoTemporaryFile) {
 }
 
 // An input cut short while it is sorted ends the run with a message naming it, whether the
-// single input is read in parts on every thread or several are read in turn, and nothing
-// is left beside the output.
+// single input is mapped or several are read, and nothing is left beside the output.
 TEST_F(FixrecProgram, AnInputTruncatedDuringTheSortIsReportedAndLeavesNothing) {
   const std::string records = Bytes(TieRichRecords(100, 300000, 5));  // 30 MB
   struct TruncationCase {
     const char* name;
     std::vector<std::string> inputs;
-    const char* threads;
+    const char* sign;  // in /proc/PID/maps (a mapping) or among /proc/PID/fd (an open file)
   };
   const TruncationCase cases[] = {
-      {"one input, read in parts", {"a.dat"}, "2"},
-      {"two inputs, read in turn", {"a.dat", "b.dat"}, "1"},
+      {"one input, mapped", {"a.dat"}, "maps"},
+      {"two inputs, read", {"a.dat", "b.dat"}, "fd"},
   };
   for (const TruncationCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {
-        "sort", "--record-length", "100", "--key",         "0,10,char", "--memory", "16M",
-        "-T",   tempFolder,        "-o",  Path("out.dat"), "--threads", c.threads};
+        "sort", "--record-length", "100", "--key",        "0,10,char", "--memory", "16M",
+        "-T",   tempFolder,        "-o",  Path("out.dat")};
     for (const std::string& input : c.inputs) {
       WriteWholeFile(Path(input), records);
       args.push_back(Path(input));
@@ -635,10 +634,14 @@ TEST_F(FixrecProgram, AnInputTruncatedDuringTheSortIsReportedAndLeavesNothing) {
     const std::string proc = "/proc/" + std::to_string(pid);
     bool seen = false;
     for (int wait = 0; wait < 2000 && !seen; ++wait) {
-      for (const std::string& fd : List(proc + "/fd")) {
-        char target[4096] = {};
-        seen |= readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1) > 0 &&
-                Path("a.dat") == target;
+      if (std::string(c.sign) == "maps") {
+        seen = ReadWholeFile(proc + "/maps").find(Path("a.dat")) != std::string::npos;
+      } else {
+        for (const std::string& fd : List(proc + "/fd")) {
+          char target[4096] = {};
+          seen |= readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1) > 0 &&
+                  Path("a.dat") == target;
+        }
       }
       if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -651,8 +654,10 @@ TEST_F(FixrecProgram, AnInputTruncatedDuringTheSortIsReportedAndLeavesNothing) {
     EXPECT_NE(result.err.find("fixrec: '" + Path("a.dat") + "': input changed while it was read"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("(30000000 bytes when opened, 5000000 now)"), std::string::npos)
-        << result.err;
+    if (c.inputs.size() > 1) {
+      EXPECT_NE(result.err.find("(30000000 bytes when opened, 5000000 now)"), std::string::npos)
+          << result.err;
+    }
     std::vector<std::string> left = c.inputs;
     left.push_back("tmp");
     EXPECT_EQ(List(folder), left);
