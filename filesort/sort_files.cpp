@@ -10,6 +10,8 @@
 #include "filesort/output_file.h"
 #include "filesort/parallel_merge.h"
 #include "filesort/progress.h"
+#include "filesort/record_merger.h"
+#include "filesort/run_on_threads.h"
 #include "filesort/run_passes.h"
 #include "filesort/run_store.h"
 #include "filesort/work_buffer.h"
@@ -23,11 +25,14 @@ struct Piece {
   int32_t* order;  // filled by the sort: the index of the record at each position
 };
 
-// How a block is sorted and written. The library's SortOrderKeysThreads gives the block's
-// order as record indices, on every thread, without moving a record; the records are then
-// written in that order from where they lie, on every thread, each at its own offset, so a
-// block is only ever read (and may be a mapped file). A block cut into pieces (more records
-// than one library call takes) has its pieces merged.
+// How a block is sorted and written. The library's SortOrderKeysThreads gives an order as
+// record indices without moving a record; the records are then written in that order from
+// where they lie, so a block is only ever read (and may be a mapped file). A block that
+// holds the whole input is ordered by one call on every thread (unless it holds more
+// records than one call takes: then pieces, merged) and written on every thread at once.
+// A block of a longer input is cut into one piece per thread, and each thread orders its
+// piece and writes it as a run while the others still sort: measured faster there than the
+// library's threads followed by one write.
 struct BlockSorter {
   const SortSettings& settings;
   RecordOrder order;
@@ -38,13 +43,13 @@ struct BlockSorter {
   // fast quick sort's work memory.
   size_t WorkPerRecord() const { return sizeof(int32_t) + SortWorkPerRecord; }
 
-  // Orders one piece with the library's fast quick sort and the tie order; its status.
-  int32_t SortPiece(const Piece& piece) const {
+  // Orders one piece with the library's fast quick sort and the tie order on `threads`
+  // threads; its status.
+  int32_t SortPiece(const Piece& piece, unsigned threads) const {
     return SortOrderKeysThreads(piece.records, static_cast<int32_t>(settings.recordLength),
                                 static_cast<int32_t>(piece.count),
                                 static_cast<int32_t>(settings.keys.size()), settings.keys.data(),
-                                settings.tieOrder, piece.order,
-                                static_cast<int32_t>(settings.threads));
+                                settings.tieOrder, piece.order, static_cast<int32_t>(threads));
   }
 
   // Throws the FileError for a status of the library other than SORT_OK.
@@ -59,25 +64,40 @@ struct BlockSorter {
     }
   }
 
-  // Sorts the pieces, one after the other, each on every thread. Throws FileError when
-  // the library fails (out of memory).
+  // Sorts the pieces of the whole input, one after the other, each on every thread. Throws
+  // FileError when the library fails (out of memory).
   void SortPieces(const std::vector<Piece>& pieces) const {
-    for (const Piece& piece : pieces) CheckStatus(SortPiece(piece), piece.count);
+    for (const Piece& piece : pieces) CheckStatus(SortPiece(piece, settings.threads), piece.count);
   }
 
-  // Sorts each piece and writes it as a run of its own, so that a block is never merged
-  // before the last merge. The runs follow the pieces' input order. Throws FileError.
+  // Sorts each piece on a thread of its own and writes it as a run of its own, so that a
+  // block is never merged before the last merge; a thread writes its piece while the others
+  // still sort. The runs follow the pieces' input order. Throws FileError.
   void SortIntoRuns(const std::vector<Piece>& pieces, size_t writeBuffer, RunStore& runs) const {
-    SortPieces(pieces);
+    const size_t length = settings.recordLength;
+    std::vector<int64_t> offsets;
     for (const Piece& piece : pieces) {
-      Merge({piece}, writeBuffer, runs);
+      offsets.push_back(runs.Reserve(piece.count * length));
       runs.EndRun();
     }
+    RunOnThreads(pieces.size(), settings.threads, [&](size_t p) {
+      const Piece& piece = pieces[p];
+      CheckStatus(SortPiece(piece, 1), piece.count);
+      RecordWriter writer(runs, writeBuffer, offsets[p]);
+      for (RecordCursor cursor =
+               RecordCursor::InOrder(piece.records, piece.order, piece.count, length);
+           cursor.current() != nullptr; cursor.Advance()) {
+        writer.Put(cursor.current(), length);
+      }
+      writer.Flush();
+    });
   }
 
-  std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count) const {
+  // Cuts a block into pieces for `threads` threads, none larger than one library call takes.
+  std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count,
+                         unsigned threads) const {
     std::vector<Piece> pieces;
-    for (uint64_t n : PlanPieces(count, 1)) {
+    for (uint64_t n : PlanPieces(count, threads)) {
       pieces.push_back({records, n, order});
       records += n * settings.recordLength;
       order += n;
@@ -196,9 +216,10 @@ void SortFiles(const SortSettings& settings) {
     const auto [records, count] = source.Next();
     recordsRead += count;
     if (count == 0) break;
-    const std::vector<Piece> pieces =
-        sorter.Cut(records, reinterpret_cast<int32_t*>(order.get()), count);
-    if (!runs && source.AtEnd()) {  // everything fits: straight to the output
+    const bool whole = !runs && source.AtEnd();  // everything fits: straight to the output
+    const std::vector<Piece> pieces = sorter.Cut(records, reinterpret_cast<int32_t*>(order.get()),
+                                                 count, whole ? 1 : settings.threads);
+    if (whole) {
       sorter.SortPieces(pieces);
       sorter.Merge(pieces, plan.writeBuffer, output);
       if (file) file->Commit();
