@@ -1,16 +1,16 @@
 // Sorting, merging and checking files of fixed-length records of any size, in the sort
 // library's order (see key_text.h for keys and tie orders).
 //
-// Sort: the inputs are read as one stream into a block that fits the memory limit. Each
-// block is cut into pieces (one per thread, none above the library's int32_t counts), the
-// pieces are sorted in parallel by the library's fast quick sort with the tie order. When
-// the whole input fits one block the pieces are merged straight into the output, ties
-// going to the earlier piece (to the later with tie order reverse); otherwise each piece
-// becomes a run in a temporary file, and runs are merged with the same tie rule, a bounded
-// number at a time and always consecutive runs together, until one merge (cut among the
-// threads) writes the output. Every record thus
-// keeps its place among equal records exactly as one stable (or exactly reversed) sort of
-// the whole input would give it. Record counts are 64-bit throughout.
+// Sort: the inputs are read as one stream into a block that fits the memory limit. When the
+// whole input fits one block, the library's fast quick sort orders it with the tie order on
+// every thread (in pieces only above the library's int32_t counts, the pieces then merged,
+// ties going to the earlier piece, to the later with tie order reverse), and it is written
+// straight to the output in that order. Otherwise each block is cut into one piece per
+// thread, each piece sorted on its thread and written as a run in a temporary file, and runs
+// are merged with the same tie rule, a bounded number at a time and always consecutive runs
+// together, until one merge (cut among the threads) writes the output. Every record thus
+// keeps its place among equal records exactly as one stable (or exactly reversed) sort of the
+// whole input would give it. Record counts are 64-bit throughout.
 //
 // The output is written whole or not at all (common/whole_file.h, output_file.h); temporary
 // files are removed on success, failure and the signals of common/removal_on_signals.h.

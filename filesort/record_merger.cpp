@@ -107,7 +107,7 @@ void RecordCursor::Advance() {
     current_ = order_ == orderEnd_ ? nullptr : records_ + size_t(*order_) * recordLength_;
     // The records lie scattered; ask for one a few places ahead so that it is in the cache
     // by the time it is compared and written.
-    constexpr ptrdiff_t Ahead = 8;
+    constexpr ptrdiff_t Ahead = 16;
     if (orderEnd_ - order_ > Ahead) {
       const uint8_t* ahead = records_ + size_t(order_[Ahead]) * recordLength_;
       for (size_t line = 0; line < recordLength_; line += 64) __builtin_prefetch(ahead + line);
@@ -205,6 +205,18 @@ void MergeRecords(std::vector<RecordCursor>& cursors, const RecordOrder& order, 
                   size_t recordLength, RecordWriter& writer,
                   const std::function<void(uint64_t)>& onProgress) {
   if (cursors.empty()) return;
+  if (cursors.size() == 1) {  // nothing to merge: the records go out in their order
+    RecordCursor& cursor = cursors[0];
+    uint64_t written = 0;
+    for (const uint8_t* record; (record = cursor.current()) != nullptr;) {
+      writer.Put(record, recordLength);
+      if (cursor.RefillsOnAdvance()) writer.Flush();
+      cursor.Advance();
+      if (++written % ProgressEvery == 0 && onProgress) onProgress(written);
+    }
+    writer.Flush();
+    return;
+  }
   LoserTree tree(cursors, order, laterFirst);
   uint64_t written = 0;
   for (;;) {

@@ -25,9 +25,14 @@ struct Piece {
   int32_t* order;  // filled by the sort: the index of the record at each position
 };
 
-// How the pieces of a block are sorted and merged. The library's SortOrderKeys gives each
-// piece's order as record indices without moving a record; the merge then reads the
-// records where they lie, so a block is only ever read (and may be a mapped file).
+// How a block is sorted and written. The library's SortOrderKeysThreads gives an order as
+// record indices without moving a record; the records are then written in that order from
+// where they lie, so a block is only ever read (and may be a mapped file). A block that
+// holds the whole input is ordered by one call on every thread (unless it holds more
+// records than one call takes: then pieces, merged) and written on every thread at once.
+// A block of a longer input is cut into one piece per thread, and each thread orders its
+// piece and writes it as a run while the others still sort: measured faster there than the
+// library's threads followed by one write.
 struct BlockSorter {
   const SortSettings& settings;
   RecordOrder order;
@@ -38,12 +43,13 @@ struct BlockSorter {
   // fast quick sort's work memory.
   size_t WorkPerRecord() const { return sizeof(int32_t) + SortWorkPerRecord; }
 
-  // Orders one piece with the library's fast quick sort and the tie order; its status.
-  int32_t SortPiece(const Piece& piece) const {
-    return SortOrderKeys(piece.records, static_cast<int32_t>(settings.recordLength),
-                         static_cast<int32_t>(piece.count),
-                         static_cast<int32_t>(settings.keys.size()), settings.keys.data(),
-                         settings.tieOrder, piece.order);
+  // Orders one piece with the library's fast quick sort and the tie order on `threads`
+  // threads; its status.
+  int32_t SortPiece(const Piece& piece, unsigned threads) const {
+    return SortOrderKeysThreads(piece.records, static_cast<int32_t>(settings.recordLength),
+                                static_cast<int32_t>(piece.count),
+                                static_cast<int32_t>(settings.keys.size()), settings.keys.data(),
+                                settings.tieOrder, piece.order, static_cast<int32_t>(threads));
   }
 
   // Throws the FileError for a status of the library other than SORT_OK.
@@ -58,15 +64,15 @@ struct BlockSorter {
     }
   }
 
-  // Sorts the pieces. Throws FileError when the library fails (out of memory).
+  // Sorts the pieces of the whole input, one after the other, each on every thread. Throws
+  // FileError when the library fails (out of memory).
   void SortPieces(const std::vector<Piece>& pieces) const {
-    RunOnThreads(pieces.size(), settings.threads,
-                 [&](size_t p) { CheckStatus(SortPiece(pieces[p]), pieces[p].count); });
+    for (const Piece& piece : pieces) CheckStatus(SortPiece(piece, settings.threads), piece.count);
   }
 
-  // Sorts each piece and writes it as a run of its own, so that a block is never merged
-  // before the last merge; a thread writes its piece while the others still sort. The
-  // runs follow the pieces' input order. Throws FileError.
+  // Sorts each piece on a thread of its own and writes it as a run of its own, so that a
+  // block is never merged before the last merge; a thread writes its piece while the others
+  // still sort. The runs follow the pieces' input order. Throws FileError.
   void SortIntoRuns(const std::vector<Piece>& pieces, size_t writeBuffer, RunStore& runs) const {
     const size_t length = settings.recordLength;
     const size_t firstRun = runs.runs().size();
@@ -78,7 +84,7 @@ struct BlockSorter {
     std::vector<uint64_t> combined(pieces.size());
     RunOnThreads(pieces.size(), settings.threads, [&](size_t p) {
       const Piece& piece = pieces[p];
-      CheckStatus(SortPiece(piece), piece.count);
+      CheckStatus(SortPiece(piece, 1), piece.count);
       RecordWriter writer(runs, writeBuffer, offsets[p]);
       RecordCursor cursor = RecordCursor::InOrder(piece.records, piece.order, piece.count, length);
       if (settings.combiner != nullptr) {
@@ -96,9 +102,11 @@ struct BlockSorter {
     }
   }
 
-  std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count) const {
+  // Cuts a block into pieces for `threads` threads, none larger than one library call takes.
+  std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count,
+                         unsigned threads) const {
     std::vector<Piece> pieces;
-    for (uint64_t n : PlanPieces(count, settings.threads)) {
+    for (uint64_t n : PlanPieces(count, threads)) {
       pieces.push_back({records, n, order});
       records += n * settings.recordLength;
       order += n;
@@ -106,8 +114,8 @@ struct BlockSorter {
     return pieces;
   }
 
-  // Merges the sorted pieces into a sink: ties to the earlier piece, or the later with tie
-  // order reverse.
+  // Merges the sorted pieces into a sink (writes a single piece in its order), on every
+  // thread: ties to the earlier piece, or the later with tie order reverse.
   void Merge(const std::vector<Piece>& pieces, size_t writeBuffer, ByteSink& sink) const {
     std::vector<SortedPiece> sorted;
     for (const Piece& piece : pieces) sorted.push_back({piece.records, piece.order, piece.count});
@@ -117,15 +125,15 @@ struct BlockSorter {
 };
 
 // The block for the records; when the system refuses a block of the planned size (an
-// input of unknown size under a generous limit), a smaller one, down to a floor.
+// input of unknown size under a generous limit), a smaller one, down to a floor. Every page
+// of it is touched, so it starts on a huge-page boundary.
 WorkBuffer AllocateBlock(size_t& records, size_t length) {
   constexpr size_t FloorBytes = size_t{1} << 20;
   for (;;) {
     if (records <= 1 || records * length <= FloorBytes) {
       return AllocateBuffer(std::max<size_t>(records, 1) * length, "the records");
     }
-    if (void* p = std::malloc(records * length)) {
-      AdviseHugePages(p, records * length);
+    if (void* p = AllocateForFullTouch(records * length)) {
       return WorkBuffer(static_cast<uint8_t*>(p));
     }
     records /= 2;
@@ -160,7 +168,8 @@ class BlockSource {
     const size_t count = static_cast<size_t>(std::min<uint64_t>(remaining_, blockRecords_));
     if (count == 0) return {nullptr, 0};
     CheckUnchanged(*file_, offset_ + count * length_, false);
-    window_.emplace(file_->fd, offset_, count * length_, file_->name);
+    // Standard input may be a file read from a position past its start.
+    window_.emplace(file_->fd, file_->start + offset_, count * length_, file_->name);
     offset_ += count * length_;
     remaining_ -= count;
     return {window_->data(), count};
@@ -180,7 +189,7 @@ class BlockSource {
   const InputFile* file_ = nullptr;
   WorkBuffer buffer_;
   std::optional<MappedWindow> window_;
-  uint64_t offset_ = 0;
+  uint64_t offset_ = 0;  // from where reading began
   uint64_t remaining_ = 0;
 };
 
@@ -216,9 +225,10 @@ void SortFiles(const SortSettings& settings) {
     const auto [records, count] = source.Next();
     recordsRead += count;
     if (count == 0) break;
-    const std::vector<Piece> pieces =
-        sorter.Cut(records, reinterpret_cast<int32_t*>(order.get()), count);
-    if (!runs && source.AtEnd()) {  // everything fits: straight to the output
+    const bool whole = !runs && source.AtEnd();  // everything fits: straight to the output
+    const std::vector<Piece> pieces = sorter.Cut(records, reinterpret_cast<int32_t*>(order.get()),
+                                                 count, whole ? 1 : settings.threads);
+    if (whole) {
       sorter.SortPieces(pieces);
       sorter.Merge(pieces, plan.writeBuffer, output);
       if (file) file->Commit();

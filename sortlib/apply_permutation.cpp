@@ -2,11 +2,9 @@
 // cursors walk at the same time so that their waits for memory overlap.
 #include "sortlib/apply_permutation.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cassert>
+#include <bit>
 
 #include "sortlib/sort_internal.h"
 #include "sortlib/worker_threads.h"
@@ -100,105 +98,152 @@ int32_t MoveOnOneThread(uint32_t* indices, uint8_t* table, size_t recordLength, 
 }
 
 // ---- Several threads --------------------------------------------------------------------
-// Each thread starts cursors at the positions of its own share of the table, but a cycle
-// runs through every share, so the threads claim positions in the shared index array:
-// a walk takes the position whose record it moves next (Taken), and a cursor's start is
-// first Reserved, then, once its record waits in a buffer, marked with that buffer. A walk
-// that reaches a marked start fills its hole from that buffer and ends. Only one walk ever
-// wants a given record, so the claims never conflict but with a start: then the walk
-// looks again on its next turn. A buffer is reused only after the walk that reached it has
-// emptied it; every walk ends without waiting for anything but a start being buffered.
-constexpr uint32_t Taken = UINT32_MAX;
-constexpr uint32_t Reserved = UINT32_MAX - 1;
-constexpr uint32_t BufferedStart = 0x80000000u;  // | the buffer's number
+// The positions that are multiples of a stride (the cuts) cut every cycle through them into
+// segments. Before any record moves, the record at each cut is copied into a buffer of its
+// own; a segment then runs from its cut along the cycle to the next cut, filling each hole
+// with the record that belongs there and its last hole from that cut's buffer. Segments are
+// disjoint, so the threads that walk them share nothing but the buffers, all filled before
+// any walk starts and each read by the one walk that ends at it. A cycle through no cut (a
+// short one, mostly) is moved afterwards by the thread in whose share its smallest position
+// lies; one that is long as well is left to a last pass on one thread.
+// The cut stride: a power of two of at least 64, and at least the record length, so that the
+// buffers take at most one byte per record.
+inline size_t CutStride(size_t recordLength) {
+  return std::bit_ceil(std::max<size_t>(64, recordLength));
+}
 
-class SharedMove {
+// A check of whether a position is the smallest of its cycle gives up after this many
+// steps, leaving the cycle to the last pass.
+constexpr size_t LongestCheck = 1024;
+
+class SegmentMove {
  public:
-  SharedMove(uint32_t* indices, uint8_t* table, size_t recordLength, size_t recordCount,
-             size_t parts, size_t cursorLimit, uint8_t* buffers)
+  // `buffers` holds BufferCount records.
+  SegmentMove(uint32_t* indices, uint8_t* table, size_t recordLength, size_t recordCount,
+              size_t parts, size_t cursorLimit, uint8_t* buffers)
       : indices_(indices),
         table_(table),
         recordLength_(recordLength),
         recordCount_(recordCount),
         parts_(parts),
         cursorLimit_(cursorLimit),
-        buffers_(buffers) {
-    for (auto& free : bufferFree_) free.store(true, std::memory_order_relaxed);
+        stride_(CutStride(recordLength)),
+        cutBuffers_(buffers + parts * recordLength),
+        cycleBuffers_(buffers) {}
+
+  // One record per cut, and one per part for the cycles through no cut.
+  static size_t BufferCount(size_t recordCount, size_t recordLength, size_t parts) {
+    return parts + (recordCount + CutStride(recordLength) - 1) / CutStride(recordLength);
   }
 
-  void Run() { RunParts(parts_, *this); }
-
-  // Keeps up to cursorLimit_ walks of this part in flight: a cursor whose walk has ended
-  // starts again at the next position of the part as soon as its buffer is free.
-  void operator()(size_t part) {
-    const size_t end = PartStart(recordCount_, parts_, part + 1);
-    const size_t firstBuffer = part * cursorLimit_;
-    Cursor cursors[MostCursors] = {};
-    for (size_t next = PartStart(recordCount_, parts_, part);;) {
-      size_t moving = 0;
-      for (size_t k = 0; k < cursorLimit_; ++k) {
-        Cursor& cursor = cursors[k];
-        if (!cursor.moving) {
-          if (next >= end || !bufferFree_[firstBuffer + k].load(std::memory_order_acquire)) {
-            continue;
-          }
-          while (next < end && !Start(next, firstBuffer + k, cursor)) ++next;
-          if (!cursor.moving) continue;
-          ++next;
-        }
-        if (Step(cursor)) ++moving;
+  void Run() {
+    const size_t cuts = (recordCount_ + stride_ - 1) / stride_;
+    auto keepCuts = [&](size_t part) {
+      for (size_t c = PartStart(cuts, parts_, part); c < PartStart(cuts, parts_, part + 1); ++c) {
+        std::memcpy(CutBuffer(c), Record(c * stride_), recordLength_);
       }
-      if (moving == 0) {
-        if (next >= end) return;
-        sched_yield();  // every buffer waits for a walk of another thread to empty it
-      }
+    };
+    RunParts(parts_, keepCuts);
+    auto walkSegments = [&](size_t part) {
+      WalkSegments(PartStart(cuts, parts_, part), PartStart(cuts, parts_, part + 1));
+    };
+    RunParts(parts_, walkSegments);
+    auto moveUncut = [&](size_t part) {
+      MoveUncutCycles(PartStart(recordCount_, parts_, part),
+                      PartStart(recordCount_, parts_, part + 1), CycleBuffer(part));
+    };
+    RunParts(parts_, moveUncut);
+    for (size_t p = 0; p < recordCount_; ++p) {  // the long cycles through no cut
+      if (Load(p) != Cleared && Load(p) != p) MoveCycle(p, CycleBuffer(0));
     }
   }
 
  private:
-  std::atomic_ref<uint32_t> Slot(size_t position) { return std::atomic_ref(indices_[position]); }
-  uint8_t* Record(size_t position) { return table_ + position * recordLength_; }
-  uint8_t* Buffer(size_t number) { return buffers_ + number * recordLength_; }
+  struct Walk {
+    size_t hole;
+    size_t source;  // the position whose record belongs in the hole
+  };
 
-  // Starts a cursor at a position not yet claimed; false when there is nothing to start
-  // (claimed already, or its record is in place).
-  bool Start(size_t position, size_t buffer, Cursor& cursor) {
-    auto slot = Slot(position);
-    uint32_t source = slot.load(std::memory_order_relaxed);
-    if ((source & BufferedStart) != 0) return false;  // taken, reserved or buffered
-    if (source == position) {                         // in place: nothing moves
-      slot.compare_exchange_strong(source, Taken);
+  uint8_t* Record(size_t position) const { return table_ + position * recordLength_; }
+  uint8_t* CutBuffer(size_t cut) const { return cutBuffers_ + cut * recordLength_; }
+  uint8_t* CycleBuffer(size_t part) const { return cycleBuffers_ + part * recordLength_; }
+  // The indices are read by other threads while a cycle through no cut moves.
+  uint32_t Load(size_t p) const {
+    return std::atomic_ref(indices_[p]).load(std::memory_order_relaxed);
+  }
+  void Store(size_t p, uint32_t value) const {
+    std::atomic_ref(indices_[p]).store(value, std::memory_order_relaxed);
+  }
+
+  // Walks the segments that start at cuts [first, end), several at a time so that their
+  // waits for memory overlap.
+  void WalkSegments(size_t first, size_t end) const {
+    Walk walks[MostCursors];
+    size_t active = 0;
+    size_t next = first;
+    for (; active < cursorLimit_ && next < end; ++active, ++next) walks[active] = Begin(next);
+    while (active > 0) {
+      for (size_t k = 0; k < active;) {
+        if (Step(walks[k])) {
+          ++k;
+        } else if (next < end) {
+          walks[k] = Begin(next++);
+        } else {
+          walks[k] = walks[--active];
+        }
+      }
+    }
+  }
+
+  Walk Begin(size_t cut) const {
+    const size_t position = cut * stride_;
+    const Walk walk{position, indices_[position]};
+    indices_[position] = Cleared;
+    return walk;
+  }
+
+  // One move of a walk; false when its segment has ended.
+  bool Step(Walk& walk) const {
+    const size_t source = walk.source;
+    if ((source & (stride_ - 1)) == 0) {  // the next cut: its record waits in its buffer
+      std::memcpy(Record(walk.hole), CutBuffer(source / stride_), recordLength_);
       return false;
     }
-    if (!slot.compare_exchange_strong(source, Reserved, std::memory_order_acquire)) return false;
-    std::memcpy(Buffer(buffer), Record(position), recordLength_);
-    bufferFree_[buffer].store(false, std::memory_order_relaxed);
-    slot.store(BufferedStart | static_cast<uint32_t>(buffer), std::memory_order_release);
-    cursor = {position, position, source, true};
+    std::memcpy(Record(walk.hole), Record(source), recordLength_);
+    walk.hole = source;
+    walk.source = indices_[source];
+    indices_[source] = Cleared;
+    __builtin_prefetch(Record(walk.source));
+    __builtin_prefetch(&indices_[walk.source]);
     return true;
   }
 
-  // One move of a cursor; false when its walk has ended.
-  bool Step(Cursor& cursor) {
-    auto slot = Slot(cursor.source);
-    uint32_t next = slot.load(std::memory_order_acquire);
-    if (next == Reserved) return true;  // a start whose record is on its way to a buffer
-    assert(next != Taken);              // only this walk wants this record
-    if ((next & BufferedStart) != 0) {
-      const size_t buffer = next & ~BufferedStart;
-      std::memcpy(Record(cursor.hole), Buffer(buffer), recordLength_);
-      slot.store(Taken, std::memory_order_relaxed);
-      bufferFree_[buffer].store(true, std::memory_order_release);
-      cursor.moving = false;
-      return false;
+  // Moves every cycle that no segment walked and whose smallest position lies in
+  // [first, end), unless it is too long to check; `buffer` holds one record.
+  void MoveUncutCycles(size_t first, size_t end, uint8_t* buffer) const {
+    for (size_t p = first; p < end; ++p) {
+      uint32_t next = Load(p);
+      if (next == Cleared || next == p) continue;
+      size_t steps = 0;
+      while (next != p && next != Cleared && next > p && ++steps < LongestCheck) {
+        next = Load(next);
+      }
+      if (next == p) MoveCycle(p, buffer);
     }
-    if (!slot.compare_exchange_strong(next, Taken, std::memory_order_acq_rel)) return true;
-    std::memcpy(Record(cursor.hole), Record(cursor.source), recordLength_);
-    cursor.hole = cursor.source;
-    cursor.source = next;
-    __builtin_prefetch(Record(next));
-    __builtin_prefetch(&indices_[next]);
-    return true;
+  }
+
+  // Moves the cycle through p, the record at p waiting in `buffer`, and marks its
+  // positions walked.
+  void MoveCycle(size_t p, uint8_t* buffer) const {
+    std::memcpy(buffer, Record(p), recordLength_);
+    size_t hole = p;
+    for (size_t source = Load(p); source != p; source = Load(hole)) {
+      std::memcpy(Record(hole), Record(source), recordLength_);
+      Store(hole, Cleared);
+      hole = source;
+    }
+    std::memcpy(Record(hole), buffer, recordLength_);
+    Store(hole, Cleared);
   }
 
   uint32_t* indices_;
@@ -207,8 +252,9 @@ class SharedMove {
   size_t recordCount_;
   size_t parts_;
   size_t cursorLimit_;
-  uint8_t* buffers_;
-  std::atomic<bool> bufferFree_[MostThreads * MostCursors];
+  size_t stride_;
+  uint8_t* cutBuffers_;
+  uint8_t* cycleBuffers_;
 };
 
 // The new position of every mark's record, found before the records move.
@@ -231,10 +277,11 @@ int32_t ApplyPermutation(uint32_t* indices, uint8_t* table, size_t recordLength,
   const size_t parts = std::min(threads, recordCount / LeastRecordsPerThread);
   const size_t cursorLimit = std::clamp<size_t>(CursorBufferBytes / recordLength, 1, MostCursors);
   if (parts > 1) {
-    WorkArea buffers = ObtainWorkArea(parts * cursorLimit * recordLength);
+    WorkArea buffers =
+        ObtainWorkArea(SegmentMove::BufferCount(recordCount, recordLength, parts) * recordLength);
     if (buffers) {
       FollowMarks(indices, recordCount, marks, markCount);
-      SharedMove(indices, table, recordLength, recordCount, parts, cursorLimit, buffers.get())
+      SegmentMove(indices, table, recordLength, recordCount, parts, cursorLimit, buffers.get())
           .Run();
       return SORT_OK;
     }

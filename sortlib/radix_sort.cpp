@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "sortlib/first_pass_key.h"
 #include "sortlib/key_tail.h"
 #include "sortlib/key_window.h"
 #include "sortlib/worker_threads.h"
@@ -29,10 +30,6 @@ constexpr uint32_t GroupStart = 0x80000000u;
 // Records read this many ahead of their use when they are read in sequence.
 constexpr size_t ReadAhead = 16;
 
-// Records sampled evenly over the table: the bytes in which they differ tell how keys
-// might pack.
-constexpr size_t SampledRecords = 4096;
-
 // Ranges of at most this many entries are finished by insertion.
 constexpr size_t InsertionLimit = 32;
 
@@ -42,17 +39,6 @@ inline void SetWindow(Entry& e, uint64_t window) {
   e.low = static_cast<uint32_t>(window);
 }
 inline size_t RecordIndex(const Entry& e) { return e.index & ~GroupStart; }
-
-// The bits in which a series of windows differ.
-struct DifferingBits {
-  uint64_t any = 0;
-  uint64_t all = ~uint64_t{0};
-  void Add(uint64_t window) {
-    any |= window;
-    all &= window;
-  }
-  uint64_t Bits() const { return any ^ all; }
-};
 
 // Stable insertion sort: an entry moves only past entries it sorts strictly before.
 template <class Before>
@@ -133,10 +119,11 @@ class WindowSorter {
   }
 };
 
-// The whole sort, one window of eight key bytes at a time: all entries by the first
-// window, then each group of entries still equal by the next, until no group is left or
-// the key ends. When the entries cover the whole table, a window is read from the records
-// in record order when many entries need it, so that memory is read in sequence.
+// The whole sort, one window of eight key bytes at a time: all entries by the first-pass
+// key, then (unless it packs the whole key) each group of entries still equal by the next
+// window, until no group is left or the key ends. When the entries cover the whole table, a window
+// is read from the records in record order when many entries need it, so that memory is read in
+// sequence.
 class RadixOrder {
  public:
   // Sorts `count` entries that name records of the context's table, all of them when
@@ -150,27 +137,24 @@ class RadixOrder {
         count_(count),
         wholeTable_(wholeTable) {}
 
-  // Sorts the entries.
+  // Sorts the entries, reading their first-pass keys from the records.
   void Sort() {
-    const size_t count = count_;
-    // Keys of a few windows are read whole at first, in case they pack into one.
-    const size_t windowCount =
-        context_.keyWidth <= 8 * MostPackedWindows ? (context_.keyWidth + 7) / 8 : 1;
-    KeyWindow windows[MostPackedWindows];
-    for (size_t w = 0; w < windowCount; ++w) windows[w].Plan(context_, 8 * w);
-    if (windowCount > 1) {
-      uint64_t sampled[MostPackedWindows];
-      SampleWindows(windows, windowCount, sampled);
-      uint64_t packedVarying = 0;
-      if (const Packing packing = Packing::Of(sampled, windowCount);
-          packing.fits && PackWindows(windows, packing, packedVarying)) {
-        sorter_.Sort(entries_, scratch_, count, 7, packedVarying, true);
-        return;
-      }
+    FirstPassKey first;
+    first.Plan(context_, count_, [&](size_t p) { return RecordOf(entries_[p]); });
+    FirstPassKey::Seen seen = ReadFirstPass(first);
+    if (!first.Orders(seen)) {
+      first.Unpack();
+      seen = ReadFirstPass(first);
     }
-    const uint64_t varying = ReadFirstWindow(windows[0]);
-    sorter_.Sort(entries_, scratch_, count, 7, varying, true);
-    size_t open = MarkGroups(entries_, count);
+    SortByFirstPass(first.packed(), seen.keys.Bits());
+  }
+
+  // Sorts entries that hold their first-pass keys already, which differ in the bits of
+  // `varying`; `packed` when those keys order the whole key.
+  void SortByFirstPass(bool packed, uint64_t varying) {
+    sorter_.Sort(entries_, scratch_, count_, 7, varying, true);
+    if (packed) return;
+    size_t open = MarkGroups(entries_, count_);
     for (size_t depth = 1; open != 0 && context_.keyWidth > 8 * depth; ++depth) {
       window_.Plan(context_, 8 * depth);
       ReadWindows(open);
@@ -180,103 +164,16 @@ class RadixOrder {
   }
 
  private:
-  // Up to this many first windows are read in the first pass, to see whether their
-  // differing bytes fit one window.
-  static constexpr size_t MostPackedWindows = 3;
-
-  // Where the bytes that differ between records lie in each of the first windows: when
-  // they span at most eight bytes in all (say text fields whose first characters are
-  // the same everywhere, or short integers), those spans side by side order the whole
-  // key, and one radix sort finishes it.
-  struct Packing {
-    bool fits = false;
-    size_t windowCount = 0;
-    uint32_t shift[MostPackedWindows] = {};  // the span's lowest bit
-    uint32_t bits[MostPackedWindows] = {};   // the span's width in bits, 0 to 64
-    static Packing Of(const uint64_t* varying, size_t windowCount) {
-      Packing packing;
-      packing.windowCount = windowCount;
-      uint32_t total = 0;
-      for (size_t w = 0; w < windowCount; ++w) {
-        if (varying[w] == 0) continue;
-        const auto low = static_cast<uint32_t>(__builtin_ctzll(varying[w])) / 8 * 8;
-        const auto high = static_cast<uint32_t>(63 - __builtin_clzll(varying[w])) / 8 * 8 + 8;
-        packing.shift[w] = low;
-        packing.bits[w] = high - low;
-        total += high - low;
-      }
-      packing.fits = total <= 64;
-      return packing;
-    }
-    // The bits of window w inside its span.
-    uint64_t SpanMask(size_t w) const {
-      if (bits[w] == 0) return 0;
-      return bits[w] == 64 ? ~uint64_t{0} : ((uint64_t{1} << bits[w]) - 1) << shift[w];
-    }
-    uint64_t Pack(const uint64_t* windows) const {
-      uint64_t key = 0;
-      for (size_t w = 0; w < windowCount; ++w) {
-        if (bits[w] == 0) continue;
-        const uint64_t span = windows[w] >> shift[w];
-        key = bits[w] == 64 ? span : (key << bits[w]) | (span & ((uint64_t{1} << bits[w]) - 1));
-      }
-      return key;
-    }
-  };
-
-  // Reads the first window of every record into the entries, in their order; returns the
-  // bits in which the records' windows differ.
-  uint64_t ReadFirstWindow(const KeyWindow& window) {
+  // Reads the first-pass key of every record into the entries, in their order.
+  FirstPassKey::Seen ReadFirstPass(const FirstPassKey& first) {
     const size_t count = count_;
-    DifferingBits differing;
+    FirstPassKey::Seen seen;
     for (size_t p = 0; p < count; ++p) {
       // The records are read in sequence, but far apart: ask for them a little ahead.
       if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
-      const uint64_t value = window.Read(RecordOf(entries_[p]));
-      SetWindow(entries_[p], value);
-      differing.Add(value);
+      SetWindow(entries_[p], first.Read(RecordOf(entries_[p]), seen));
     }
-    return differing.Bits();
-  }
-
-  // The bits in which the first windows differ among records sampled evenly over the table.
-  void SampleWindows(const KeyWindow* windows, size_t windowCount, uint64_t* varying) const {
-    const size_t count = count_;
-    const size_t samples = std::min(count, SampledRecords);
-    DifferingBits differing[MostPackedWindows];
-    for (size_t k = 0; k < samples; ++k) {
-      const uint8_t* record = RecordOf(entries_[k * count / samples]);
-      KeyWindow::EncodedKeys numbers;
-      for (size_t w = 0; w < windowCount; ++w) differing[w].Add(windows[w].Read(record, numbers));
-    }
-    for (size_t w = 0; w < windowCount; ++w) varying[w] = differing[w].Bits();
-  }
-
-  // Writes every record's packed key into the entries, and their differing bits into
-  // packedVarying. False when some record differs outside the packing's spans (the sample
-  // missed it): the packed keys then do not order the records.
-  bool PackWindows(const KeyWindow* windows, const Packing& packing, uint64_t& packedVarying) {
-    const size_t count = count_;
-    DifferingBits differing[MostPackedWindows];
-    DifferingBits differingKeys;
-    for (size_t p = 0; p < count; ++p) {
-      if (p + ReadAhead < count) __builtin_prefetch(RecordOf(entries_[p + ReadAhead]) + keyStart_);
-      const uint8_t* record = RecordOf(entries_[p]);
-      uint64_t read[MostPackedWindows];
-      KeyWindow::EncodedKeys numbers;  // an encoded key spanning windows is worked out once
-      for (size_t w = 0; w < packing.windowCount; ++w) {
-        read[w] = windows[w].Read(record, numbers);
-        differing[w].Add(read[w]);
-      }
-      const uint64_t key = packing.Pack(read);
-      SetWindow(entries_[p], key);
-      differingKeys.Add(key);
-    }
-    for (size_t w = 0; w < packing.windowCount; ++w) {
-      if ((differing[w].Bits() & ~packing.SpanMask(w)) != 0) return false;
-    }
-    packedVarying = differingKeys.Bits();
-    return true;
+    return seen;
   }
 
   const uint8_t* RecordOf(const Entry& e) const {
@@ -375,14 +272,15 @@ class RadixOrder {
 };
 
 // ---- Several threads -----------------------------------------------------------------
-// The records are dealt by their first window into ranges of the key, one per thread,
-// each in the order the single sort starts from; every range is then sorted on its own.
-// Equal windows share a range and each range keeps the starting order, so the ranges side
-// by side are exactly the single sort's result.
+// Each thread reads the first-pass keys of its share of the records, in record order; the
+// entries are then dealt by those keys into ranges of the key, one per thread, each in the
+// order the single sort starts from, and every range is sorted on its own from the keys
+// already read. Equal keys share a range and each range keeps the starting order, so the
+// ranges side by side are exactly the single sort's result.
 
 // Ranges of the key at most; the deal's counts live on the stack.
 constexpr size_t MostRanges = 16;
-// First windows sampled per range to choose the bounds between ranges.
+// First-pass keys sampled per range to choose the bounds between ranges.
 constexpr size_t SamplesPerRange = 256;
 
 class RangeDeal {
@@ -394,12 +292,16 @@ class RangeDeal {
         entries_(entries),
         scratch_(scratch),
         ranges_(ranges),
-        reversed_(reversed) {
-    first_.Plan(context, 0);
-  }
+        reversed_(reversed) {}
 
   void Sort() {
-    RunEach([&](size_t part) { ReadFirstWindows(part); });
+    first_.Plan(context_, Count(), [&](size_t i) { return RecordAt(i); });
+    RunEach([&](size_t part) { ReadFirstPass(part); });
+    if (!first_.Orders(AllSeen())) {  // a record the sample missed differs elsewhere
+      first_.Unpack();
+      RunEach([&](size_t part) { ReadFirstPass(part); });
+    }
+    const uint64_t varying = AllSeen().keys.Bits();
     ChooseBounds();
     RunEach([&](size_t part) { CountRanges(part); });
     PlaceRanges();
@@ -407,7 +309,7 @@ class RangeDeal {
     RunEach([&](size_t range) {
       RadixOrder order(context_, tail_, entries_ + start_[range], scratch_ + start_[range],
                        size_[range], false);
-      order.Sort();
+      order.SortByFirstPass(first_.packed(), varying);
     });
   }
 
@@ -419,16 +321,26 @@ class RangeDeal {
   size_t Count() const { return context_.recordCount; }
   size_t PartBegin(size_t part) const { return PartStart(Count(), ranges_, part); }
 
-  void ReadFirstWindows(size_t part) {
-    const uint8_t* record = context_.table + PartBegin(part) * context_.recordLength;
+  const uint8_t* RecordAt(size_t i) const { return context_.table + i * context_.recordLength; }
+
+  void ReadFirstPass(size_t part) {
+    FirstPassKey::Seen& seen = seen_[part];
+    seen = {};
+    const uint8_t* record = RecordAt(PartBegin(part));
     for (size_t i = PartBegin(part); i < PartBegin(part + 1); ++i) {
-      SetWindow(scratch_[i], first_.Read(record));
+      SetWindow(scratch_[i], first_.Read(record, seen));
       scratch_[i].index = static_cast<uint32_t>(i);
       record += context_.recordLength;
     }
   }
 
-  // Bounds from windows sampled evenly, greatest first; equal windows fall in one range.
+  FirstPassKey::Seen AllSeen() const {
+    FirstPassKey::Seen all;
+    for (size_t part = 0; part < ranges_; ++part) all.Add(seen_[part]);
+    return all;
+  }
+
+  // Bounds from keys sampled evenly, greatest first; equal keys fall in one range.
   void ChooseBounds() {
     uint64_t samples[SamplesPerRange * MostRanges];
     const size_t sampleCount = SamplesPerRange * ranges_;
@@ -484,7 +396,8 @@ class RangeDeal {
   Entry* scratch_;
   size_t ranges_;
   bool reversed_;
-  KeyWindow first_;
+  FirstPassKey first_;
+  FirstPassKey::Seen seen_[MostRanges];
   uint64_t bounds_[MostRanges] = {};
   size_t counts_[MostRanges][MostRanges] = {};
   size_t place_[MostRanges][MostRanges] = {};

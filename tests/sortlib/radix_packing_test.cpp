@@ -1,7 +1,10 @@
 // The radix sort's packing of a key's differing bytes into one window, judged from a
 // sample of the records: a record the sample skipped that differs outside the packed
-// bytes must send the sort the usual way, with the same order as a stable sort.
+// bytes must send the sort the usual way, with the same order as a stable sort, on one
+// thread and on several.
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "sort_test_support.h"
 #include "sortlib/radix_sort.h"
@@ -9,8 +12,8 @@
 namespace fixrec::test {
 namespace {
 
-constexpr size_t Length = 20;  // a 16-byte key, then the stamp
-constexpr size_t Count = 10000;
+constexpr size_t Length = 20;    // a 16-byte key, then the stamp
+constexpr size_t Count = 70000;  // enough for two threads to share the work
 
 // Records whose keys differ only in bytes 4..7 and 12..15 (the low halves of the key's two
 // windows, eight bytes in all: they pack), with record 1, which no sample reads, given
@@ -41,11 +44,11 @@ TEST(RadixPacking, ARecordTheSampleMissedStillGetsItsPlace) {
   };
   for (const Case& c : cases) {
     const Table table = PackableTable(c.oddByte);
-    for (int32_t tie : {-1, 1}) {
+    for (auto [tie, threads] : {std::pair{-1, 1}, {1, 1}, {-1, 2}, {1, 2}}) {
       const sort::SortContext context = sort::MakeRecordContext(
           const_cast<uint8_t*>(table.data()), Length, Count, 1, keys.data(), 0, nullptr);
       sort::SortedIndices sorted;
-      ASSERT_EQ(sort::RadixSortIndices(context, tie, 1, sorted), SORT_OK) << c.why;
+      ASSERT_EQ(sort::RadixSortIndices(context, tie, threads, sorted), SORT_OK) << c.why;
       std::vector<int32_t> expected = StableOrder(table, Length, keys);
       if (tie == 1) {  // equal keys (the table has some) in reverse
         Table reversed(table.size());
@@ -56,7 +59,7 @@ TEST(RadixPacking, ARecordTheSampleMissedStillGetsItsPlace) {
         for (int32_t& index : expected) index = static_cast<int32_t>(Count - 1) - index;
       }
       const std::vector<int32_t> got(sorted.indices, sorted.indices + Count);
-      EXPECT_TRUE(got == expected) << c.why << ", tie " << tie;
+      EXPECT_TRUE(got == expected) << c.why << ", tie " << tie << ", threads " << threads;
     }
   }
 }

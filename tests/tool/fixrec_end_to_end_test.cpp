@@ -271,6 +271,25 @@ TEST_F(FixrecProgram, ReadsStandardInputAmongFilesAndWritesStandardOutput) {
   EXPECT_TRUE(result.out == Bytes(Expected(records, 10, keys, false)));
 }
 
+// Standard input that is a regular file read in part already (a header taken off by the
+// shell) is sorted from where it stands, in one block and through runs.
+TEST_F(FixrecProgram, StandardInputIsSortedFromItsCurrentPosition) {
+  const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
+  const Table records = TieRichRecords(10, 3000, 8);
+  const std::vector<std::string> inputs = WriteInputs(records, 10, 1);
+  constexpr size_t Skipped = 7;
+  const Table rest(records.begin() + Skipped * 10, records.end());
+  for (const char* memory : {"64M", "64K"}) {
+    SCOPED_TRACE(memory);
+    const ProgramResult result =
+        Run({"sort", "--record-length", "10", "--key", "0,3,char", "--memory", memory, "-T",
+             tempFolder},
+            inputs[0], [] { lseek(STDIN_FILENO, Skipped * 10, SEEK_SET); });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out == Bytes(Expected(rest, 10, keys, false)));
+  }
+}
+
 TEST_F(FixrecProgram, MatchesGnuSortsStableOrderOnSortBenchmarkRecords) {
   // 100-byte records: a 10-byte printable key (often repeated), blanks, the record number,
   // filler, CR LF.
