@@ -118,11 +118,22 @@ def spread(times):
     return [statistics.median(times) * 1e3, min(times) * 1e3, max(times) * 1e3]
 
 
+def at_least(lowest):
+    """An argparse type: a whole number not below `lowest`."""
+    def parse(text):
+        value = int(text)
+        if value < lowest:
+            raise argparse.ArgumentTypeError(f"must be at least {lowest}")
+        return value
+    return parse
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--records", type=int, default=1_000_000)
-    parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--cold", type=int, default=3, help="fresh processes per side")
+    parser.add_argument("--repeat", type=at_least(1), default=5)
+    parser.add_argument("--cold", type=at_least(0), default=3,
+                        help="fresh processes per side (0: no cold figures)")
     parser.add_argument("--case", action="append", choices=list(CASES),
                         help="run only this case (repeatable)")
     parser.add_argument("--child", nargs=2, help=argparse.SUPPRESS)
@@ -148,11 +159,14 @@ def main():
             continue
         warm = [spread([time_call(call, tables[table].copy(), keys) for _ in range(args.repeat)])
                 for call in (ours, other)]
-        cold_times = [spread([cold(case, side, args.records) for _ in range(args.cold)])
-                      for side in ("fixrec", "other")]
-        shown = [f"{m:7.1f} [{lo:.1f}-{hi:.1f}]" for m, lo, hi in warm + cold_times]
-        print(f"{case:8} {shown[0]:>20} {shown[1]:>20} {warm[0][0] / warm[1][0]:6.3f}   "
-              f"{shown[2]:>20} {shown[3]:>20} {cold_times[0][0] / cold_times[1][0]:6.3f}")
+        shown = [f"{m:7.1f} [{lo:.1f}-{hi:.1f}]" for m, lo, hi in warm]
+        line = f"{case:8} {shown[0]:>20} {shown[1]:>20} {warm[0][0] / warm[1][0]:6.3f}"
+        if args.cold > 0:
+            cold_times = [spread([cold(case, side, args.records) for _ in range(args.cold)])
+                          for side in ("fixrec", "other")]
+            shown = [f"{m:7.1f} [{lo:.1f}-{hi:.1f}]" for m, lo, hi in cold_times]
+            line += f"   {shown[0]:>20} {shown[1]:>20} {cold_times[0][0] / cold_times[1][0]:6.3f}"
+        print(line)
     print(f"{'threads':8} {'1':>9} {'2':>9} {'4':>9}   {'2 / 1':>6} {'4 / 1':>6}")
     for name, call in (("sort", fixrec.sort), ("argsort", fixrec.argsort)):
         times = [statistics.median(time_call(lambda a, k: call(a, KEYS, threads=t), tables["name"].copy(),
