@@ -169,9 +169,10 @@ def main():
         print(line)
     print(f"{'threads':8} {'1':>9} {'2':>9} {'4':>9}   {'2 / 1':>6} {'4 / 1':>6}")
     for name, call in (("sort", fixrec.sort), ("argsort", fixrec.argsort)):
-        times = [statistics.median(time_call(lambda a, k: call(a, KEYS, threads=t), tables["name"].copy(),
-                                             keys) for _ in range(args.repeat))
-                 for t in (1, 2, 4)]
+        # Rounds of 1, 2 and 4 threads in turn, so that a drift of the machine meets each alike.
+        rounds = [[time_call(lambda a, k: call(a, KEYS, threads=t), tables["name"].copy(), keys)
+                   for t in (1, 2, 4)] for _ in range(args.repeat)]
+        times = [statistics.median(column) for column in zip(*rounds)]
         print(f"{name:8} {times[0] * 1e3:9.1f} {times[1] * 1e3:9.1f} {times[2] * 1e3:9.1f}   "
               f"{times[1] / times[0]:6.3f} {times[2] / times[0]:6.3f}")
 
