@@ -13,6 +13,9 @@ namespace {
 // Largest position, length, repeat count or decimal constant digits accepted.
 constexpr uint64_t MaxFieldNumber = 1u << 30;
 constexpr size_t MaxDecimalDigits = 31;
+// Parentheses nest at most this deep, so that reading, resolving and testing a condition
+// stays well inside the stack.
+constexpr size_t MaxConditionDepth = 100;
 
 bool Is(const Token& token, std::string_view name) {
   if (token.kind != TokenKind::Name || token.text.size() != name.size()) return false;
@@ -200,9 +203,16 @@ class StatementParser {
   }
 
   Condition Factor(std::vector<PendingField>& fields) {
-    if (TakeIf(TokenKind::Open)) {
+    if (Peek().kind == TokenKind::Open) {
+      if (depth_ == MaxConditionDepth) {
+        ThrowAt(Peek().place,
+                "expected at most " + std::to_string(MaxConditionDepth) + " nested parentheses");
+      }
+      ++next_;
+      ++depth_;
       Condition inner = Expression(fields);
       Expect(TokenKind::Close, "')'");
+      --depth_;
       return inner;
     }
     if (Peek().kind != TokenKind::Number) Fail("expected a field (position,length,...) or '('");
@@ -497,6 +507,7 @@ class StatementParser {
   const std::vector<Token>& tokens_;
   JobStatements& job_;
   size_t next_ = 0;
+  size_t depth_ = 0;  // parentheses open inside the condition being read
 };
 
 }  // namespace

@@ -141,6 +141,18 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
   }
 }
 
+// Deep nesting used to overflow the stack; it is refused at the first parenthesis too many.
+TEST(StatementParserTest, RefusesConditionsNestedTooDeep) {
+  const auto nested = [](size_t depth) {
+    return "INCLUDE COND=(" + std::string(depth, '(') + "1,1,CH,EQ,C'A'" +
+           std::string(depth + 1, ')');
+  };
+  EXPECT_EQ(ErrorOf(nested(100)), "(no error)");
+  EXPECT_NE(ErrorOf(nested(101)).find("column 115: expected at most 100 nested parentheses"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf(nested(1000000)).find("nested parentheses"), std::string::npos);
+}
+
 TEST(StatementParserTest, QuotesTheLineWithACaretUnderTheColumn) {
   const std::string message = ErrorOf("SORT FIELDS=(1,5,CH,A)\n  SUM FIELDS=(1,2,CH),\n  X=1");
   EXPECT_NE(message.find("control line 3, column 3: expected FORMAT, found 'X'"), std::string::npos)
