@@ -311,12 +311,15 @@ int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t c
 namespace fixrec::sort {
 namespace {
 
-// The fast quick sort of checked arguments on up to `threads` threads.
+// The fast quick sort of arguments checked but for the fields, on up to `threads`
+// threads. The sort checks the fields as it reads the keys; input in order or reversed
+// has them checked before it is taken as it is.
 int32_t SortRecords(const SortContext& context, int32_t tieOrder, size_t cutoff, size_t threads) {
   switch (FindInputRun(context, tieOrder)) {
     case InputRun::InOrder:
-      return SORT_OK;
+      return CheckFields(context);
     case InputRun::Reversed:
+      if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
       ReverseRecords(context, threads);
       return SORT_OK;
     case InputRun::Neither:
@@ -343,7 +346,6 @@ int32_t CheckAndSort(void* table, int32_t recordLength, int32_t recordCount, int
   if (const int32_t status = CheckThreadCount(threadCount); status != SORT_OK) return status;
   const SortContext context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
-  if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
   return SortRecords(context, tieOrder, static_cast<size_t>(pickupCutoff), ThreadsFor(threadCount));
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/byte_loads.h"
+#include "sortlib/short_decimal_text.h"
 #include "sortlib/sort_internal.h"
 
 namespace fixrec::sort {
@@ -297,6 +298,7 @@ inline bool ScanDecimal(const uint8_t* text, size_t n, DecimalNumber& number, On
 }
 
 inline bool IsGoodDecimal(const uint8_t* text, size_t n) {
+  if (n <= ShortTextLength) return IsShortNumber(ClassifyShortText(text, n));
   DecimalNumber number;
   return ScanDecimal(text, n, number, [](size_t, unsigned) {});
 }
@@ -304,12 +306,48 @@ inline bool IsGoodDecimal(const uint8_t* text, size_t n) {
 // From the most significant byte: one byte of sign and exponent (0x80 for zero, above it
 // positive numbers by exponent, below it negative ones reversed), then the digits two to
 // a byte; negative numbers have every byte after the first complemented. A one-byte
-// field holds a digit or a blank: its value is the byte. The digits go straight to their
-// half-bytes as the text is read.
-// Fields up to this long have at most 16 digits, which one word holds.
-constexpr size_t ShortDecimalLength = 16;
+// field holds a digit or a blank: its value is the byte.
+
+// A field of 2 .. 16 bytes, read as a whole; its at most 16 digits fill one word.
+// Returns whether the field is good.
+bool EncodeShortDecimal(uint8_t* out, const uint8_t* field, size_t n) {
+  const ShortText text = ClassifyShortText(field, n);
+  bool negative = false;
+  int exponent = 0;
+  uint64_t digits = 0;
+  uint64_t below = 0;  // the bytes under the digits
+  uint8_t top = 0;     // a bad field: zeros, like any other number not to be passed
+  const bool good = IsShortNumber(text);
+  if (good) {
+    top = 0x80;  // zero
+    if (ReadShortNumber(text, negative, exponent, digits)) {
+      // The exponent lies in -(n-2) .. n, so the step lies in 0 .. 2n-2 <= 30.
+      const int step = exponent + static_cast<int>(n) - 2;
+      assert(step >= 0 && step <= 2 * static_cast<int>(n) - 2);
+      // Negative numbers complemented, without a branch: signs come in no order.
+      const uint64_t flip = uint64_t{0} - static_cast<uint64_t>(negative);
+      digits ^= flip;
+      below = flip;
+      top = static_cast<uint8_t>((0x80 + step + !negative) ^ (flip & 0xFF));
+    }
+  }
+  if (n >= 9) {
+    Store64(out, below);  // bytes 0 .. 7; the digits' word overlaps it from byte n-9
+    Store64(out + n - 9, digits);
+  } else {
+    StoreLow(out, digits >> (8 * (9 - n)), n - 1);
+  }
+  out[n - 1] = top;
+  return good;
+}
+
+inline bool IsShortDecimal(size_t n) { return n >= 2 && n <= ShortTextLength; }
 
 void EncodeDecimal(uint8_t* out, const uint8_t* field, size_t n) {
+  if (IsShortDecimal(n)) {
+    EncodeShortDecimal(out, field, n);
+    return;
+  }
   std::memset(out, 0, n);
   DecimalNumber number;
   if (n == 1) {
@@ -319,25 +357,12 @@ void EncodeDecimal(uint8_t* out, const uint8_t* field, size_t n) {
     }
     return;
   }
-  // Digit k is the high (k even) or low half of the byte k / 2 below the top. Up to 16
-  // digits gather in one word, most significant half-byte first, stored at the end.
+  // Digit k is the high (k even) or low half of the byte k / 2 below the top, written as
+  // the text is read.
   uint8_t* const top = out + n - 1;
-  bool good;
-  if (n <= ShortDecimalLength) {
-    uint64_t digits = 0;
-    good = ScanDecimal(field, n, number,
-                       [&](size_t k, unsigned d) { digits |= uint64_t{d} << (60 - 4 * k); });
-    if (n >= 9) {
-      Store64(top - 8, digits);
-    } else {
-      StoreLow(out, digits >> (8 * (9 - n)), n - 1);
-    }
-  } else {
-    good = ScanDecimal(field, n, number, [&](size_t k, unsigned d) {
-      top[-1 - static_cast<std::ptrdiff_t>(k / 2)] |=
-          static_cast<uint8_t>(d << (k % 2 == 0 ? 4 : 0));
-    });
-  }
+  const bool good = ScanDecimal(field, n, number, [&](size_t k, unsigned d) {
+    top[-1 - static_cast<std::ptrdiff_t>(k / 2)] |= static_cast<uint8_t>(d << (k % 2 == 0 ? 4 : 0));
+  });
   if (!good) {
     std::memset(out, 0, n);  // a bad field: zeros, like any other number not to be passed
     return;
@@ -619,6 +644,13 @@ void EncodeKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n) 
     default:
       return EncodeTime(out, field);
   }
+}
+
+bool EncodeCheckedKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n) {
+  // Short decimal text, the dearest of the common keys, is checked as it is worked out.
+  if (type == SORT_KEY_DECIMAL && IsShortDecimal(n)) return EncodeShortDecimal(out, field, n);
+  EncodeKeyValue(type, out, field, n);
+  return IsGoodField(type, field, n);
 }
 
 size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& negative, int& exponent,

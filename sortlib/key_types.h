@@ -61,6 +61,10 @@ bool IsGoodField(int32_t type, const uint8_t* field, size_t n);
 // never a fault.
 void EncodeKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n);
 
+// EncodeKeyValue, returning whether the field is good (IsGoodField), for a reader that
+// checks the fields it works out.
+bool EncodeCheckedKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n);
+
 // The value of a good field (IsGoodField) of a decimal type, for callers that work with
 // values rather than keys (the batch step's conditions and sums), under the same rules:
 // its sign (never negative for zero), its significant digits (0 .. 9, none for zero, no

@@ -26,13 +26,20 @@ class KeyWindow {
   }
 
   // The numbers of a record's encoded keys, worked out once for several windows of it.
+  // With checkFields, it also notes whether a field it works out is bad (IsGoodField).
   class EncodedKeys {
    public:
+    explicit EncodedKeys(bool checkFields = false) : checkFields_(checkFields) {}
+
     // The number of the encoded key of the type and length at `field`; the last one
     // worked out is kept.
     const uint8_t* NumberOf(int32_t type, const uint8_t* field, uint32_t length) {
       if (field != field_ || type != type_ || length != length_) {
-        EncodeKeyValue(type, number_, field, length);
+        if (!checkFields_) {
+          EncodeKeyValue(type, number_, field, length);
+        } else if (!EncodeCheckedKeyValue(type, number_, field, length)) {
+          badField_ = true;
+        }
         field_ = field;
         type_ = type;
         length_ = length;
@@ -40,7 +47,11 @@ class KeyWindow {
       return number_;
     }
 
+    bool badField() const { return badField_; }
+
    private:
+    bool checkFields_;
+    bool badField_ = false;
     const uint8_t* field_ = nullptr;  // the key whose number number_ holds
     int32_t type_ = -1;
     uint32_t length_ = 0;

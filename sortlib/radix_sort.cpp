@@ -137,16 +137,20 @@ class RadixOrder {
         count_(count),
         wholeTable_(wholeTable) {}
 
-  // Sorts the entries, reading their first-pass keys from the records.
-  void Sort() {
+  // Sorts the entries, reading their first-pass keys from the records; with checkFields,
+  // checks the fields as it reads them, and false (nothing sorted) when one is bad.
+  bool Sort(bool checkFields) {
     FirstPassKey first;
+    if (checkFields) first.CheckFieldsAsRead(context_);
     first.Plan(context_, count_, [&](size_t p) { return RecordOf(entries_[p]); });
     FirstPassKey::Seen seen = ReadFirstPass(first);
+    if (seen.badField) return false;
     if (!first.Orders(seen)) {
       first.Unpack();
       seen = ReadFirstPass(first);
     }
     SortByFirstPass(first.packed(), seen.keys.Bits());
+    return true;
   }
 
   // Sorts entries that hold their first-pass keys already, which differ in the bits of
@@ -294,9 +298,12 @@ class RangeDeal {
         ranges_(ranges),
         reversed_(reversed) {}
 
-  void Sort() {
+  // As RadixOrder::Sort.
+  bool Sort(bool checkFields) {
+    if (checkFields) first_.CheckFieldsAsRead(context_);
     first_.Plan(context_, Count(), [&](size_t i) { return RecordAt(i); });
     RunEach([&](size_t part) { ReadFirstPass(part); });
+    if (AllSeen().badField) return false;
     if (!first_.Orders(AllSeen())) {  // a record the sample missed differs elsewhere
       first_.Unpack();
       RunEach([&](size_t part) { ReadFirstPass(part); });
@@ -311,6 +318,7 @@ class RangeDeal {
                        size_[range], false);
       order.SortByFirstPass(first_.packed(), varying);
     });
+    return true;
   }
 
  private:
@@ -409,26 +417,38 @@ class RangeDeal {
 
 int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, size_t threads,
                          SortedIndices& sorted) {
+  // The fields are checked as the first pass reads the keys, unless too many can be bad;
+  // without memory they are checked before that is said.
+  FirstPassKey fieldCheck;
+  const bool checkAsRead = fieldCheck.CheckFieldsAsRead(context);
+  if (!checkAsRead) {
+    if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
+  }
+  const auto outOfMemory = [&] {
+    return checkAsRead && CheckFields(context) != SORT_OK ? SORT_BAD_FIELD : SORT_OUT_OF_MEMORY;
+  };
   const size_t count = context.recordCount;
   WorkArea plan = ObtainWorkArea(KeyTail::AreaSize(context.keyCount));
-  if (!plan) return SORT_OUT_OF_MEMORY;
+  if (!plan) return outOfMemory();
   KeyTail tail;
   tail.Plan(context, context.keyWidth, plan.get());
   WorkArea first = ObtainWorkArea(count * sizeof(Entry));
-  if (!first) return SORT_OUT_OF_MEMORY;
+  if (!first) return outOfMemory();
   WorkArea second = ObtainWorkArea(count * sizeof(Entry));
-  if (!second) return SORT_OUT_OF_MEMORY;
+  if (!second) return outOfMemory();
   auto* entries = reinterpret_cast<Entry*>(first.get());
   auto* scratch = reinterpret_cast<Entry*>(second.get());
   const size_t ranges = std::min({threads, count / LeastRecordsPerThread, MostRanges});
+  bool good;
   if (ranges > 1) {
-    RangeDeal(context, tail, entries, scratch, ranges, tieOrder > 0).Sort();
+    good = RangeDeal(context, tail, entries, scratch, ranges, tieOrder > 0).Sort(checkAsRead);
   } else {
     for (size_t i = 0; i < count; ++i) {
       entries[i].index = static_cast<uint32_t>(tieOrder <= 0 ? i : count - 1 - i);
     }
-    RadixOrder(context, tail, entries, scratch, count, true).Sort();
+    good = RadixOrder(context, tail, entries, scratch, count, true).Sort(checkAsRead);
   }
+  if (!good) return SORT_BAD_FIELD;
   second.reset();
 
   sorted.indices =

@@ -10,9 +10,11 @@
 
 namespace fixrec::sort {
 
-// Fills sorted with the record indices of a checked context in the order of the fast quick
-// sort: by key, equal keys in input order for tieOrder -1 and 0, in reverse for 1. Reads
-// the table, never writes it. SORT_OK, or SORT_OUT_OF_MEMORY with nothing held. Needs at most 24
+// Fills sorted with the record indices of a context, checked but for its fields, in the
+// order of the fast quick sort: by key, equal keys in input order for tieOrder -1 and 0,
+// in reverse for 1. Reads the table, never writes it. SORT_OK; SORT_BAD_FIELD when some
+// field is no value of its type (checked as the keys are read, or before saying
+// SORT_OUT_OF_MEMORY); SORT_OUT_OF_MEMORY. Nothing is held but on SORT_OK. Needs at most 24
 // bytes of work memory per record. With threads above 1 the work is shared among up to that many
 // threads, started and joined inside, and the order is the same.
 int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, size_t threads,

@@ -76,9 +76,14 @@ int32_t CheckAndOrder(const void* table, int32_t recordLength, int32_t recordCou
   // The context's table is only read by the key building.
   const SortContext context = MakeRecordContext(const_cast<void*>(table), recordLength, recordCount,
                                                 keyCount, keys, 0, nullptr);
-  if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
+  // The sort checks the fields as it reads the keys; input in order or reversed has them
+  // checked before its order is given.
   const size_t count = context.recordCount;
-  switch (FindInputRun(context, tieOrder)) {
+  const InputRun run = FindInputRun(context, tieOrder);
+  if (run != InputRun::Neither) {
+    if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
+  }
+  switch (run) {
     case InputRun::InOrder:
       for (size_t p = 0; p < count; ++p) order[p] = static_cast<int32_t>(p);
       return SORT_OK;

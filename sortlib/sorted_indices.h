@@ -14,10 +14,11 @@ struct SortedIndices {
   uint32_t* indices = nullptr;
 };
 
-// Sorts the record indices of a checked context by the fast quick sort with the given
-// tie order and pickup cutoff, on up to `threads` threads (the same indices for any
-// number); reads the table, never writes it. 0 with sorted filled, or SORT_OUT_OF_MEMORY with
-// nothing held.
+// Sorts the record indices of a context, checked but for its fields, by the fast quick
+// sort with the given tie order and pickup cutoff, on up to `threads` threads (the same
+// indices for any number); reads the table, never writes it. 0 with sorted filled,
+// SORT_BAD_FIELD when some field is no value of its type, or SORT_OUT_OF_MEMORY; nothing
+// is held but on 0.
 int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
                           size_t threads, SortedIndices& sorted);
 

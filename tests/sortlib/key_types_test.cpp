@@ -8,9 +8,11 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "failing_allocator.h"
 #include "sort_test_support.h"
 #include "sortlib/sort_internal.h"
 
@@ -212,6 +214,45 @@ TEST(KeyTypes, LaddersOrderAlikeInTheLibraryItsNormalizedKeysAndTheDecoder) {
   }
 }
 
+// Decimal texts up to 16 bytes are read as a whole, longer ones byte by byte: random
+// texts of every length, near-numbers most of them, against a pattern for the rules and
+// the independent decoder.
+TEST(KeyTypes, DecimalTextOfEveryLengthAgreesWithThePatternAndTheDecoder) {
+  const std::regex number(
+      R"( *([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)|([0-9]+\.?[0-9]*|\.[0-9]+)[+-])? *)");
+  std::mt19937 random(7);
+  const auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
+  for (int n = 1; n <= 24; ++n) {
+    std::vector<Field> good;
+    for (int t = 0; t < 2000; ++t) {
+      std::string text(random() % 4, ' ');
+      if (random() % 3 == 0) text += pick("+-");
+      const int digits = static_cast<int>(random() % 20);
+      const int pointAt = random() % 2 == 0 ? static_cast<int>(random() % (digits + 1)) : -1;
+      for (int d = 0; d <= digits; ++d) {
+        if (d == pointAt) text += '.';
+        if (d < digits) text += random() % 3 == 0 ? '0' : pick("0123456789");
+      }
+      if (random() % 4 == 0) text += pick("+-");
+      text.resize(static_cast<size_t>(n), ' ');
+      if (random() % 4 == 0) text[random() % text.size()] = pick(" .+-0\t\xB0");
+      const Field field = Text(text);
+      const bool expected = std::regex_match(text, number);
+      ASSERT_EQ(IsGoodField(SORT_KEY_DECIMAL, field.data(), field.size()), expected)
+          << "'" << text << "'";
+      if (expected) good.push_back(field);
+    }
+    for (size_t i = 1; i < good.size(); ++i) {
+      const Field& x = good[i - 1];
+      const Field& y = good[i];
+      ASSERT_EQ(CompareKeyValues(SORT_KEY_DECIMAL, x.data(), y.data(), x.size()),
+                ReferenceCompareValues(SORT_KEY_DECIMAL, x.data(), y.data(), n))
+          << "'" << std::string(x.begin(), x.end()) << "' and '" << std::string(y.begin(), y.end())
+          << "'";
+    }
+  }
+}
+
 // Records of ladder fields behind a 10-byte character prefix, with an index stamp.
 struct LadderTable {
   Table table;
@@ -401,6 +442,65 @@ TEST(KeyTypes, ABadFieldIsNamedAndRefusedBeforeAnythingMoves) {
     EXPECT_EQ(marks[0], 3);
     EXPECT_EQ(marks[1], 17);
     EXPECT_EQ(order, std::vector<int32_t>(count, -5));
+  }
+}
+
+// The fast sort and the sort order check fields as they read the keys: a bad field is
+// found in input already in order, reversed or neither, on one thread or several, with
+// more keys that can be bad than are checked while reading, and when memory fails.
+TEST(KeyTypes, ABadFieldIsFoundOnEveryPathOfTheFastSort) {
+  const int32_t count = 70000;  // enough records for two threads
+  const int32_t fields = 9;     // packed fields of two bytes
+  const int32_t length = 4 + 2 * fields;
+  enum Arrangement { InOrder, Reversed, Neither };
+  for (const Arrangement arrangement : {InOrder, Reversed, Neither}) {
+    for (const int32_t keyCount : {1, fields}) {
+      Table input(static_cast<size_t>(length) * count);
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t at = arrangement == InOrder    ? i
+                           : arrangement == Reversed ? count - 1 - i
+                                                     : i * 7919 % count;
+        uint8_t* record = &input[static_cast<size_t>(i) * length];
+        Store32(record, static_cast<uint32_t>(at));
+        for (int32_t f = 0; f < fields; ++f) {
+          record[4 + 2 * f] = 0x00;
+          record[5 + 2 * f] = 0x1C;
+        }
+      }
+      input[static_cast<size_t>(count - 1) * length + 4 + 2 * (keyCount - 1)] = 0x0A;  // bad
+      // The first key alone orders the records, so the bad field leaves the arrangement.
+      std::vector<SortKey> keys = {{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING}};
+      for (int32_t f = 0; f < keyCount; ++f) {
+        keys.push_back({4 + 2 * f, 2, SORT_KEY_PACKED, SORT_ASCENDING});
+      }
+      const auto k = static_cast<int32_t>(keys.size());
+      for (const int32_t threads : {1, 2}) {
+        for (int failure = 0; failure <= 3; ++failure) {
+          const std::string where = "arrangement " + std::to_string(arrangement) + ", " +
+                                    std::to_string(keyCount) + " packed keys, " +
+                                    std::to_string(threads) + " threads, allocation " +
+                                    std::to_string(failure) + " fails";
+          FailingAllocator::callsUntilFailure = failure;
+          FailingAllocator::alsoFailing = 0;
+          FailingAllocator::calls = 0;
+          sort::SetAllocationHooks(FailingAllocator::Allocate, FailingAllocator::Release);
+          Table table = input;
+          int32_t mark = 5;
+          std::vector<int32_t> order(count, -5);
+          const int32_t sortStatus = QuickSortFastKeysThreads(
+              table.data(), length, count, k, keys.data(), 1, &mark, -1, 8, threads);
+          const int32_t orderStatus = SortOrderKeysThreads(table.data(), length, count, k,
+                                                           keys.data(), 0, order.data(), threads);
+          sort::SetAllocationHooks(nullptr, nullptr);
+          EXPECT_TRUE(FailingAllocator::live.empty()) << where;
+          EXPECT_EQ(sortStatus, SORT_BAD_FIELD) << where;
+          EXPECT_EQ(orderStatus, SORT_BAD_FIELD) << where;
+          EXPECT_TRUE(table == input) << where;
+          EXPECT_EQ(mark, 5) << where;
+          EXPECT_EQ(order, std::vector<int32_t>(count, -5)) << where;
+        }
+      }
+    }
   }
 }
 
