@@ -23,11 +23,10 @@ namespace fixrec::sort {
 constexpr size_t ShortTextLength = 16;
 
 // A short text's 16 bytes (blanks after the field's own) by class, bit i of each mask
-// standing for byte i, and each byte's digit (0 for bytes that are no digit), bytes 0-7
-// and 8-15 as little-endian words.
+// standing for byte i, and each byte's digit (0 for bytes that are no digit) as the
+// half-bytes of one word, byte i's the (i+1)-th from the top.
 struct ShortText {
-  uint64_t valuesLow = 0;
-  uint64_t valuesHigh = 0;
+  uint64_t digitWord = 0;
   uint32_t digits = 0;
   uint32_t blanks = 0;
   uint32_t points = 0;
@@ -60,8 +59,12 @@ inline ShortText ClassifyShortText(const uint8_t* text, size_t n) {
   const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
                                         _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
   const __m128i values = _mm_and_si128(_mm_xor_si128(v, _mm_set1_epi8('0')), isDigit);
-  t.valuesLow = static_cast<uint64_t>(_mm_cvtsi128_si64(values));
-  t.valuesHigh = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(values, values)));
+  // Bytes 2i and 2i+1 into byte i as its high and low half (at most 0x99, so the pack
+  // does not saturate), then the first byte on top.
+  const __m128i pairs = _mm_or_si128(
+      _mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(values, 8));
+  t.digitWord = __builtin_bswap64(
+      static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(pairs, _mm_setzero_si128()))));
   t.digits = mask(isDigit);
   t.blanks = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
   t.points = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
@@ -73,7 +76,7 @@ inline ShortText ClassifyShortText(const uint8_t* text, size_t n) {
     const uint32_t bit = uint32_t{1} << i;
     if (byte >= '0' && byte <= '9') {
       t.digits |= bit;
-      (i < 8 ? t.valuesLow : t.valuesHigh) |= uint64_t{byte - '0'} << (8 * (i % 8));
+      t.digitWord |= uint64_t{byte - unsigned{'0'}} << (60 - 4 * i);
     }
     if (byte == ' ') t.blanks |= bit;
     if (byte == '.') t.points |= bit;
@@ -104,31 +107,20 @@ inline bool IsShortNumber(const ShortText& t) {
 // 10^e and its digits from the first that is not 0 as half-bytes, d1 the highest of the
 // word. False for zero, which has neither sign nor digits.
 inline bool ReadShortNumber(const ShortText& t, bool& negative, int& exponent, uint64_t& digits) {
-  __extension__ typedef unsigned __int128 Wide;
-  Wide value = Wide{t.valuesHigh} << 64 | t.valuesLow;
+  uint64_t word = t.digitWord;
   // The point's place, or the place after the last digit: the digits before it are the
-  // whole part. Digits after the point move down one place to close the gap.
+  // whole part. Digits after the point move up one place to close the gap.
   int point;
   if (t.points != 0) {
     point = std::countr_zero(t.points);
-    const Wide below = (Wide{1} << (8 * point)) - 1;
-    value = (value & below) | ((value >> 8) & ~below);
+    const uint64_t before = point == 0 ? 0 : ~uint64_t{0} << (64 - 4 * point);
+    word = (word & before) | ((word << 4) & ~before);
   } else {
     point = 32 - std::countl_zero(t.digits);
   }
-  if (value == 0) return false;
-  const auto low = static_cast<uint64_t>(value);
-  const int first = low != 0 ? std::countr_zero(low) / 8
-                             : 8 + std::countr_zero(static_cast<uint64_t>(value >> 64)) / 8;
-  value >>= 8 * first;
-  // Eight digit bytes to four bytes of two half-bytes each, the first digit high.
-  const auto pairUp = [](uint64_t w) {
-    w = ((w << 4) | (w >> 8)) & 0x00FF00FF00FF00FF;
-    w = (w | (w >> 8)) & 0x0000FFFF0000FFFF;
-    return (w | (w >> 16)) & 0xFFFFFFFF;
-  };
-  digits = __builtin_bswap64(pairUp(static_cast<uint64_t>(value)) |
-                             pairUp(static_cast<uint64_t>(value >> 64)) << 32);
+  if (word == 0) return false;
+  const int first = std::countl_zero(word) / 4;  // leading zeros, blanks and sign
+  digits = word << (4 * first);
   negative = t.minus != 0;
   exponent = point - first;
   return true;
