@@ -46,6 +46,7 @@
 
 #include "sortlib/sort_internal.h"
 #include "sortlib/sortlib.h"
+#include "sortlib/worker_threads.h"
 #include "table/generate_table.h"
 
 namespace {
@@ -305,6 +306,23 @@ void RunThreads(benchmark::State& state, int threads) {
   }
 }
 
+// The floor of the thread figures: the table copied by as many threads, each its part,
+// started and joined per copy as the sort's are. Work that only moves bytes gains no more
+// from threads than this.
+void RunThreadCopy(benchmark::State& state, size_t threads) {
+  const std::vector<uint8_t>& input = ThreadInput();
+  std::vector<uint8_t> copy(input.size(), 0);
+  for (auto _ : state) {
+    auto part = [&](size_t p) {
+      const size_t begin = fixrec::sort::PartStart(input.size(), threads, p);
+      const size_t end = fixrec::sort::PartStart(input.size(), threads, p + 1);
+      std::memcpy(copy.data() + begin, input.data() + begin, end - begin);
+    };
+    fixrec::sort::RunParts(threads, part);
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+
 // Prints the ratios of one set of times, named "S1/QuickSortKeys" and so on.
 void PrintRatios(const char* title, const std::map<std::string, double>& times) {
   std::printf("\nRatios (ours / alternative, same run), %s:\n", title);
@@ -353,6 +371,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         "\nThreads, wall time (1,000,000 x 64 bytes): 2 threads / 1 %.2f   "
         "4 threads / 1 %.2f\n",
         t("P64/threads:2") / t("P64/threads:1"), t("P64/threads:4") / t("P64/threads:1"));
+    std::printf(
+        "Copy of that table, the floor for moving bytes: 2 threads / 1 %.2f   "
+        "4 threads / 1 %.2f\n",
+        t("P64/copy_threads:2") / t("P64/copy_threads:1"),
+        t("P64/copy_threads:4") / t("P64/copy_threads:1"));
   }
 
   // Each typed key against the 8-byte integer key, fast quick sort, same run.
@@ -571,6 +594,15 @@ int main(int argc, char** argv) {
   for (int threads : {1, 2, 4}) {
     benchmark::RegisterBenchmark(("P64/threads:" + std::to_string(threads)).c_str(),
                                  [=](benchmark::State& st) { RunThreads(st, threads); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->Repetitions(5)
+        ->UseRealTime()
+        ->ReportAggregatesOnly(true);
+  }
+  for (size_t threads : {1, 2, 4}) {
+    benchmark::RegisterBenchmark(("P64/copy_threads:" + std::to_string(threads)).c_str(),
+                                 [=](benchmark::State& st) { RunThreadCopy(st, threads); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->Repetitions(5)
