@@ -2,10 +2,13 @@
 # Times `fixrec sort --threads 2` against `cat` of the same file into a new file, the cost
 # of moving the bytes once and the floor for any sort: once with memory for the whole file
 # and once with memory for one eighth of it (the file size / 8), both with a temporary
-# folder. The file holds 100-byte records in the sort-benchmark layout and is read once
-# before timing, so that every run finds it in the page cache. Each case runs ROUNDS times,
-# interleaved; the best time of each is reported, and fixrec's output is checked to be in
-# order and to hold as many bytes as the input.
+# folder. fixrec writes its output to the disk before the output takes its name, which
+# `cat` does not; `cat-fsync` (cat, then `sync FILE`, an fsync of the new file) is that
+# same floor with the output on the disk, and fixrec is shown against both. The file holds
+# 100-byte records in the sort-benchmark layout and is read once before timing, so that
+# every run finds it in the page cache. Each case runs ROUNDS times, interleaved; the best
+# time of each is reported with the slowest beside it, and fixrec's output is checked to be
+# in order and to hold as many bytes as the input.
 #
 # Usage: bench/filesort/compare_with_cat.sh [BUILD_DIR] [RECORDS] [ROUNDS]
 #   BUILD_DIR  a release build (default build/release: cmake --preset release &&
@@ -33,10 +36,11 @@ eighth=$((bytes / 8))
 
 declare -A command=(
   [cat]="cat $work/in.dat > $work/out.cat"
+  [cat-fsync]="cat $work/in.dat > $work/out.cat-fsync && sync $work/out.cat-fsync"
   [fixrec-all]="$fixrec sort --record-length 100 --key 0,10,char --threads 2 --memory $whole -T $work/tmp -o $work/out.fixrec-all $work/in.dat"
   [fixrec-eighth]="$fixrec sort --record-length 100 --key 0,10,char --threads 2 --memory $eighth -T $work/tmp -o $work/out.fixrec-eighth $work/in.dat"
 )
-cases=(cat fixrec-all fixrec-eighth)
+cases=(cat cat-fsync fixrec-all fixrec-eighth)
 
 for ((round = 1; round <= rounds; ++round)); do
   for name in "${cases[@]}"; do
@@ -53,12 +57,14 @@ cmp "$work/out.fixrec-all" "$work/out.fixrec-eighth"
 "$fixrec" check --record-length 100 --key 0,10,char "$work/out.fixrec-all"
 
 best() { sort -n "$work/times.$1" | head -1; }
+worst() { sort -n "$work/times.$1" | tail -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 cat_s=$(best cat)
+fsync_s=$(best cat-fsync)
 echo "$records records of 100 bytes ($bytes bytes), 2 threads, best of $rounds rounds, uptime:$(uptime | sed 's/.*load/ load/')"
-printf "%-14s %10s %12s\n" case "seconds" "/ cat"
-printf "%-14s %10s %12s\n" cat "$cat_s" 1.00
-for name in fixrec-all fixrec-eighth; do
-  printf "%-14s %10s %12s\n" "$name" "$(best "$name")" "$(ratio "$(best "$name")" "$cat_s")"
+printf "%-14s %10s %10s %8s %12s\n" case "best s" "slowest s" "/ cat" "/ cat-fsync"
+for name in "${cases[@]}"; do
+  printf "%-14s %10s %10s %8s %12s\n" "$name" "$(best "$name")" "$(worst "$name")" \
+    "$(ratio "$(best "$name")" "$cat_s")" "$(ratio "$(best "$name")" "$fsync_s")"
 done
 echo "bars: fixrec-all at most 4 x cat, fixrec-eighth at most 5 x cat"
