@@ -145,7 +145,7 @@ std::vector<Ladder> Ladders() {
        {{Hex(std::string(31, '9') + "D")},  // the most negative
         {Hex(std::string(30, '0') + "1D")},
         {Hex(std::string(31, '0') + "C")},
-        {Hex("1" + std::string(30, '0') + "C")},
+        {Hex(std::string(1, '1') + std::string(30, '0') + "C")},
         {Hex(std::string(31, '9') + "F")}}},
       {"zoned 3",
        SORT_KEY_ZONED,
