@@ -169,7 +169,8 @@ long double AsLongDouble(const FieldNumber& n) {
   if (n.digits.empty()) return 0;
   std::string text = n.negative ? "-0." : "0.";
   for (const char digit : n.digits) text.push_back(static_cast<char>('0' + digit));
-  text += "e" + std::to_string(n.exponent);
+  text += 'e';
+  text += std::to_string(n.exponent);
   return std::strtold(text.c_str(), nullptr);
 }
 

@@ -104,7 +104,8 @@ std::string OptionHelp(std::span<const OptionRow> rows, size_t indent, size_t he
     text += names;
     // A name too long for its column puts the help on a line of its own.
     if (names.size() + 2 > helpColumn) {
-      text += "\n" + std::string(helpColumn, ' ');
+      text += '\n';
+      text.append(helpColumn, ' ');
     } else {
       text += std::string(helpColumn - names.size(), ' ');
     }

@@ -183,7 +183,9 @@ TEST(FieldValueTest, ComparesLongFieldsExactly) {
   EXPECT_GT(CompareNumbers(a, FieldNumber::FromInteger(~(Int128(1) << 127))), 0);
   const FieldNumber negative = Read(FieldFormat::SignedLe, minusBig);
   EXPECT_LT(CompareNumbers(negative, FieldNumber::FromInteger(Int128(1) << 127 | 1)), 0);
-  EXPECT_EQ(CompareNumbers(negative, Read(FieldFormat::DecimalText, "-" + text.substr(3))), 0);
+  EXPECT_EQ(
+      CompareNumbers(negative, Read(FieldFormat::DecimalText, std::string(1, '-').append(text, 3))),
+      0);
 }
 
 // Sums of binary fields of any length carry across every byte; a total past the field is
