@@ -67,8 +67,9 @@ const std::vector<uint8_t>& Input() {
   return table;
 }
 
-// The table with typed fields at 75 (8-byte integer), 83 (float), 91 (packed, 5 bytes)
-// and 96 (decimal text, 11 bytes), all ordered alike.
+// The table with typed fields at 75 (8-byte integer), 83 (float), 91 (packed, 5 bytes),
+// 96 (decimal text, 11 bytes) and 107 (11-byte integer, the text key's width), all ordered
+// alike.
 const std::vector<uint8_t>& TypedInput() {
   static const std::vector<uint8_t> table = [] {
     std::vector<uint8_t> t = Input();
@@ -92,6 +93,9 @@ const std::vector<uint8_t>& TypedInput() {
       char text[16];
       std::snprintf(text, sizeof text, "%11.2f", static_cast<double>(number) / 100);
       std::memcpy(record + 96, text, 11);
+      const uint8_t extension = number < 0 ? 0xFF : 0x00;
+      std::memset(record + 107, extension, 11);
+      std::memcpy(record + 107, &number, 8);
     }
     return t;
   }();
@@ -107,6 +111,7 @@ const Case TypedCases[] = {
     {"float8", {{83, 8, SORT_KEY_FLOAT, SORT_ASCENDING}}},
     {"packed5", {{91, 5, SORT_KEY_PACKED, SORT_ASCENDING}}},
     {"decimal11", {{96, 11, SORT_KEY_DECIMAL, SORT_ASCENDING}}},
+    {"int11", {{107, 11, SORT_KEY_SIGNED, SORT_ASCENDING}}},
 };
 const Case Cases[] = {
     {"S1", {{0, 4, SORT_KEY_UNSIGNED, SORT_DESCENDING}}},
@@ -388,6 +393,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto typed = times.find(std::string("T/") + name + "/QuickSortFast_" + tie);
         if (typed == times.end()) continue;
         std::printf("  %-10s %-6s %.2f\n", name, tie, typed->second / integer->second);
+      }
+      // The text key beside an integer key of its own width, which also spans two windows.
+      const auto wide = times.find(std::string("T/int11/QuickSortFast_") + tie);
+      const auto text = times.find(std::string("T/decimal11/QuickSortFast_") + tie);
+      if (wide != times.end() && text != times.end()) {
+        std::printf("  %-10s %-6s %.2f  (/ 11-byte integer key)\n", "decimal11", tie,
+                    text->second / wide->second);
       }
     }
   }
