@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <numeric>
@@ -603,23 +604,23 @@ int main(int argc, char** argv) {
       ->Iterations(3)
       ->Repetitions(5)
       ->ReportAggregatesOnly(true);
+  // The sort and the plain copy on 1, 2 and 4 threads.
   for (int threads : {1, 2, 4}) {
-    benchmark::RegisterBenchmark(("P64/threads:" + std::to_string(threads)).c_str(),
-                                 [=](benchmark::State& st) { RunThreads(st, threads); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->Repetitions(5)
-        ->UseRealTime()
-        ->ReportAggregatesOnly(true);
-  }
-  for (size_t threads : {1, 2, 4}) {
-    benchmark::RegisterBenchmark(("P64/copy_threads:" + std::to_string(threads)).c_str(),
-                                 [=](benchmark::State& st) { RunThreadCopy(st, threads); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->Repetitions(5)
-        ->UseRealTime()
-        ->ReportAggregatesOnly(true);
+    const std::string count = std::to_string(threads);
+    const auto sort = [=](benchmark::State& st) { RunThreads(st, threads); };
+    const auto copy = [=](benchmark::State& st) {
+      RunThreadCopy(st, static_cast<size_t>(threads));
+    };
+    for (const auto& [name, run] : {std::pair<std::string, std::function<void(benchmark::State&)>>{
+                                        "P64/threads:" + count, sort},
+                                    {"P64/copy_threads:" + count, copy}}) {
+      benchmark::RegisterBenchmark(name.c_str(), run)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(3)
+          ->Repetitions(5)
+          ->UseRealTime()
+          ->ReportAggregatesOnly(true);
+    }
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
