@@ -332,14 +332,16 @@ class RangeDeal {
   const uint8_t* RecordAt(size_t i) const { return context_.table + i * context_.recordLength; }
 
   void ReadFirstPass(size_t part) {
-    FirstPassKey::Seen& seen = seen_[part];
-    seen = {};
+    // Gathered in a local first: the parts' entries of seen_ may share a cache line, and
+    // threads updating it for every record would take that line from each other.
+    FirstPassKey::Seen seen;
     const uint8_t* record = RecordAt(PartBegin(part));
     for (size_t i = PartBegin(part); i < PartBegin(part + 1); ++i) {
       SetWindow(scratch_[i], first_.Read(record, seen));
       scratch_[i].index = static_cast<uint32_t>(i);
       record += context_.recordLength;
     }
+    seen_[part] = seen;
   }
 
   FirstPassKey::Seen AllSeen() const {
@@ -365,12 +367,14 @@ class RangeDeal {
     return r;
   }
 
+  // Like the other per-record tallies of the parts, counted in a local array and stored
+  // once, so that parts running at once never write one cache line record by record.
   void CountRanges(size_t part) {
-    size_t* counts = counts_[part];
-    std::fill(counts, counts + ranges_, 0);
+    size_t counts[MostRanges] = {};
     for (size_t i = PartBegin(part); i < PartBegin(part + 1); ++i) {
       ++counts[RangeOf(WindowOf(scratch_[i]))];
     }
+    std::copy(counts, counts + ranges_, counts_[part]);
   }
 
   // Where each part's records of each range go: range by range, and within a range the
@@ -389,7 +393,8 @@ class RangeDeal {
   }
 
   void Deal(size_t part) {
-    size_t* place = place_[part];
+    size_t place[MostRanges];
+    std::copy(place_[part], place_[part] + ranges_, place);
     const size_t begin = PartBegin(part);
     const size_t end = PartBegin(part + 1);
     for (size_t k = begin; k < end; ++k) {
