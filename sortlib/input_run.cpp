@@ -13,45 +13,80 @@ namespace {
 // lie apart, which the processor does not foresee on its own.
 constexpr size_t ReadAhead = 64;
 
-}  // namespace
+// The order of two neighbours: +1 when the pair is in order, -1 when reversed, 0 for
+// equal keys. A greater normalized key sorts first, so records in order have windows
+// that do not rise from one record to the next.
+int32_t PairOrder(const SortContext& context, uint64_t previous, uint64_t window,
+                  const uint8_t* record, const uint8_t* next) {
+  if (window != previous) return window < previous ? 1 : -1;
+  return context.keyWidth > 8 ? CompareRecords(context, record, next) : 0;
+}
 
-InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
-  const size_t count = context.recordCount;
-  // The top eight bytes of the normalized key decide most neighbours; the whole key is
-  // compared only when they are equal and the key goes on.
-  KeyWindow top;
-  top.Plan(context, 0);
-  const bool keyGoesOn = context.keyWidth > 8;
-  // A greater normalized key sorts first, so records in order have windows that do not
-  // rise from one record to the next.
-  bool inOrder = true;
-  bool reversed = true;
-  const uint8_t* record = context.table;
-  uint64_t previous = top.Read(record);
+// The run that the first pair begins: with tie -1 and 0, equal neighbours are in order
+// and end a reverse run; with tie 1 (equal keys reversed) they end an ordered run and
+// belong to a reverse one. Exactly one run is still possible after any first pair.
+struct Run {
+  bool inOrder;
+  int32_t tieOrder;
+
+  bool KeptBy(int32_t order) const {
+    if (inOrder) return tieOrder > 0 ? order > 0 : order >= 0;
+    return tieOrder > 0 ? order <= 0 : order < 0;
+  }
+};
+
+// Whether every pair of neighbours from (from - 1, from) up to the record before `to`
+// keeps the run. `read` gives a record's window; pairs of equal windows, which are rare,
+// go the slow way through the whole key.
+template <typename ReadWindow>
+bool RunGoesOn(const SortContext& context, const Run& run, size_t from, size_t to,
+               const ReadWindow& read) {
+  if (from >= to) return true;
+  const size_t length = context.recordLength;
+  const uint8_t* record = context.table + (from - 1) * length;
   const uint8_t* keyStart = context.table + context.keys[0].position;
-  for (size_t i = 1; i < count && (inOrder || reversed); ++i) {
-    if (i + ReadAhead < count)
-      __builtin_prefetch(keyStart + (i + ReadAhead) * context.recordLength);
-    const uint8_t* next = record + context.recordLength;
-    const uint64_t window = top.Read(next);
-    int32_t order;  // +1 when the pair is in order, -1 when reversed, 0 equal keys
+  uint64_t previous = read(record);
+  for (size_t i = from; i < to; ++i) {
+    if (i + ReadAhead < to) __builtin_prefetch(keyStart + (i + ReadAhead) * length);
+    const uint8_t* next = record + length;
+    const uint64_t window = read(next);
     if (window != previous) {
-      order = window < previous ? 1 : -1;
-    } else {
-      order = keyGoesOn ? CompareRecords(context, record, next) : 0;
-    }
-    if (tieOrder > 0) {
-      inOrder = inOrder && order > 0;
-      reversed = reversed && order <= 0;
-    } else {
-      inOrder = inOrder && order >= 0;
-      reversed = reversed && order < 0;
+      if ((window < previous) != run.inOrder) return false;
+    } else if (!run.KeptBy(PairOrder(context, previous, window, record, next))) {
+      return false;
     }
     previous = window;
     record = next;
   }
-  if (inOrder) return InputRun::InOrder;
-  return reversed ? InputRun::Reversed : InputRun::Neither;
+  return true;
+}
+
+}  // namespace
+
+InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
+  const size_t count = context.recordCount;
+  if (count < 2) return InputRun::InOrder;
+  // The top eight bytes of the normalized key decide most neighbours; the whole key is
+  // compared only when they are equal and the key goes on.
+  KeyWindow top;
+  top.Plan(context, 0);
+  const uint8_t* second = context.table + context.recordLength;
+  const int32_t first =
+      PairOrder(context, top.Read(context.table), top.Read(second), context.table, second);
+  const Run run{first > 0 || (first == 0 && tieOrder <= 0), tieOrder};
+  const InputRun found = run.inOrder ? InputRun::InOrder : InputRun::Reversed;
+  const auto readAny = [&top](const uint8_t* record) { return top.Read(record); };
+  if (!top.IsOneRun())
+    return RunGoesOn(context, run, 2, count, readAny) ? found : InputRun::Neither;
+  // A key read straight from the record is read with one load of the eight bytes that end
+  // where it ends; records too near the table's start for that are read the general way.
+  const KeyWindow::EndingLoad load(top);
+  const size_t loadFrom = std::clamp<size_t>(load.FirstRecord(context.recordLength) + 1, 2, count);
+  const auto readEnding = [load](const uint8_t* record) { return load.Read(record); };
+  return RunGoesOn(context, run, 2, loadFrom, readAny) &&
+                 RunGoesOn(context, run, loadFrom, count, readEnding)
+             ? found
+             : InputRun::Neither;
 }
 
 void ReverseRecords(const SortContext& context, size_t threads) {

@@ -6,6 +6,7 @@
 #define FIXREC_SORTLIB_KEY_WINDOW_H
 
 #include <cassert>
+#include <cstring>
 
 #include "sortlib/key_types.h"
 #include "sortlib/sort_internal.h"
@@ -24,6 +25,47 @@ class KeyWindow {
     EncodedKeys none;
     return Read(record, none);
   }
+
+  // Whether the window is one run of record bytes (its bytes come from one key that is
+  // not encoded), which an EndingLoad reads with a single load.
+  bool IsOneRun() const { return partCount_ == 1 && parts_[0].encodedType < 0; }
+
+  // A window that IsOneRun, as the few numbers a loop keeps in registers: it loads the
+  // eight record bytes that end where the run ends and keeps the run's own. Those bytes
+  // may begin before the record, so the caller reads with it only records at least
+  // FirstRecord() records into the table.
+  class EndingLoad {
+   public:
+    explicit EndingLoad(const KeyWindow& window) {
+      assert(window.IsOneRun());
+      const Part& part = window.parts_[0];
+      end_ = size_t{part.offset} + part.count;
+      bigEndian_ = part.reversed;
+      keep_ = part.count == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * part.count)) - 1;
+      dropBits_ = 64 - 8 * part.count;
+      flip_ = part.flip;
+      lowZeroBits_ = window.lowZeroBits_;
+    }
+
+    size_t FirstRecord(size_t recordLength) const {
+      return end_ >= 8 ? 0 : (8 - end_ + recordLength - 1) / recordLength;
+    }
+
+    uint64_t Read(const uint8_t* record) const {
+      uint64_t bytes;
+      std::memcpy(&bytes, record + end_ - 8, 8);
+      bytes = bigEndian_ ? __builtin_bswap64(bytes) & keep_ : bytes >> dropBits_;
+      return (bytes ^ flip_) << lowZeroBits_;
+    }
+
+   private:
+    size_t end_;  // where the run ends, counted from the record's first byte
+    bool bigEndian_;
+    uint64_t keep_;
+    uint32_t dropBits_;
+    uint64_t flip_;
+    uint32_t lowZeroBits_;
+  };
 
   // The numbers of a record's encoded keys, worked out once for several windows of it.
   // With checkFields, it also notes whether a field it works out is bad (IsGoodField).

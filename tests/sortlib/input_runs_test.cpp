@@ -42,7 +42,8 @@ std::vector<int32_t> TieOrderIndices(const Table& table, const std::vector<SortK
 const std::vector<std::vector<SortKey>> KeyLists = {
     {{8, 4, SORT_KEY_CHARACTERS, SORT_ASCENDING}},
     {{8, 4, SORT_KEY_CHARACTERS, SORT_DESCENDING}},
-    {{0, 12, SORT_KEY_CHARACTERS, SORT_ASCENDING}},  // beyond one window, top bytes equal
+    {{8, 4, SORT_KEY_UNSIGNED_BE, SORT_DESCENDING}},  // read with one load before the key
+    {{0, 12, SORT_KEY_CHARACTERS, SORT_ASCENDING}},   // beyond one window, top bytes equal
 };
 
 TEST(InputRuns, EveryTieOrderGivesWhatItDefinesOnEveryDistribution) {

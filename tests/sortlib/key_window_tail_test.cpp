@@ -104,6 +104,12 @@ TEST(KeyWindow, EveryWindowReadsTheNormalizedKeysBytes) {
           expected = expected << 8 | (down < width ? normalized[width - 1 - down] : 0);
         }
         ASSERT_EQ(window.Read(record), expected) << "round " << round << " from " << fromTop;
+        // One key's bytes straight from the record also read with one load, from the
+        // first record whose eight bytes before the run's end lie in the table.
+        if (window.IsOneRun() && r >= KeyWindow::EndingLoad(window).FirstRecord(RecordLength)) {
+          ASSERT_EQ(KeyWindow::EndingLoad(window).Read(record), expected)
+              << "round " << round << " from " << fromTop;
+        }
       }
     }
   }
