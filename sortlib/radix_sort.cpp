@@ -40,6 +40,11 @@ inline void SetWindow(Entry& e, uint64_t window) {
 }
 inline size_t RecordIndex(const Entry& e) { return e.index & ~GroupStart; }
 
+// Greater windows first: a byte of a window as a bucket number counts down.
+inline size_t BucketOf(uint64_t window, int byte) {
+  return static_cast<size_t>(~window >> (8 * byte)) & 0xFF;
+}
+
 // Stable insertion sort: an entry moves only past entries it sorts strictly before.
 template <class Before>
 void InsertionSortBy(Entry* a, size_t n, Before sortsBefore) {
@@ -113,10 +118,7 @@ class WindowSorter {
   }
 
  private:
-  // Greater windows first: the byte of a window as a bucket number counts down.
-  static size_t Bucket(const Entry& e, int byte) {
-    return static_cast<size_t>(~WindowOf(e) >> (8 * byte)) & 0xFF;
-  }
+  static size_t Bucket(const Entry& e, int byte) { return BucketOf(WindowOf(e), byte); }
 };
 
 // The whole sort, one window of eight key bytes at a time: all entries by the first-pass
@@ -157,6 +159,27 @@ class RadixOrder {
   // `varying`; `packed` when those keys order the whole key.
   void SortByFirstPass(bool packed, uint64_t varying) {
     sorter_.Sort(entries_, scratch_, count_, 7, varying, true);
+    SortByLaterWindows(packed);
+  }
+
+  // As SortByFirstPass for entries already dealt into buckets by the byte `byte` of their
+  // first-pass keys, above which the keys do not differ: bucketSizes[0, bucketCount) gives
+  // the entries of each bucket in turn, greatest keys first.
+  void SortDealtByFirstPass(bool packed, uint64_t varying, int byte, const uint32_t* bucketSizes,
+                            size_t bucketCount) {
+    size_t first = 0;
+    for (size_t d = 0; d < bucketCount; ++d) {
+      if (bucketSizes[d] > 1) {
+        sorter_.Sort(entries_ + first, scratch_ + first, bucketSizes[d], byte - 1, varying, true);
+      }
+      first += bucketSizes[d];
+    }
+    SortByLaterWindows(packed);
+  }
+
+ private:
+  // Orders the groups that the first-pass key left equal by the windows below it.
+  void SortByLaterWindows(bool packed) {
     if (packed) return;
     size_t open = MarkGroups(entries_, count_);
     for (size_t depth = 1; open != 0 && context_.keyWidth > 8 * depth; ++depth) {
@@ -167,7 +190,6 @@ class RadixOrder {
     // Groups left when the key has ended hold equal keys, in the order they started in.
   }
 
- private:
   // Reads the first-pass key of every record into the entries, in their order.
   FirstPassKey::Seen ReadFirstPass(const FirstPassKey& first) {
     const size_t count = count_;
@@ -281,11 +303,20 @@ class RadixOrder {
 // order the single sort starts from, and every range is sorted on its own from the keys
 // already read. Equal keys share a range and each range keeps the starting order, so the
 // ranges side by side are exactly the single sort's result.
+//
+// When the most significant byte in which the keys differ spreads them evenly enough, the
+// deal is by that byte, as the single sort's first step is, and a range is a run of its
+// buckets: each range then sorts its buckets from the next byte, and the deal takes the
+// place of that step instead of adding a pass. Otherwise the ranges are bounded by
+// sampled keys.
 
-// Ranges of the key at most; the deal's counts live on the stack.
+// Ranges of the key at most; the deal's counts live in the deal, on the stack.
 constexpr size_t MostRanges = 16;
 // First-pass keys sampled per range to choose the bounds between ranges.
 constexpr size_t SamplesPerRange = 256;
+// A deal by buckets is taken when no range gets more than this many times its share of
+// the sampled keys.
+constexpr double MostBucketRangeShare = 1.25;
 
 class RangeDeal {
  public:
@@ -309,6 +340,19 @@ class RangeDeal {
       RunEach([&](size_t part) { ReadFirstPass(part); });
     }
     const uint64_t varying = AllSeen().keys.Bits();
+    if (ChooseBucketRanges(varying)) {
+      RunEach([&](size_t part) { CountBuckets(part); });
+      PlaceBuckets();
+      RunEach([&](size_t part) { DealBuckets(part); });
+      RunEach([&](size_t range) {
+        const size_t firstBucket = firstBucket_[range];
+        RadixOrder order(context_, tail_, entries_ + start_[range], scratch_ + start_[range],
+                         size_[range], false);
+        order.SortDealtByFirstPass(first_.packed(), varying, topByte_, bucketSizes_ + firstBucket,
+                                   firstBucket_[range + 1] - firstBucket);
+      });
+      return true;
+    }
     ChooseBounds();
     RunEach([&](size_t part) { CountRanges(part); });
     PlaceRanges();
@@ -350,13 +394,84 @@ class RangeDeal {
     return all;
   }
 
+  size_t SampleCount() const { return SamplesPerRange * ranges_; }
+  uint64_t SampledWindow(size_t k) const { return WindowOf(scratch_[k * Count() / SampleCount()]); }
+
+  // Ranges as runs of the buckets of the most significant byte in which the keys differ,
+  // cut where the sampled keys reach each range's share; false when the keys are all equal
+  // or some range would get too many of the samples.
+  bool ChooseBucketRanges(uint64_t varying) {
+    if (varying == 0) return false;
+    topByte_ = (63 - __builtin_clzll(varying)) / 8;
+    uint32_t sampled[256] = {};
+    for (size_t k = 0; k < SampleCount(); ++k) ++sampled[BucketOf(SampledWindow(k), topByte_)];
+    const size_t share = SamplesPerRange;
+    size_t range = 0;
+    size_t inRange = 0;
+    size_t reached = 0;
+    firstBucket_[0] = 0;
+    for (size_t d = 0; d < 256; ++d) {
+      inRange += sampled[d];
+      reached += sampled[d];
+      if (static_cast<double>(inRange) > MostBucketRangeShare * static_cast<double>(share)) {
+        return false;
+      }
+      if (range + 1 < ranges_ && reached >= (range + 1) * share) {
+        firstBucket_[++range] = d + 1;
+        inRange = 0;
+      }
+    }
+    while (range < ranges_) firstBucket_[++range] = 256;
+    return true;
+  }
+
+  // Counted like the ranges, in locals stored once.
+  void CountBuckets(size_t part) {
+    uint32_t counts[256] = {};
+    for (size_t i = PartBegin(part); i < PartBegin(part + 1); ++i) {
+      ++counts[BucketOf(WindowOf(scratch_[i]), topByte_)];
+    }
+    std::copy(counts, counts + 256, bucketPlace_[part]);
+  }
+
+  // Bucket by bucket, the parts in the starting order within each; the counts become the
+  // places where each part's entries of each bucket go.
+  void PlaceBuckets() {
+    uint32_t next = 0;
+    for (size_t d = 0; d < 256; ++d) {
+      const uint32_t bucketStart = next;
+      for (size_t k = 0; k < ranges_; ++k) {
+        const size_t part = reversed_ ? ranges_ - 1 - k : k;
+        const uint32_t count = bucketPlace_[part][d];
+        bucketPlace_[part][d] = next;
+        next += count;
+      }
+      bucketSizes_[d] = next - bucketStart;
+    }
+    size_t bucketStart = 0;
+    for (size_t r = 0; r < ranges_; ++r) {
+      start_[r] = bucketStart;
+      for (size_t d = firstBucket_[r]; d < firstBucket_[r + 1]; ++d) bucketStart += bucketSizes_[d];
+      size_[r] = bucketStart - start_[r];
+    }
+  }
+
+  void DealBuckets(size_t part) {
+    uint32_t place[256];
+    std::copy(bucketPlace_[part], bucketPlace_[part] + 256, place);
+    const size_t begin = PartBegin(part);
+    const size_t end = PartBegin(part + 1);
+    for (size_t k = begin; k < end; ++k) {
+      const Entry& e = scratch_[reversed_ ? end - 1 - (k - begin) : k];
+      entries_[place[BucketOf(WindowOf(e), topByte_)]++] = e;
+    }
+  }
+
   // Bounds from keys sampled evenly, greatest first; equal keys fall in one range.
   void ChooseBounds() {
     uint64_t samples[SamplesPerRange * MostRanges];
-    const size_t sampleCount = SamplesPerRange * ranges_;
-    for (size_t k = 0; k < sampleCount; ++k) {
-      samples[k] = WindowOf(scratch_[k * Count() / sampleCount]);
-    }
+    const size_t sampleCount = SampleCount();
+    for (size_t k = 0; k < sampleCount; ++k) samples[k] = SampledWindow(k);
     std::sort(samples, samples + sampleCount, std::greater<>());
     for (size_t r = 0; r + 1 < ranges_; ++r) bounds_[r] = samples[(r + 1) * SamplesPerRange];
   }
@@ -416,6 +531,12 @@ class RangeDeal {
   size_t place_[MostRanges][MostRanges] = {};
   size_t start_[MostRanges] = {};
   size_t size_[MostRanges] = {};
+  // The deal by buckets: the byte, each range's first bucket (and 256 after the last),
+  // each part's count and then place in each bucket, and each bucket's size.
+  int topByte_ = 0;
+  size_t firstBucket_[MostRanges + 1] = {};
+  uint32_t bucketPlace_[MostRanges][256] = {};
+  uint32_t bucketSizes_[256] = {};
 };
 
 }  // namespace

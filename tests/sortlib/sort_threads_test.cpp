@@ -36,8 +36,18 @@ const std::vector<std::vector<SortKey>> KeyLists = {
     {{0, 20, SORT_KEY_CHARACTERS, SORT_ASCENDING}},  // wider than one window
 };
 
+// The shared distributions, and one whose first differing byte is the same in nine keys
+// of ten, so that the threads cannot share the keys out by that byte.
+std::vector<Distribution> ThreadDistributions() {
+  std::vector<Distribution> all = Distributions();
+  all.push_back({"mostly one value", [](uint32_t i, uint32_t n) {
+                   return Scrambled(i, n) % 10 == 0 ? Scrambled(i, n) : 0u;
+                 }});
+  return all;
+}
+
 TEST(SortThreads, EveryThreadCountGivesTheOneThreadBytes) {
-  for (const Distribution& distribution : Distributions()) {
+  for (const Distribution& distribution : ThreadDistributions()) {
     const Table input = MakeTable(distribution, Count);
     for (size_t list = 0; list < KeyLists.size(); ++list) {
       const std::vector<SortKey>& keys = KeyLists[list];
