@@ -28,6 +28,23 @@ inline void AdviseHugePages(void* block, size_t bytes) {
 #endif
 }
 
+// Has the system back the whole pages inside [block, block + bytes) now, in one call, rather
+// than at one fault per page as the block is first written: on virtual machines a fault
+// can cost far more than clearing its page, most of all on a thread other than the one
+// that obtained the block. Only for blocks that will be written in full, since every
+// page becomes memory in use at once; where the system cannot, nothing changes.
+inline void PopulatePages(void* block, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (block == nullptr || bytes < HugePageBytes) return;
+  const auto start = (reinterpret_cast<uintptr_t>(block) + 4095) & ~uintptr_t{4095};
+  const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t{4095};
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 // malloc for a block that will be touched in full: one of at least a huge page starts on a
 // huge-page boundary (the bytes before it are address space only, never touched), so that
 // every whole huge page inside it can be one. Released with free; null when refused.

@@ -18,7 +18,11 @@ void* AllocateWorkArea(size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (bytes > LargestWorkArea) return nullptr;
   if (g_allocate != nullptr) return g_allocate(bytes);
-  return AllocateForFullTouch(bytes);  // every work area is written in full
+  // Every work area is written in full, most by threads the call starts, so its pages
+  // are had at once.
+  void* area = AllocateForFullTouch(bytes);
+  PopulatePages(area, bytes);
+  return area;
 }
 
 void ReleaseWorkArea(void* area) {
