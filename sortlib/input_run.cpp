@@ -76,8 +76,9 @@ InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
   const Run run{first > 0 || (first == 0 && tieOrder <= 0), tieOrder};
   const InputRun found = run.inOrder ? InputRun::InOrder : InputRun::Reversed;
   const auto readAny = [&top](const uint8_t* record) { return top.Read(record); };
-  if (!top.IsOneRun())
+  if (!top.IsOneRun()) {
     return RunGoesOn(context, run, 2, count, readAny) ? found : InputRun::Neither;
+  }
   // A key read straight from the record is read with one load of the eight bytes that end
   // where it ends; records too near the table's start for that are read the general way.
   const KeyWindow::EndingLoad load(top);
