@@ -14,31 +14,33 @@ namespace fixrec {
 
 constexpr size_t HugePageBytes = size_t{2} << 20;
 
-// Advises huge pages over the whole pages inside [block, block + bytes) when the block
-// spans at least one huge page; smaller blocks gain nothing from them.
-inline void AdviseHugePages(void* block, size_t bytes) {
-#ifdef MADV_HUGEPAGE
+// Gives the advice for the whole pages inside [block, block + bytes) when the block spans
+// at least one huge page; smaller blocks gain nothing from these hints.
+inline void AdviseWholePages(void* block, size_t bytes, int advice) {
   if (block == nullptr || bytes < HugePageBytes) return;
   const auto start = (reinterpret_cast<uintptr_t>(block) + 4095) & ~uintptr_t{4095};
   const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t{4095};
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  madvise(reinterpret_cast<void*>(start), end - start, advice);
+}
+
+// Advises huge pages over the block.
+inline void AdviseHugePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  AdviseWholePages(block, bytes, MADV_HUGEPAGE);
 #else
   (void)block;
   (void)bytes;
 #endif
 }
 
-// Has the system back the whole pages inside [block, block + bytes) now, in one call, rather
-// than at one fault per page as the block is first written: on virtual machines a fault
-// can cost far more than clearing its page, most of all on a thread other than the one
-// that obtained the block. Only for blocks that will be written in full, since every
-// page becomes memory in use at once; where the system cannot, nothing changes.
+// Has the system back the block's pages now, in one call, rather than at one fault per
+// page as the block is first written: on virtual machines a fault can cost far more than
+// clearing its page, most of all on a thread other than the one that obtained the block.
+// Only for blocks that will be written in full, since every page becomes memory in use at
+// once; where the system cannot, nothing changes.
 inline void PopulatePages(void* block, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-  if (block == nullptr || bytes < HugePageBytes) return;
-  const auto start = (reinterpret_cast<uintptr_t>(block) + 4095) & ~uintptr_t{4095};
-  const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t{4095};
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+  AdviseWholePages(block, bytes, MADV_POPULATE_WRITE);
 #else
   (void)block;
   (void)bytes;
