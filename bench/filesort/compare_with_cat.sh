@@ -6,9 +6,10 @@
 # `cat` does not; `cat-fsync` (cat, then `sync FILE`, an fsync of the new file) is that
 # same floor with the output on the disk, and fixrec is shown against both. The file holds
 # 100-byte records in the sort-benchmark layout and is read once before timing, so that
-# every run finds it in the page cache. Each case runs ROUNDS times, interleaved; the best
-# time of each is reported with the slowest beside it, and fixrec's output is checked to be
-# in order and to hold as many bytes as the input.
+# every run finds it in the page cache; before each case, what earlier cases left unwritten
+# is written out, so that it does not slow the case. Each case runs ROUNDS times,
+# interleaved; the best time of each is reported with the slowest beside it, and fixrec's
+# output is checked to be in order and to hold as many bytes as the input.
 #
 # Usage: bench/filesort/compare_with_cat.sh [BUILD_DIR] [RECORDS] [ROUNDS]
 #   BUILD_DIR  a release build (default build/release: cmake --preset release &&
@@ -45,6 +46,7 @@ cases=(cat cat-fsync fixrec-all fixrec-eighth)
 for ((round = 1; round <= rounds; ++round)); do
   for name in "${cases[@]}"; do
     rm -f "$work/out.$name"
+    sync
     /usr/bin/time -f "%e" -o "$work/time" bash -c "${command[$name]}"
     cat "$work/time" >>"$work/times.$name"
   done
