@@ -459,12 +459,7 @@ class RangeDeal {
   void DealBuckets(size_t part) {
     uint32_t place[256];
     std::copy(bucketPlace_[part], bucketPlace_[part] + 256, place);
-    const size_t begin = PartBegin(part);
-    const size_t end = PartBegin(part + 1);
-    for (size_t k = begin; k < end; ++k) {
-      const Entry& e = scratch_[reversed_ ? end - 1 - (k - begin) : k];
-      entries_[place[BucketOf(WindowOf(e), topByte_)]++] = e;
-    }
+    DealPart(part, place, [&](uint64_t window) { return BucketOf(window, topByte_); });
   }
 
   // Bounds from keys sampled evenly, greatest first; equal keys fall in one range.
@@ -510,11 +505,18 @@ class RangeDeal {
   void Deal(size_t part) {
     size_t place[MostRanges];
     std::copy(place_[part], place_[part] + ranges_, place);
+    DealPart(part, place, [&](uint64_t window) { return RangeOf(window); });
+  }
+
+  // Moves the part's entries, in the order the single sort starts from, each to the next
+  // place of its slot: place[slotOf(window)], a local copy of the part's places.
+  template <class Place, class SlotOf>
+  void DealPart(size_t part, Place* place, SlotOf slotOf) {
     const size_t begin = PartBegin(part);
     const size_t end = PartBegin(part + 1);
     for (size_t k = begin; k < end; ++k) {
       const Entry& e = scratch_[reversed_ ? end - 1 - (k - begin) : k];
-      entries_[place[RangeOf(WindowOf(e))]++] = e;
+      entries_[place[slotOf(WindowOf(e))]++] = e;
     }
   }
 
