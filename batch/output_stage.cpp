@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/removal_on_signals.h"
 #include "filesort/file_error.h"
 
 namespace fixrec::batch {
@@ -109,6 +110,8 @@ void OutputStage::Finish() {
   // Every output is complete (on the disk, under a hidden name) before any takes its
   // name, so that a failure leaves every path as it was.
   for (Output& output : outputs_) output.file->Complete();
+  // A signal while they take their names waits until all have them (or one rename failed).
+  const EndingSignalsHeldBack held;
   for (Output& output : outputs_) output.file->Publish();
 }
 

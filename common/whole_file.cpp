@@ -106,6 +106,7 @@ WholeFile::Failure WholeFile::Open(const std::string& path) {
     unnamed_ = fd_ >= 0;
     if (fd_ < 0 && !CannotCreateBeside(errno)) {  // no unnamed files here: a hidden name
       std::string pattern = TemporaryPattern(target_);
+      const EndingSignalsHeldBack held;  // the name is registered before a signal acts
       fd_ = mkostemp(pattern.data(), O_CLOEXEC);
       if (fd_ >= 0) {
         temporary_ = pattern;
@@ -166,6 +167,8 @@ WholeFile::Failure WholeFile::TakeHiddenName() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; temporary_.empty(); ++attempt) {
       std::string pattern = TemporaryPattern(target_);
+      // From the probe to the registration a signal waits, so no name is left behind.
+      const EndingSignalsHeldBack held;
       const int probe = mkstemp(pattern.data());  // a fresh name, given back at once
       if (probe < 0) return {errno, "cannot create a temporary file in", folder};
       close(probe);

@@ -24,7 +24,7 @@ void CheckUnchanged(const InputFile& input, uint64_t bytes, bool atEnd) {
       fstat(input.fd, &info) == 0 && static_cast<uint64_t>(info.st_size) > input.start
           ? static_cast<uint64_t>(info.st_size) - input.start
           : 0;
-  if (now >= bytes && (!atEnd || bytes == *input.size)) return;
+  if (now >= bytes && (!atEnd || (bytes == *input.size && now == bytes))) return;
   throw FileError("'" + input.name + "': input changed while it was read (" +
                   std::to_string(*input.size) + " bytes when opened, " + std::to_string(now) +
                   " now)");

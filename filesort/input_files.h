@@ -25,7 +25,8 @@ struct InputFile {
 
 // For an input of known size, throws FileError "'NAME': input changed while it was read
 // (S bytes when opened, T now)" unless the file still holds `bytes` bytes from where
-// reading began and, atEnd (all of it was read), `bytes` is its size when opened.
+// reading began and, atEnd (all of it was read), `bytes` is both its size when opened and
+// its size now (it neither shrank nor grew).
 void CheckUnchanged(const InputFile& input, uint64_t bytes, bool atEnd);
 
 // Opens an input and, when its size is known, checks that it holds whole records.

@@ -104,7 +104,11 @@ CONTROL STATEMENTS
     of equal keys, so reverse keeps the last record of each key; --tie speed is
     refused. merge merges its inputs, each checked to be in order; with STOPAFT it
     reads them as one stream and sorts that stably. All outputs are put in place
-    together once every one is complete.
+    together once every one is complete: each is on the disk under a hidden name,
+    then all take their names; a signal that arrives meanwhile is acted on once the
+    last has its name, so it leaves every output old or every one new, and no
+    temporary file. Only SIGKILL or a crash while they take their names can leave
+    some new and others old (and hidden files of the others beside them).
     Each OUTFIL name needs --output NAME=PATH; an OUTFIL without a condition takes
     every record, SAVE those no other took. --unique is SUM FIELDS=NONE, --skip is
     SKIPREC, --stop-after is STOPAFT; giving both forms, or --key with SORT FIELDS, is

@@ -653,64 +653,145 @@ TEST_F(FixrecProgram, ASignalDuringARunLeavesNoTemporaryFile) {
   }
 }
 
-// An input cut short while it is sorted ends the run with a message naming it, whether the
-// single input is mapped or several are read, and nothing is left beside the output.
-TEST_F(FixrecProgram, AnInputTruncatedDuringTheSortIsReportedAndLeavesNothing) {
-  const std::string records = Bytes(TieRichRecords(100, 300000, 5));  // 30 MB
-  struct TruncationCase {
-    const char* name;
-    std::vector<std::string> inputs;
-    const char* sign;  // in /proc/PID/maps (a mapping) or among /proc/PID/fd (an open file)
-  };
-  const TruncationCase cases[] = {
-      {"one input, mapped", {"a.dat"}, "maps"},
-      {"two inputs, read", {"a.dat", "b.dat"}, "fd"},
-  };
-  for (const TruncationCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {
-        "sort", "--record-length", "100", "--key",        "0,10,char", "--memory", "16M",
-        "-T",   tempFolder,        "-o",  Path("out.dat")};
-    for (const std::string& input : c.inputs) {
-      WriteWholeFile(Path(input), records);
-      args.push_back(Path(input));
-    }
+// A job with many outputs ended by a signal while they are completed and put in place:
+// every hidden file is removed, however many there are, and the outputs are either all old
+// or all new, never some of each. The signal is sent as soon as more hidden files are seen
+// than a small fixed table would hold.
+TEST_F(FixrecProgram, ASignalAmongManyOutputsLeavesAllOldOrAllNewAndNoTemporary) {
+  constexpr int Outputs = 200;
+  const Table records = TieRichRecords(10, 2000, 31);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  const std::string sorted =
+      Bytes(Expected(records, 10, {{0, 4, SORT_KEY_CHARACTERS, SORT_ASCENDING}}, false));
+  ASSERT_EQ(mkdir(Path("outs").c_str(), 0755), 0);
+  std::string control;
+  std::vector<std::string> args = {"sort", "--record-length", "10", "--key", "0,4,char",
+                                   "-T",   tempFolder};
+  for (int i = 0; i < Outputs; ++i) {
+    const std::string name = "O" + std::to_string(i);
+    control += " OUTFIL FNAMES=" + name + "\n";
+    args.push_back("--output");
+    args.push_back(name + "=" + Path("outs/" + name));
+  }
+  args.push_back("-c");
+  args.push_back(control);
+  args.push_back(Path("in.dat"));
+  int caught = 0;
+  for (int attempt = 0; attempt < 30 && caught < 5; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    for (const std::string& name : List(Path("outs"))) unlink(Path("outs/" + name).c_str());
+    for (int i = 0; i < Outputs; ++i) WriteWholeFile(Path("outs/O" + std::to_string(i)), "old");
     const int in = open("/dev/null", O_RDONLY);
     const pid_t pid = StartProgram(args, folder, in);
     close(in);
-    // Once the program holds the first input, stop it, cut the input short and let it go on.
-    const std::string proc = "/proc/" + std::to_string(pid);
-    bool seen = false;
-    for (int wait = 0; wait < 2000 && !seen; ++wait) {
-      if (std::string(c.sign) == "maps") {
-        seen = ReadWholeFile(proc + "/maps").find(Path("a.dat")) != std::string::npos;
-      } else {
-        for (const std::string& fd : List(proc + "/fd")) {
-          char target[4096] = {};
-          seen |= readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1) > 0 &&
-                  Path("a.dat") == target;
-        }
-      }
-      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool signalled = false;
+    while (!signalled && waitpid(pid, nullptr, WNOHANG) == 0) {
+      const std::vector<std::string> names = List(Path("outs"));
+      const auto hidden = std::count_if(names.begin(), names.end(),
+                                        [](const std::string& n) { return n[0] == '.'; });
+      if (hidden > 8) signalled = kill(pid, SIGTERM) == 0;
     }
-    kill(pid, SIGSTOP);
-    ASSERT_TRUE(seen);
-    ASSERT_EQ(truncate(Path("a.dat").c_str(), 5000000), 0);
-    kill(pid, SIGCONT);
     const ProgramResult result = FinishProgram(pid, folder);
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.err.find("fixrec: '" + Path("a.dat") + "': input changed while it was read"),
-              std::string::npos)
-        << result.err;
-    if (c.inputs.size() > 1) {
-      EXPECT_NE(result.err.find("(30000000 bytes when opened, 5000000 now)"), std::string::npos)
-          << result.err;
+    if (!signalled) continue;  // it finished before the outputs could be caught
+    ++caught;
+    std::vector<std::string> expectedNames;
+    int fresh = 0;
+    for (int i = 0; i < Outputs; ++i) {
+      expectedNames.push_back("O" + std::to_string(i));
+      const std::string content = ReadWholeFile(Path("outs/O" + std::to_string(i)));
+      EXPECT_TRUE(content == "old" || content == sorted) << i;
+      fresh += content == sorted ? 1 : 0;
     }
-    std::vector<std::string> left = c.inputs;
-    left.push_back("tmp");
-    EXPECT_EQ(List(folder), left);
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(List(Path("outs")), expectedNames);
+    EXPECT_TRUE(fresh == 0 || fresh == Outputs) << fresh << " of " << Outputs << " are new";
     EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
-    for (const std::string& input : c.inputs) unlink(Path(input).c_str());
+    EXPECT_TRUE(result.exitCode == 0 || result.err.find("interrupted") != std::string::npos)
+        << result.err;
+  }
+  EXPECT_GT(caught, 0) << "no run was caught while its outputs were completed";
+}
+
+// An input cut short or grown while it is sorted ends the run with one whole message naming
+// it, whether the single input is mapped or several are read, on two threads and on every
+// core (each thread that meets a cut mapping would report it), and nothing is left beside
+// the output.
+TEST_F(FixrecProgram, AnInputChangedDuringTheSortIsReportedOnceAndLeavesNothing) {
+  const std::string records = Bytes(TieRichRecords(100, 300000, 5));  // 30 MB
+  struct ChangeCase {
+    const char* name;
+    std::vector<std::string> inputs;
+    const char* sign;     // in /proc/PID/maps (a mapping) or among /proc/PID/fd (an open file)
+    uint64_t sizeAfter;   // a.dat is cut to this size or grown to it
+    const char* details;  // what the message must say besides the name (may be empty)
+  };
+  const ChangeCase cases[] = {
+      {"one input, mapped, cut short", {"a.dat"}, "maps", 5000000, ""},
+      {"two inputs, read, cut short",
+       {"a.dat", "b.dat"},
+       "fd",
+       5000000,
+       "(30000000 bytes when opened, 5000000 now)"},
+      {"one input, mapped, grown",
+       {"a.dat"},
+       "maps",
+       30010000,
+       "(30000000 bytes when opened, 30010000 now)"},
+      {"two inputs, read, grown", {"a.dat", "b.dat"}, "fd", 30010000, ""},
+  };
+  std::vector<unsigned> threadCounts = {2};
+  if (std::thread::hardware_concurrency() > 2) {
+    threadCounts.push_back(std::thread::hardware_concurrency());
+  }
+  for (const unsigned threads : threadCounts) {
+    for (const ChangeCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      unlink(Path("out.dat").c_str());  // a case that failed must not decide the next one
+      std::vector<std::string> args = {"sort",         "--record-length", "100",
+                                       "--key",        "0,10,char",       "--memory",
+                                       "16M",          "--threads",       std::to_string(threads),
+                                       "-T",           tempFolder,        "-o",
+                                       Path("out.dat")};
+      for (const std::string& input : c.inputs) {
+        WriteWholeFile(Path(input), records);
+        args.push_back(Path(input));
+      }
+      const int in = open("/dev/null", O_RDONLY);
+      const pid_t pid = StartProgram(args, folder, in);
+      close(in);
+      // Once the program holds the first input, stop it, change the input and let it go on.
+      const std::string proc = "/proc/" + std::to_string(pid);
+      bool seen = false;
+      for (int wait = 0; wait < 2000 && !seen; ++wait) {
+        if (std::string(c.sign) == "maps") {
+          seen = ReadWholeFile(proc + "/maps").find(Path("a.dat")) != std::string::npos;
+        } else {
+          for (const std::string& fd : List(proc + "/fd")) {
+            char target[4096] = {};
+            seen |= readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1) > 0 &&
+                    Path("a.dat") == target;
+          }
+        }
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      kill(pid, SIGSTOP);
+      ASSERT_TRUE(seen);
+      ASSERT_EQ(truncate(Path("a.dat").c_str(), static_cast<off_t>(c.sizeAfter)), 0);
+      kill(pid, SIGCONT);
+      const ProgramResult result = FinishProgram(pid, folder);
+      EXPECT_EQ(result.exitCode, 2);
+      const std::string said = "fixrec: '" + Path("a.dat") + "': input changed while it was read";
+      EXPECT_EQ(result.err.rfind(said, 0), 0u) << result.err;
+      EXPECT_EQ(result.err.find(said, 1), std::string::npos) << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      EXPECT_EQ(result.err.back(), '\n') << result.err;
+      EXPECT_NE(result.err.find(c.details), std::string::npos) << result.err;
+      std::vector<std::string> left = c.inputs;
+      left.push_back("tmp");
+      EXPECT_EQ(List(folder), left);
+      EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+      for (const std::string& input : c.inputs) unlink(Path(input).c_str());
+    }
   }
 }
 
