@@ -52,7 +52,22 @@ class FixrecProgram : public ::testing::Test {
     tempFolder = folder + "/tmp";
     ASSERT_EQ(mkdir(tempFolder.c_str(), 0755), 0);
   }
-  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+  void TearDown() override {
+    std::system(("rm -rf '" + folder + "'").c_str());
+    if (!programCopyFolder.empty()) std::system(("rm -rf '" + programCopyFolder + "'").c_str());
+  }
+
+  // A copy of the program that any user may start: the build folder may lie where others
+  // cannot enter (a clone in a private folder). Empty when no copy could be made.
+  std::string ProgramForAnyUser() {
+    char pattern[] = "/tmp/fixrec-tool-program-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return "";
+    programCopyFolder = pattern;
+    const std::string copy = programCopyFolder + "/fixrec";
+    WriteWholeFile(copy, ReadWholeFile(FIXREC_PROGRAM));
+    if (chmod(programCopyFolder.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) return "";
+    return copy;
+  }
 
   std::string Path(const std::string& name) const { return folder + "/" + name; }
 
@@ -86,12 +101,14 @@ class FixrecProgram : public ::testing::Test {
   }
 
   ProgramResult Run(std::vector<std::string> args, const std::string& stdinPath = "/dev/null",
-                    const std::function<void()>& inChild = {}, const std::string& stdoutPath = "") {
-    return RunProgram(args, folder, stdinPath, inChild, stdoutPath);
+                    const std::function<void()>& inChild = {}, const std::string& stdoutPath = "",
+                    const std::string& program = FIXREC_PROGRAM) {
+    return RunProgram(args, folder, stdinPath, inChild, stdoutPath, program);
   }
 
   std::string folder;
   std::string tempFolder;
+  std::string programCopyFolder;  // made by ProgramForAnyUser
 };
 
 struct SortCase {
@@ -855,6 +872,7 @@ TEST_F(FixrecProgram, ReplacingTheOutputKeepsWhatAUserExpects) {
     std::function<void()> inChild;  // in the program's process before it starts
     std::function<void()> check;    // what must hold afterwards
     std::vector<std::string> left;  // the folder's names afterwards
+    bool anotherUser = false;       // inChild becomes a user who may not enter the build
   };
   const std::string longName(250, 'n');
   std::vector<ReplaceCase> cases = {
@@ -934,8 +952,10 @@ TEST_F(FixrecProgram, ReplacingTheOutputKeepsWhatAUserExpects) {
                        EXPECT_EQ(ReadWholeFile(Path("locked/out.dat")), sorted);
                        EXPECT_EQ(List(Path("locked")), std::vector<std::string>{"out.dat"});
                      },
-                     {"in.dat", "locked", "tmp"}});
+                     {"in.dat", "locked", "tmp"},
+                     true});
   }
+  const std::string copy = root ? ProgramForAnyUser() : "";
   for (const ReplaceCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : List(folder)) {
@@ -943,9 +963,16 @@ TEST_F(FixrecProgram, ReplacingTheOutputKeepsWhatAUserExpects) {
     }
     WriteWholeFile(Path("in.dat"), Bytes(records));
     c.prepare();
-    const ProgramResult result = Run({"sort", "--record-length", "10", "--key", "0,4,char", "-T",
-                                      tempFolder, "-o", c.output, Path("in.dat")},
-                                     "/dev/null", c.inChild);
+    const std::vector<std::string> args = {
+        "sort", "--record-length", "10", "--key",  "0,4,char",
+        "-T",   tempFolder,        "-o", c.output, Path("in.dat")};
+    const ProgramResult result = c.anotherUser ? Run(args, "/dev/null", c.inChild, "", copy)
+                                               : Run(args, "/dev/null", c.inChild);
+    if (c.anotherUser && result.exitCode == 127) {
+      // No place under /tmp from which that user may start a program (noexec, say).
+      std::printf("note: case '%s' left out: user 65534 cannot start '%s'\n", c.name, copy.c_str());
+      continue;
+    }
     ASSERT_EQ(result.exitCode, 0) << result.err;
     c.check();
     EXPECT_EQ(List(folder), c.left);
