@@ -979,6 +979,143 @@ TEST_F(FixrecProgram, ReplacingTheOutputKeepsWhatAUserExpects) {
   }
 }
 
+// Two outputs of a job that are one file, however the paths are spelled, are refused with
+// exit 2 before anything is read or written: each pair would leave only one output's
+// records. The null device takes any number of outputs.
+TEST_F(FixrecProgram, OutputsThatAreOneFileAreRefusedBeforeAnyWork) {
+  WriteWholeFile(Path("in.dat"), Bytes(TieRichRecords(10, 200, 41)));
+  ASSERT_EQ(mkdir(Path("o").c_str(), 0755), 0);
+  WriteWholeFile(Path("o/h1"), "old");
+  ASSERT_EQ(link(Path("o/h1").c_str(), Path("o/h2").c_str()), 0);
+  ASSERT_EQ(symlink("h1", Path("o/s1").c_str()), 0);
+  ASSERT_EQ(symlink("new", Path("o/dangling").c_str()), 0);
+  const std::vector<std::string> job = {"sort",     "--record-length", "10", "--key",
+                                        "0,4,char", "--unique",        "-T", tempFolder};
+  const std::string twoOutfils = " OUTFIL FNAMES=A\n OUTFIL FNAMES=B";
+  struct OneFileCase {
+    const char* name;
+    std::vector<std::string> outputs;  // options naming the outputs
+    std::string stdoutPath;            // where standard output goes (empty: a fresh file)
+    const char* first;                 // the two paths the message names
+    std::string second;
+  };
+  const OneFileCase cases[] = {
+      {"a relative path and the same beginning with ./",
+       {"--duplicates", "./main", "-o", "main"},
+       "",
+       "main",
+       "./main"},
+      {"a doubled slash", {"--duplicates", "o//x", "-o", "o/x"}, "", "o/x", "o//x"},
+      {"a path and its absolute form",
+       {"--duplicates", Path("o/x"), "-o", "o/x"},
+       "",
+       "o/x",
+       Path("o/x")},
+      {"hard links between two OUTFILs",
+       {"-c", twoOutfils, "--output", "A=o/h1", "--output", "B=o/h2"},
+       "",
+       "o/h1",
+       "o/h2"},
+      {"a symbolic link and its target",
+       {"-c", twoOutfils, "--output", "A=o/h1", "--output", "B=o/s1"},
+       "",
+       "o/h1",
+       "o/s1"},
+      {"a dangling link and the file it will make",
+       {"--duplicates", "o/dangling", "-o", "o/new"},
+       "",
+       "o/new",
+       "o/dangling"},
+      {"/dev/stdout and standard output written into a file",
+       {"--duplicates", "/dev/stdout", "-o", "-"},
+       Path("std.out"),
+       "-",
+       "/dev/stdout"},
+      {"standard output is the file of -o", {"--duplicates", "d.dat"}, Path("d.dat"), "-", "d.dat"},
+  };
+  for (const OneFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = job;
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    args.push_back(Path("in.dat"));
+    const int in = open("/dev/null", O_RDONLY);
+    const std::string out = c.stdoutPath.empty() ? Path(".stdout") : c.stdoutPath;
+    const auto inFolder = [&] {
+      if (chdir(folder.c_str()) != 0) _exit(99);
+    };
+    const pid_t pid = StartProgram(args, folder, in, inFolder, out);
+    close(in);
+    const ProgramResult result = FinishProgram(pid, folder);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, std::string("fixrec: two outputs go to one file: '") + c.first +
+                              "' and '" + c.second +
+                              "'; give each its own file\nTry 'fixrec --help' for more "
+                              "information.\n");
+    EXPECT_EQ(ReadWholeFile(Path("o/h1")), "old");
+    EXPECT_EQ(List(Path("o")), (std::vector<std::string>{"dangling", "h1", "h2", "s1"}));
+    unlink(Path("main").c_str());
+    unlink(Path("d.dat").c_str());
+    unlink(Path("std.out").c_str());
+  }
+  const ProgramResult dropped = Run({"sort", "--record-length", "10", "--unique", "--duplicates",
+                                     "/dev/null", "-o", "/dev/null", Path("in.dat")});
+  EXPECT_EQ(dropped.exitCode, 0) << dropped.err;
+}
+
+// A symbolic link in a sticky folder that everyone may write, owned by neither the user
+// nor the folder's owner, is not followed (the system refuses to open such a link too): a
+// link planted in a shared folder cannot make the output replace a file elsewhere.
+TEST_F(FixrecProgram, ALinkPlantedInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give links and folders other owners";
+  const std::string records = Bytes(TieRichRecords(10, 100, 43));
+  WriteWholeFile(Path("in.dat"), records);
+  struct LinkCase {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const LinkCase cases[] = {
+      {"another user's link in a shared folder", 01777, 0, 1234, false},
+      {"the user's own link in a shared folder", 01777, 0, 0, true},
+      {"a link of the folder's owner", 01777, 1234, 1234, true},
+      {"a folder without the sticky bit", 0777, 0, 1234, true},
+      {"a sticky folder only its owner may write", 01755, 0, 1234, true},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::system(("rm -rf '" + Path("shared") + "'").c_str());
+    ASSERT_EQ(mkdir(Path("shared").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Path("shared").c_str(), c.folderMode), 0);
+    ASSERT_EQ(chown(Path("shared").c_str(), c.folderOwner, 0), 0);
+    WriteWholeFile(Path("victim.dat"), "root's file");
+    ASSERT_EQ(symlink(Path("victim.dat").c_str(), Path("shared/out").c_str()), 0);
+    ASSERT_EQ(lchown(Path("shared/out").c_str(), c.linkOwner, 0), 0);
+    for (const std::vector<std::string>& outputs :
+         {std::vector<std::string>{"-o", Path("shared/out")},
+          std::vector<std::string>{"-c", " OUTFIL FNAMES=A", "--output",
+                                   "A=" + Path("shared/out")}}) {
+      SCOPED_TRACE(outputs[0]);
+      WriteWholeFile(Path("victim.dat"), "root's file");
+      std::vector<std::string> args = {"sort", "--record-length", "10", "--key", "0,4,char"};
+      args.insert(args.end(), outputs.begin(), outputs.end());
+      args.push_back(Path("in.dat"));
+      const ProgramResult result = Run(args);
+      if (c.followed) {
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(ReadWholeFile(Path("victim.dat")).size(), records.size());
+      } else {
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err,
+                  "fixrec: cannot write '" + Path("shared/out") + "': Permission denied\n");
+        EXPECT_EQ(ReadWholeFile(Path("victim.dat")), "root's file");
+      }
+      EXPECT_EQ(List(Path("shared")), std::vector<std::string>{"out"});
+    }
+  }
+}
+
 TEST_F(FixrecProgram, HelpAndUsage) {
   ProgramResult result = Run({"--help"});
   EXPECT_EQ(result.exitCode, 0);
