@@ -394,6 +394,43 @@ TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
   }
 }
 
+// More inputs than the process may open at once are merged in groups within the limit of
+// open files, and the result is the one merge of them all (ties to the earlier input).
+TEST_F(FixrecProgram, MergeOfMoreInputsThanOpenFilesWorksInGroups) {
+  const struct {
+    int inputs;
+    rlim_t openFiles;
+  } cases[] = {
+      {1500, 1024},  // a common default limit
+      {120, 40},     // many groups, each of a few inputs
+  };
+  const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.inputs) + " inputs, " + std::to_string(c.openFiles) +
+                 " open files");
+    ASSERT_EQ(std::system(("rm -rf '" + Path("many") + "'").c_str()), 0);
+    ASSERT_EQ(mkdir(Path("many").c_str(), 0755), 0);
+    std::vector<std::string> args = {"merge", "--record-length", "8",  "--key",        "0,3,char",
+                                     "-T",    tempFolder,        "-o", Path("out.dat")};
+    Table all;
+    for (int i = 0; i < c.inputs; ++i) {
+      const Table records = TieRichRecords(8, 1 + i % 5, static_cast<uint32_t>(100 + i));
+      const Table sorted = Expected(records, 8, keys, false);
+      all.insert(all.end(), sorted.begin(), sorted.end());
+      args.push_back(Path("many/" + std::to_string(i)));
+      WriteWholeFile(args.back(), Bytes(sorted));
+    }
+    const rlim_t limit = c.openFiles;
+    const ProgramResult result = Run(args, "/dev/null", [limit] {
+      const rlimit files{limit, limit};
+      setrlimit(RLIMIT_NOFILE, &files);
+    });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(ReadWholeFile(Path("out.dat")) == Bytes(Expected(all, 8, keys, false)));
+    EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+  }
+}
+
 // More inputs than one merge takes, all empty: the runs they leave are none at all.
 TEST_F(FixrecProgram, MergeOfEmptyInputsThroughRunsWritesAnEmptyOutput) {
   std::vector<std::string> merge = {
