@@ -50,18 +50,24 @@ void MergeFiles(const SortSettings& settings) {
   std::vector<InputFile> inputs;
   std::vector<FieldChecker> fields;  // one per input; the cursors hold pointers into it
   const std::vector<RecordSource*>& sources = settings.sortedSources;
+  const size_t fileRoom = OpenFileRoom();
   if (sources.empty()) {
     const std::vector<std::string> paths =
         settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
     fields.reserve(paths.size());
+    // More inputs than may be open at once: each is opened and checked now, then closed
+    // until its group is merged (GNU sort -m merges so, too).
+    const bool keepOpen = paths.size() <= fileRoom;
     for (const std::string& path : paths) {
       inputs.push_back(OpenInput(path, length));
       fields.emplace_back(settings, inputs.back().name, CheckedAsRead(settings, path));
+      if (!keepOpen) CloseForNow(inputs.back());
     }
   }
   const size_t count = sources.empty() ? inputs.size() : sources.size();
   const OpenCursor open = [&](size_t i, uint8_t* buffer, size_t bytes) {
     if (!sources.empty()) return RecordCursor::FromSource(*sources[i], length, buffer, bytes);
+    Reopen(inputs[i], settings.inputs.empty() ? "-" : settings.inputs[i]);
     RecordCursor cursor =
         RecordCursor::Stream(inputs[i].fd, length, buffer, bytes, inputs[i].name, &fields[i]);
     cursor.VerifyOrder(&order);
@@ -79,19 +85,19 @@ void MergeFiles(const SortSettings& settings) {
   }
   Progress progress(settings.showProgress);
   const MemoryPlan plan = PlanMemory(DataBudget(settings.memoryLimit), length, 0, 1);
+  // A group of inputs is merged with all of its files open.
+  const size_t fanIn = sources.empty() ? std::min(plan.fanIn, fileRoom) : plan.fanIn;
 
-  if (count <= plan.fanIn) {
+  if (count <= fanIn) {
     MergeInputs(open, 0, count, order, settings, plan, output, true, progress);
   } else {
     // More inputs than one merge takes: consecutive groups become runs first.
     RunStore runs(settings.tempFolder, length);
-    for (size_t first = 0; first < count; first += plan.fanIn) {
-      const size_t group = std::min(plan.fanIn, count - first);
+    for (size_t first = 0; first < count; first += fanIn) {
+      const size_t group = std::min(fanIn, count - first);
       MergeInputs(open, first, group, order, settings, plan, runs, false, progress);
       runs.EndRun();
-      for (size_t i = first; i < first + group && !inputs.empty(); ++i) {
-        inputs[i].file = FileDescriptor();
-      }
+      for (size_t i = first; i < first + group && !inputs.empty(); ++i) CloseForNow(inputs[i]);
     }
     MergeAllRuns(runs, order, settings, plan, output, progress);
   }

@@ -45,7 +45,9 @@ DESCRIPTION
     no name until it is complete, is written to the disk, takes the old file's
     permissions and owner, and then replaces it; a failure, a signal or a crash leaves
     the old OUTPUT (or none), never a part of the new one, and OUTPUT may be one of the
-    INPUTs. A symbolic link is followed. Where no file can be made beside OUTPUT (a
+    INPUTs. A symbolic link is followed, unless it lies in a sticky folder that everyone
+    may write (/tmp) and belongs to neither you nor the folder's owner: as the system
+    does, fixrec refuses such a link. Where no file can be made beside OUTPUT (a
     folder you may not write) or OUTPUT has other hard links, it is written in place
     once every input has been read: its owner, permissions and links stay, but a
     failure while writing leaves it incomplete (the message says so).
@@ -104,7 +106,13 @@ CONTROL STATEMENTS
     of equal keys, so reverse keeps the last record of each key; --tie speed is
     refused. merge merges its inputs, each checked to be in order; with STOPAFT it
     reads them as one stream and sorts that stably. All outputs are put in place
-    together once every one is complete.
+    together once every one is complete: each is on the disk under a hidden name,
+    then all take their names; a signal that arrives meanwhile is acted on once the
+    last has its name, so it leaves every output old or every one new, and no
+    temporary file. Only SIGKILL or a crash while they take their names can leave
+    some new and others old (and hidden files of the others beside them).
+    Two outputs that are one file (by any spelling, link or hard link, standard
+    output included; the null device aside) are refused before any work.
     Each OUTFIL name needs --output NAME=PATH; an OUTFIL without a condition takes
     every record, SAVE those no other took. --unique is SUM FIELDS=NONE, --skip is
     SKIPREC, --stop-after is STOPAFT; giving both forms, or --key with SORT FIELDS, is
