@@ -6,6 +6,7 @@
 #include "batch/output_stage.h"
 #include "batch/staged_input.h"
 #include "batch/sum_combiner.h"
+#include "filesort/field_check.h"
 #include "filesort/file_error.h"
 
 namespace fixrec::batch {
@@ -16,9 +17,11 @@ constexpr size_t CopyChunkBytes = size_t{1} << 20;
 constexpr size_t MergeChunkBytes = size_t{64} << 10;
 
 // True when records reach the sort exactly as they are read, so the file sort may read
-// (or map) the inputs itself.
+// (or map) the inputs itself. Sum fields that can hold bad bytes are checked as records
+// are staged, where the input and the record are known.
 bool ReadsPlainRecords(const JobPlan& plan) {
-  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec;
+  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec &&
+         !(plan.sum && plan.sum->CanHoldBadField());
 }
 
 // Merges the inputs, each staged on its own and checked to be in order after INREC.
@@ -86,8 +89,16 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
   } else {
     std::optional<StagedInput> staged;
     if (!ReadsPlainRecords(plan)) staged.emplace(plan, files.inputs, false);
-    settings.source = staged ? &*staged : nullptr;
-    filesort::SortFiles(settings);
+    if (staged) {
+      settings.source = &*staged;
+      filesort::SortFiles(settings);
+    } else {
+      // The file sort reads the inputs itself: their keys are checked as `--key` sorts
+      // check them, before anything is written.
+      settings.source = nullptr;
+      filesort::CheckInputFields(settings);
+      filesort::SortFilesCheckedAsRead(settings);
+    }
   }
   outputs.Finish();
   return {sums ? sums->overflows() : 0};

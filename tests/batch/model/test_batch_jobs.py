@@ -297,7 +297,7 @@ ERRORS = [
      "column 14: a float field is 2, 4 or 8 bytes long, not 3"),
     ("--tie speed with a job", ["--tie", "speed", "--unique"], "--tie speed does not fit a job"),
     ("bad packed digits", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,3,PD,EQ,1)"],
-     "record 0: the PD field at 1,3 holds no valid value of its format"),
+     "in': record 1: the PD field at 1,3 holds no valid value of its format"),
 ]
 
 
@@ -401,8 +401,40 @@ class BadJobs(unittest.TestCase):
             result = subprocess.run([PROGRAM, "merge", "--record-length", "20", "-c", "MERGE FIELDS=(1,2,CH,A)",
                                      "-o", os.path.join(folder, "out"), good, bad], capture_output=True)
             self.assertEqual(result.returncode, 2)
-            self.assertIn(b"'%s': record 1 is out of order" % bad.encode(), result.stderr)
+            self.assertIn(b"'%s': record 2 is out of order" % bad.encode(), result.stderr)
             self.assertFalse(os.path.exists(os.path.join(folder, "out")))
+
+    def test_a_bad_field_is_named_by_file_record_and_field_whatever_reaches_it(self):
+        # 19,2 as PD is the record's letter and its line end: 'x' and 'y' give the
+        # digits 7 8 or 7 9 and a positive sign, 'z' a digit nibble above 9.
+        by_letter = sorted(records(INPUT), key=lambda r: (r[:2], r[18:19]))
+        first_z = {"input": next(i for i, r in enumerate(records(INPUT)) if r[18:19] == b"z") + 1,
+                   "merge": next(i for i, r in enumerate(by_letter) if r[18:19] == b"z") + 1}
+        key = ", key 1 (18,2,packed,asc): the field is no packed value"
+        field = ": the PD field at 19,2 holds no valid value of its format"
+        cases = [
+            ("sort key, records read as they are", "sort", ["SORT FIELDS=(19,2,PD,A)"], "input", key),
+            ("sort key after INCLUDE", "sort", ["SORT FIELDS=(19,2,PD,A)", "INCLUDE COND=(1,1,CH,GE,C'A')"],
+             "input", key),
+            ("merge key that decides no order", "merge", ["MERGE FIELDS=(1,2,CH,A,19,2,PD,A)"], "merge",
+             ", key 2 (18,2,packed,asc): the field is no packed value"),
+            ("a condition's field where another operand decides", "copy",
+             ["INCLUDE COND=(1,1,CH,GE,C'A',OR,19,2,PD,GT,0)"], "input", field),
+            ("a sum field, most groups of one record", "sort", ["SORT FIELDS=(1,18,CH,A)", "SUM FIELDS=(19,2,PD)"],
+             "input", field),
+        ]
+        for name, command, controls, order, message in cases:
+            with self.subTest(job=name), tempfile.TemporaryDirectory() as folder:
+                data = os.path.join(folder, "in")
+                with open(data, "wb") as f:
+                    f.write(b"".join(by_letter) if order == "merge" else INPUT)
+                args = [PROGRAM, command, "--record-length", "20", "-o", os.path.join(folder, "out")]
+                for text in controls:
+                    args += ["-c", text]
+                result = subprocess.run(args + [data], capture_output=True)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("'%s': record %d%s" % (data, first_z[order], message), result.stderr.decode())
+                self.assertEqual(os.listdir(folder), ["in"])
 
 
 if __name__ == "__main__":
