@@ -16,7 +16,7 @@ namespace fixrec::batch {
 // A key type of the sort library (SORT_KEY_...), as the statements name it. Every key
 // type is a format; the names below are those the batch step's own code refers to.
 enum class FieldFormat : int32_t {
-  Characters = SORT_KEY_CHARACTERS,  // CH, AC, char
+  Characters = SORT_KEY_CHARACTERS,   // CH, AC, char
   UnsignedBe = SORT_KEY_UNSIGNED_BE,  // BI, uint-be
   SignedBe = SORT_KEY_SIGNED_BE,      // FI, int-be
   UnsignedLe = SORT_KEY_UNSIGNED,     // uint

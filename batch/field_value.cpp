@@ -103,8 +103,8 @@ bool DoubleToHalf(double value, uint16_t& bits) {
 FieldNumber FieldNumber::FromInteger(Int128 value) {
   FieldNumber number;
   uint8_t digits[40];
-  number.value =
-      sort::WholeKeyValue(value < 0, value < 0 ? UInt128(0) - UInt128(value) : UInt128(value), digits);
+  number.value = sort::WholeKeyValue(
+      value < 0, value < 0 ? UInt128(0) - UInt128(value) : UInt128(value), digits);
   number.digits.assign(reinterpret_cast<const char*>(digits), number.value.count);
   return number;
 }
@@ -141,8 +141,8 @@ bool ReadNumber(FieldFormat format, const uint8_t* bytes, size_t length, FieldNu
 }
 
 int CompareNumbers(const FieldNumber& a, const FieldNumber& b) {
-  return sort::CompareKeyValues(a.value, reinterpret_cast<const uint8_t*>(a.digits.data()),
-                                b.value, reinterpret_cast<const uint8_t*>(b.digits.data()));
+  return sort::CompareExactValues(a.value, reinterpret_cast<const uint8_t*>(a.digits.data()),
+                                  b.value, reinterpret_cast<const uint8_t*>(b.digits.data()));
 }
 
 bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t length) {

@@ -33,7 +33,7 @@ struct FieldNumber {
 bool ReadNumber(FieldFormat format, const uint8_t* bytes, size_t length, FieldNumber& number);
 
 // Negative, 0 or positive as a stands before, with or after b in the key model's order
-// (sort::CompareKeyValues): exactly by value, NaN above +infinity.
+// (sort::CompareExactValues): exactly by value, NaN above +infinity.
 int CompareNumbers(const FieldNumber& a, const FieldNumber& b);
 
 // Reads an integer field exactly as a signed 128-bit number: binary of up to 15 bytes

@@ -153,8 +153,8 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
       return std::memcmp(left, test.bytes.data(), test.left.length);
     case Operand::Kind::Decimal: {
       const FieldReading field(test.left, record);
-      return sort::CompareKeyValues(field.value(), field.digits(), test.number.value,
-                                    reinterpret_cast<const uint8_t*>(test.number.digits.data()));
+      return sort::CompareExactValues(field.value(), field.digits(), test.number.value,
+                                      reinterpret_cast<const uint8_t*>(test.number.digits.data()));
     }
     case Operand::Kind::Field: {
       if (!IsNumeric(test.left.format)) {
@@ -163,7 +163,7 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
       }
       const FieldReading a(test.left, record);
       const FieldReading b(test.rightField, record);
-      return sort::CompareKeyValues(a.value(), a.digits(), b.value(), b.digits());
+      return sort::CompareExactValues(a.value(), a.digits(), b.value(), b.digits());
     }
   }
   return 0;

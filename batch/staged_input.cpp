@@ -103,13 +103,13 @@ void StagedInput::CheckFields(const uint8_t* record) const {
   if (checkKeys_) {
     int64_t bad = -1;
     int32_t key = -1;
-    const int32_t status = SortFindBadField(record, static_cast<int32_t>(plan_.sortLength), 1,
-                                            plan_.keys.data(),
-                                            static_cast<int32_t>(plan_.keys.size()), &bad, &key);
+    const int32_t status =
+        SortFindBadField(record, static_cast<int32_t>(plan_.sortLength), 1, plan_.keys.data(),
+                         static_cast<int32_t>(plan_.keys.size()), &bad, &key);
     if (status == SORT_BAD_FIELD) {
-      throw filesort::FileError(filesort::BadKeyFieldMessage(
-          names_[current_], indexInInput_, static_cast<size_t>(key),
-          plan_.keys[static_cast<size_t>(key)]));
+      throw filesort::FileError(filesort::BadKeyFieldMessage(names_[current_], indexInInput_,
+                                                             static_cast<size_t>(key),
+                                                             plan_.keys[static_cast<size_t>(key)]));
     }
   }
   if (plan_.sum) {

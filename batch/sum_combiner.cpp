@@ -73,7 +73,7 @@ class SumStage : public filesort::RecordCombiner::Stage {
   const SumCombiner& owner_;
   filesort::RecordWriter& writer_;
   filesort::RecordOrder order_;
-  std::vector<uint8_t> kept_;  // the kept record of the current group
+  std::vector<uint8_t> kept_;   // the kept record of the current group
   std::vector<double> work_;    // WorkBytes, aligned for the float totals at its start
   std::vector<double> totals_;  // of the kept record's float sum fields
   bool haveKept_ = false;

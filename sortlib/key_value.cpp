@@ -190,8 +190,7 @@ bool ReadKeyValue(int32_t type, const uint8_t* field, size_t n, uint8_t* buffer,
     case SORT_KEY_DECIMAL:
       if (!IsGoodField(type, field, n)) return false;
       value = KeyValue();
-      value.count =
-          ReadDecimalValue(type, field, n, value.negative, value.exponent, buffer);
+      value.count = ReadDecimalValue(type, field, n, value.negative, value.exponent, buffer);
       return true;
     default:
       value = ReadBinaryValue(type, field, n, buffer);
@@ -199,8 +198,8 @@ bool ReadKeyValue(int32_t type, const uint8_t* field, size_t n, uint8_t* buffer,
   }
 }
 
-int CompareKeyValues(const KeyValue& a, const uint8_t* aDigits, const KeyValue& b,
-                     const uint8_t* bDigits) {
+int CompareExactValues(const KeyValue& a, const uint8_t* aDigits, const KeyValue& b,
+                       const uint8_t* bDigits) {
   if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
   if (a.rank != ValueClass::Finite) return 0;
   if (a.negative != b.negative) return a.negative ? -1 : 1;

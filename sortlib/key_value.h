@@ -45,8 +45,8 @@ KeyValue WholeKeyValue(bool negative, unsigned __int128 magnitude, uint8_t* buff
 
 // Negative, 0 or positive as a (digits aDigits) stands before, with or after b in the key
 // order, exactly by value.
-int CompareKeyValues(const KeyValue& a, const uint8_t* aDigits, const KeyValue& b,
-                     const uint8_t* bDigits);
+int CompareExactValues(const KeyValue& a, const uint8_t* aDigits, const KeyValue& b,
+                       const uint8_t* bDigits);
 
 }  // namespace fixrec::sort
 

@@ -71,7 +71,7 @@ int Run(const fixrec::tool::Command& command) {
       const std::string name = fixrec::filesort::DisplayName(
           command.settings.inputs.empty() ? "-" : command.settings.inputs[0]);
       std::fprintf(stderr, "fixrec: '%s': record %llu is out of order\n", name.c_str(),
-                   static_cast<unsigned long long>(*first));
+                   static_cast<unsigned long long>(*first + 1));
       return ExitOutOfOrder;
     }
   }

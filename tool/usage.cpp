@@ -36,7 +36,7 @@ DESCRIPTION
     merge   merges INPUTs that are each sorted already. A record out of order in an
             input is an error, named as check names it.
     check   exits with 0 when INPUT is in order and with 1 when not, naming the first
-            record that is out of order (counted from 0) on standard error.
+            record that is out of order (counted from 1) on standard error.
     copy    copies the records of all INPUTs through the control statements' stages
             (select, skip, stop, reformat, OUTFIL) without sorting them.
 

@@ -396,13 +396,13 @@ TEST_F(FixrecProgram, MergeRefusesAnInputOutOfOrder) {
   Table sorted(10 * 200);
   for (size_t i = 0; i < 200; ++i) sorted[i * 10] = static_cast<uint8_t>(i);
   Table unsorted = sorted;
-  unsorted[57 * 10] = 0;  // record 57 now belongs before record 56
+  unsorted[57 * 10] = 0;  // record 58 (from 1) now belongs before record 57
   WriteWholeFile(Path("a.dat"), Bytes(sorted));
   WriteWholeFile(Path("b.dat"), Bytes(unsorted));
   const ProgramResult result = Run({"merge", "--record-length", "10", "--key", "0,1,uint", "-o",
                                     Path("out.dat"), Path("a.dat"), Path("b.dat")});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.err, "fixrec: '" + Path("b.dat") + "': record 57 is out of order\n");
+  EXPECT_EQ(result.err, "fixrec: '" + Path("b.dat") + "': record 58 is out of order\n");
   EXPECT_EQ(List(folder), (std::vector<std::string>{"a.dat", "b.dat", "tmp"}));
 }
 
@@ -431,12 +431,12 @@ TEST_F(FixrecProgram, CheckNamesTheFirstRecordOutOfOrder) {
     WriteWholeFile(Path("broken.dat"), Bytes(broken));
     result = Run(args(Path("broken.dat")));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "fixrec: '" + Path("broken.dat") + "': record " + std::to_string(bad) +
-                              " is out of order\n");
+    EXPECT_EQ(result.err, "fixrec: '" + Path("broken.dat") + "': record " +
+                              std::to_string(bad + 1) + " is out of order\n");
   }
   result = Run(check, Path("broken.dat"));  // from standard input
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "fixrec: '-': record 149999 is out of order\n");
+  EXPECT_EQ(result.err, "fixrec: '-': record 150000 is out of order\n");
 }
 
 struct ErrorCase {
