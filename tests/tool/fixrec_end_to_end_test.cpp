@@ -362,8 +362,10 @@ TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
                                         Path("out.dat")};
       for (size_t i = 0; i < inputs.size(); ++i) {
         const std::string sorted = Path("sorted." + std::to_string(i));
+        // Each part keeps its input order: the merge's tie order then applies to the
+        // inputs taken as one stream, so reverse gives its exact reverse.
         ASSERT_EQ(Run({"sort", "--record-length", "20", "--key", "0,2,uint,desc", "--key",
-                       "5,3,char", "--tie", tie, "-o", sorted, inputs[i]})
+                       "5,3,char", "-o", sorted, inputs[i]})
                       .exitCode,
                   0);
         merge.push_back(sorted);
@@ -374,6 +376,35 @@ TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
                   Bytes(Expected(records, 20, keys, std::string(tie) == "reverse")));
       EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
     }
+  }
+}
+
+// --tie reverse: equal keys in the exact reverse of the inputs taken as one stream, so
+// --unique keeps the last record of the last input that holds the key.
+TEST_F(FixrecProgram, MergeWithReverseTiesReversesTheWholeInputOrder) {
+  WriteWholeFile(Path("a.dat"), "b1x1x2x3");
+  WriteWholeFile(Path("b.dat"), "a9x4x5");
+  const struct {
+    std::vector<std::string> extra;
+    const char* expected;
+  } cases[] = {
+      {{}, "a9b1x5x4x3x2x1"},
+      {{"--unique"}, "a9b1x5"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)"}, "a9b1x5x4x3x2x1"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)", "-c", "OPTION STOPAFT=5"}, "a9b1x3x2x1"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)", "-c", "OPTION SKIPREC=1"}, "a9x5x4x3x2x1"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)", "-c", "SUM FIELDS=NONE"}, "a9b1x5"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"merge", "--record-length", "2", "--tie", "reverse"};
+    if (c.extra.empty() || c.extra[0] != "-c") {
+      args.insert(args.end(), {"--key", "0,1,char"});
+    }
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.insert(args.end(), {"-o", Path("out.dat"), Path("a.dat"), Path("b.dat")});
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadWholeFile(Path("out.dat")), c.expected) << c.extra.size();
   }
 }
 
