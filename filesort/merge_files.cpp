@@ -1,5 +1,6 @@
 // The merge of inputs that are each sorted already, checking their order on the way.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -42,10 +43,81 @@ void MergeInputs(const OpenCursor& open, size_t first, size_t count, const Recor
   MergeRecords(cursors, order, laterFirst, settings.recordLength, writer, onProgress);
 }
 
+// The inputs read one after another, each checked as the merge checks it (its fields, and
+// its order record by record), through one buffer. Every input is opened when the set is
+// made, so a bad one fails before any work.
+class OrderedInputs : public RecordSource {
+ public:
+  OrderedInputs(const SortSettings& settings, const RecordOrder& order)
+      : settings_(settings),
+        order_(order),
+        length_(settings.recordLength),
+        buffer_(AllocateBuffer(std::max<size_t>(BufferBytes / length_, 1) * length_,
+                               "the read buffer")) {
+    const std::vector<std::string> paths =
+        settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
+    fields_.reserve(paths.size());
+    for (const std::string& path : paths) {
+      inputs_.push_back(OpenInput(path, length_));
+      fields_.emplace_back(settings, inputs_.back().name, CheckedAsRead(settings, path));
+    }
+  }
+
+  size_t Read(uint8_t* dest, size_t records) override {
+    size_t done = 0;
+    while (done < records && !AtEnd()) {
+      std::memcpy(dest + done * length_, cursor_->current(), length_);
+      ++done;
+      cursor_->Advance();
+    }
+    return done;
+  }
+
+  bool AtEnd() override {
+    while (!cursor_ || cursor_->current() == nullptr) {
+      if (cursor_) inputs_[next_ - 1].file = FileDescriptor();  // closes the input read
+      if (next_ == inputs_.size()) return true;
+      const InputFile& input = inputs_[next_];
+      cursor_.emplace(RecordCursor::Stream(input.fd, length_, buffer_.get(),
+                                           std::max<size_t>(BufferBytes / length_, 1) * length_,
+                                           input.name, &fields_[next_]));
+      cursor_->VerifyOrder(&order_);
+      ++next_;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t BufferBytes = size_t{1} << 20;
+  const SortSettings& settings_;
+  const RecordOrder& order_;
+  size_t length_;
+  WorkBuffer buffer_;
+  std::vector<InputFile> inputs_;
+  std::vector<FieldChecker> fields_;  // one per input; the cursor holds a pointer into it
+  std::optional<RecordCursor> cursor_;
+  size_t next_ = 0;  // the input the next cursor reads
+};
+
+// The merge whose equal keys come in the exact reverse of the input order (the inputs
+// taken as one stream): a stable sort of that stream with the reverse tie order, each
+// input checked to be in order as it is read. The merge's own tie rule could only put
+// later inputs first, each input's equal records still in their order.
+void MergeInExactReverse(const SortSettings& settings, const RecordOrder& order) {
+  OrderedInputs inputs(settings, order);
+  SortSettings sort = settings;
+  sort.source = &inputs;
+  SortFiles(sort);
+}
+
 }  // namespace
 
 void MergeFiles(const SortSettings& settings) {
   const RecordOrder order(settings.keys);
+  if (settings.tieOrder == SORT_TIE_REVERSE_ORDER && settings.sortedSources.empty()) {
+    MergeInExactReverse(settings, order);
+    return;
+  }
   const size_t length = settings.recordLength;
   std::vector<InputFile> inputs;
   std::vector<FieldChecker> fields;  // one per input; the cursors hold pointers into it

@@ -379,8 +379,10 @@ TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
                                         Path("out.dat")};
       for (size_t i = 0; i < inputs.size(); ++i) {
         const std::string sorted = Path("sorted." + std::to_string(i));
+        // Each part keeps its input order: the merge's tie order then applies to the
+        // inputs taken as one stream, so reverse gives its exact reverse.
         ASSERT_EQ(Run({"sort", "--record-length", "20", "--key", "0,2,uint,desc", "--key",
-                       "5,3,char", "--tie", tie, "-o", sorted, inputs[i]})
+                       "5,3,char", "-o", sorted, inputs[i]})
                       .exitCode,
                   0);
         merge.push_back(sorted);
@@ -431,6 +433,35 @@ TEST_F(FixrecProgram, MergeOfMoreInputsThanOpenFilesWorksInGroups) {
   }
 }
 
+// --tie reverse: equal keys in the exact reverse of the inputs taken as one stream, so
+// --unique keeps the last record of the last input that holds the key.
+TEST_F(FixrecProgram, MergeWithReverseTiesReversesTheWholeInputOrder) {
+  WriteWholeFile(Path("a.dat"), "b1x1x2x3");
+  WriteWholeFile(Path("b.dat"), "a9x4x5");
+  const struct {
+    std::vector<std::string> extra;
+    const char* expected;
+  } cases[] = {
+      {{}, "a9b1x5x4x3x2x1"},
+      {{"--unique"}, "a9b1x5"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)"}, "a9b1x5x4x3x2x1"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)", "-c", "OPTION STOPAFT=5"}, "a9b1x3x2x1"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)", "-c", "OPTION SKIPREC=1"}, "a9x5x4x3x2x1"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)", "-c", "SUM FIELDS=NONE"}, "a9b1x5"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"merge", "--record-length", "2", "--tie", "reverse"};
+    if (c.extra.empty() || c.extra[0] != "-c") {
+      args.insert(args.end(), {"--key", "0,1,char"});
+    }
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.insert(args.end(), {"-o", Path("out.dat"), Path("a.dat"), Path("b.dat")});
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadWholeFile(Path("out.dat")), c.expected) << c.extra.size();
+  }
+}
+
 // More inputs than one merge takes, all empty: the runs they leave are none at all.
 TEST_F(FixrecProgram, MergeOfEmptyInputsThroughRunsWritesAnEmptyOutput) {
   std::vector<std::string> merge = {
@@ -450,13 +481,13 @@ TEST_F(FixrecProgram, MergeRefusesAnInputOutOfOrder) {
   Table sorted(10 * 200);
   for (size_t i = 0; i < 200; ++i) sorted[i * 10] = static_cast<uint8_t>(i);
   Table unsorted = sorted;
-  unsorted[57 * 10] = 0;  // record 57 now belongs before record 56
+  unsorted[57 * 10] = 0;  // record 58 (from 1) now belongs before record 57
   WriteWholeFile(Path("a.dat"), Bytes(sorted));
   WriteWholeFile(Path("b.dat"), Bytes(unsorted));
   const ProgramResult result = Run({"merge", "--record-length", "10", "--key", "0,1,uint", "-o",
                                     Path("out.dat"), Path("a.dat"), Path("b.dat")});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.err, "fixrec: '" + Path("b.dat") + "': record 57 is out of order\n");
+  EXPECT_EQ(result.err, "fixrec: '" + Path("b.dat") + "': record 58 is out of order\n");
   EXPECT_EQ(List(folder), (std::vector<std::string>{"a.dat", "b.dat", "tmp"}));
 }
 
@@ -485,12 +516,12 @@ TEST_F(FixrecProgram, CheckNamesTheFirstRecordOutOfOrder) {
     WriteWholeFile(Path("broken.dat"), Bytes(broken));
     result = Run(args(Path("broken.dat")));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "fixrec: '" + Path("broken.dat") + "': record " + std::to_string(bad) +
-                              " is out of order\n");
+    EXPECT_EQ(result.err, "fixrec: '" + Path("broken.dat") + "': record " +
+                              std::to_string(bad + 1) + " is out of order\n");
   }
   result = Run(check, Path("broken.dat"));  // from standard input
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "fixrec: '-': record 149999 is out of order\n");
+  EXPECT_EQ(result.err, "fixrec: '-': record 150000 is out of order\n");
 }
 
 struct ErrorCase {
