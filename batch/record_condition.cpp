@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sortlib/sortlib.h"
+
 namespace fixrec::batch {
 namespace {
 
@@ -24,24 +26,17 @@ bool Holds(CompareOperator op, int c) {
 }
 
 // Bytes of a against b, the shorter taken as padded with blanks.
-int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength) {
+int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength,
+                       uint8_t blank) {
   const size_t common = std::min(aLength, bLength);
   if (const int c = std::memcmp(a, b, common); c != 0) return c;
   for (size_t i = common; i < aLength; ++i) {
-    if (a[i] != ' ') return a[i] < ' ' ? -1 : 1;
+    if (a[i] != blank) return a[i] < blank ? -1 : 1;
   }
   for (size_t i = common; i < bLength; ++i) {
-    if (b[i] != ' ') return ' ' < b[i] ? -1 : 1;
+    if (b[i] != blank) return blank < b[i] ? -1 : 1;
   }
   return 0;
-}
-
-FieldNumber ReadField(const FieldRef& field, const uint8_t* record) {
-  FieldNumber number;
-  if (!ReadNumber(field.format, record + field.position, field.length, number)) {
-    throw BadFieldError(DescribeField(field) + " holds no valid value of its format");
-  }
-  return number;
 }
 
 void CheckValueField(const FieldRef& field) {
@@ -64,8 +59,23 @@ void CheckFieldInside(const FieldRef& field, size_t recordLength, const char* re
   }
 }
 
+FieldNumber RecordCondition::ReadField(const FieldRef& field, const uint8_t* record) const {
+  const uint8_t* bytes = record + field.position;
+  uint8_t ascii[SORT_MAX_DECIMAL_LENGTH];
+  if (field.format == FieldFormat::DecimalText && text_->ebcdic()) {
+    text_->NumericTextToAscii(bytes, field.length, ascii);  // the length is checked
+    bytes = ascii;
+  }
+  FieldNumber number;
+  if (!ReadNumber(field.format, bytes, field.length, number)) {
+    throw BadFieldError(DescribeField(field) + " holds no valid value of its format");
+  }
+  return number;
+}
+
 RecordCondition::RecordCondition(const Condition& condition, size_t recordLength,
-                                 const char* recordName) {
+                                 const char* recordName, const TextEncoding& text)
+    : text_(&text) {
   root_ = Compile(condition, recordLength, recordName);
 }
 
@@ -108,7 +118,9 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
                                  std::to_string(test.left.length) + " bytes)");
       }
       test.bytes = right.bytes;
-      test.bytes.resize(test.left.length, right.kind == Operand::Kind::Characters ? ' ' : '\0');
+      test.bytes.resize(test.left.length, right.kind == Operand::Kind::Characters
+                                              ? static_cast<char>(text_->blank())
+                                              : '\0');
       break;
     case Operand::Kind::Decimal:
       if (!leftNumeric) {
@@ -135,7 +147,7 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
     case Operand::Kind::Field:
       if (!IsNumeric(test.left.format)) {
         return CompareBlankPadded(left, test.left.length, record + test.rightField.position,
-                                  test.rightField.length);
+                                  test.rightField.length, text_->blank());
       }
       return CompareNumbers(ReadField(test.left, record), ReadField(test.rightField, record));
   }
