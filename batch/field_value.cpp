@@ -176,20 +176,17 @@ bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t lengt
       std::memcpy(bytes, out, length);
       return true;
     }
-    case FieldFormat::Zoned: {
-      uint8_t out[32];
-      for (size_t i = length; i-- > 0;) {
-        out[i] = static_cast<uint8_t>('0' + magnitude % 10);
-        magnitude /= 10;
-      }
-      if (magnitude != 0) return false;
-      if (negative) out[length - 1] = static_cast<uint8_t>(0x70 | (out[length - 1] & 0xF));
-      std::memcpy(bytes, out, length);
-      return true;
-    }
+    case FieldFormat::Zoned:
+      return WriteZoned(sort::ZonedForm(), value, bytes, length);
     default:
       return false;
   }
+}
+
+bool WriteZoned(const sort::ZonedForm& form, Int128 value, uint8_t* bytes, size_t length) {
+  const bool negative = value < 0;
+  return sort::WriteZoned(form, negative, negative ? UInt128(0) - UInt128(value) : UInt128(value),
+                          bytes, length);
 }
 
 double ReadFloat(FieldFormat format, const uint8_t* bytes, size_t length) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "batch/field_format.h"
+#include "sortlib/key_types.h"
 #include "sortlib/key_value.h"
 
 namespace fixrec::batch {
@@ -46,6 +47,10 @@ std::optional<Int128> ReadInteger(FieldFormat format, const uint8_t* bytes, size
 // two's complement (or unsigned). Returns false, writing nothing, when the value does not
 // fit the field.
 bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t length);
+
+// Writes value into a zoned field of `length` bytes in the given form (its digit zone and
+// sign style, see sort::ZonedFormOf). Returns false, writing nothing, when it does not fit.
+bool WriteZoned(const sort::ZonedForm& form, Int128 value, uint8_t* bytes, size_t length);
 
 // Adds two binary integer fields of `length` bytes (any length) into `sum`, in two's
 // complement (or unsigned) of the format's byte order. Returns false when the total does

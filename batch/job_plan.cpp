@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "batch/charset_statements.h"
+
 namespace fixrec::batch {
 namespace {
 
@@ -86,9 +88,9 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
       planned.paths.push_back(*path);
     }
     if (outfil.select) {
-      planned.selection.emplace(
-          Selection{RecordCondition(outfil.select->condition, plan.outputLength, OutputRecord),
-                    outfil.select->omit});
+      planned.selection.emplace(Selection{
+          RecordCondition(outfil.select->condition, plan.outputLength, OutputRecord, *plan.text),
+          outfil.select->omit});
     }
     if (outfil.build) {
       planned.build.emplace(outfil.build->items, plan.outputLength, OutputRecord,
@@ -114,8 +116,10 @@ void NotBoth(bool option, const std::optional<T>& statement, const TextPlace& pl
 
 }  // namespace
 
-JobPlan PlanJob(const JobStatements& statements, const JobOptions& options) {
+JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
+  const JobStatements statements = InCharset(parsed, *options.text);
   JobPlan plan;
+  plan.text = options.text;
   plan.inputLength = options.recordLength;
 
   NotBoth(options.skip.has_value(), statements.skipRecords,
@@ -132,9 +136,9 @@ JobPlan PlanJob(const JobStatements& statements, const JobOptions& options) {
   }
 
   if (statements.select) {
-    plan.selection.emplace(
-        Selection{RecordCondition(statements.select->condition, plan.inputLength, InputRecord),
-                  statements.select->omit});
+    plan.selection.emplace(Selection{
+        RecordCondition(statements.select->condition, plan.inputLength, InputRecord, *plan.text),
+        statements.select->omit});
   }
   plan.sortLength = plan.inputLength;
   if (statements.inrec) {

@@ -20,6 +20,7 @@
 #include "batch/record_build.h"
 #include "batch/record_condition.h"
 #include "batch/record_sum.h"
+#include "batch/text_encoding.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
@@ -35,6 +36,7 @@ struct JobOptions {
   std::optional<uint64_t> stopAfter;      // --stop-after
   std::optional<std::string> output;      // -o ("-": standard output)
   std::vector<std::pair<std::string, std::string>> namedOutputs;  // --output NAME=PATH
+  const TextEncoding* text = &TextEncoding::Ascii();              // --charset
 };
 
 struct Selection {
@@ -52,6 +54,7 @@ struct PlannedOutfil {
 
 struct JobPlan {
   Ordering ordering = Ordering::Copy;
+  const TextEncoding* text = &TextEncoding::Ascii();  // the records' character set
   size_t inputLength = 0;
   size_t sortLength = 0;    // after INREC
   size_t outputLength = 0;  // after OUTREC

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sortlib/key_value.h"
+#include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
 namespace {
@@ -26,14 +27,15 @@ bool Holds(CompareOperator op, int c) {
 }
 
 // Bytes of a against b, the shorter taken as padded with blanks.
-int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength) {
+int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength,
+                       uint8_t blank) {
   const size_t common = std::min(aLength, bLength);
   if (const int c = std::memcmp(a, b, common); c != 0) return c;
   for (size_t i = common; i < aLength; ++i) {
-    if (a[i] != ' ') return a[i] < ' ' ? -1 : 1;
+    if (a[i] != blank) return a[i] < blank ? -1 : 1;
   }
   for (size_t i = common; i < bLength; ++i) {
-    if (b[i] != ' ') return ' ' < b[i] ? -1 : 1;
+    if (b[i] != blank) return blank < b[i] ? -1 : 1;
   }
   return 0;
 }
@@ -42,12 +44,19 @@ int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_
 // long for it.
 class FieldReading {
  public:
-  FieldReading(const FieldRef& field, const uint8_t* record) {
+  // Numeric text is read in the records' character set.
+  FieldReading(const FieldRef& field, const uint8_t* record, const TextEncoding& text) {
     const int32_t type = SortKeyType(field.format);
     const size_t size = sort::KeyValueBufferSize(type, field.length);
     if (size > sizeof small_) large_.resize(size);
     digits_ = size > sizeof small_ ? large_.data() : small_;
-    if (!sort::ReadKeyValue(type, record + field.position, field.length, digits_, value_)) {
+    const uint8_t* bytes = record + field.position;
+    uint8_t ascii[SORT_MAX_DECIMAL_LENGTH];
+    if (field.format == FieldFormat::DecimalText && text.ebcdic()) {
+      text.NumericTextToAscii(bytes, field.length, ascii);  // the length is checked
+      bytes = ascii;
+    }
+    if (!sort::ReadKeyValue(type, bytes, field.length, digits_, value_)) {
       throw BadFieldError(DescribeField(field) + " holds no valid value of its format");
     }
   }
@@ -85,7 +94,8 @@ void CheckFieldInside(const FieldRef& field, size_t recordLength, const char* re
 }
 
 RecordCondition::RecordCondition(const Condition& condition, size_t recordLength,
-                                 const char* recordName) {
+                                 const char* recordName, const TextEncoding& text)
+    : text_(&text) {
   root_ = Compile(condition, recordLength, recordName);
 }
 
@@ -129,7 +139,9 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
                                  std::to_string(test.left.length) + " bytes)");
       }
       test.bytes = right.bytes;
-      test.bytes.resize(test.left.length, right.kind == Operand::Kind::Characters ? ' ' : '\0');
+      test.bytes.resize(test.left.length, right.kind == Operand::Kind::Characters
+                                              ? static_cast<char>(text_->blank())
+                                              : '\0');
       break;
     case Operand::Kind::Decimal:
       if (!leftNumeric) {
@@ -152,17 +164,17 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
     case Operand::Kind::Hex:
       return std::memcmp(left, test.bytes.data(), test.left.length);
     case Operand::Kind::Decimal: {
-      const FieldReading field(test.left, record);
+      const FieldReading field(test.left, record, *text_);
       return sort::CompareExactValues(field.value(), field.digits(), test.number.value,
                                       reinterpret_cast<const uint8_t*>(test.number.digits.data()));
     }
     case Operand::Kind::Field: {
       if (!IsNumeric(test.left.format)) {
         return CompareBlankPadded(left, test.left.length, record + test.rightField.position,
-                                  test.rightField.length);
+                                  test.rightField.length, text_->blank());
       }
-      const FieldReading a(test.left, record);
-      const FieldReading b(test.rightField, record);
+      const FieldReading a(test.left, record, *text_);
+      const FieldReading b(test.rightField, record, *text_);
       return sort::CompareExactValues(a.value(), a.digits(), b.value(), b.digits());
     }
   }

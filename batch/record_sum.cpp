@@ -99,8 +99,12 @@ bool RecordSum::Add(uint8_t* kept, const uint8_t* record, uint8_t* work, double*
         const auto x = ReadInteger(f.format, a, f.length);
         const auto y = ReadInteger(f.format, b, f.length);
         if (!x || !y) throw BadFieldError(DescribeField(f) + " holds no valid value of its format");
-        // At most 31 digits each: the total cannot overflow 128 bits, only its field.
-        if (!WriteInteger(f.format, *x + *y, out, f.length)) return false;
+        // At most 31 digits each: the total cannot overflow 128 bits, only its field. A
+        // zoned total keeps the zone and sign style of the kept record's field.
+        const bool fits = f.format == FieldFormat::Zoned
+                              ? WriteZoned(sort::ZonedFormOf(a, f.length), *x + *y, out, f.length)
+                              : WriteInteger(f.format, *x + *y, out, f.length);
+        if (!fits) return false;
         break;
       }
       default:  // binary integers of any length

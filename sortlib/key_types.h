@@ -79,6 +79,29 @@ size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& nega
 // whose every number is a value's leave it as it is.
 bool MoveToValueNumber(int32_t type, uint8_t* number, size_t n, bool up);
 
+// How a zoned field writes its digits and its sign, so that a value written back into a
+// field (a sum, a conversion) keeps the encoding that field was written in.
+enum class ZonedSign {
+  AsciiZone,  // ASCII digits: a plain digit 0x3n when positive, 0x7n when negative
+  Zone,       // EBCDIC zones: `positiveZone` (0xC or 0xF) when positive, 0xD when negative
+  Overpunch,  // ASCII letters: '{', 'A'-'I' when positive, '}', 'J'-'R' when negative
+};
+struct ZonedForm {
+  uint8_t digitZone = 0x3;  // the zone of every digit but the last: 0x3 or 0xF
+  ZonedSign sign = ZonedSign::AsciiZone;
+  uint8_t positiveZone = 0x3;  // the last byte's zone when positive (AsciiZone: 0x3)
+};
+
+// The form of the n bytes of a good zoned field (IsGoodField): the zone of its first digit
+// (of the last byte's family for a one-byte field) and the sign style of its last byte. A
+// last byte with a 0x3 or 0xF zone (no sign) stays so when positive; 0xC and 0xD give C/D.
+ZonedForm ZonedFormOf(const uint8_t* field, size_t n);
+
+// Writes a value of the given sign and magnitude as n zoned bytes in `form`; zero is
+// written as positive. Returns false, writing nothing, when it has more than n digits.
+bool WriteZoned(const ZonedForm& form, bool negative, unsigned __int128 magnitude, uint8_t* field,
+                size_t n);
+
 // The way back from EncodeKeyValue: writes the n bytes of a good field whose number is
 // `number` (one that MoveToValueNumber leaves as it is). Of equal fields it writes one
 // form: +0, a positive quiet NaN, packed sign C or D, zoned digits 0x30-0x39 with a

@@ -91,6 +91,7 @@ int RunBatch(BatchOrdering ordering, const BatchRequest& request,
   options.stopAfter = request.stopAfter;
   if (!settings.output.empty()) options.output = settings.output;
   options.namedOutputs = request.namedOutputs;
+  options.text = request.charset;
   const batch::JobPlan plan = batch::PlanJob(statements, options);
   const batch::JobResult result = batch::RunJob(plan, settings);
   if (result.overflows == 0) return 0;

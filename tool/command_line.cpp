@@ -38,6 +38,7 @@ enum OptionId {
   Duplicates,
   Skip,
   StopAfter,
+  Charset,
   Help,
   Version
 };
@@ -81,6 +82,17 @@ std::vector<OptionRow> BuildOptions() {
       {Skip, "skip", 0, "N", BatchScope, false, "drop the first N records read (SKIPREC=N)"},
       {StopAfter, "stop-after", 0, "N", BatchScope, false,
        "stop reading after N selected records (STOPAFT=N)"},
+      {Charset, "charset", 0, "NAME", EveryScope, false,
+       "the character set of the records' text: ascii (the default),\n"
+       "ebcdic (EBCDIC code page 037) or one of the EBCDIC code pages\n" +
+           batch::TextEncoding::CodePageNumbers(12) +
+           ".\n"
+           "Text is ASCII unless this says otherwise: C'...' constants, the\n"
+           "blanks of X and the padding of text constants are written in\n"
+           "it, CSF/FS fields read in it, TRAN=ETOA/ATOE use its page. A\n"
+           "summed zoned field keeps its own encoding whatever it is: its\n"
+           "digit zone (3x or Fx) and the sign style of the kept record's\n"
+           "field (7x, C/D/F zones or the letters {A-I }J-R)"},
       {Help, "help", 'h', nullptr, EveryScope, false, "this text"},
       {Version, "version", 0, nullptr, EveryScope, false, "the program's name and version"},
   };
@@ -257,6 +269,14 @@ void Apply(const GivenOption& given, CommandKind kind, SortSettings& s, BatchReq
       haveOutput = true;
       s.output = text;
       break;
+    case Charset: {
+      const batch::TextEncoding* charset = batch::TextEncoding::Named(text);
+      if (charset == nullptr) {
+        throw UsageError("charset '" + text + "' is not " + batch::TextEncoding::KnownNames());
+      }
+      batch.charset = charset;
+      break;
+    }
     default:
       ApplyBatch(given, batch);
       break;
@@ -359,6 +379,13 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
   }
   s.inputs = std::move(parsed.operands);
   if (!haveLength) throw UsageError("--record-length is needed");
+  for (const SortKey& key : s.keys) {
+    if (key.type == SORT_KEY_DECIMAL && command.batch.charset->ebcdic()) {
+      throw UsageError("a decimal key on " + command.batch.charset->Describe() +
+                       " text cannot be sorted yet: the key model reads numeric text keys in "
+                       "ASCII");
+    }
+  }
   // The batch step finds its keys (--key or SORT/MERGE FIELDS, else the whole record
   // after INREC) when it reads its statements.
   if (command.kind == CommandKind::Copy || command.batch.Used()) return command;

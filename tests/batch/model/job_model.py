@@ -8,6 +8,8 @@ import re
 import struct
 from fractions import Fraction
 
+from charset_model import ASCII, zoned_like
+
 
 class ModelError(Exception):
     pass
@@ -72,7 +74,7 @@ def float_of(fmt, data):
     return struct.unpack(("<" if fmt == "FLOAT" else ">") + FLOAT_CODES[len(data)], data)[0]
 
 
-def value_of(fmt, data):
+def value_of(fmt, data, charset=ASCII):
     if fmt in ("FLOAT", "FLOAT-BE"):
         return float_of(fmt, data)
     if fmt == "TIME":
@@ -90,7 +92,7 @@ def value_of(fmt, data):
     if fmt == "ZD":
         return zoned(data)
     if fmt == "CSF":
-        return decimal_text(data)
+        return decimal_text(charset.numeric_ascii(data))
     raise ModelError("not numeric: " + fmt)
 
 
@@ -134,10 +136,10 @@ FORMATS = {"CH": "CH", "AC": "CH", "CHAR": "CH", "BI": "BI", "UINT-BE": "BI", "F
            "FLOAT": "FLOAT", "FLOAT-BE": "FLOAT-BE", "TIME": "TIME"}
 
 
-def ranked(fmt, data):
+def ranked(fmt, data, charset=ASCII):
     """A numeric field's place in the order of values: -infinity, the numbers by exact
     value, +infinity, then NaN and the most negative time (which are all equal)."""
-    value = value_of(fmt, data)
+    value = value_of(fmt, data, charset)
     if isinstance(value, float):
         if math.isnan(value):
             return (3, 0)
@@ -210,22 +212,22 @@ def keywords(operands):
     return result
 
 
-def constant(token):
+def constant(token, charset=ASCII):
     if token[:2].upper() == "C'":
-        return ("bytes", token[2:-1].replace("''", "'").encode("latin-1"), b" ")
+        return ("bytes", charset.text(token[2:-1].replace("''", "'")), charset.blank)
     if token[:2].upper() == "X'":
         return ("bytes", bytes.fromhex(token[2:-1]), b"\0")
     return ("number", int(token), None)
 
 
-def parse_condition(text, default_format):
+def parse_condition(text, default_format, charset=ASCII):
     """A condition: nested lists of ('cmp', ...) joined by 'AND'/'OR' (AND binds tighter)."""
     items = split_top(text[1:-1])
     nodes, i = [], 0
     while i < len(items):
         item = items[i]
         if item.startswith("("):
-            nodes.append(parse_condition(item, default_format))
+            nodes.append(parse_condition(item, default_format, charset))
             i += 1
         elif item.upper() in ("AND", "OR"):
             nodes.append(item.upper())
@@ -248,7 +250,7 @@ def parse_condition(text, default_format):
                     i += 1
                 nodes.append(("cmp", (p, l, fmt), op, ("field", (p2, l2, fmt2))))
             else:
-                nodes.append(("cmp", (p, l, fmt), op, constant(items[i])))
+                nodes.append(("cmp", (p, l, fmt), op, constant(items[i], charset)))
                 i += 1
     ors, ands = [], []
     for node in nodes:
@@ -261,7 +263,7 @@ def parse_condition(text, default_format):
     return ("or", ors)
 
 
-def parse_build(text):
+def parse_build(text, charset=ASCII):
     items = []
     parts = split_top(text[1:-1])
     i = 0
@@ -272,22 +274,26 @@ def parse_build(text):
             n = int(m.group(1) or 1)
             body = m.group(2)
             if body.upper() == "X":
-                unit = b" "
+                unit = charset.blank
             elif body.upper() == "Z":
                 unit = b"\0"
             else:
-                unit = constant(body)[1]
+                unit = constant(body, charset)[1]
             items.append(("bytes", unit * n))
             i += 1
         else:
             items.append(("copy", int(parts[i]), int(parts[i + 1])))
             i += 2
+            if i < len(parts) and parts[i].upper() in ("TRAN=ETOA", "TRAN=ATOE"):
+                translate = charset.etoa if parts[i].upper() == "TRAN=ETOA" else charset.atoe
+                items[-1] += (translate,)
+                i += 1
     return items
 
 
-def parse_job(texts):
+def parse_job(texts, charset=ASCII):
     job = {"order": None, "keys": [], "skip": 0, "stop": None, "select": None, "inrec": None,
-           "sum": None, "outrec": None, "outfils": []}
+           "sum": None, "outrec": None, "outfils": [], "charset": charset}
     for text in texts:
         for name, operands in statements(text):
             kws = keywords(operands)
@@ -318,10 +324,10 @@ def parse_job(texts):
             elif name in ("INCLUDE", "OMIT"):
                 d = dict(kws)
                 default = FORMATS.get((d.get("FORMAT") or "").upper())
-                job["select"] = (name == "OMIT", parse_condition(d["COND"], default))
+                job["select"] = (name == "OMIT", parse_condition(d["COND"], default, charset))
             elif name in ("INREC", "OUTREC"):
                 d = dict(kws)
-                job[name.lower()] = parse_build(d.get("BUILD") or d.get("FIELDS"))
+                job[name.lower()] = parse_build(d.get("BUILD") or d.get("FIELDS"), charset)
             elif name == "SUM":
                 d = dict(kws)
                 if d["FIELDS"].upper() == "NONE":
@@ -346,9 +352,9 @@ def parse_job(texts):
                         names = value[1:-1].split(",") if value.startswith("(") else [value]
                         outfil["names"] = [n.upper() for n in names]
                     elif key in ("INCLUDE", "OMIT"):
-                        outfil["select"] = (key == "OMIT", parse_condition(value, None))
+                        outfil["select"] = (key == "OMIT", parse_condition(value, None, charset))
                     elif key in ("BUILD", "OUTREC"):
-                        outfil["build"] = parse_build(value)
+                        outfil["build"] = parse_build(value, charset)
                     elif key == "SAVE":
                         outfil["save"] = True
                 job["outfils"].append(outfil)
@@ -367,34 +373,38 @@ def compare_values(a, b):
     return (a > b) - (a < b)
 
 
-def evaluate(node, record):
+def evaluate(node, record, charset=ASCII):
     kind = node[0]
     # Every operand is evaluated: a field that holds no value is an error in every record.
     if kind == "or":
-        return any([evaluate(n, record) for n in node[1]])
+        return any([evaluate(n, record, charset) for n in node[1]])
     if kind == "and":
-        return all([evaluate(n, record) for n in node[1]])
+        return all([evaluate(n, record, charset) for n in node[1]])
     _, (p, l, fmt), op, right = node
     left = field(record, p, l)
     if right[0] == "bytes":
         c = compare_values(left, right[1].ljust(l, right[2]))
     elif right[0] == "number":
-        c = compare_values(ranked(fmt, left), (1, Fraction(right[1])))
+        c = compare_values(ranked(fmt, left, charset), (1, Fraction(right[1])))
     else:
         p2, l2, fmt2 = right[1]
         other = field(record, p2, l2)
         if fmt == "CH":
             width = max(l, l2)
-            c = compare_values(left.ljust(width, b" "), other.ljust(width, b" "))
+            c = compare_values(left.ljust(width, charset.blank), other.ljust(width, charset.blank))
         else:
-            c = compare_values(ranked(fmt, left), ranked(fmt2, other))
+            c = compare_values(ranked(fmt, left, charset), ranked(fmt2, other, charset))
     return {"EQ": c == 0, "NE": c != 0, "GT": c > 0, "GE": c >= 0, "LT": c < 0, "LE": c <= 0}[op]
 
 
 def build(items, record):
     out = b""
     for item in items:
-        out += item[1] if item[0] == "bytes" else field(record, item[1], item[2])
+        if item[0] == "bytes":
+            out += item[1]
+        else:
+            copied = field(record, item[1], item[2])
+            out += item[3](copied) if len(item) > 3 else copied
     return out
 
 
@@ -433,7 +443,7 @@ def run(job, inputs, length, command, options):
                 continue
             if job["select"]:
                 omit, condition = job["select"]
-                if evaluate(condition, record) == omit:
+                if evaluate(condition, record, job["charset"]) == omit:
                     continue
             kept += 1
             staged_record = build(job["inrec"], record) if job["inrec"] else record
@@ -470,7 +480,10 @@ def run(job, inputs, length, command, options):
                             total = encode(fmt, l, total_value)
                         new_floats[p] = total_value
                     else:
-                        total = encode(fmt, l, value_of(fmt, field(current, p, l)) + value)
+                        total_value = value_of(fmt, field(current, p, l)) + value
+                        # A zoned total keeps the encoding of the kept record's field.
+                        total = (zoned_like(field(current, p, l), total_value) if fmt == "ZD"
+                                 else encode(fmt, l, total_value))
                     if total is None:
                         fits = False
                         break
@@ -503,7 +516,7 @@ def run(job, inputs, length, command, options):
                 continue
             if outfil["select"]:
                 omit, condition = outfil["select"]
-                if evaluate(condition, record) == omit:
+                if evaluate(condition, record, job["charset"]) == omit:
                     continue
             taken = True
             for name in outfil["names"]:
