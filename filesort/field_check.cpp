@@ -18,8 +18,10 @@ namespace {
 // memory limit.
 constexpr size_t CheckBlockBytes = size_t{4} << 20;
 
+// Variable-length records have their fields checked in their entries, as they are made.
 bool SomeKeyCanHoldBadField(const SortSettings& settings) {
-  return std::any_of(settings.keys.begin(), settings.keys.end(),
+  return settings.recordFormat == RecordFormat::Fixed &&
+         std::any_of(settings.keys.begin(), settings.keys.end(),
                      [](const SortKey& key) { return sort::CanHoldBadField(key.type); });
 }
 

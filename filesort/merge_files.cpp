@@ -12,6 +12,7 @@
 #include "filesort/record_merger.h"
 #include "filesort/run_passes.h"
 #include "filesort/run_store.h"
+#include "filesort/variable_records.h"
 #include "filesort/work_buffer.h"
 
 namespace fixrec::filesort {
@@ -45,6 +46,10 @@ void MergeInputs(const OpenCursor& open, size_t first, size_t count, const Recor
 }  // namespace
 
 void MergeFiles(const SortSettings& settings) {
+  if (settings.recordFormat != RecordFormat::Fixed) {
+    MergeVariableFiles(settings);
+    return;
+  }
   const RecordOrder order(settings.keys);
   const size_t length = settings.recordLength;
   std::vector<InputFile> inputs;

@@ -1,0 +1,245 @@
+// Mapping the inputs of a variable-length sort, finding and checking their records, and
+// the entries that stand for them.
+#include "filesort/variable_inputs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/byte_loads.h"
+#include "filesort/file_error.h"
+#include "filesort/input_files.h"
+#include "filesort/output_file.h"
+#include "sortlib/key_types.h"
+
+namespace fixrec::filesort {
+namespace {
+
+constexpr size_t PlaceBytes = sizeof(uint64_t);
+constexpr size_t InputNumberBytes = 2;
+constexpr size_t MaxInputs = size_t{1} << 16;
+constexpr uint64_t MaxInputBytes = uint64_t{1} << 48;
+
+// Copies what is left of an input that cannot be mapped into a temporary file.
+void CopyToTemporary(const InputFile& file, const std::string& folder, MappedInput& input) {
+  constexpr size_t ChunkBytes = size_t{1} << 20;
+  input.copy = std::make_unique<RunStore>(folder, 1);
+  std::vector<uint8_t> chunk(ChunkBytes);
+  uint64_t total = 0;
+  for (size_t got; (got = ReadUpTo(file.fd, chunk.data(), ChunkBytes, file.name)) != 0;) {
+    input.copy->Append(chunk.data(), got);
+    total += got;
+  }
+  input.size = total;
+  if (total > 0) {
+    input.window =
+        std::make_unique<MappedWindow>(input.copy->fd(), 0, static_cast<size_t>(total), file.name);
+  }
+}
+
+MappedInput MapInput(const std::string& path, const std::string& folder, const OutputFile* output) {
+  const InputFile file = OpenInput(path, 1);
+  MappedInput input;
+  input.name = file.name;
+  const bool mappable = file.size && !(output != nullptr && output->WritesInto(file.fd));
+  if (!mappable) {
+    CopyToTemporary(file, folder, input);
+  } else {
+    input.size = *file.size;
+    if (input.size > 0) {
+      input.window = std::make_unique<MappedWindow>(file.fd, file.start,
+                                                    static_cast<size_t>(input.size), file.name);
+    }
+  }
+  if (input.window) input.data = input.window->data();
+  if (input.size >= MaxInputBytes) {
+    throw FileError("'" + input.name + "': an input of variable-length records must be " +
+                    "smaller than 256 TiB");
+  }
+  return input;
+}
+
+// The whole record as the key when none is given: a VB record's data after its word, a
+// line without its newline, as long as the longest.
+SortKey WholeRecordKey(const SortSettings& settings, const InputSummary& summary) {
+  const bool lines = settings.recordFormat == RecordFormat::Lines;
+  const size_t start = lines ? 0 : DescriptorBytes;
+  const size_t longest =
+      settings.recordLength != 0 ? settings.recordLength - start : summary.longestData;
+  return {static_cast<int32_t>(start), static_cast<int32_t>(std::max<size_t>(longest, 1)),
+          SORT_KEY_CHARACTERS, SORT_ASCENDING};
+}
+
+}  // namespace
+
+size_t RecordLengthAt(const uint8_t* data, uint64_t size, uint64_t offset, RecordFormat format) {
+  if (format == RecordFormat::Variable) return LoadBigEndian16(data + offset);
+  const void* newline = std::memchr(data + offset, '\n', static_cast<size_t>(size - offset));
+  return newline == nullptr
+             ? static_cast<size_t>(size - offset)
+             : static_cast<size_t>(static_cast<const uint8_t*>(newline) - (data + offset)) + 1;
+}
+
+void RecordScanner::Fail(const std::string& reason) const {
+  throw FileError("'" + input_.name + "': record " + std::to_string(number_) + " " + reason);
+}
+
+size_t RecordScanner::DataLength(size_t length) const {
+  if (format_ == RecordFormat::Lines && length > 0 && input_.data[offset_ + length - 1] == '\n') {
+    return length - 1;
+  }
+  return length;
+}
+
+size_t RecordScanner::Next() {
+  offset_ = next_;
+  const uint64_t left = input_.size - offset_;
+  if (left == 0) return 0;
+  ++number_;
+  const uint8_t* at = input_.data + offset_;
+  size_t length = 0;
+  if (format_ == RecordFormat::Variable) {
+    if (left < DescriptorBytes) {
+      Fail("is cut: the file ends inside its record descriptor word (" + std::to_string(left) +
+           " of 4 bytes)");
+    }
+    length = RecordLengthAt(input_.data, input_.size, offset_, format_);
+    if (at[2] != 0 || at[3] != 0) {
+      Fail("has a record descriptor word whose bytes 3 and 4 are not zero (no VB record)");
+    }
+    if (length < DescriptorBytes) {
+      Fail("has the length " + std::to_string(length) +
+           " in its record descriptor word, less than the word's 4 bytes");
+    }
+    if (length > maxLength_) {
+      Fail("is " + std::to_string(length) + " bytes long, longer than the record length " +
+           std::to_string(maxLength_));
+    }
+    if (length > left) {
+      Fail("is cut: the file ends after " + std::to_string(left) + " of its " +
+           std::to_string(length) + " bytes");
+    }
+  } else {
+    length = RecordLengthAt(input_.data, input_.size, offset_, format_);
+    if (maxLength_ != 0 && DataLength(length) > maxLength_) {
+      Fail("is a line of " + std::to_string(DataLength(length)) +
+           " bytes, longer than the record length " + std::to_string(maxLength_));
+    }
+  }
+  next_ = offset_ + length;
+  return length;
+}
+
+VariableInputs::VariableInputs(const SortSettings& settings, const OutputFile* output) {
+  const std::vector<std::string> standardInput{"-"};
+  const std::vector<std::string>& paths = settings.inputs.empty() ? standardInput : settings.inputs;
+  if (paths.size() > MaxInputs) {
+    throw FileError("at most " + std::to_string(MaxInputs) +
+                    " inputs of variable-length records are taken");
+  }
+  for (const std::string& path : paths) {
+    inputs_.push_back(MapInput(path, settings.tempFolder, output));
+  }
+  size_t reach = 0;
+  for (const SortKey& key : settings.keys) {
+    reach = std::max(reach, static_cast<size_t>(key.position) + static_cast<size_t>(key.length));
+  }
+  for (const MappedInput& input : inputs_) {
+    RecordScanner scanner(input, settings.recordFormat, settings.recordLength);
+    for (size_t length; (length = scanner.Next()) != 0;) {
+      const size_t data = scanner.DataLength(length);
+      if (data < reach && !settings.padShortRecords &&
+          settings.recordFormat == RecordFormat::Variable) {
+        throw FileError("'" + input.name + "': record " + std::to_string(scanner.number()) +
+                        " is " + std::to_string(length) +
+                        " bytes long, too short for the keys, which need " + std::to_string(reach) +
+                        " (--pad-short or OPTION VLSHRT pads their fields with zeros)");
+      }
+      summary_.longestData = std::max(summary_.longestData, data);
+      ++summary_.records;
+    }
+  }
+}
+
+EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summary, bool withInput)
+    : withInput_(withInput),
+      fill_(settings.recordFormat == RecordFormat::Lines ? ' ' : 0),
+      pad_(settings.padShortRecords || settings.recordFormat == RecordFormat::Lines ||
+           settings.keys.empty()) {
+  recordKeys_ = settings.keys;
+  if (recordKeys_.empty()) recordKeys_.push_back(WholeRecordKey(settings, summary));
+  size_t at = 0;
+  for (const SortKey& key : recordKeys_) {
+    SortKey moved = key;
+    moved.position = static_cast<int32_t>(at);
+    entryKeys_.push_back(moved);
+    at += static_cast<size_t>(key.length);
+    reach_ = std::max(reach_, static_cast<size_t>(key.position) + static_cast<size_t>(key.length));
+  }
+  if (withInput_) {
+    entryKeys_.push_back({static_cast<int32_t>(at), static_cast<int32_t>(InputNumberBytes),
+                          SORT_KEY_UNSIGNED_BE, SORT_DESCENDING});
+    at += InputNumberBytes;
+  }
+  length_ = at + PlaceBytes;
+  if (length_ > SORT_MAX_RECORD_LENGTH || entryKeys_.size() > SORT_MAX_KEY_COUNT) {
+    throw FileError("the keys of variable-length records are too long for the sort (" +
+                    std::to_string(length_) + " bytes with the record's place; at most " +
+                    std::to_string(SORT_MAX_RECORD_LENGTH) + ")");
+  }
+}
+
+SortSettings EntryLayout::EntrySettings(const SortSettings& settings) const {
+  SortSettings entries = settings;
+  entries.recordFormat = RecordFormat::Fixed;
+  entries.recordLength = length_;
+  entries.keys = entryKeys_;
+  entries.inputs.clear();
+  entries.output.clear();
+  entries.sortedSources.clear();
+  entries.combiner = nullptr;
+  return entries;
+}
+
+void EntryLayout::Build(const uint8_t* data, size_t dataLength, size_t input, uint64_t offset,
+                        uint8_t* entry) const {
+  uint8_t* to = entry;
+  for (const SortKey& key : recordKeys_) {
+    const auto position = static_cast<size_t>(key.position);
+    const auto length = static_cast<size_t>(key.length);
+    const size_t held = position < dataLength ? std::min(length, dataLength - position) : 0;
+    std::memcpy(to, data + position, held);
+    std::memset(to + held, fill_, length - held);
+    to += length;
+  }
+  if (withInput_) StoreBigEndian16(to, static_cast<uint16_t>(input));
+  Store64(entry + length_ - PlaceBytes, (static_cast<uint64_t>(input) << 48) | offset);
+}
+
+uint64_t EntryLayout::Place(const uint8_t* entry, size_t length) {
+  return Load64(entry + length - PlaceBytes);
+}
+
+EntryReader::EntryReader(const MappedInput& input, size_t number, RecordFormat format,
+                         size_t maxLength, const EntryLayout& layout,
+                         const SortSettings& entrySettings)
+    : input_(input),
+      number_(number),
+      scanner_(input, format, maxLength),
+      layout_(layout),
+      fields_(entrySettings, input.name,
+              std::any_of(entrySettings.keys.begin(), entrySettings.keys.end(),
+                          [](const SortKey& key) { return sort::CanHoldBadField(key.type); })) {}
+
+size_t EntryReader::Read(uint8_t* dest, size_t count) {
+  size_t made = 0;
+  for (; made < count; ++made) {
+    const size_t length = scanner_.Next();
+    if (length == 0) break;
+    layout_.Build(input_.data + scanner_.offset(), scanner_.DataLength(length), number_,
+                  scanner_.offset(), dest + made * layout_.length());
+  }
+  fields_.Check(dest, made);
+  return made;
+}
+
+}  // namespace fixrec::filesort

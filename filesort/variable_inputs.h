@@ -1,0 +1,134 @@
+// The inputs of a variable-length sort, mapped whole, and the fixed-length entries that
+// stand for their records in the sort (see variable_records.h).
+#ifndef FIXREC_FILESORT_VARIABLE_INPUTS_H
+#define FIXREC_FILESORT_VARIABLE_INPUTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filesort/field_check.h"
+#include "filesort/file_io.h"
+#include "filesort/file_sort.h"
+#include "filesort/record_format.h"
+#include "filesort/run_store.h"
+
+namespace fixrec::filesort {
+
+// One input's bytes, mapped; an input that cannot be mapped is copied to a temporary file
+// first. The bytes stay valid while the input lives.
+struct MappedInput {
+  std::string name;  // for messages
+  const uint8_t* data = nullptr;
+  uint64_t size = 0;
+  std::unique_ptr<RunStore> copy;  // the temporary copy, when there is one
+  std::unique_ptr<MappedWindow> window;
+};
+
+// Where the records of one input lie and how long each is, checked record by record.
+class RecordScanner {
+ public:
+  // maxLength: the longest record allowed (0: no limit, lines only).
+  RecordScanner(const MappedInput& input, RecordFormat format, size_t maxLength)
+      : input_(input), format_(format), maxLength_(maxLength) {}
+
+  // The length of the next record (its newline or descriptor word included), or 0 at the
+  // end; offset() is then its place. Throws FileError naming the record.
+  size_t Next();
+  uint64_t offset() const { return offset_; }
+  uint64_t number() const { return number_; }  // of the record Next gave, from 1
+  // The bytes of a record of `length` that keys may cover: all but a line's newline.
+  size_t DataLength(size_t length) const;
+
+ private:
+  [[noreturn]] void Fail(const std::string& reason) const;
+
+  const MappedInput& input_;
+  RecordFormat format_;
+  size_t maxLength_;
+  uint64_t offset_ = 0;
+  uint64_t next_ = 0;
+  uint64_t number_ = 0;
+};
+
+// The length of the record at `offset` of a checked input.
+size_t RecordLengthAt(const uint8_t* data, uint64_t size, uint64_t offset, RecordFormat format);
+
+// What the check of all inputs found.
+struct InputSummary {
+  uint64_t records = 0;
+  size_t longestData = 0;  // the longest DataLength
+};
+
+// The inputs mapped and every record checked. `output`, when not null, is the file the
+// result goes to: an input it is written into is copied first. Throws FileError.
+class VariableInputs {
+ public:
+  VariableInputs(const SortSettings& settings, const class OutputFile* output);
+
+  const std::vector<MappedInput>& inputs() const { return inputs_; }
+  const InputSummary& summary() const { return summary_; }
+
+ private:
+  std::vector<MappedInput> inputs_;
+  InputSummary summary_;
+};
+
+// The entry of a record: each key's bytes in turn (padded past the record's data), then,
+// for a merge whose ties go to the later input, the input's number, then the record's
+// place: the input's number in the top 16 bits, its offset below.
+class EntryLayout {
+ public:
+  // withInput: the input's number is a key after the given keys, later inputs first.
+  // Throws FileError when the entry would be longer than the sort takes.
+  EntryLayout(const SortSettings& settings, const InputSummary& summary, bool withInput);
+
+  size_t length() const { return length_; }
+  const std::vector<SortKey>& entryKeys() const { return entryKeys_; }
+  // Settings that sort the entries as fixed-length records.
+  SortSettings EntrySettings(const SortSettings& settings) const;
+
+  // Writes the entry of a record whose key-covered bytes are data[0, dataLength). The
+  // record must be long enough for the keys unless short records are padded (Fits).
+  void Build(const uint8_t* data, size_t dataLength, size_t input, uint64_t offset,
+             uint8_t* entry) const;
+  bool Fits(size_t dataLength) const { return pad_ || dataLength >= reach_; }
+  size_t reach() const { return reach_; }
+
+  static uint64_t Place(const uint8_t* entry, size_t length);
+  static size_t PlaceInput(uint64_t place) { return static_cast<size_t>(place >> 48); }
+  static uint64_t PlaceOffset(uint64_t place) { return place & ((uint64_t{1} << 48) - 1); }
+
+ private:
+  std::vector<SortKey> recordKeys_;
+  std::vector<SortKey> entryKeys_;
+  bool withInput_;
+  size_t length_ = 0;
+  size_t reach_ = 0;  // the end of the furthest key
+  uint8_t fill_;
+  bool pad_;
+};
+
+// Entries of one input's records in input order, their fields checked as they are made.
+class EntryReader {
+ public:
+  EntryReader(const MappedInput& input, size_t number, RecordFormat format, size_t maxLength,
+              const EntryLayout& layout, const SortSettings& entrySettings);
+  // Writes up to `count` entries into dest; returns how many (0 at the end).
+  size_t Read(uint8_t* dest, size_t count);
+  const std::string& name() const { return input_.name; }
+
+ private:
+  const MappedInput& input_;
+  size_t number_;
+  RecordScanner scanner_;
+  const EntryLayout& layout_;
+  FieldChecker fields_;
+};
+
+}  // namespace fixrec::filesort
+
+#endif  // FIXREC_FILESORT_VARIABLE_INPUTS_H
