@@ -59,8 +59,12 @@ bool CheckedAsRead(const SortSettings& settings, const std::string& path) {
   return SomeKeyCanHoldBadField(settings) && (IsStandardInput(path) || !IsRegularFile(path));
 }
 
-FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool active)
-    : settings_(settings), name_(std::move(name)), active_(active) {}
+FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool active,
+                           std::vector<SortKey> shownKeys)
+    : settings_(settings),
+      name_(std::move(name)),
+      active_(active),
+      shownKeys_(std::move(shownKeys)) {}
 
 void FieldChecker::Check(const uint8_t* records, size_t count) {
   if (!active_ || count == 0) return;
@@ -76,7 +80,7 @@ void FieldChecker::Check(const uint8_t* records, size_t count) {
   if (status != SORT_BAD_FIELD) {
     throw FileError("the sort library refused the keys (status " + std::to_string(status) + ")");
   }
-  const SortKey& bad = settings_.keys[static_cast<size_t>(key)];
+  const SortKey& bad = (shownKeys_.empty() ? settings_.keys : shownKeys_)[static_cast<size_t>(key)];
   throw FileError("'" + name_ + "': record " +
                   std::to_string(checked_ + static_cast<uint64_t>(record) + 1) + ", key " +
                   std::to_string(key + 1) + " (" + FormatKeyText(bad) + "): the field is no " +

@@ -161,10 +161,7 @@ VariableInputs::VariableInputs(const SortSettings& settings, const OutputFile* o
 }
 
 EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summary, bool withInput)
-    : withInput_(withInput),
-      fill_(settings.recordFormat == RecordFormat::Lines ? ' ' : 0),
-      pad_(settings.padShortRecords || settings.recordFormat == RecordFormat::Lines ||
-           settings.keys.empty()) {
+    : withInput_(withInput), fill_(settings.recordFormat == RecordFormat::Lines ? ' ' : 0) {
   recordKeys_ = settings.keys;
   if (recordKeys_.empty()) recordKeys_.push_back(WholeRecordKey(settings, summary));
   size_t at = 0;
@@ -173,7 +170,6 @@ EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summa
     moved.position = static_cast<int32_t>(at);
     entryKeys_.push_back(moved);
     at += static_cast<size_t>(key.length);
-    reach_ = std::max(reach_, static_cast<size_t>(key.position) + static_cast<size_t>(key.length));
   }
   if (withInput_) {
     entryKeys_.push_back({static_cast<int32_t>(at), static_cast<int32_t>(InputNumberBytes),
@@ -228,7 +224,8 @@ EntryReader::EntryReader(const MappedInput& input, size_t number, RecordFormat f
       layout_(layout),
       fields_(entrySettings, input.name,
               std::any_of(entrySettings.keys.begin(), entrySettings.keys.end(),
-                          [](const SortKey& key) { return sort::CanHoldBadField(key.type); })) {}
+                          [](const SortKey& key) { return sort::CanHoldBadField(key.type); }),
+              layout.recordKeys()) {}
 
 size_t EntryReader::Read(uint8_t* dest, size_t count) {
   size_t made = 0;

@@ -91,12 +91,13 @@ class EntryLayout {
   // Settings that sort the entries as fixed-length records.
   SortSettings EntrySettings(const SortSettings& settings) const;
 
-  // Writes the entry of a record whose key-covered bytes are data[0, dataLength). The
-  // record must be long enough for the keys unless short records are padded (Fits).
+  // Writes the entry of a record whose key-covered bytes are data[0, dataLength); key
+  // bytes past dataLength are padded (VariableInputs has refused records too short for
+  // the keys unless they are padded).
   void Build(const uint8_t* data, size_t dataLength, size_t input, uint64_t offset,
              uint8_t* entry) const;
-  bool Fits(size_t dataLength) const { return pad_ || dataLength >= reach_; }
-  size_t reach() const { return reach_; }
+  // The keys as they lie in the records (the whole record's key when none was given).
+  const std::vector<SortKey>& recordKeys() const { return recordKeys_; }
 
   static uint64_t Place(const uint8_t* entry, size_t length);
   static size_t PlaceInput(uint64_t place) { return static_cast<size_t>(place >> 48); }
@@ -107,9 +108,7 @@ class EntryLayout {
   std::vector<SortKey> entryKeys_;
   bool withInput_;
   size_t length_ = 0;
-  size_t reach_ = 0;  // the end of the furthest key
   uint8_t fill_;
-  bool pad_;
 };
 
 // Entries of one input's records in input order, their fields checked as they are made.
