@@ -79,8 +79,9 @@ std::vector<OptionRow> BuildOptions() {
       {Memory, "memory", 'S', "SIZE", SortScope | MergeScope, false,
        "memory for the whole process; SIZE in bytes or with K, M or G\n"
        "(default: half of the machine's memory)"},
-      {TempDir, "temp-dir", 'T', "DIR", SortScope | MergeScope, false,
-       "folder for temporary runs (default: $TMPDIR or /tmp)"},
+      {TempDir, "temp-dir", 'T', "DIR", EveryScope, false,
+       "folder for temporary runs, and for the copy of variable-length\n"
+       "records read from a pipe (default: $TMPDIR or /tmp)"},
       {Threads, "threads", 0, "N", SortScope, false,
        "runs sorted in parallel, 1 to " + std::to_string(MaxThreads) +
            " (default: the number of cores)"},
