@@ -9,15 +9,18 @@
 #include "filesort/file_error.h"
 #include "filesort/input_files.h"
 #include "filesort/output_file.h"
+#include "filesort/run_on_threads.h"
 #include "sortlib/key_types.h"
 
 namespace fixrec::filesort {
 namespace {
 
 constexpr size_t PlaceBytes = sizeof(uint64_t);
+constexpr size_t LengthBytes = sizeof(uint32_t);
+constexpr unsigned PlaceOffsetBits = 48;
 constexpr size_t InputNumberBytes = 2;
 constexpr size_t MaxInputs = size_t{1} << 16;
-constexpr uint64_t MaxInputBytes = uint64_t{1} << 48;
+constexpr uint64_t MaxInputBytes = uint64_t{1} << PlaceOffsetBits;
 
 // Copies what is left of an input that cannot be mapped into a temporary file.
 void CopyToTemporary(const InputFile& file, const std::string& folder, MappedInput& input) {
@@ -67,6 +70,110 @@ SortKey WholeRecordKey(const SortSettings& settings, const InputSummary& summary
       settings.recordLength != 0 ? settings.recordLength - start : summary.longestData;
   return {static_cast<int32_t>(start), static_cast<int32_t>(std::max<size_t>(longest, 1)),
           SORT_KEY_CHARACTERS, SORT_ASCENDING};
+}
+
+// Inputs from this size on have their lines found on several threads.
+constexpr uint64_t ParallelScanBytes = uint64_t{4} << 20;
+
+struct InputScan {
+  uint64_t records = 0;
+  size_t longestData = 0;
+  std::vector<Checkpoint> checkpoints;
+};
+
+[[noreturn]] void ThrowTooShort(const std::string& name, uint64_t number, size_t length,
+                                size_t reach) {
+  throw FileError("'" + name + "': record " + std::to_string(number) + " is " +
+                  std::to_string(length) + " bytes long, too short for the keys, which need " +
+                  std::to_string(reach) +
+                  " (--pad-short or OPTION VLSHRT pads their fields with zeros)");
+}
+
+[[noreturn]] void ThrowLongLine(const std::string& name, uint64_t number, size_t length,
+                                size_t maxLength) {
+  throw FileError("'" + name + "': record " + std::to_string(number) + " is a line of " +
+                  std::to_string(length) + " bytes, longer than " +
+                  (maxLength == 0 ? "an entry of the sort takes"
+                                  : "the record length " + std::to_string(maxLength)));
+}
+
+size_t KeyReach(const std::vector<SortKey>& keys) {
+  size_t reach = 0;
+  for (const SortKey& key : keys) {
+    reach = std::max(reach, static_cast<size_t>(key.position) + static_cast<size_t>(key.length));
+  }
+  return reach;
+}
+
+// Checks every record of an input, one after the other.
+InputScan ScanInput(const MappedInput& input, const SortSettings& settings) {
+  const size_t reach = KeyReach(settings.keys);
+  const bool refuseShort =
+      settings.recordFormat == RecordFormat::Variable && !settings.padShortRecords;
+  RecordScanner scanner(input, settings.recordFormat, settings.recordLength);
+  InputScan scan;
+  for (size_t length; (length = scanner.Next()) != 0; ++scan.records) {
+    if (scan.records % CheckpointStride == 0) {
+      scan.checkpoints.push_back({scan.records, scanner.offset()});
+    }
+    const size_t data = scanner.DataLength(length);
+    if (refuseShort && data < reach) ThrowTooShort(input.name, scanner.number(), length, reach);
+    if (data > MaxLineLength) ThrowLongLine(input.name, scanner.number(), data, 0);
+    scan.longestData = std::max(scan.longestData, data);
+  }
+  return scan;
+}
+
+// Checks the lines of an input on several threads: each takes the lines that begin in a
+// range of its bytes, and their numbers follow from the counts of the ranges before.
+InputScan ScanLines(const MappedInput& input, const SortSettings& settings) {
+  const size_t ranges = size_t{settings.threads} * 4;
+  struct Range {
+    InputScan scan;
+    uint64_t firstLong = UINT64_MAX;  // the first line too long, from the range's first
+    size_t longLength = 0;
+  };
+  std::vector<Range> found(ranges);
+  const size_t limit = settings.recordLength != 0 ? settings.recordLength : MaxLineLength;
+  RunOnThreads(ranges, settings.threads, [&](size_t r) {
+    const uint64_t from = input.size * r / ranges;
+    const uint64_t to = input.size * (r + 1) / ranges;
+    uint64_t at = from;
+    if (r > 0) {  // the first line that begins in the range
+      const void* newline =
+          std::memchr(input.data + from - 1, '\n', static_cast<size_t>(to - from + 1));
+      if (newline == nullptr) return;
+      at = static_cast<uint64_t>(static_cast<const uint8_t*>(newline) - input.data) + 1;
+    }
+    Range& range = found[r];
+    RecordScanner scanner(input, RecordFormat::Lines, 0, at);
+    for (; at < to; ++range.scan.records) {
+      const size_t length = scanner.Next();
+      if (range.scan.records % CheckpointStride == 0) {
+        range.scan.checkpoints.push_back({range.scan.records, at});
+      }
+      const size_t data = scanner.DataLength(length);
+      if (data > limit && range.firstLong == UINT64_MAX) {
+        range.firstLong = range.scan.records;
+        range.longLength = data;
+      }
+      range.scan.longestData = std::max(range.scan.longestData, data);
+      at += length;
+    }
+  });
+  InputScan scan;
+  for (const Range& range : found) {
+    if (range.firstLong != UINT64_MAX) {
+      ThrowLongLine(input.name, scan.records + range.firstLong + 1, range.longLength,
+                    settings.recordLength);
+    }
+    for (const Checkpoint& c : range.scan.checkpoints) {
+      scan.checkpoints.push_back({scan.records + c.number, c.offset});
+    }
+    scan.records += range.scan.records;
+    scan.longestData = std::max(scan.longestData, range.scan.longestData);
+  }
+  return scan;
 }
 
 }  // namespace
@@ -121,8 +228,7 @@ size_t RecordScanner::Next() {
   } else {
     length = RecordLengthAt(input_.data, input_.size, offset_, format_);
     if (maxLength_ != 0 && DataLength(length) > maxLength_) {
-      Fail("is a line of " + std::to_string(DataLength(length)) +
-           " bytes, longer than the record length " + std::to_string(maxLength_));
+      ThrowLongLine(input_.name, number_, DataLength(length), maxLength_);
     }
   }
   next_ = offset_ + length;
@@ -139,29 +245,21 @@ VariableInputs::VariableInputs(const SortSettings& settings, const OutputFile* o
   for (const std::string& path : paths) {
     inputs_.push_back(MapInput(path, settings.tempFolder, output));
   }
-  size_t reach = 0;
-  for (const SortKey& key : settings.keys) {
-    reach = std::max(reach, static_cast<size_t>(key.position) + static_cast<size_t>(key.length));
-  }
   for (const MappedInput& input : inputs_) {
-    RecordScanner scanner(input, settings.recordFormat, settings.recordLength);
-    for (size_t length; (length = scanner.Next()) != 0;) {
-      const size_t data = scanner.DataLength(length);
-      if (data < reach && !settings.padShortRecords &&
-          settings.recordFormat == RecordFormat::Variable) {
-        throw FileError("'" + input.name + "': record " + std::to_string(scanner.number()) +
-                        " is " + std::to_string(length) +
-                        " bytes long, too short for the keys, which need " + std::to_string(reach) +
-                        " (--pad-short or OPTION VLSHRT pads their fields with zeros)");
-      }
-      summary_.longestData = std::max(summary_.longestData, data);
-      ++summary_.records;
-    }
+    const bool parallel = settings.recordFormat == RecordFormat::Lines && settings.threads > 1 &&
+                          input.size >= ParallelScanBytes;
+    InputScan scan = parallel ? ScanLines(input, settings) : ScanInput(input, settings);
+    summary_.longestData = std::max(summary_.longestData, scan.longestData);
+    summary_.inputRecords.push_back(scan.records);
+    summary_.records += scan.records;
+    summary_.checkpoints.push_back(std::move(scan.checkpoints));
   }
 }
 
 EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summary, bool withInput)
-    : withInput_(withInput), fill_(settings.recordFormat == RecordFormat::Lines ? ' ' : 0) {
+    : withInput_(withInput),
+      withLength_(settings.recordFormat == RecordFormat::Lines),
+      fill_(settings.recordFormat == RecordFormat::Lines ? ' ' : 0) {
   recordKeys_ = settings.keys;
   if (recordKeys_.empty()) recordKeys_.push_back(WholeRecordKey(settings, summary));
   size_t at = 0;
@@ -176,7 +274,7 @@ EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summa
                           SORT_KEY_UNSIGNED_BE, SORT_DESCENDING});
     at += InputNumberBytes;
   }
-  length_ = at + PlaceBytes;
+  length_ = at + (withLength_ ? LengthBytes : 0) + PlaceBytes;
   if (length_ > SORT_MAX_RECORD_LENGTH || entryKeys_.size() > SORT_MAX_KEY_COUNT) {
     throw FileError("the keys of variable-length records are too long for the sort (" +
                     std::to_string(length_) + " bytes with the record's place; at most " +
@@ -196,8 +294,8 @@ SortSettings EntryLayout::EntrySettings(const SortSettings& settings) const {
   return entries;
 }
 
-void EntryLayout::Build(const uint8_t* data, size_t dataLength, size_t input, uint64_t offset,
-                        uint8_t* entry) const {
+void EntryLayout::Build(const uint8_t* data, size_t recordLength, size_t dataLength, size_t input,
+                        uint64_t offset, uint8_t* entry) const {
   uint8_t* to = entry;
   for (const SortKey& key : recordKeys_) {
     const auto position = static_cast<size_t>(key.position);
@@ -208,11 +306,43 @@ void EntryLayout::Build(const uint8_t* data, size_t dataLength, size_t input, ui
     to += length;
   }
   if (withInput_) StoreBigEndian16(to, static_cast<uint16_t>(input));
-  Store64(entry + length_ - PlaceBytes, (static_cast<uint64_t>(input) << 48) | offset);
+  uint8_t* place = entry + length_ - PlaceBytes;
+  if (withLength_) Store32(place - LengthBytes, static_cast<uint32_t>(recordLength));
+  Store64(place, (static_cast<uint64_t>(input) << PlaceOffsetBits) | offset);
 }
 
-uint64_t EntryLayout::Place(const uint8_t* entry, size_t length) {
-  return Load64(entry + length - PlaceBytes);
+const uint8_t* EntryLayout::Locate(const uint8_t* entry, const std::vector<MappedInput>& inputs,
+                                   size_t& length) const {
+  const uint8_t* placeBytes = entry + length_ - PlaceBytes;
+  const uint64_t place = Load64(placeBytes);
+  const MappedInput& input = inputs[static_cast<size_t>(place >> PlaceOffsetBits)];
+  const uint8_t* record = input.data + (place & (MaxInputBytes - 1));
+  length = withLength_ ? Load32(placeBytes - LengthBytes) : LoadBigEndian16(record);
+  return record;
+}
+
+void BuildEntries(const MappedInput& input, size_t number, const InputSummary& summary,
+                  RecordFormat format, const EntryLayout& layout, uint64_t first, size_t count,
+                  uint8_t* dest) {
+  const std::vector<Checkpoint>& checkpoints = summary.checkpoints[number];
+  const Checkpoint& from =
+      *(std::upper_bound(checkpoints.begin(), checkpoints.end(), first,
+                         [](uint64_t n, const Checkpoint& c) { return n < c.number; }) -
+        1);
+  // The records were checked: no length limit is needed to find them again.
+  RecordScanner scanner(input, format, format == RecordFormat::Lines ? 0 : MaxVariableLength,
+                        from.offset, from.number);
+  for (uint64_t skip = first - from.number; skip > 0; --skip) scanner.Next();
+  for (size_t i = 0; i < count; ++i) {
+    const size_t length = scanner.Next();
+    layout.Build(input.data + scanner.offset(), length, scanner.DataLength(length), number,
+                 scanner.offset(), dest + i * layout.length());
+  }
+}
+
+bool SomeKeyIsChecked(const std::vector<SortKey>& keys) {
+  return std::any_of(keys.begin(), keys.end(),
+                     [](const SortKey& key) { return sort::CanHoldBadField(key.type); });
 }
 
 EntryReader::EntryReader(const MappedInput& input, size_t number, RecordFormat format,
@@ -222,9 +352,7 @@ EntryReader::EntryReader(const MappedInput& input, size_t number, RecordFormat f
       number_(number),
       scanner_(input, format, maxLength),
       layout_(layout),
-      fields_(entrySettings, input.name,
-              std::any_of(entrySettings.keys.begin(), entrySettings.keys.end(),
-                          [](const SortKey& key) { return sort::CanHoldBadField(key.type); }),
+      fields_(entrySettings, input.name, SomeKeyIsChecked(entrySettings.keys),
               layout.recordKeys()) {}
 
 size_t EntryReader::Read(uint8_t* dest, size_t count) {
@@ -232,7 +360,7 @@ size_t EntryReader::Read(uint8_t* dest, size_t count) {
   for (; made < count; ++made) {
     const size_t length = scanner_.Next();
     if (length == 0) break;
-    layout_.Build(input_.data + scanner_.offset(), scanner_.DataLength(length), number_,
+    layout_.Build(input_.data + scanner_.offset(), length, scanner_.DataLength(length), number_,
                   scanner_.offset(), dest + made * layout_.length());
   }
   fields_.Check(dest, made);

@@ -31,9 +31,16 @@ struct MappedInput {
 // Where the records of one input lie and how long each is, checked record by record.
 class RecordScanner {
  public:
-  // maxLength: the longest record allowed (0: no limit, lines only).
-  RecordScanner(const MappedInput& input, RecordFormat format, size_t maxLength)
-      : input_(input), format_(format), maxLength_(maxLength) {}
+  // maxLength: the longest record allowed (0: no limit, lines only). Scanning begins at
+  // `offset`, the place of record `number` + 1 (from 1).
+  RecordScanner(const MappedInput& input, RecordFormat format, size_t maxLength,
+                uint64_t offset = 0, uint64_t number = 0)
+      : input_(input),
+        format_(format),
+        maxLength_(maxLength),
+        offset_(offset),
+        next_(offset),
+        number_(number) {}
 
   // The length of the next record (its newline or descriptor word included), or 0 at the
   // end; offset() is then its place. Throws FileError naming the record.
@@ -49,18 +56,34 @@ class RecordScanner {
   const MappedInput& input_;
   RecordFormat format_;
   size_t maxLength_;
-  uint64_t offset_ = 0;
-  uint64_t next_ = 0;
-  uint64_t number_ = 0;
+  uint64_t offset_;
+  uint64_t next_;
+  uint64_t number_;
 };
 
 // The length of the record at `offset` of a checked input.
 size_t RecordLengthAt(const uint8_t* data, uint64_t size, uint64_t offset, RecordFormat format);
 
+// The longest line an entry can give the length of.
+inline constexpr uint64_t MaxLineLength = UINT32_MAX;
+
+// Records at most between the places kept of each input, so that its entries can be made
+// on several threads at once.
+inline constexpr uint64_t CheckpointStride = 4096;
+
+// A record's number in its input (from 0) and its place.
+struct Checkpoint {
+  uint64_t number;
+  uint64_t offset;
+};
+
 // What the check of all inputs found.
 struct InputSummary {
   uint64_t records = 0;
-  size_t longestData = 0;  // the longest DataLength
+  size_t longestData = 0;              // the longest DataLength
+  std::vector<uint64_t> inputRecords;  // of each input
+  // Of each input, by number: its first record and others at most CheckpointStride apart.
+  std::vector<std::vector<Checkpoint>> checkpoints;
 };
 
 // The inputs mapped and every record checked. `output`, when not null, is the file the
@@ -78,8 +101,9 @@ class VariableInputs {
 };
 
 // The entry of a record: each key's bytes in turn (padded past the record's data), then,
-// for a merge whose ties go to the later input, the input's number, then the record's
-// place: the input's number in the top 16 bits, its offset below.
+// for a merge whose ties go to the later input, the input's number, then for lines the
+// record's length (which a VB record's descriptor word holds), then the record's place:
+// the input's number in the top 16 bits, its offset below.
 class EntryLayout {
  public:
   // withInput: the input's number is a key after the given keys, later inputs first.
@@ -94,22 +118,31 @@ class EntryLayout {
   // Writes the entry of a record whose key-covered bytes are data[0, dataLength); key
   // bytes past dataLength are padded (VariableInputs has refused records too short for
   // the keys unless they are padded).
-  void Build(const uint8_t* data, size_t dataLength, size_t input, uint64_t offset,
+  void Build(const uint8_t* data, size_t length, size_t dataLength, size_t input, uint64_t offset,
              uint8_t* entry) const;
+  // The record of an entry and its length.
+  const uint8_t* Locate(const uint8_t* entry, const std::vector<MappedInput>& inputs,
+                        size_t& length) const;
   // The keys as they lie in the records (the whole record's key when none was given).
   const std::vector<SortKey>& recordKeys() const { return recordKeys_; }
-
-  static uint64_t Place(const uint8_t* entry, size_t length);
-  static size_t PlaceInput(uint64_t place) { return static_cast<size_t>(place >> 48); }
-  static uint64_t PlaceOffset(uint64_t place) { return place & ((uint64_t{1} << 48) - 1); }
 
  private:
   std::vector<SortKey> recordKeys_;
   std::vector<SortKey> entryKeys_;
   bool withInput_;
+  bool withLength_;
   size_t length_ = 0;
   uint8_t fill_;
 };
+
+// Makes the entries of records [first, first + count) of an input (numbers from 0) into
+// dest; the records were checked by VariableInputs.
+void BuildEntries(const MappedInput& input, size_t number, const InputSummary& summary,
+                  RecordFormat format, const EntryLayout& layout, uint64_t first, size_t count,
+                  uint8_t* dest);
+
+// Whether a key can hold a field that is no value of its type, which is then checked.
+bool SomeKeyIsChecked(const std::vector<SortKey>& keys);
 
 // Entries of one input's records in input order, their fields checked as they are made.
 class EntryReader {

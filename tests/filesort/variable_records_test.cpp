@@ -221,7 +221,7 @@ TEST_F(VariableRecords, VbSortMatchesFixedSortOfPaddedRecords) {
   constexpr size_t MaxLength = 24;  // with the word
   for (const KeyCase& c : VbKeyCases()) {
     std::vector<Bytes> records;
-    for (const Bytes& data : MakeData(3000, c.minData, MaxLength - 4, c.keys, 4, 7)) {
+    for (const Bytes& data : MakeData(5000, c.minData, MaxLength - 4, c.keys, 4, 7)) {
       records.push_back(VbRecord(data));
     }
     WriteFile(Path("in"), Join(records));
@@ -352,6 +352,48 @@ TEST_F(VariableRecords, LinesOfEveryKeyTypeMatchFixedSort) {
   s.inputs = {Path("in")};
   SortFiles(s);
   EXPECT_EQ(SplitLines(ReadFile(Path("out"))), FixedReference(lines, 12, ' ', s));
+}
+
+// Inputs large enough that their lines are found on several threads, their entries are
+// made from many kept places, and blocks of the sort end between two of them.
+TEST_F(VariableRecords, LargeInputsAcrossEveryBoundary) {
+  std::vector<Bytes> lines;
+  size_t bytes = 0;
+  std::mt19937 random(17);
+  while (bytes < (size_t{5} << 20)) {
+    Bytes line(random() % 90, 'a');
+    for (char& c : line) c = static_cast<char>('a' + random() % 3);
+    lines.push_back(line + "\n");
+    bytes += lines.back().size();
+  }
+  WriteFile(Path("in"), Join(lines));
+  const std::vector<SortKey> keys = {{1, 3, SORT_KEY_CHARACTERS, SORT_DESCENDING}};
+  for (const size_t memory : {size_t{1} << 30, size_t{4} << 20}) {
+    SCOPED_TRACE(memory);
+    SortSettings s = Settings(RecordFormat::Lines, 0, keys);
+    s.threads = 3;
+    s.memoryLimit = memory;
+    s.inputs = {Path("in"), Path("in")};
+    SortFiles(s);
+    std::vector<Bytes> twice = lines;
+    twice.insert(twice.end(), lines.begin(), lines.end());
+    EXPECT_TRUE(ReadFile(Path("out")) == Join(ModelSort(twice, keys, ' ', true)));
+  }
+  // A line too long far into the input is named by its number.
+  const size_t bad = lines.size() * 2 / 3;
+  lines[bad] = Bytes(95, 'z') + "\n";
+  WriteFile(Path("in"), Join(lines));
+  SortSettings s = Settings(RecordFormat::Lines, 90, keys);
+  s.threads = 3;
+  s.inputs = {Path("in")};
+  try {
+    SortFiles(s);
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()), "'" + Path("in") + "': record " + std::to_string(bad + 1) +
+                                             " is a line of 95 bytes, longer than the record "
+                                             "length 90");
+  }
 }
 
 TEST_F(VariableRecords, SpeedTieGivesTheRecordsInOrder) {
