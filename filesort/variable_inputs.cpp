@@ -16,7 +16,9 @@ namespace fixrec::filesort {
 namespace {
 
 constexpr size_t PlaceBytes = sizeof(uint64_t);
-constexpr size_t LengthBytes = sizeof(uint32_t);
+// A record's length in its entry: a VB record's fits two bytes, a line's four.
+constexpr size_t VbLengthBytes = 2;
+constexpr size_t LineLengthBytes = 4;
 constexpr unsigned PlaceOffsetBits = 48;
 constexpr size_t InputNumberBytes = 2;
 constexpr size_t MaxInputs = size_t{1} << 16;
@@ -258,7 +260,7 @@ VariableInputs::VariableInputs(const SortSettings& settings, const OutputFile* o
 
 EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summary, bool withInput)
     : withInput_(withInput),
-      withLength_(settings.recordFormat == RecordFormat::Lines),
+      lines_(settings.recordFormat == RecordFormat::Lines),
       fill_(settings.recordFormat == RecordFormat::Lines ? ' ' : 0) {
   recordKeys_ = settings.keys;
   if (recordKeys_.empty()) recordKeys_.push_back(WholeRecordKey(settings, summary));
@@ -274,7 +276,7 @@ EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summa
                           SORT_KEY_UNSIGNED_BE, SORT_DESCENDING});
     at += InputNumberBytes;
   }
-  length_ = at + (withLength_ ? LengthBytes : 0) + PlaceBytes;
+  length_ = at + (lines_ ? LineLengthBytes : VbLengthBytes) + PlaceBytes;
   if (length_ > SORT_MAX_RECORD_LENGTH || entryKeys_.size() > SORT_MAX_KEY_COUNT) {
     throw FileError("the keys of variable-length records are too long for the sort (" +
                     std::to_string(length_) + " bytes with the record's place; at most " +
@@ -307,7 +309,11 @@ void EntryLayout::Build(const uint8_t* data, size_t recordLength, size_t dataLen
   }
   if (withInput_) StoreBigEndian16(to, static_cast<uint16_t>(input));
   uint8_t* place = entry + length_ - PlaceBytes;
-  if (withLength_) Store32(place - LengthBytes, static_cast<uint32_t>(recordLength));
+  if (lines_) {
+    Store32(place - LineLengthBytes, static_cast<uint32_t>(recordLength));
+  } else {
+    StoreBigEndian16(place - VbLengthBytes, static_cast<uint16_t>(recordLength));
+  }
   Store64(place, (static_cast<uint64_t>(input) << PlaceOffsetBits) | offset);
 }
 
@@ -317,7 +323,8 @@ const uint8_t* EntryLayout::Locate(const uint8_t* entry, const std::vector<Mappe
   const uint64_t place = Load64(placeBytes);
   const MappedInput& input = inputs[static_cast<size_t>(place >> PlaceOffsetBits)];
   const uint8_t* record = input.data + (place & (MaxInputBytes - 1));
-  length = withLength_ ? Load32(placeBytes - LengthBytes) : LoadBigEndian16(record);
+  length =
+      lines_ ? Load32(placeBytes - LineLengthBytes) : LoadBigEndian16(placeBytes - VbLengthBytes);
   return record;
 }
 

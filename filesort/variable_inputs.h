@@ -101,9 +101,9 @@ class VariableInputs {
 };
 
 // The entry of a record: each key's bytes in turn (padded past the record's data), then,
-// for a merge whose ties go to the later input, the input's number, then for lines the
-// record's length (which a VB record's descriptor word holds), then the record's place:
-// the input's number in the top 16 bits, its offset below.
+// for a merge whose ties go to the later input, the input's number, then the record's
+// length (so that the gathering of records reads each record only once, to copy it), then
+// the record's place: the input's number in the top 16 bits, its offset below.
 class EntryLayout {
  public:
   // withInput: the input's number is a key after the given keys, later inputs first.
@@ -120,7 +120,7 @@ class EntryLayout {
   // the keys unless they are padded).
   void Build(const uint8_t* data, size_t length, size_t dataLength, size_t input, uint64_t offset,
              uint8_t* entry) const;
-  // The record of an entry and its length.
+  // The record of an entry and its length, read from the entry alone.
   const uint8_t* Locate(const uint8_t* entry, const std::vector<MappedInput>& inputs,
                         size_t& length) const;
   // The keys as they lie in the records (the whole record's key when none was given).
@@ -130,7 +130,7 @@ class EntryLayout {
   std::vector<SortKey> recordKeys_;
   std::vector<SortKey> entryKeys_;
   bool withInput_;
-  bool withLength_;
+  bool lines_;
   size_t length_ = 0;
   uint8_t fill_;
 };

@@ -166,10 +166,16 @@ void GatherRecords(const SortedEntries& entries, const VariableInputs& inputs,
     for (size_t s = 0; s < stretches; ++s) bytes[s + 1] += bytes[s];
     const int64_t offset = output.Reserve(bytes[stretches]);
     const auto write = [&](size_t s, int64_t at) {
+      // The records lie scattered: each is asked for a few records ahead of its copy.
+      constexpr size_t Ahead = 16;
       RecordWriter writer(output, GatherBufferBytes, at);
       const size_t end = std::min(count, (s + 1) * StretchEntries);
       for (size_t i = s * StretchEntries; i < end; ++i) {
         size_t length = 0;
+        if (i + Ahead < end) {
+          const uint8_t* ahead = recordAt(chunk + (i + Ahead) * entryLength, length);
+          for (size_t line = 0; line < length; line += 64) __builtin_prefetch(ahead + line);
+        }
         const uint8_t* record = recordAt(chunk + i * entryLength, length);
         writer.Put(record, length);
       }
