@@ -18,8 +18,10 @@ namespace {
 // memory limit.
 constexpr size_t CheckBlockBytes = size_t{4} << 20;
 
+// Variable-length records have their fields checked in their entries, as they are made.
 bool SomeKeyCanHoldBadField(const SortSettings& settings) {
-  return std::any_of(settings.keys.begin(), settings.keys.end(),
+  return settings.recordFormat == RecordFormat::Fixed &&
+         std::any_of(settings.keys.begin(), settings.keys.end(),
                      [](const SortKey& key) { return sort::CanHoldBadField(key.type); });
 }
 
@@ -79,8 +81,12 @@ void SortFilesCheckedAsRead(const SortSettings& given) {
   SortFiles(settings);
 }
 
-FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool active)
-    : settings_(settings), name_(std::move(name)), active_(active) {}
+FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool active,
+                           std::vector<SortKey> shownKeys)
+    : settings_(settings),
+      name_(std::move(name)),
+      active_(active),
+      shownKeys_(std::move(shownKeys)) {}
 
 void FieldChecker::Check(const uint8_t* records, size_t count) {
   if (!active_ || count == 0) return;
@@ -96,9 +102,9 @@ void FieldChecker::Check(const uint8_t* records, size_t count) {
   if (status != SORT_BAD_FIELD) {
     throw FileError("the sort library refused the keys (status " + std::to_string(status) + ")");
   }
+  const SortKey& bad = (shownKeys_.empty() ? settings_.keys : shownKeys_)[static_cast<size_t>(key)];
   throw FileError(BadKeyFieldMessage(name_, checked_ + static_cast<uint64_t>(record) + 1,
-                                     static_cast<size_t>(key),
-                                     settings_.keys[static_cast<size_t>(key)]));
+                                     static_cast<size_t>(key), bad));
 }
 
 CheckedInputs::CheckedInputs(const SortSettings& settings) : recordLength_(settings.recordLength) {

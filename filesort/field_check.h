@@ -36,8 +36,11 @@ void SortFilesCheckedAsRead(const SortSettings& settings);
 // The fields of one input's records, checked block by block as they are read.
 class FieldChecker {
  public:
-  // `name`: the input as messages show it. Checks nothing unless `active`.
-  FieldChecker(const SortSettings& settings, std::string name, bool active);
+  // `name`: the input as messages show it. Checks nothing unless `active`. `shownKeys`,
+  // when not empty, are the keys as messages name them (one for each key checked; the
+  // entries of variable-length records hold their fields elsewhere than the records).
+  FieldChecker(const SortSettings& settings, std::string name, bool active,
+               std::vector<SortKey> shownKeys = {});
 
   // The next `count` records of the input. Throws FileError, worded as
   // CheckInputFields words it, at the first bad field.
@@ -47,6 +50,7 @@ class FieldChecker {
   const SortSettings& settings_;
   std::string name_;
   bool active_;
+  std::vector<SortKey> shownKeys_;
   uint64_t checked_ = 0;  // records of the input before these
 };
 

@@ -28,14 +28,19 @@
 
 #include "filesort/byte_sink.h"
 #include "filesort/record_combiner.h"
+#include "filesort/record_format.h"
 #include "filesort/record_source.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::filesort {
 
 struct SortSettings {
-  size_t recordLength = 0;
-  std::vector<SortKey> keys;  // checked with CheckKeys by the caller
+  size_t recordLength = 0;  // the longest record for a variable format (0: any line)
+  // How records lie in the inputs; variable-length records go through
+  // variable_records.h, which takes no combiner.
+  RecordFormat recordFormat = RecordFormat::Fixed;
+  bool padShortRecords = false;  // VB: a key past a record's end is padded with zeros
+  std::vector<SortKey> keys;     // checked with CheckKeys by the caller
   int32_t tieOrder = SORT_TIE_INPUT_ORDER;
   size_t memoryLimit = 0;  // for the whole process, bytes
   std::string tempFolder;  // where runs go

@@ -13,6 +13,7 @@
 #include "filesort/record_merger.h"
 #include "filesort/run_passes.h"
 #include "filesort/run_store.h"
+#include "filesort/variable_records.h"
 #include "filesort/work_buffer.h"
 
 namespace fixrec::filesort {
@@ -113,6 +114,10 @@ void MergeInExactReverse(const SortSettings& settings, const RecordOrder& order)
 }  // namespace
 
 void MergeFiles(const SortSettings& settings) {
+  if (settings.recordFormat != RecordFormat::Fixed) {
+    MergeVariableFiles(settings);
+    return;
+  }
   const RecordOrder order(settings.keys);
   if (settings.tieOrder == SORT_TIE_REVERSE_ORDER && settings.sortedSources.empty()) {
     MergeInExactReverse(settings, order);

@@ -14,6 +14,7 @@
 #include "filesort/run_on_threads.h"
 #include "filesort/run_passes.h"
 #include "filesort/run_store.h"
+#include "filesort/variable_records.h"
 #include "filesort/work_buffer.h"
 
 namespace fixrec::filesort {
@@ -203,6 +204,10 @@ class BlockSource {
 }  // namespace
 
 void SortFiles(const SortSettings& settings) {
+  if (settings.recordFormat != RecordFormat::Fixed) {
+    SortVariableFiles(settings);
+    return;
+  }
   const size_t length = settings.recordLength;
   const BlockSorter sorter(settings);
   std::optional<InputSet> files;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filesort/key_text.h"
+#include "filesort/record_format.h"
 
 namespace fixrec::tool {
 namespace {
@@ -26,6 +27,8 @@ constexpr unsigned BatchScope = SortScope | MergeScope | CopyScope;
 
 enum OptionId {
   RecordLength,
+  Format,
+  PadShort,
   Key,
   Tie,
   Memory,
@@ -47,7 +50,22 @@ std::vector<OptionRow> BuildOptions() {
   const std::string recordLimit = std::to_string(SORT_MAX_RECORD_LENGTH);
   return {
       {RecordLength, "record-length", 0, "N", EveryScope, false,
-       "record length in bytes, 1 to " + recordLimit + " (required)"},
+       "record length in bytes, 1 to " + recordLimit +
+           " (required, but for lines);\n"
+           "VB: the longest record, its descriptor word included;\n"
+           "lines: the longest line, its newline not counted"},
+      {Format, "record-format", 0, "FORMAT", EveryScope, false,
+       "how records lie in the inputs:\n"
+       "  F      every record --record-length bytes (the default)\n"
+       "  VB     each record starts with a 4-byte descriptor word, its\n"
+       "         length in the first two bytes, big-endian, counting the\n"
+       "         word (V: the same); positions count the word, so the\n"
+       "         first data byte is position 4\n"
+       "  lines  each record ends at a newline, which is part of no key;\n"
+       "         a key past a line's end is padded with blanks"},
+      {PadShort, "pad-short", 0, nullptr, SortScope | CheckScope | MergeScope, false,
+       "VB: a key past a record's end is padded with binary zeros\n"
+       "(OPTION VLSHRT) instead of being an error"},
       {Key, "key", 'k', "KEY", SortScope | CheckScope | MergeScope, true,
        "a sort key (see KEYS); up to " + std::to_string(SORT_MAX_KEY_COUNT) +
            ", the first the most\nsignificant (default: the whole record as one char key)"},
@@ -62,8 +80,9 @@ std::vector<OptionRow> BuildOptions() {
       {Memory, "memory", 'S', "SIZE", SortScope | MergeScope, false,
        "memory for the whole process; SIZE in bytes or with K, M or G\n"
        "(default: half of the machine's memory)"},
-      {TempDir, "temp-dir", 'T', "DIR", SortScope | MergeScope, false,
-       "folder for temporary runs (default: $TMPDIR or /tmp)"},
+      {TempDir, "temp-dir", 'T', "DIR", EveryScope, false,
+       "folder for temporary runs, and for the copy of variable-length\n"
+       "records read from a pipe (default: $TMPDIR or /tmp)"},
       {Threads, "threads", 0, "N", SortScope, false,
        "runs sorted in parallel, 1 to " + std::to_string(MaxThreads) +
            " (default: the number of cores)"},
@@ -206,6 +225,15 @@ void Apply(const GivenOption& given, CommandKind kind, SortSettings& s, BatchReq
       s.recordLength = static_cast<size_t>(*value);
       break;
     }
+    case Format: {
+      const auto format = filesort::ParseRecordFormat(text);
+      if (!format) throw UsageError("record format '" + text + "' is not F, VB, V or lines");
+      s.recordFormat = *format;
+      break;
+    }
+    case PadShort:
+      s.padShortRecords = true;
+      break;
     case Key: {
       std::string error;
       const auto key = filesort::ParseKeyText(text, error);
@@ -378,7 +406,17 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
     haveLength |= given.row->id == RecordLength;
   }
   s.inputs = std::move(parsed.operands);
-  if (!haveLength) throw UsageError("--record-length is needed");
+  const bool variable = s.recordFormat != filesort::RecordFormat::Fixed;
+  if (!haveLength && s.recordFormat != filesort::RecordFormat::Lines) {
+    throw UsageError("--record-length is needed");
+  }
+  if (s.recordFormat == filesort::RecordFormat::Variable &&
+      (s.recordLength < filesort::DescriptorBytes ||
+       s.recordLength > filesort::MaxVariableLength)) {
+    throw UsageError("the record length of VB records is from 4 to " +
+                     std::to_string(filesort::MaxVariableLength) +
+                     ", the descriptor word included");
+  }
   for (const SortKey& key : s.keys) {
     if (key.type == SORT_KEY_DECIMAL && command.batch.charset->ebcdic()) {
       throw UsageError("a decimal key on " + command.batch.charset->Describe() +
@@ -386,15 +424,26 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
                        "ASCII");
     }
   }
+  if (variable && command.batch.Used()) {
+    throw UsageError(
+        "control statements, --unique, --skip and --stop-after take fixed-length "
+        "records only (--record-format F)");
+  }
+  if (variable && command.kind == CommandKind::Copy) return command;
   // The batch step finds its keys (--key or SORT/MERGE FIELDS, else the whole record
   // after INREC) when it reads its statements.
   if (command.kind == CommandKind::Copy || command.batch.Used()) return command;
-  // Without a key the whole record is the key, as a line is for a text sort.
-  if (s.keys.empty()) {
+  // Without a key the whole record is the key, as a line is for a text sort (variable
+  // records: up to the longest, see filesort/variable_records.h).
+  if (s.keys.empty() && !variable) {
     s.keys.push_back(
         {0, static_cast<int32_t>(s.recordLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
   }
-  const std::string keyError = filesort::CheckKeys(s.keys, s.recordLength);
+  // Lines of any length take keys anywhere; a key past a short record's end is padded.
+  const size_t keyRoom =
+      s.recordLength != 0 ? s.recordLength : static_cast<size_t>(SORT_MAX_RECORD_LENGTH);
+  const std::string keyError =
+      variable && s.keys.empty() ? "" : filesort::CheckKeys(s.keys, keyRoom);
   if (!keyError.empty()) throw UsageError(keyError);
   if (command.kind == CommandKind::Check && s.inputs.size() > 1) {
     throw UsageError("check takes one input");

@@ -16,6 +16,7 @@
 #include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
+#include "filesort/variable_records.h"
 #include "tool/command_line.h"
 #include "tool/usage.h"
 
@@ -63,6 +64,10 @@ int Run(const fixrec::tool::Command& command) {
       fixrec::filesort::MergeFiles(command.settings);
       return ExitOk;
     case CommandKind::Copy:
+      if (command.settings.recordFormat != fixrec::filesort::RecordFormat::Fixed) {
+        fixrec::filesort::CopyVariableFiles(command.settings);
+        return ExitOk;
+      }
       return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Copy, command.batch,
                                     command.settings);
     case CommandKind::Check: {

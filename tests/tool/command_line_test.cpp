@@ -122,6 +122,58 @@ TEST(ToolCommandLine, BatchOptionsKeepTheirOrderAndLeaveTheKeysToTheStatements) 
   EXPECT_EQ(Parse({"sort", "--record-length", "4", "--output", "a/b=c"}).settings.output, "a/b=c");
 }
 
+TEST(ToolCommandLine, RecordFormatsTakeTheirLengthsAndKeys) {
+  const struct {
+    std::vector<std::string> args;
+    filesort::RecordFormat format;
+    size_t recordLength;
+    size_t keys;  // given keys; a variable format has no default key added
+    bool pad;
+  } cases[] = {
+      {{"sort", "--record-length", "8"}, filesort::RecordFormat::Fixed, 8, 1, false},
+      {{"sort", "--record-format", "f", "--record-length", "8"},
+       filesort::RecordFormat::Fixed,
+       8,
+       1,
+       false},
+      {{"sort", "--record-format", "VB", "--record-length", "4"},
+       filesort::RecordFormat::Variable,
+       4,
+       0,
+       false},
+      {{"merge", "--record-format", "vb", "--record-length", "30", "-k", "4,26,char",
+        "--pad-short"},
+       filesort::RecordFormat::Variable,
+       30,
+       1,
+       true},
+      {{"check", "--record-format", "V", "--record-length", "65535"},
+       filesort::RecordFormat::Variable,
+       65535,
+       0,
+       false},
+      {{"sort", "--record-format", "lines"}, filesort::RecordFormat::Lines, 0, 0, false},
+      {{"sort", "--record-format", "LINES", "-k", "1000,5,char"},
+       filesort::RecordFormat::Lines,
+       0,
+       1,
+       false},
+      {{"copy", "--record-format", "lines", "--record-length", "80"},
+       filesort::RecordFormat::Lines,
+       80,
+       0,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Command command = Parse(c.args);
+    EXPECT_EQ(command.settings.recordFormat, c.format);
+    EXPECT_EQ(command.settings.recordLength, c.recordLength);
+    EXPECT_EQ(command.settings.keys.size(), c.keys);
+    EXPECT_EQ(command.settings.padShortRecords, c.pad);
+  }
+}
+
 TEST(ToolCommandLine, HelpAndVersionWinWhereverTheyStand) {
   EXPECT_EQ(Parse({"--help"}).kind, CommandKind::Help);
   EXPECT_EQ(Parse({"sort", "--bogus", "-h"}).kind, CommandKind::Help);
@@ -182,6 +234,22 @@ TEST(ToolCommandLine, RefusalsNameTheOptionAndReason) {
        "the output A is given twice: --output A=o/a and --output a=o/b"},
       {{"sort", "--record-length", "4", "--output", "A=o/a", "--output", "A=o/a"},
        "the output A is given twice: --output A=o/a and --output A=o/a"},
+      {{"sort", "--record-length", "10", "--record-format", "FB"},
+       "record format 'FB' is not F, VB, V or lines"},
+      {{"sort", "--record-format", "VB"}, "--record-length is needed"},
+      {{"sort", "--record-format", "VB", "--record-length", "3"},
+       "the record length of VB records is from 4 to 65535, the descriptor word included"},
+      {{"sort", "--record-format", "V", "--record-length", "65536"},
+       "the record length of VB records is from 4 to 65535, the descriptor word included"},
+      {{"sort", "--record-format", "VB", "--record-length", "20", "-k", "18,3,char"},
+       "key '18,3,char,asc' ends at byte 21, outside the record of 20 bytes"},
+      {{"sort", "--record-format", "VB", "--record-length", "20", "--unique"},
+       "control statements, --unique, --skip and --stop-after take fixed-length records only "
+       "(--record-format F)"},
+      {{"copy", "--record-format", "lines", "-c", "OUTREC BUILD=(1,2)"},
+       "control statements, --unique, --skip and --stop-after take fixed-length records only "
+       "(--record-format F)"},
+      {{"copy", "--record-format", "lines", "--pad-short"}, "copy takes no option '--pad-short'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -288,6 +288,77 @@ TEST_F(FixrecProgram, ReadsStandardInputAmongFilesAndWritesStandardOutput) {
   EXPECT_TRUE(result.out == Bytes(Expected(records, 10, keys, false)));
 }
 
+// Variable-length records from a pipe are copied to a temporary file first (their records
+// are gathered from it after the sort); it is gone when the program ends, also on an error.
+TEST_F(FixrecProgram, VariableRecordsFromAPipe) {
+  const auto vb = [](const std::string& data) {
+    return std::string{static_cast<char>(0), static_cast<char>(data.size() + 4), 0, 0} + data;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    std::string out;
+    const char* error;  // a part of standard error
+  } cases[] = {
+      {"VB sorted on the first data bytes",
+       {"sort", "--record-format", "VB", "--record-length", "12", "-k", "4,2,char"},
+       vb("pear") + vb("fig") + vb("apple") + vb("figs"),
+       0,
+       vb("apple") + vb("fig") + vb("figs") + vb("pear"),
+       ""},
+      {"VB sorted by record length, the descriptor word's first bytes",
+       {"sort", "--record-format", "VB", "--record-length", "12", "-k", "0,2,uint-be,desc"},
+       vb("ab") + vb("abcd") + vb("a") + vb("abc"),
+       0,
+       vb("abcd") + vb("abc") + vb("ab") + vb("a"),
+       ""},
+      {"lines",
+       {"sort", "--record-format", "lines", "-k", "0,1,char", "--tie", "reverse"},
+       "b1\na1\nb2\na2",
+       0,
+       "a2a1\nb2\nb1\n",
+       ""},
+      {"lines checked",
+       {"check", "--record-format", "lines"},
+       "a\nc\nb\n",
+       1,
+       "",
+       "'-': record 3 is out of order"},
+      {"VB cut inside a record",
+       {"sort", "--record-format", "VB", "--record-length", "12", "-o", Path("out")},
+       vb("ab") + vb("abcd").substr(0, 5),
+       2,
+       "",
+       "fixrec: '-': record 2 is cut: the file ends after 5 of its 8 bytes"},
+      {"VB copy",
+       {"copy", "--record-format", "VB", "--record-length", "8"},
+       vb("abcd") + vb("") + vb("b"),
+       0,
+       vb("abcd") + vb("") + vb("b"),
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(write(pipeFds[1], c.input.data(), c.input.size()),
+              static_cast<ssize_t>(c.input.size()));
+    close(pipeFds[1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-T", tempFolder});
+    const pid_t pid = fixrec::test::StartProgram(args, folder, pipeFds[0]);
+    close(pipeFds[0]);
+    const ProgramResult result = fixrec::test::FinishProgram(pid, folder);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    EXPECT_TRUE(List(tempFolder).empty());
+    EXPECT_TRUE(List(folder) == std::vector<std::string>{"tmp"});
+  }
+}
+
 // Standard input that is a regular file read in part already (a header taken off by the
 // shell) is sorted from where it stands, in one block and through runs.
 TEST_F(FixrecProgram, StandardInputIsSortedFromItsCurrentPosition) {
