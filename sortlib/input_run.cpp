@@ -90,17 +90,17 @@ InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
              : InputRun::Neither;
 }
 
-void ReverseRecords(const SortContext& context, size_t threads) {
+void ReverseRecords(const SortContext& context, WorkerThreads& threads) {
   const size_t count = context.recordCount;
   const size_t length = context.recordLength;
   const size_t pairs = count / 2;
-  const size_t parts = std::min(threads, 2 * pairs / LeastRecordsPerThread + 1);
+  const size_t parts = std::min(threads.Size(), 2 * pairs / LeastRecordsPerThread + 1);
   auto exchange = [&](size_t part) {
     for (size_t i = PartStart(pairs, parts, part); i < PartStart(pairs, parts, part + 1); ++i) {
       SwapBytes(context.table + i * length, context.table + (count - 1 - i) * length, length);
     }
   };
-  RunParts(parts, exchange);
+  threads.Run(parts, exchange);
   for (int32_t m = 0; m < context.markCount; ++m) {
     const auto mark = static_cast<size_t>(context.marks[m]);
     if (mark < count) context.marks[m] = static_cast<int32_t>(count - 1 - mark);

@@ -321,13 +321,14 @@ constexpr double MostBucketRangeShare = 1.25;
 class RangeDeal {
  public:
   RangeDeal(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch,
-            size_t ranges, bool reversed)
+            size_t ranges, bool reversed, WorkerThreads& threads)
       : context_(context),
         tail_(tail),
         entries_(entries),
         scratch_(scratch),
         ranges_(ranges),
-        reversed_(reversed) {}
+        reversed_(reversed),
+        threads_(threads) {}
 
   // As RadixOrder::Sort.
   bool Sort(bool checkFields) {
@@ -368,7 +369,7 @@ class RangeDeal {
  private:
   template <class Work>
   void RunEach(Work work) {
-    RunParts(ranges_, work);
+    threads_.Run(ranges_, work);
   }
   size_t Count() const { return context_.recordCount; }
   size_t PartBegin(size_t part) const { return PartStart(Count(), ranges_, part); }
@@ -526,6 +527,7 @@ class RangeDeal {
   Entry* scratch_;
   size_t ranges_;
   bool reversed_;
+  WorkerThreads& threads_;
   FirstPassKey first_;
   FirstPassKey::Seen seen_[MostRanges];
   uint64_t bounds_[MostRanges] = {};
@@ -543,7 +545,7 @@ class RangeDeal {
 
 }  // namespace
 
-int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, size_t threads,
+int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, WorkerThreads& threads,
                          SortedIndices& sorted) {
   // The fields are checked as the first pass reads the keys, unless too many can be bad;
   // without memory they are checked before that is said.
@@ -560,16 +562,17 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, size_t th
   if (!plan) return outOfMemory();
   KeyTail tail;
   tail.Plan(context, context.keyWidth, plan.get());
-  WorkArea first = ObtainWorkArea(count * sizeof(Entry));
+  WorkArea first = ObtainWorkArea(count * sizeof(Entry), threads);
   if (!first) return outOfMemory();
-  WorkArea second = ObtainWorkArea(count * sizeof(Entry));
+  WorkArea second = ObtainWorkArea(count * sizeof(Entry), threads);
   if (!second) return outOfMemory();
   auto* entries = reinterpret_cast<Entry*>(first.get());
   auto* scratch = reinterpret_cast<Entry*>(second.get());
-  const size_t ranges = std::min({threads, count / LeastRecordsPerThread, MostRanges});
+  const size_t ranges = std::min({threads.Size(), count / LeastRecordsPerThread, MostRanges});
   bool good;
   if (ranges > 1) {
-    good = RangeDeal(context, tail, entries, scratch, ranges, tieOrder > 0).Sort(checkAsRead);
+    good =
+        RangeDeal(context, tail, entries, scratch, ranges, tieOrder > 0, threads).Sort(checkAsRead);
   } else {
     for (size_t i = 0; i < count; ++i) {
       entries[i].index = static_cast<uint32_t>(tieOrder <= 0 ? i : count - 1 - i);

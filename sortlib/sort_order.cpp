@@ -94,8 +94,8 @@ int32_t CheckAndOrder(const void* table, int32_t recordLength, int32_t recordCou
       break;
   }
   SortedIndices sorted;
-  const int32_t sortStatus =
-      SortRecordIndices(context, tieOrder, OrderCutoff, ThreadsFor(threadCount), sorted);
+  WorkerThreads threads(ThreadsFor(threadCount));
+  const int32_t sortStatus = SortRecordIndices(context, tieOrder, OrderCutoff, threads, sorted);
   if (sortStatus != SORT_OK) return sortStatus;  // order is untouched
   for (size_t p = 0; p < context.recordCount; ++p) {
     order[p] = static_cast<int32_t>(sorted.indices[p]);
