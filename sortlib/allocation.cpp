@@ -17,7 +17,7 @@ constexpr size_t LargestWorkArea = size_t{1} << 40;
 
 // A share of a work area smaller than this is backed by the thread that obtains it: waking
 // a helper for it costs more than it saves.
-constexpr size_t LeastBackedBytesPerThread = size_t{16} << 20;
+constexpr size_t LeastBackedBytesPerThread = size_t{4} << 20;
 
 // The block for a work area of `bytes` (at least 1); backPages tells whether its pages are
 // still to be had (not so from the hooks, whose blocks are the hooks' own).

@@ -316,7 +316,7 @@ namespace {
 // has them checked before it is taken as it is.
 int32_t SortRecords(const SortContext& context, int32_t tieOrder, size_t cutoff,
                     WorkerThreads& threads) {
-  switch (FindInputRun(context, tieOrder)) {
+  switch (FindInputRun(context, tieOrder, threads)) {
     case InputRun::InOrder:
       return CheckFields(context);
     case InputRun::Reversed:

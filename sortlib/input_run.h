@@ -19,7 +19,8 @@ enum class InputRun {
 // What counts depends on the tie order, so that the result is exactly what the tie order
 // defines: with tie -1 and 0, equal neighbours are in order and end a reverse run; with
 // tie 1 (equal keys reversed) they end an ordered run and belong to a reverse one.
-InputRun FindInputRun(const SortContext& context, int32_t tieOrder);
+// The threads of the group share the pass over a long table.
+InputRun FindInputRun(const SortContext& context, int32_t tieOrder, WorkerThreads& threads);
 
 // Reverses the record order of the context's table in place and rewrites its marks; the
 // threads of the group share the exchanges.
