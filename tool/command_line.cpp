@@ -11,6 +11,7 @@
 
 #include "filesort/key_text.h"
 #include "filesort/record_format.h"
+#include "sortlib/sortlib.h"
 
 namespace fixrec::tool {
 namespace {
@@ -84,7 +85,7 @@ std::vector<OptionRow> BuildOptions() {
        "folder for temporary runs, and for the copy of variable-length\n"
        "records read from a pipe (default: $TMPDIR or /tmp)"},
       {Threads, "threads", 0, "N", SortScope, false,
-       "runs sorted in parallel, 1 to " + std::to_string(MaxThreads) +
+       "runs sorted in parallel, 1 to " + std::to_string(SORT_MAX_THREAD_COUNT) +
            " (default: the number of cores)"},
       {Output, "output", 'o', "OUTPUT", BatchScope, true,
        "where the result goes (default: standard output, unless OUTFILs\n"
@@ -266,9 +267,9 @@ void Apply(const GivenOption& given, CommandKind kind, SortSettings& s, BatchReq
       break;
     case Threads: {
       const auto value = ParseNumber(text);
-      if (!value || *value < 1 || *value > MaxThreads) {
+      if (!value || *value < 1 || *value > static_cast<uint64_t>(SORT_MAX_THREAD_COUNT)) {
         throw UsageError("thread count '" + text + "' is not a number from 1 to " +
-                         std::to_string(MaxThreads));
+                         std::to_string(SORT_MAX_THREAD_COUNT));
       }
       s.threads = static_cast<unsigned>(*value);
       break;
@@ -364,7 +365,8 @@ Defaults MachineDefaults() {
                              : size_t{1} << 30;
   const char* tmp = std::getenv("TMPDIR");
   defaults.tempFolder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  defaults.threads = std::max(1u, std::min(std::thread::hardware_concurrency(), MaxThreads));
+  defaults.threads =
+      std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), SORT_MAX_THREAD_COUNT));
   return defaults;
 }
 

@@ -38,9 +38,6 @@ struct Defaults {
 };
 Defaults MachineDefaults();
 
-// The most threads --threads accepts.
-inline constexpr unsigned MaxThreads = 256;
-
 // The program's options, in the order --help lists them.
 std::span<const OptionRow> ToolOptions();
 

@@ -324,7 +324,8 @@ void RunThreadCopy(benchmark::State& state, size_t threads) {
       const size_t end = fixrec::sort::PartStart(input.size(), threads, p + 1);
       std::memcpy(copy.data() + begin, input.data() + begin, end - begin);
     };
-    fixrec::sort::RunParts(threads, part);
+    fixrec::sort::WorkerThreads group(threads);
+    group.Run(threads, part);
     benchmark::DoNotOptimize(copy.data());
   }
 }
