@@ -140,16 +140,20 @@ def _column_values(df, label) -> Tuple[np.ndarray, Optional[np.ndarray]]:
 
 
 def _text_values(column, label, missing):
-    # str as NumPy's U and bytes as its S compare as Python compares them, except for a
-    # trailing NUL, which fixed-width text cannot hold.
+    # bytes as NumPy's S and str as its U compare as Python compares them (bytes, code
+    # points), except for a trailing NUL, which fixed-width text cannot hold. str of ASCII
+    # only is held as S: the same order, one byte a character instead of four.
     kind = pd.api.types.infer_dtype(column, skipna=True)
     if kind not in ("string", "bytes", "empty"):
         raise _cannot_order(label, column.dtype, f" holding {kind} values")
     objects = column.to_numpy(dtype=object)
     if missing is not None:
-        objects = np.where(missing, "" if kind != "bytes" else b"", objects)
-    values = np.array(objects.tolist(), dtype="S" if kind == "bytes" else "U")
-    lengths = np.fromiter((len(v) for v in objects), dtype=np.int64, count=len(objects))
+        objects = np.where(missing, b"" if kind == "bytes" else "", objects)
+    try:
+        values = objects.astype("S")
+    except UnicodeEncodeError:
+        values = objects.astype("U")
+    lengths = np.fromiter(map(len, objects), dtype=np.int64, count=len(objects))
     if not np.array_equal(np.char.str_len(values), lengths):
         raise _cannot_order(label, column.dtype, " with a value that ends in a NUL")
     return values
