@@ -69,7 +69,7 @@ std::vector<OptionRow> BuildOptions() {
        SortScope | MergeScope,
        false,
        "memory for the whole process; SIZE in bytes, with K, M or G, or\n"
-       "a percentage of the machine's memory (50%; default)",
+       "as a percentage of the machine's memory (default: 50%)",
        {"buffer-size"}},
       {TempDir,
        "temp-dir",
