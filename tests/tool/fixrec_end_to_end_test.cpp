@@ -392,6 +392,43 @@ TEST_F(FixrecProgram, MatchesGnuSortsStableOrderOnSortBenchmarkRecords) {
   }
 }
 
+// The options borrowed from GNU sort give its bytes: lines of one length, keyed on a
+// character (or whole), in memory and, with --buffer-size, through runs.
+TEST_F(FixrecProgram, BorrowedOptionsGiveGnuSortsOutput) {
+  std::mt19937 random(101);
+  std::string data;
+  for (int i = 0; i < 40000; ++i) {  // 120 KB: runs under --buffer-size=64K
+    data += static_cast<char>('a' + random() % 3);
+    data += static_cast<char>('x' + random() % 3);
+    data += '\n';
+  }
+  WriteWholeFile(Path("in.txt"), data);
+  const struct {
+    std::vector<std::string> ours;
+    const char* gnu;  // options of LC_ALL=C sort
+  } cases[] = {
+      {{"-r", "-k", "0,1,char"}, "-s -r -k1.1,1.1"},
+      {{"--reverse", "--stable", "-k", "0,1,char"}, "-s -r -k1.1,1.1"},
+      {{"-u", "-k", "0,1,char"}, "-s -u -k1.1,1.1"},
+      {{"-u", "-r", "-k", "0,1,char"}, "-s -u -r -k1.1,1.1"},
+      {{"-r"}, "-r"},
+      {{"-u", "-r"}, "-u -r"},
+      {{"-s", "--parallel=3", "--buffer-size=64K", "-k", "1,1,char,d"}, "-s -k1.2,1.2r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gnu);
+    const std::string gnu = std::string("LC_ALL=C sort ") + c.gnu + " '" + Path("in.txt") +
+                            "' > '" + Path("gnu.txt") + "'";
+    ASSERT_EQ(std::system(gnu.c_str()), 0);
+    std::vector<std::string> args = {"sort", "--record-length", "3", "-T", tempFolder};
+    args.insert(args.end(), c.ours.begin(), c.ours.end());
+    args.push_back(Path("in.txt"));
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out == ReadWholeFile(Path("gnu.txt")));
+  }
+}
+
 TEST_F(FixrecProgram, OutputMayBeTheInput) {
   const std::vector<SortKey> keys = {{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING}};
   const Table records = TieRichRecords(16, 10000, 9);
