@@ -44,6 +44,9 @@ struct SortSettings {
   int32_t tieOrder = SORT_TIE_INPUT_ORDER;
   size_t memoryLimit = 0;  // for the whole process, bytes
   std::string tempFolder;  // where runs go
+  // Further folders for temporary files, taken in turn: the second temporary file (a merge
+  // pass's) goes to the first of them, and so on, wrapping round to tempFolder.
+  std::vector<std::string> laterTempFolders;
   unsigned threads = 1;
   std::vector<std::string> inputs;  // "-" or none: standard input
   std::string output;               // "-" or empty: standard output
@@ -61,6 +64,12 @@ struct SortSettings {
   // For MergeFiles: a caller's sorted streams (not owned) in place of `inputs`, each read to
   // its end; the caller checks their order.
   std::vector<RecordSource*> sortedSources;
+
+  // The folder of the temporary file made turn-th (from 0).
+  const std::string& TempFolder(size_t turn) const {
+    const size_t folder = turn % (laterTempFolders.size() + 1);
+    return folder == 0 ? tempFolder : laterTempFolders[folder - 1];
+  }
 };
 
 void SortFiles(const SortSettings& settings);

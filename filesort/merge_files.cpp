@@ -169,7 +169,7 @@ void MergeFiles(const SortSettings& settings) {
     MergeInputs(open, 0, count, order, settings, plan, output, true, progress);
   } else {
     // More inputs than one merge takes: consecutive groups become runs first.
-    RunStore runs(settings.tempFolder, length);
+    RunStore runs(settings.TempFolder(0), length);
     for (size_t first = 0; first < count; first += fanIn) {
       const size_t group = std::min(fanIn, count - first);
       MergeInputs(open, first, group, order, settings, plan, runs, false, progress);

@@ -247,7 +247,7 @@ void SortFiles(const SortSettings& settings) {
       if (file) file->Commit();
       return;
     }
-    if (!runs) runs.emplace(settings.tempFolder, length);
+    if (!runs) runs.emplace(settings.TempFolder(0), length);
     sorter.SortIntoRuns(pieces, plan.writeBuffer, *runs);
     if (progress.Due()) {
       progress.Show("read " + std::to_string(recordsRead) + " records, " +

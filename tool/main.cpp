@@ -73,6 +73,7 @@ int Run(const fixrec::tool::Command& command) {
     case CommandKind::Check: {
       const auto first = fixrec::filesort::FindFirstOutOfOrder(command.settings);
       if (!first) return ExitOk;
+      if (command.quietCheck) return ExitOutOfOrder;
       const std::string name = fixrec::filesort::DisplayName(
           command.settings.inputs.empty() ? "-" : command.settings.inputs[0]);
       std::fprintf(stderr, "fixrec: '%s': record %llu is out of order\n", name.c_str(),

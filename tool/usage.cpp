@@ -53,13 +53,17 @@ DESCRIPTION
     failure while writing leaves it incomplete (the message says so).
 
 KEYS
+    --key positions count from 0, control statements' from 1: the ten bytes that
+    start the record are --key 0,10,char and SORT FIELDS=(1,10,CH,A).
+
     -k, --key POSITION,LENGTH,TYPE[,DIRECTION]
         POSITION  byte offset of the key in the record, from 0
         LENGTH    key length in bytes
         TYPE      one of:  LENGTH           the field holds
 )";
 
-const char KeysTail[] = R"(        DIRECTION asc (default) or desc
+const char KeysTail[] =
+    R"(        DIRECTION asc or a (default), desc or d; TYPE and DIRECTION in any case
     The first key is the most significant; later keys decide between records whose
     earlier keys are equal; keys may overlap. Without --key the whole record is the
     key, compared as char. A packed, zoned or decimal field that holds no number of its
@@ -143,7 +147,13 @@ std::string KeyTypeLines() {
 
 const char UsageTail[] = R"text(
     A value follows its option as the next argument, after "=" (--memory=1G) or, for a
-    short option, directly (-S1G). Each option may be given once, except --key.
+    short option, directly (-S1G). Each option may be given once, except --key, -T and
+    those of the control statements and outputs.
+
+    From other sort programs: -s, -u, -r, -m, -C and --check, --parallel,
+    --buffer-size and --temporary-directory mean what they mean there. -c is not a
+    check here but control statements; -z has no meaning for records without ends, and
+    a SIZE without a suffix counts bytes, not kilobytes.
 
     Progress is shown on standard error when it is a terminal and the work takes more
     than two seconds.

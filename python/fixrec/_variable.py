@@ -137,7 +137,7 @@ def records(path: Any, record_format: str = "F", record_length: Optional[int] = 
     else:
         raise ValueError(f"record_format {record_format!r}: expected 'F', 'VB', 'V' or 'lines'")
     reason, offsets, lengths = _fixrec.scan_records(data, kind, limit, name)
-    if reason is not None:
+    if reason is not None or offsets is None or lengths is None:
         raise ValueError(reason)
     return VariableRecords(data, offsets, lengths, kind)
 

@@ -278,6 +278,80 @@ TEST_F(FixrecProgram, SpeedTieGivesTheSameRecordsInOrder) {
   EXPECT_EQ(a, b);
 }
 
+// -r reverses the keys and keeps equal records in input order, as a stable reverse sort of
+// other sort programs does, in memory and through runs and merge passes.
+TEST_F(FixrecProgram, ReverseKeepsEqualRecordsInInputOrder) {
+  const std::vector<SortKey> keys = {{0, 2, SORT_KEY_UNSIGNED, SORT_DESCENDING},
+                                     {4, 1, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
+  const Table records = TieRichRecords(12, 6000, 11);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  for (const char* memory : {"64M", "64K"}) {
+    SCOPED_TRACE(memory);
+    const ProgramResult result =
+        Run({"sort", "--record-length", "12", "-r", "-k", "0,2,uint", "-k", "4,1,char,desc", "-S",
+             memory, "-T", tempFolder, Path("in.dat")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out == Bytes(Expected(records, 12, keys, false)));
+  }
+}
+
+// Several -T folders are taken in turn: a sort whose runs need merge passes makes its
+// second temporary file in the second folder, so a missing one is named; a sort of one
+// block of runs never touches it.
+TEST_F(FixrecProgram, SeveralTemporaryFoldersAreUsedInTurn) {
+  const Table records = TieRichRecords(16, 20000, 12);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  const std::string expected =
+      Bytes(Expected(records, 16, {{0, 4, SORT_KEY_CHARACTERS, 0}}, false));
+  auto sortWith = [&](const char* memory, const std::string& first, const std::string& second) {
+    return Run({"sort", "--record-length", "16", "-k", "0,4,char", "-S", memory, "-T", first, "-T",
+                second, Path("in.dat")});
+  };
+  const std::string missing = Path("missing");
+  const ProgramResult passes = sortWith("64K", tempFolder, missing);
+  EXPECT_EQ(passes.exitCode, 2);
+  EXPECT_NE(passes.err.find(missing), std::string::npos) << passes.err;
+  for (const char* memory : {"64M", "64K"}) {
+    SCOPED_TRACE(memory);
+    const ProgramResult result = sortWith(memory, tempFolder, memory[2] == 'M' ? missing : folder);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out == expected);
+  }
+  EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+  EXPECT_EQ(List(folder), (std::vector<std::string>{"in.dat", "tmp"}));
+}
+
+// -C and --check=quiet give the exit status alone; --check names the record as check does.
+TEST_F(FixrecProgram, QuietCheckSetsTheExitStatusOnly) {
+  WriteWholeFile(Path("out.dat"),
+                 "ab"
+                 "aa"
+                 "ac");
+  WriteWholeFile(Path("in.dat"),
+                 "aa"
+                 "ab"
+                 "ac");
+  const struct {
+    const char* option;
+    const char* file;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {"-C", "out.dat", 1, ""},
+      {"--check=quiet", "out.dat", 1, ""},
+      {"--check", "out.dat", 1, "fixrec: '" + Path("out.dat") + "': record 2 is out of order\n"},
+      {"-C", "in.dat", 0, ""},
+      {"--check", "in.dat", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.file);
+    const ProgramResult result = Run({"sort", "--record-length", "2", c.option, Path(c.file)});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 TEST_F(FixrecProgram, ReadsStandardInputAmongFilesAndWritesStandardOutput) {
   const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
   const Table records = TieRichRecords(10, 3000, 8);
@@ -403,6 +477,43 @@ TEST_F(FixrecProgram, MatchesGnuSortsStableOrderOnSortBenchmarkRecords) {
              tempFolder, "-o", Path("out.dat"), Path("in.dat")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(ReadWholeFile(Path("out.dat")) == ReadWholeFile(Path("gnu.dat"))) << memory;
+  }
+}
+
+// The options borrowed from GNU sort give its bytes: lines of one length, keyed on a
+// character (or whole), in memory and, with --buffer-size, through runs.
+TEST_F(FixrecProgram, BorrowedOptionsGiveGnuSortsOutput) {
+  std::mt19937 random(101);
+  std::string data;
+  for (int i = 0; i < 40000; ++i) {  // 120 KB: runs under --buffer-size=64K
+    data += static_cast<char>('a' + random() % 3);
+    data += static_cast<char>('x' + random() % 3);
+    data += '\n';
+  }
+  WriteWholeFile(Path("in.txt"), data);
+  const struct {
+    std::vector<std::string> ours;
+    const char* gnu;  // options of LC_ALL=C sort
+  } cases[] = {
+      {{"-r", "-k", "0,1,char"}, "-s -r -k1.1,1.1"},
+      {{"--reverse", "--stable", "-k", "0,1,char"}, "-s -r -k1.1,1.1"},
+      {{"-u", "-k", "0,1,char"}, "-s -u -k1.1,1.1"},
+      {{"-u", "-r", "-k", "0,1,char"}, "-s -u -r -k1.1,1.1"},
+      {{"-r"}, "-r"},
+      {{"-u", "-r"}, "-u -r"},
+      {{"-s", "--parallel=3", "--buffer-size=64K", "-k", "1,1,char,d"}, "-s -k1.2,1.2r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gnu);
+    const std::string gnu = std::string("LC_ALL=C sort ") + c.gnu + " '" + Path("in.txt") +
+                            "' > '" + Path("gnu.txt") + "'";
+    ASSERT_EQ(std::system(gnu.c_str()), 0);
+    std::vector<std::string> args = {"sort", "--record-length", "3", "-T", tempFolder};
+    args.insert(args.end(), c.ours.begin(), c.ours.end());
+    args.push_back(Path("in.txt"));
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out == ReadWholeFile(Path("gnu.txt")));
   }
 }
 
@@ -624,7 +735,8 @@ TEST_F(FixrecProgram, ErrorsNameTheFileAndReasonAndLeaveNoOutput) {
        "fixrec: record length '0' is not a number from 1 to 1048576{usage}"},
       {"bad memory size",
        {"sort", "--record-length", "10", "--key", "0,1,char", "--memory", "12X"},
-       "fixrec: memory size '12X' is not a byte count like 64M (suffixes K, M, G){usage}"},
+       "fixrec: memory size '12X' is not a byte count like 64M (suffixes K, M, G) or a "
+       "percentage of the machine's memory from 1% to 100%{usage}"},
       {"speed ties in a merge",
        {"merge", "--record-length", "10", "--key", "0,1,char", "--tie", "speed"},
        "fixrec: tie order 'speed' is not input or reverse{usage}"},

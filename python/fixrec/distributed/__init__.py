@@ -10,12 +10,14 @@ equal keys the order is exactly the input order (or its reverse) across the whol
 Input and output are paths every worker can reach (on a cluster: a shared filesystem)."""
 
 import errno
+import functools
 import math
 import os
 import stat
 import tempfile
 import uuid
-from typing import Any, Optional, Sequence
+import warnings
+from typing import Any, Callable, Optional, Sequence, TypeVar
 
 import numpy as np
 
@@ -41,15 +43,39 @@ class DistributedSortError(RuntimeError):
     """A task of the sort failed; the message names the task and the reason."""
 
 
-def sort_file(input: "os.PathLike[str] | str", output: "os.PathLike[str] | str",
+_Function = TypeVar("_Function", bound=Callable[..., Any])
+
+
+def _renamed_argument(old: str, new: str) -> Callable[[_Function], _Function]:
+    # A keyword argument that was renamed still works under its old name, with a warning.
+    def rename(function: _Function) -> _Function:
+        @functools.wraps(function)
+        def call(*args: Any, **kwargs: Any) -> Any:
+            if old in kwargs:
+                if new in kwargs:
+                    raise TypeError(f"{function.__name__}() got both {new}= and {old}=, its "
+                                    "old name")
+                warnings.warn(f"{function.__name__}(): {old}= is now {new}=", DeprecationWarning,
+                              stacklevel=2)
+                kwargs[new] = kwargs.pop(old)
+            return function(*args, **kwargs)
+
+        return call  # type: ignore[return-value]
+
+    return rename
+
+
+@_renamed_argument("input", "source")
+def sort_file(source: "os.PathLike[str] | str", output: "os.PathLike[str] | str",
               record_length: int, keys: "Sequence[fixrec.Key | str]", tie: str = "input",
               client: Any = None, partitions: Optional[int] = None) -> None:
-    """Sort the records of the file `input` into the file `output` on a Dask cluster.
+    """Sort the records of the file `source` into the file `output` on a Dask cluster.
 
     Parameters
     ----------
-    input, output : path
-        Regular files every worker reaches at the same path; `output` may be `input`.
+    source, output : path
+        Regular files every worker reaches at the same path; `output` may be `source`.
+        (``input=`` is the old name of `source` and still works.)
     record_length : int
         Bytes per record, 1 to 1048576.
     keys : sequence of fixrec.Key or str
@@ -82,7 +108,7 @@ def sort_file(input: "os.PathLike[str] | str", output: "os.PathLike[str] | str",
     ...     sort_file("/shared/in.dat", "/shared/out.dat", 100, ["0,10,char"], client=client)
     """
     keys = [fixrec.Key.parse(k) if isinstance(k, str) else k for k in keys]
-    record_count = check_arguments(input, record_length, keys, tie)
+    record_count = check_arguments(source, record_length, keys, tie)
     check_output(output)
     if partitions is not None and (int(partitions) != partitions or partitions < 1):
         raise ValueError(f"partitions must be a positive whole number, not {partitions!r}")
@@ -94,7 +120,7 @@ def sort_file(input: "os.PathLike[str] | str", output: "os.PathLike[str] | str",
                 client = get_client()
             if partitions is None:
                 partitions = default_partitions(client, record_count * record_length)
-            _run(client, input, temporary, record_length, record_count, keys, tie,
+            _run(client, source, temporary, record_length, record_count, keys, tie,
                  max(1, min(int(partitions), record_count)))
         os.replace(temporary, output)
     except BaseException:
