@@ -46,11 +46,16 @@ RecordSum::RecordSum(const std::vector<FieldRef>& fields, const std::vector<Sort
   }
 }
 
-bool RecordSum::CanHoldBadField() const {
+std::vector<filesort::ValueField> RecordSum::CheckedFields() const {
+  std::vector<filesort::ValueField> checked;
   for (const FieldRef& field : fields_) {
-    if (sort::CanHoldBadField(SortKeyType(field.format))) return true;
+    const int32_t type = SortKeyType(field.format);
+    if (!sort::CanHoldBadField(type)) continue;
+    const SortKey key{static_cast<int32_t>(field.position), static_cast<int32_t>(field.length),
+                      type, SORT_ASCENDING};
+    checked.push_back({key, DescribeField(field)});
   }
-  return false;
+  return checked;
 }
 
 void RecordSum::Check(const uint8_t* record) const {
