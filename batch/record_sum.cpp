@@ -82,7 +82,7 @@ void RecordSum::StartTotals(const uint8_t* record, double* totals) const {
 
 bool RecordSum::Add(uint8_t* kept, const uint8_t* record, uint8_t* work, double* totals) const {
   // Every total is made first, so that an overflow in any field leaves `kept` unchanged.
-  auto* newTotals = reinterpret_cast<double*>(work);  // work starts aligned for doubles
+  uint8_t* newTotals = work;  // the float totals first, then each field's bytes
   uint8_t* out = work + floatFields_ * sizeof(double);
   size_t floats = 0;
   for (const FieldRef& f : fields_) {
@@ -96,7 +96,7 @@ bool RecordSum::Add(uint8_t* kept, const uint8_t* record, uint8_t* work, double*
         const double total = before + value;
         if (std::isfinite(before) && std::isfinite(value) && !std::isfinite(total)) return false;
         if (!WriteFloat(f.format, total, out, f.length)) return false;
-        newTotals[floats++] = total;
+        std::memcpy(newTotals + floats++ * sizeof(double), &total, sizeof(double));
         break;
       }
       case FieldFormat::Packed:
@@ -114,7 +114,7 @@ bool RecordSum::Add(uint8_t* kept, const uint8_t* record, uint8_t* work, double*
     }
     out += f.length;
   }
-  if (floatFields_ > 0) std::memcpy(totals, newTotals, floatFields_ * sizeof(double));
+  if (floatFields_ > 0) std::memcpy(totals, work, floatFields_ * sizeof(double));
   out = work + floatFields_ * sizeof(double);
   for (const FieldRef& f : fields_) {
     std::memcpy(kept + f.position, out, f.length);
