@@ -1,12 +1,9 @@
 #include "batch/field_value.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "sortlib/key_types.h"
 

@@ -46,11 +46,16 @@ RecordSum::RecordSum(const std::vector<FieldRef>& fields, const std::vector<Sort
   }
 }
 
-bool RecordSum::CanHoldBadField() const {
+std::vector<filesort::ValueField> RecordSum::CheckedFields() const {
+  std::vector<filesort::ValueField> checked;
   for (const FieldRef& field : fields_) {
-    if (sort::CanHoldBadField(SortKeyType(field.format))) return true;
+    const int32_t type = SortKeyType(field.format);
+    if (!sort::CanHoldBadField(type)) continue;
+    const SortKey key{static_cast<int32_t>(field.position), static_cast<int32_t>(field.length),
+                      type, SORT_ASCENDING};
+    checked.push_back({key, DescribeField(field)});
   }
-  return false;
+  return checked;
 }
 
 void RecordSum::Check(const uint8_t* record) const {
@@ -77,7 +82,7 @@ void RecordSum::StartTotals(const uint8_t* record, double* totals) const {
 
 bool RecordSum::Add(uint8_t* kept, const uint8_t* record, uint8_t* work, double* totals) const {
   // Every total is made first, so that an overflow in any field leaves `kept` unchanged.
-  auto* newTotals = reinterpret_cast<double*>(work);  // work starts aligned for doubles
+  uint8_t* newTotals = work;  // the float totals first, then each field's bytes
   uint8_t* out = work + floatFields_ * sizeof(double);
   size_t floats = 0;
   for (const FieldRef& f : fields_) {
@@ -91,7 +96,7 @@ bool RecordSum::Add(uint8_t* kept, const uint8_t* record, uint8_t* work, double*
         const double total = before + value;
         if (std::isfinite(before) && std::isfinite(value) && !std::isfinite(total)) return false;
         if (!WriteFloat(f.format, total, out, f.length)) return false;
-        newTotals[floats++] = total;
+        std::memcpy(newTotals + floats++ * sizeof(double), &total, sizeof(double));
         break;
       }
       case FieldFormat::Packed:
@@ -113,7 +118,7 @@ bool RecordSum::Add(uint8_t* kept, const uint8_t* record, uint8_t* work, double*
     }
     out += f.length;
   }
-  if (floatFields_ > 0) std::memcpy(totals, newTotals, floatFields_ * sizeof(double));
+  if (floatFields_ > 0) std::memcpy(totals, work, floatFields_ * sizeof(double));
   out = work + floatFields_ * sizeof(double);
   for (const FieldRef& f : fields_) {
     std::memcpy(kept + f.position, out, f.length);

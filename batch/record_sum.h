@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/job_statements.h"
+#include "filesort/file_sort.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
@@ -21,10 +22,11 @@ class RecordSum {
             size_t recordLength);
 
   bool summing() const { return !fields_.empty(); }
-  // True when some sum field is of a format whose bytes can be no value (packed, zoned).
-  bool CanHoldBadField() const;
   // Throws BadFieldError at the first sum field of `record` that holds no value.
   void Check(const uint8_t* record) const;
+  // The sum fields whose bytes can be no value (packed, zoned), for the file sort to check
+  // with the keys when it reads the inputs itself.
+  std::vector<filesort::ValueField> CheckedFields() const;
   // The bytes of the work area that Add takes.
   size_t WorkBytes() const;
   // True when some sum field is a float: its values are added in one place only, the last

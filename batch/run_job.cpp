@@ -17,11 +17,9 @@ constexpr size_t CopyChunkBytes = size_t{1} << 20;
 constexpr size_t MergeChunkBytes = size_t{64} << 10;
 
 // True when records reach the sort exactly as they are read, so the file sort may read
-// (or map) the inputs itself. Sum fields that can hold bad bytes are checked as records
-// are staged, where the input and the record are known.
+// (or map) the inputs itself.
 bool ReadsPlainRecords(const JobPlan& plan) {
-  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec &&
-         !(plan.sum && plan.sum->CanHoldBadField());
+  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec;
 }
 
 // Merges the inputs, each staged on its own and checked to be in order after INREC.
@@ -88,9 +86,10 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
       settings.source = &*staged;
       filesort::SortFiles(settings);
     } else {
-      // The file sort reads the inputs itself: their keys are checked as `--key` sorts
-      // check them, before anything is written.
+      // The file sort reads the inputs itself: their keys and sum fields are checked as
+      // `--key` sorts check keys, before anything is written.
       settings.source = nullptr;
+      if (plan.sum) settings.valueFields = plan.sum->CheckedFields();
       filesort::CheckInputFields(settings);
       filesort::SortFilesCheckedAsRead(settings);
     }

@@ -16,7 +16,7 @@ class SumStage : public filesort::RecordCombiner::Stage {
         writer_(writer),
         order_(owner.keys_),
         kept_(owner.length_),
-        work_((owner.sum_.WorkBytes() + sizeof(double) - 1) / sizeof(double)),
+        work_(owner.sum_.WorkBytes()),
         totals_(owner.sum_.FloatFields()),
         sourcesCombined_(sourcesCombined && !owner.LastStageOnly()),
         last_(last),
@@ -57,8 +57,7 @@ class SumStage : public filesort::RecordCombiner::Stage {
   bool Add(const uint8_t* record) {
     if (!owner_.sum_.summing()) return true;
     try {
-      return owner_.sum_.Add(kept_.data(), record, reinterpret_cast<uint8_t*>(work_.data()),
-                             totals_.data());
+      return owner_.sum_.Add(kept_.data(), record, work_.data(), totals_.data());
     } catch (const BadFieldError& error) {
       throw filesort::FileError(std::string("cannot sum two records with equal keys: ") +
                                 error.what());
@@ -73,8 +72,8 @@ class SumStage : public filesort::RecordCombiner::Stage {
   const SumCombiner& owner_;
   filesort::RecordWriter& writer_;
   filesort::RecordOrder order_;
-  std::vector<uint8_t> kept_;   // the kept record of the current group
-  std::vector<double> work_;    // WorkBytes, aligned for the float totals at its start
+  std::vector<uint8_t> kept_;  // the kept record of the current group
+  std::vector<uint8_t> work_;
   std::vector<double> totals_;  // of the kept record's float sum fields
   bool haveKept_ = false;
   size_t previousSource_ = 0;  // of the group's last record taken

@@ -21,8 +21,11 @@ constexpr size_t CheckBlockBytes = size_t{4} << 20;
 // Variable-length records have their fields checked in their entries, as they are made.
 bool SomeKeyCanHoldBadField(const SortSettings& settings) {
   return settings.recordFormat == RecordFormat::Fixed &&
-         std::any_of(settings.keys.begin(), settings.keys.end(),
-                     [](const SortKey& key) { return sort::CanHoldBadField(key.type); });
+         (std::any_of(settings.keys.begin(), settings.keys.end(),
+                      [](const SortKey& key) { return sort::CanHoldBadField(key.type); }) ||
+          std::any_of(
+              settings.valueFields.begin(), settings.valueFields.end(),
+              [](const ValueField& value) { return sort::CanHoldBadField(value.field.type); }));
 }
 
 bool IsStandardInput(const std::string& path) { return path.empty() || path == "-"; }
@@ -86,7 +89,9 @@ FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool 
     : settings_(settings),
       name_(std::move(name)),
       active_(active),
-      shownKeys_(std::move(shownKeys)) {}
+      shownKeys_(std::move(shownKeys)) {
+  for (const ValueField& value : settings.valueFields) values_.push_back(value.field);
+}
 
 void FieldChecker::Check(const uint8_t* records, size_t count) {
   if (!active_ || count == 0) return;
@@ -95,12 +100,27 @@ void FieldChecker::Check(const uint8_t* records, size_t count) {
   const int32_t status = SortFindBadField(
       records, static_cast<int32_t>(settings_.recordLength), static_cast<int32_t>(count),
       settings_.keys.data(), static_cast<int32_t>(settings_.keys.size()), &record, &key);
+  if (status != SORT_OK && status != SORT_BAD_FIELD) {
+    throw FileError("the sort library refused the keys (status " + std::to_string(status) + ")");
+  }
+  if (!values_.empty()) {
+    // The first bad value field, before the first bad key when it comes earlier.
+    int64_t valueRecord = -1;
+    int32_t value = -1;
+    const int32_t searched = SortFindBadField(
+        records, static_cast<int32_t>(settings_.recordLength),
+        static_cast<int32_t>(status == SORT_BAD_FIELD ? record + 1 : int64_t(count)),
+        values_.data(), static_cast<int32_t>(values_.size()), &valueRecord, &value);
+    if (searched == SORT_BAD_FIELD && (status != SORT_BAD_FIELD || valueRecord < record)) {
+      throw FileError("'" + name_ + "': record " +
+                      std::to_string(checked_ + static_cast<uint64_t>(valueRecord) + 1) + ": " +
+                      settings_.valueFields[static_cast<size_t>(value)].name +
+                      " holds no valid value of its format");
+    }
+  }
   if (status == SORT_OK) {
     checked_ += count;
     return;
-  }
-  if (status != SORT_BAD_FIELD) {
-    throw FileError("the sort library refused the keys (status " + std::to_string(status) + ")");
   }
   const SortKey& bad = (shownKeys_.empty() ? settings_.keys : shownKeys_)[static_cast<size_t>(key)];
   throw FileError(BadKeyFieldMessage(name_, checked_ + static_cast<uint64_t>(record) + 1,

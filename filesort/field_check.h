@@ -21,7 +21,8 @@ std::string BadKeyFieldMessage(const std::string& name, uint64_t record, size_t 
 
 // Reads every input that is a regular file named by its path and throws FileError at the
 // first bad field: "'PATH': record N, key K (TEXT): the field is no TYPE value", N and K
-// counted from 1. Reads nothing when no key can hold a bad field. The other inputs are
+// counted from 1; for a value field, "'PATH': record N: NAME holds no valid value of its
+// format". Reads nothing when no key can hold a bad field. The other inputs are
 // left to be checked as they are read (CheckedAsRead).
 void CheckInputFields(const SortSettings& settings);
 
@@ -51,7 +52,8 @@ class FieldChecker {
   std::string name_;
   bool active_;
   std::vector<SortKey> shownKeys_;
-  uint64_t checked_ = 0;  // records of the input before these
+  std::vector<SortKey> values_;  // the value fields that can hold bad bytes
+  uint64_t checked_ = 0;         // records of the input before these
 };
 
 // The inputs of a sort read one after another, as InputSet reads them, each checked as

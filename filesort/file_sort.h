@@ -34,13 +34,22 @@
 
 namespace fixrec::filesort {
 
+// A field that is no key but must hold a value of its type in every record (the batch
+// step's sum fields), checked with the keys wherever they are; `name` says which field in
+// messages ("the PD field at 12,5").
+struct ValueField {
+  SortKey field;  // its position, length and type; the direction is not used
+  std::string name;
+};
+
 struct SortSettings {
   size_t recordLength = 0;  // the longest record for a variable format (0: any line)
   // How records lie in the inputs; variable-length records go through
   // variable_records.h, which takes no combiner.
   RecordFormat recordFormat = RecordFormat::Fixed;
-  bool padShortRecords = false;  // VB: a key past a record's end is padded with zeros
-  std::vector<SortKey> keys;     // checked with CheckKeys by the caller
+  bool padShortRecords = false;         // VB: a key past a record's end is padded with zeros
+  std::vector<SortKey> keys;            // checked with CheckKeys by the caller
+  std::vector<ValueField> valueFields;  // checked for bad bytes with the keys
   int32_t tieOrder = SORT_TIE_INPUT_ORDER;
   size_t memoryLimit = 0;  // for the whole process, bytes
   std::string tempFolder;  // where runs go

@@ -44,24 +44,35 @@ void MergeInputs(const OpenCursor& open, size_t first, size_t count, const Recor
   MergeRecords(cursors, order, laterFirst, settings.recordLength, writer, onProgress);
 }
 
+// Opens every input (standard input when none is named), each with the checker of its
+// fields as it is read; `fields` must not grow afterwards (cursors point into it).
+void OpenInputs(const SortSettings& settings, std::vector<InputFile>& inputs,
+                std::vector<FieldChecker>& fields) {
+  const std::vector<std::string> paths =
+      settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
+  fields.reserve(paths.size());
+  // More inputs than may be open at once: each is opened and checked now, then closed
+  // until it is read (GNU sort -m merges so, too).
+  const bool keepOpen = paths.size() <= OpenFileRoom();
+  for (const std::string& path : paths) {
+    inputs.push_back(OpenInput(path, settings.recordLength));
+    fields.emplace_back(settings, inputs.back().name, CheckedAsRead(settings, path));
+    if (!keepOpen) CloseForNow(inputs.back());
+  }
+}
+
 // The inputs read one after another, each checked as the merge checks it (its fields, and
 // its order record by record), through one buffer. Every input is opened when the set is
 // made, so a bad one fails before any work.
 class OrderedInputs : public RecordSource {
  public:
   OrderedInputs(const SortSettings& settings, const RecordOrder& order)
-      : settings_(settings),
-        order_(order),
+      : order_(order),
         length_(settings.recordLength),
-        buffer_(AllocateBuffer(std::max<size_t>(BufferBytes / length_, 1) * length_,
-                               "the read buffer")) {
-    const std::vector<std::string> paths =
-        settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
-    fields_.reserve(paths.size());
-    for (const std::string& path : paths) {
-      inputs_.push_back(OpenInput(path, length_));
-      fields_.emplace_back(settings, inputs_.back().name, CheckedAsRead(settings, path));
-    }
+        bufferBytes_(std::max<size_t>(BufferBytes / length_, 1) * length_),
+        buffer_(AllocateBuffer(bufferBytes_, "the read buffer")),
+        paths_(settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs) {
+    OpenInputs(settings, inputs_, fields_);
   }
 
   size_t Read(uint8_t* dest, size_t records) override {
@@ -78,9 +89,9 @@ class OrderedInputs : public RecordSource {
     while (!cursor_ || cursor_->current() == nullptr) {
       if (cursor_) inputs_[next_ - 1].file = FileDescriptor();  // closes the input read
       if (next_ == inputs_.size()) return true;
-      const InputFile& input = inputs_[next_];
-      cursor_.emplace(RecordCursor::Stream(input.fd, length_, buffer_.get(),
-                                           std::max<size_t>(BufferBytes / length_, 1) * length_,
+      InputFile& input = inputs_[next_];
+      Reopen(input, paths_[next_]);
+      cursor_.emplace(RecordCursor::Stream(input.fd, length_, buffer_.get(), bufferBytes_,
                                            input.name, &fields_[next_]));
       cursor_->VerifyOrder(&order_);
       ++next_;
@@ -90,10 +101,11 @@ class OrderedInputs : public RecordSource {
 
  private:
   static constexpr size_t BufferBytes = size_t{1} << 20;
-  const SortSettings& settings_;
   const RecordOrder& order_;
   size_t length_;
+  size_t bufferBytes_;
   WorkBuffer buffer_;
+  std::vector<std::string> paths_;  // to open again an input closed until its turn
   std::vector<InputFile> inputs_;
   std::vector<FieldChecker> fields_;  // one per input; the cursor holds a pointer into it
   std::optional<RecordCursor> cursor_;
@@ -128,19 +140,7 @@ void MergeFiles(const SortSettings& settings) {
   std::vector<FieldChecker> fields;  // one per input; the cursors hold pointers into it
   const std::vector<RecordSource*>& sources = settings.sortedSources;
   const size_t fileRoom = OpenFileRoom();
-  if (sources.empty()) {
-    const std::vector<std::string> paths =
-        settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
-    fields.reserve(paths.size());
-    // More inputs than may be open at once: each is opened and checked now, then closed
-    // until its group is merged (GNU sort -m merges so, too).
-    const bool keepOpen = paths.size() <= fileRoom;
-    for (const std::string& path : paths) {
-      inputs.push_back(OpenInput(path, length));
-      fields.emplace_back(settings, inputs.back().name, CheckedAsRead(settings, path));
-      if (!keepOpen) CloseForNow(inputs.back());
-    }
-  }
+  if (sources.empty()) OpenInputs(settings, inputs, fields);
   const size_t count = sources.empty() ? inputs.size() : sources.size();
   const OpenCursor open = [&](size_t i, uint8_t* buffer, size_t bytes) {
     if (!sources.empty()) return RecordCursor::FromSource(*sources[i], length, buffer, bytes);

@@ -1,6 +1,7 @@
 """fixrec's batch step against the independent model: every statement, the continuation
 rules, the shorthands, and the messages of bad jobs. FIXREC_PROGRAM names the program."""
 
+import itertools
 import os
 import random
 import struct
@@ -424,17 +425,21 @@ class BadJobs(unittest.TestCase):
             ("a sum field, most groups of one record", "sort", ["SORT FIELDS=(1,18,CH,A)", "SUM FIELDS=(19,2,PD)"],
              "input", field),
         ]
-        for name, command, controls, order, message in cases:
-            with self.subTest(job=name), tempfile.TemporaryDirectory() as folder:
+        for (name, command, controls, order, message), piped in itertools.product(cases, (False, True)):
+            # A file is checked whole before any work; standard input as it is read.
+            with self.subTest(job=name, piped=piped), tempfile.TemporaryDirectory() as folder:
                 data = os.path.join(folder, "in")
+                records_in = b"".join(by_letter) if order == "merge" else INPUT
                 with open(data, "wb") as f:
-                    f.write(b"".join(by_letter) if order == "merge" else INPUT)
+                    f.write(records_in)
                 args = [PROGRAM, command, "--record-length", "20", "-o", os.path.join(folder, "out")]
                 for text in controls:
                     args += ["-c", text]
-                result = subprocess.run(args + [data], capture_output=True)
+                result = subprocess.run(args + ([] if piped else [data]), input=records_in if piped else None,
+                                        capture_output=True)
                 self.assertEqual(result.returncode, 2, result.stderr)
-                self.assertIn("'%s': record %d%s" % (data, first_z[order], message), result.stderr.decode())
+                self.assertIn("'%s': record %d%s" % ("-" if piped else data, first_z[order], message),
+                              result.stderr.decode())
                 self.assertEqual(os.listdir(folder), ["in"])
 
 
