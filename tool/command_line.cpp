@@ -105,7 +105,8 @@ std::vector<OptionRow> BuildOptions() {
       {StopAfter, "stop-after", 0, "N", BatchScope, false,
        "stop reading after N selected records (STOPAFT=N)"},
       {Stable, "stable", 's', nullptr, SortScope | MergeScope, false,
-       "equal records in input order: what fixrec does anyway (--tie input)"},
+       "equal records in input order: what fixrec does anyway\n"
+       "(--tie input)"},
       {Reverse, "reverse", 'r', nullptr, SortScope | MergeScope | CheckScope, false,
        "reverse the direction of every key (equal records stay in\n"
        "input order)"},
