@@ -378,6 +378,12 @@ TEST(ToolCommandLine, HabitsThatDoNotFitSayWhy) {
        "the machine's memory from 1% to 100%"},
       {{"sort", "--buffer-size", "1M", "-S", "2M"}, "option '--memory' is given more than once"},
       {{"copy", "-r"}, "copy takes no option '-r'"},
+      {{"sort", "-k", "2,2"},
+       "bad key '2,2': expected POSITION,LENGTH,TYPE[,DIRECTION] (bytes from 0 and a type, not "
+       "fields of a line)"},
+      {{"sort", "-k", "1.3n"},
+       "bad key '1.3n': expected POSITION,LENGTH,TYPE[,DIRECTION] (bytes from 0 and a type, not "
+       "fields of a line)"},
       {{"sort", "-k", "0,1,char,up"},
        "bad key '0,1,char,up': the direction 'up' is not asc (a) "
        "or desc (d)"},
