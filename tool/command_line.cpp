@@ -266,12 +266,7 @@ void Apply(const GivenOption& given, CommandKind kind, const Defaults& defaults,
     case Key: {
       std::string error;
       const auto key = filesort::ParseKeyText(text, error);
-      // Other sort programs' keys are fields and characters ("2,2", "1.3,1.5n"), no type.
-      const bool fieldHabit = std::count(text.begin(), text.end(), ',') < 2;
-      if (!key) {
-        throw UsageError("bad key '" + text + "': " + error +
-                         (fieldHabit ? " (bytes from 0 and a type, not fields of a line)" : ""));
-      }
+      if (!key) throw UsageError("bad key '" + text + "': " + error);
       s.keys.push_back(*key);
       break;
     }
