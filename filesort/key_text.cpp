@@ -69,6 +69,8 @@ std::optional<SortKey> ParseKeyText(std::string_view text, std::string& error) {
   const std::vector<std::string_view> parts = SplitCommas(text);
   if (parts.size() < 3 || parts.size() > 4) {
     error = "expected POSITION,LENGTH,TYPE[,DIRECTION]";
+    // Other sort programs' keys are fields and characters ("2,2", "1.3n") without a type.
+    if (parts.size() < 3) error += " (bytes from 0 and a type, not fields of a line)";
     return std::nullopt;
   }
   SortKey key{};

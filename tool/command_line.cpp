@@ -137,7 +137,8 @@ std::vector<OptionRow> BuildOptions() {
            "digit zone (3x or Fx) and the sign style of the kept record's\n"
            "field (7x, C/D/F zones or the letters {A-I }J-R)"},
       {Stable, "stable", 's', nullptr, SortScope | MergeScope, false,
-       "equal records in input order: what fixrec does anyway (--tie input)"},
+       "equal records in input order: what fixrec does anyway\n"
+       "(--tie input)"},
       {Reverse, "reverse", 'r', nullptr, SortScope | MergeScope | CheckScope, false,
        "reverse the direction of every key (equal records stay in\n"
        "input order)"},

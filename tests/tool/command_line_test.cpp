@@ -417,6 +417,9 @@ TEST(ToolCommandLine, HabitsThatDoNotFitSayWhy) {
   ASSERT_GE(fd, 0);
   close(fd);
   const std::string existing(name.data());
+  const std::string notASize =
+      "' is not a byte count like 64M (suffixes K, M, G) or a percentage of the machine's "
+      "memory from 1% to 100%";
   const std::string noEnds =
       "' (lines ended by a zero byte) does not apply: fixrec's records have a fixed length "
       "and no end marks; give --record-length N";
@@ -446,17 +449,15 @@ TEST(ToolCommandLine, HabitsThatDoNotFitSayWhy) {
       {{"sort", "-r", "-c", "SORT FIELDS=(1,1,CH,A)"},
        "--reverse reverses the --key directions; with control statements, write D in SORT "
        "FIELDS instead"},
-      {{"sort", "-S", "101%"},
-       "memory size '101%' is not a byte count like 64M (suffixes K, M, G) or a percentage of "
-       "the machine's memory from 1% to 100%"},
-      {{"sort", "-S", "0%"},
-       "memory size '0%' is not a byte count like 64M (suffixes K, M, G) or a percentage of "
-       "the machine's memory from 1% to 100%"},
+      {{"sort", "-S", "101%"}, "memory size '101%" + notASize},
+      {{"sort", "-S", "0%"}, "memory size '0%" + notASize},
+      {{"sort", "--buffer-size=5%%"}, "memory size '5%%" + notASize},
       {{"sort", "--buffer-size", "1M", "-S", "2M"}, "option '--memory' is given more than once"},
       {{"copy", "-r"}, "copy takes no option '-r'"},
-      {{"sort", "-k", "0,1,char,up"},
-       "bad key '0,1,char,up': the direction 'up' is not asc (a) "
-       "or desc (d)"},
+      // Keys written as fields of a line: the grammar's hint (tests/key_texts.tsv has more).
+      {{"sort", "-k", "2,2"},
+       "bad key '2,2': expected POSITION,LENGTH,TYPE[,DIRECTION] (bytes from 0 and a type, not "
+       "fields of a line)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
