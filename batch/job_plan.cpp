@@ -1,6 +1,8 @@
 #include "batch/job_plan.h"
 
+#include <cstdint>
 #include <set>
+#include <string>
 
 namespace fixrec::batch {
 namespace {
@@ -113,6 +115,21 @@ void NotBoth(bool option, const std::optional<T>& statement, const TextPlace& pl
 }
 
 }  // namespace
+
+size_t StatementMemory(size_t textBytes, size_t memoryLimit) {
+  constexpr size_t MiB = size_t{1} << 20;
+  const size_t needed = textBytes > SIZE_MAX / StatementBytesPerTextByte
+                            ? SIZE_MAX
+                            : textBytes * StatementBytesPerTextByte;
+  if (needed > memoryLimit / 2) {
+    throw JobConflict("the control statements (" + std::to_string(textBytes) +
+                      " bytes) would take about " + std::to_string((needed + MiB - 1) / MiB) +
+                      " MiB while they are read, more than half of the memory limit of " +
+                      std::to_string(memoryLimit / MiB) +
+                      " MiB; give a larger --memory or shorter statements");
+  }
+  return needed;
+}
 
 JobPlan PlanJob(const JobStatements& statements, const JobOptions& options) {
   JobPlan plan;

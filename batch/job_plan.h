@@ -75,6 +75,17 @@ class JobConflict : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What parsing and planning statements may take, per byte of their control text, at the
+// peak: measured 58 for the densest text (36 MB of 2,000,000 ORed conditions took 2.1 GB),
+// rounded up. Conditions and builds are held as trees of small nodes.
+constexpr size_t StatementBytesPerTextByte = 64;
+
+// The memory that statements of `textBytes` bytes of control text are counted with
+// (textBytes times StatementBytesPerTextByte). Throws JobConflict, before anything is
+// parsed, when that is more than half of `memoryLimit` (the process's whole limit), which
+// must stay for the records.
+size_t StatementMemory(size_t textBytes, size_t memoryLimit);
+
 // Checks everything and makes the plan. Throws StatementError for a statement at fault
 // (with its place) and JobConflict for options that do not fit.
 JobPlan PlanJob(const JobStatements& statements, const JobOptions& options);

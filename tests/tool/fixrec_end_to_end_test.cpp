@@ -1153,6 +1153,53 @@ TEST_F(FixrecProgram, ALinkPlantedInASharedFolderIsNotFollowed) {
   }
 }
 
+// Control statements are held in memory beside the records: a condition too large for the
+// memory limit is refused with a clear message before it is parsed, and within the limit
+// it works.
+TEST_F(FixrecProgram, StatementsTooLargeForTheMemoryLimitAreRefusedBeforeTheyAreRead) {
+  const Table records = TieRichRecords(10, 500, 47);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  // 16,000 conditions ORed: about 300 KB of text, which the limit must hold many times.
+  std::string condition = " INCLUDE COND=(1,1,CH,EQ,X'00'";
+  for (int i = 1; i < 16000; ++i) condition += ",OR,1,1,CH,EQ,X'00'";
+  condition += ")";
+  WriteWholeFile(Path("cond.txt"), condition);
+  const struct {
+    const char* memory;
+    bool refused;
+  } cases[] = {{"16M", true}, {"512M", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.memory);
+    const ProgramResult result =
+        Run({"sort", "--record-length", "10", "--memory", c.memory, "--control", Path("cond.txt"),
+             "-o", Path("out.dat"), Path("in.dat")});
+    if (c.refused) {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.err.rfind("fixrec: the control statements (" +
+                                     std::to_string(condition.size()) + " bytes) would take about ",
+                                 0),
+                0u)
+          << result.err;
+      EXPECT_NE(result.err.find("more than half of the memory limit of 16 MiB; give a larger "
+                                "--memory or shorter statements\n"),
+                std::string::npos)
+          << result.err;
+      EXPECT_EQ(List(folder), (std::vector<std::string>{"cond.txt", "in.dat", "tmp"}));
+    } else {
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      // Only records whose first byte is zero are kept, in key order.
+      Table kept;
+      for (size_t i = 0; i < records.size(); i += 10) {
+        if (records[i] == 0) kept.insert(kept.end(), records.begin() + i, records.begin() + i + 10);
+      }
+      ASSERT_FALSE(kept.empty());
+      EXPECT_TRUE(ReadWholeFile(Path("out.dat")) ==
+                  Bytes(Expected(kept, 10, {{0, 10, SORT_KEY_CHARACTERS, SORT_ASCENDING}}, false)));
+      unlink(Path("out.dat").c_str());
+    }
+  }
+}
+
 TEST_F(FixrecProgram, HelpAndUsage) {
   ProgramResult result = Run({"--help"});
   EXPECT_EQ(result.exitCode, 0);
