@@ -17,8 +17,12 @@ constexpr int ChunkSlots = 64;
 struct Chunk {
   std::atomic<char*> paths[ChunkSlots] = {};
   std::atomic<Chunk*> next{nullptr};
+  int base = 0;  // the slot number of its first place
 };
 Chunk firstChunk;
+
+// Where a registration starts to look for a free slot.
+std::atomic<Chunk*> searchFrom{&firstChunk};
 
 std::atomic<bool> installed{false};
 const char* programName = "";
@@ -118,6 +122,20 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+// The slot of `path` in the first free place from `chunk` on, or -1 past the last chunk.
+int TakeFreeSlot(Chunk* chunk, char* path) {
+  for (; chunk != nullptr; chunk = chunk->next.load(std::memory_order_acquire)) {
+    for (int i = 0; i < ChunkSlots; ++i) {
+      char* expected = nullptr;
+      if (chunk->paths[i].compare_exchange_strong(expected, path)) {
+        searchFrom.store(chunk);
+        return chunk->base + i;
+      }
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 void InstallRemovalOnSignals(const char* program) {
@@ -135,26 +153,23 @@ int RegisterRemovalOnSignal(const std::string& path) {
   char* copy = new (std::nothrow) char[path.size() + 1];
   if (copy == nullptr) return -1;
   std::memcpy(copy, path.c_str(), path.size() + 1);
-  int base = 0;
-  for (Chunk* chunk = &firstChunk;; base += ChunkSlots) {
-    for (int i = 0; i < ChunkSlots; ++i) {
-      char* expected = nullptr;
-      if (chunk->paths[i].compare_exchange_strong(expected, copy)) return base + i;
+  // From the chunk that took the last name, so that many names registered one after
+  // another are not each a walk over all before them; then from the start.
+  for (;;) {
+    int slot = TakeFreeSlot(searchFrom.load(), copy);
+    if (slot < 0) slot = TakeFreeSlot(&firstChunk, copy);
+    if (slot >= 0) return slot;
+    // Every chunk is full: add one at the end (another thread may add one first).
+    Chunk* last = &firstChunk;
+    while (Chunk* next = last->next.load(std::memory_order_acquire)) last = next;
+    auto* grown = new (std::nothrow) Chunk;
+    if (grown == nullptr) {
+      delete[] copy;
+      return -1;
     }
-    Chunk* next = chunk->next.load(std::memory_order_acquire);
-    if (next == nullptr) {
-      auto* grown = new (std::nothrow) Chunk;
-      if (grown == nullptr) {
-        delete[] copy;
-        return -1;
-      }
-      if (chunk->next.compare_exchange_strong(next, grown)) {
-        next = grown;
-      } else {
-        delete grown;  // another thread added one first: `next` is that one
-      }
-    }
-    chunk = next;
+    grown->base = last->base + ChunkSlots;
+    Chunk* none = nullptr;
+    if (!last->next.compare_exchange_strong(none, grown)) delete grown;
   }
 }
 
