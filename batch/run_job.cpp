@@ -7,6 +7,7 @@
 #include "batch/staged_input.h"
 #include "batch/sum_combiner.h"
 #include "filesort/file_error.h"
+#include "filesort/input_files.h"
 
 namespace fixrec::batch {
 namespace {
@@ -23,15 +24,18 @@ bool ReadsPlainRecords(const JobPlan& plan) {
 
 // Merges the inputs, each staged on its own and checked to be in order after INREC.
 // SKIPREC and STOPAFT count the inputs as one stream, one input after another: the skip is
-// shared out by the inputs' sizes. A STOPAFT, a skip past an input of unknown size, or an
-// output written in place into an input takes the inputs as that one stream and sorts it
-// stably, which gives the merge's order once each input is checked.
+// shared out by the inputs' sizes. A STOPAFT, a skip past an input of unknown size, an
+// output written in place into an input, or more inputs than files may be open at once
+// takes the inputs as that one stream and sorts it stably, which gives the merge's order
+// once each input is checked.
 void Merge(const JobPlan& plan, const OutputStage& outputs, filesort::SortSettings& settings) {
   const std::vector<std::string> standardInput{"-"};
   const std::vector<std::string>& paths = settings.inputs.empty() ? standardInput : settings.inputs;
   std::vector<std::unique_ptr<StagedInput>> inputs;
   uint64_t skip = plan.skip;
-  bool oneStream = plan.stopAfter.has_value();
+  // More inputs than may be open at once cannot be merged in one pass of staged inputs;
+  // the one stream opens each input only while it is read.
+  bool oneStream = plan.stopAfter.has_value() || paths.size() > filesort::OpenFileRoom();
   for (size_t i = 0; i < paths.size() && !oneStream; ++i) {
     inputs.push_back(std::make_unique<StagedInput>(plan, std::vector<std::string>{paths[i]}, true,
                                                    skip, MergeChunkBytes));
@@ -49,7 +53,8 @@ void Merge(const JobPlan& plan, const OutputStage& outputs, filesort::SortSettin
     if (settings.tieOrder == SORT_TIE_REVERSE_ORDER) {
       throw JobConflict(
           "--tie reverse does not fit a merge with STOPAFT, SKIPREC past an input of unknown "
-          "size, or an output written in place into an input");
+          "size, an output written in place into an input, or more inputs than files may be "
+          "open at once");
     }
     inputs.clear();
     StagedInput staged(plan, settings.inputs, true);

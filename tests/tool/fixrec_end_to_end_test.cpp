@@ -395,8 +395,9 @@ TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
 }
 
 // More inputs than the process may open at once are merged in groups within the limit of
-// open files, and the result is the one merge of them all (ties to the earlier input).
-TEST_F(FixrecProgram, MergeOfMoreInputsThanOpenFilesWorksInGroups) {
+// open files, and the result is the one merge of them all (ties to the earlier input); a
+// merge with statements and a sort of as many inputs open each only while it is read.
+TEST_F(FixrecProgram, MoreInputsThanOpenFilesAreMergedAndSortedWithinTheLimit) {
   const struct {
     int inputs;
     rlim_t openFiles;
@@ -404,30 +405,43 @@ TEST_F(FixrecProgram, MergeOfMoreInputsThanOpenFilesWorksInGroups) {
       {1500, 1024},  // a common default limit
       {120, 40},     // many groups, each of a few inputs
   };
+  const std::vector<std::vector<std::string>> commands = {
+      {"merge", "--key", "0,3,char"},
+      {"merge", "-c", " MERGE FIELDS=(1,3,CH,A)"},
+      {"sort", "--key", "0,3,char"},
+  };
   const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.inputs) + " inputs, " + std::to_string(c.openFiles) +
-                 " open files");
     ASSERT_EQ(std::system(("rm -rf '" + Path("many") + "'").c_str()), 0);
     ASSERT_EQ(mkdir(Path("many").c_str(), 0755), 0);
-    std::vector<std::string> args = {"merge", "--record-length", "8",  "--key",        "0,3,char",
-                                     "-T",    tempFolder,        "-o", Path("out.dat")};
+    std::vector<std::string> inputs;
     Table all;
     for (int i = 0; i < c.inputs; ++i) {
       const Table records = TieRichRecords(8, 1 + i % 5, static_cast<uint32_t>(100 + i));
       const Table sorted = Expected(records, 8, keys, false);
       all.insert(all.end(), sorted.begin(), sorted.end());
-      args.push_back(Path("many/" + std::to_string(i)));
-      WriteWholeFile(args.back(), Bytes(sorted));
+      inputs.push_back(Path("many/" + std::to_string(i)));
+      WriteWholeFile(inputs.back(), Bytes(sorted));
     }
-    const rlim_t limit = c.openFiles;
-    const ProgramResult result = Run(args, "/dev/null", [limit] {
-      const rlimit files{limit, limit};
-      setrlimit(RLIMIT_NOFILE, &files);
-    });
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(ReadWholeFile(Path("out.dat")) == Bytes(Expected(all, 8, keys, false)));
-    EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(std::to_string(c.inputs) + " inputs, " + std::to_string(c.openFiles) +
+                   " open files: " + testing::PrintToString(command));
+      std::vector<std::string> args = command;
+      for (const char* more : {"--record-length", "8", "-T"}) args.push_back(more);
+      args.push_back(tempFolder);
+      args.push_back("-o");
+      args.push_back(Path("out.dat"));
+      args.insert(args.end(), inputs.begin(), inputs.end());
+      const rlim_t limit = c.openFiles;
+      const ProgramResult result = Run(args, "/dev/null", [limit] {
+        const rlimit files{limit, limit};
+        setrlimit(RLIMIT_NOFILE, &files);
+      });
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_TRUE(ReadWholeFile(Path("out.dat")) == Bytes(Expected(all, 8, keys, false)));
+      EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+      unlink(Path("out.dat").c_str());
+    }
   }
 }
 
