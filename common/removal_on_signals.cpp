@@ -192,6 +192,8 @@ void SetMappedFileName(const std::string& name) {
   mappedNameSet.store(true, std::memory_order_release);
 }
 
+void EndingWithAMessage() { ClaimTheEnd(); }
+
 EndingSignalsHeldBack::EndingSignalsHeldBack() { holders.fetch_add(1); }
 
 EndingSignalsHeldBack::~EndingSignalsHeldBack() {
