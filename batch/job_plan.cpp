@@ -116,19 +116,19 @@ void NotBoth(bool option, const std::optional<T>& statement, const TextPlace& pl
 
 }  // namespace
 
-size_t StatementMemory(size_t textBytes, size_t memoryLimit) {
+void CheckStatementMemory(size_t textBytes, size_t memoryLimit, bool memoryOption) {
   constexpr size_t MiB = size_t{1} << 20;
   const size_t needed = textBytes > SIZE_MAX / StatementBytesPerTextByte
                             ? SIZE_MAX
                             : textBytes * StatementBytesPerTextByte;
   if (needed > memoryLimit / 2) {
-    throw JobConflict("the control statements (" + std::to_string(textBytes) +
-                      " bytes) would take about " + std::to_string((needed + MiB - 1) / MiB) +
-                      " MiB while they are read, more than half of the memory limit of " +
-                      std::to_string(memoryLimit / MiB) +
-                      " MiB; give a larger --memory or shorter statements");
+    throw JobConflict(
+        "the control statements (" + std::to_string(textBytes) + " bytes) would take about " +
+        std::to_string((needed + MiB - 1) / MiB) +
+        " MiB while they are read, more than half of the memory limit of " +
+        std::to_string(memoryLimit / MiB) + " MiB; give " +
+        (memoryOption ? "a larger --memory or shorter statements" : "shorter statements"));
   }
-  return needed;
 }
 
 JobPlan PlanJob(const JobStatements& statements, const JobOptions& options) {

@@ -80,11 +80,12 @@ class JobConflict : public std::runtime_error {
 // rounded up. Conditions and builds are held as trees of small nodes.
 constexpr size_t StatementBytesPerTextByte = 64;
 
-// The memory that statements of `textBytes` bytes of control text are counted with
-// (textBytes times StatementBytesPerTextByte). Throws JobConflict, before anything is
-// parsed, when that is more than half of `memoryLimit` (the process's whole limit), which
-// must stay for the records.
-size_t StatementMemory(size_t textBytes, size_t memoryLimit);
+// Checks, before anything is parsed, that statements of `textBytes` bytes of control text
+// (textBytes times StatementBytesPerTextByte at the peak) take at most half of
+// `memoryLimit` (the process's whole limit); the rest stays for the records. Throws
+// JobConflict otherwise; its message suggests a larger --memory when `memoryOption` (the
+// command takes one).
+void CheckStatementMemory(size_t textBytes, size_t memoryLimit, bool memoryOption);
 
 // Checks everything and makes the plan. Throws StatementError for a statement at fault
 // (with its place) and JobConflict for options that do not fit.

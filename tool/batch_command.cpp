@@ -84,7 +84,7 @@ int RunBatch(BatchOrdering ordering, const BatchRequest& request,
   // parsed, then counted by the sort's plan as memory the process holds.
   size_t textBytes = 0;
   for (const batch::ControlSource& source : sources) textBytes += source.text.size();
-  batch::StatementMemory(textBytes, settings.memoryLimit);
+  batch::CheckStatementMemory(textBytes, settings.memoryLimit, ordering != BatchOrdering::Copy);
   const batch::JobStatements statements = batch::ParseStatements(sources);
   batch::JobOptions options;
   options.command = ToOrdering(ordering);
