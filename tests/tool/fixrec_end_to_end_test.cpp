@@ -354,6 +354,51 @@ TEST_F(FixrecProgram, OutputMayBeTheInput) {
   EXPECT_EQ(List(folder), (std::vector<std::string>{"data.dat", "tmp"}));
 }
 
+// An input that is also an output written in place (it has another hard link) is read
+// whole before the output is written, with statements too: a mapping of it would see the
+// output's first writes. More than one write buffer of records, so that writes come while
+// the records are still merged.
+TEST_F(FixrecProgram, AnOutputWrittenInPlaceIntoItsInputReadsTheInputFirst) {
+  const std::vector<SortKey> keys = {{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING}};
+  const Table records = TieRichRecords(16, 200000, 13);  // 3.2 MB
+  const Table sorted = Expected(records, 16, keys, false);
+  Table unique;  // the first record of each key
+  for (size_t i = 0; i < sorted.size(); i += 16) {
+    if (i == 0 || std::memcmp(&sorted[i], &sorted[i - 16], 4) != 0) {
+      unique.insert(unique.end(), sorted.begin() + i, sorted.begin() + i + 16);
+    }
+  }
+  const struct {
+    std::vector<std::string> job;
+    const Table& expected;
+  } cases[] = {
+      {{}, sorted},
+      {{"--unique"}, unique},
+      {{"-c", " OUTFIL FNAMES=A", "--output", "A=" + Path("data.dat")}, sorted},
+  };
+  for (const auto& c : cases) {
+    for (const char* memory : {"1G", "1M"}) {
+      SCOPED_TRACE(testing::PrintToString(c.job) + " " + memory);
+      WriteWholeFile(Path("data.dat"), Bytes(records));
+      unlink(Path("other.dat").c_str());
+      ASSERT_EQ(link(Path("data.dat").c_str(), Path("other.dat").c_str()), 0);
+      std::vector<std::string> args = {"sort",     "--record-length", "16",   "--key",
+                                       "0,4,uint", "--memory",        memory, "-T",
+                                       tempFolder};
+      args.insert(args.end(), c.job.begin(), c.job.end());
+      if (c.job.size() < 2) {
+        args.push_back("-o");
+        args.push_back(Path("data.dat"));
+      }
+      args.push_back(Path("data.dat"));
+      const ProgramResult result = Run(args);
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_TRUE(ReadWholeFile(Path("data.dat")) == Bytes(c.expected));
+      EXPECT_TRUE(ReadWholeFile(Path("other.dat")) == Bytes(c.expected));
+    }
+  }
+}
+
 TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
   const std::vector<SortKey> keys = {{0, 2, SORT_KEY_UNSIGNED, SORT_DESCENDING},
                                      {5, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
