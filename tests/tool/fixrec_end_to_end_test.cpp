@@ -769,7 +769,7 @@ TEST_F(FixrecProgram, ASignalDuringARunLeavesNoTemporaryFile) {
 // A job with many outputs ended by a signal while they are completed and put in place:
 // every hidden file is removed, however many there are, and the outputs are either all old
 // or all new, never some of each. The signal is sent as soon as more hidden files are seen
-// than a small fixed table would hold.
+// than a small fixed table would hold, SIGTERM and SIGINT in turn.
 TEST_F(FixrecProgram, ASignalAmongManyOutputsLeavesAllOldOrAllNewAndNoTemporary) {
   constexpr int Outputs = 200;
   const Table records = TieRichRecords(10, 2000, 31);
@@ -802,7 +802,7 @@ TEST_F(FixrecProgram, ASignalAmongManyOutputsLeavesAllOldOrAllNewAndNoTemporary)
       const std::vector<std::string> names = List(Path("outs"));
       const auto hidden = std::count_if(names.begin(), names.end(),
                                         [](const std::string& n) { return n[0] == '.'; });
-      if (hidden > 8) signalled = kill(pid, SIGTERM) == 0;
+      if (hidden > 8) signalled = kill(pid, attempt % 2 == 0 ? SIGTERM : SIGINT) == 0;
     }
     const ProgramResult result = FinishProgram(pid, folder);
     if (!signalled) continue;  // it finished before the outputs could be caught
