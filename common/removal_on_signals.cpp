@@ -27,9 +27,11 @@ std::atomic<Chunk*> searchFrom{&firstChunk};
 std::atomic<bool> installed{false};
 const char* programName = "";
 
-// Set by the first thread that ends the process; a path taken out of the table after that
-// is not freed, since the handler may be reading it.
-std::atomic<bool> ending{false};
+// Who ends the process: nobody yet, a handler (which says its message), or the program
+// with its own message. A path taken out of the table once the end is claimed is not
+// freed, since a handler may be reading it.
+enum End : int { NoEnd, HandlerEnds, ProgramEnds };
+std::atomic<int> endClaim{NoEnd};
 // How many EndingSignalsHeldBack live, and the first signal that arrived meanwhile.
 std::atomic<int> holders{0};
 std::atomic<int> heldSignal{0};
@@ -73,18 +75,23 @@ void Reraise(int signal) {
   raise(signal);
 }
 
-// Only the first thread to get here ends the process; any other waits for that end (a
-// handler that returned would let its thread go on, or fault again on SIGBUS).
-void ClaimTheEnd() {
-  if (ending.exchange(true)) {
+// For a handler: true when it is the first to end the process and says its message. When
+// another handler ends it, this one waits for that end (a handler that returned would let
+// its thread go on, or fault again on SIGBUS); when the program ends with its own message,
+// the handler goes on without one, so that the signal is not lost.
+bool ClaimTheEnd() {
+  int claimed = NoEnd;
+  if (endClaim.compare_exchange_strong(claimed, HandlerEnds)) return true;
+  if (claimed == HandlerEnds) {
     for (;;) pause();
   }
+  return false;
 }
 
 // Ends the process for an ending signal: the message, the removal, the signal again.
 void EndFor(int signal) {
-  ClaimTheEnd();
-  if (signal != SIGPIPE) Say(programName, ": interrupted, removing temporary files\n");
+  const bool speak = ClaimTheEnd();
+  if (speak && signal != SIGPIPE) Say(programName, ": interrupted, removing temporary files\n");
   RemoveRegistered();
   Reraise(signal);
 }
@@ -101,13 +108,13 @@ extern "C" void RemoveAndReraise(int signal) {
 }
 
 extern "C" void EndOnBusError(int signal) {
-  ClaimTheEnd();
+  const bool speak = ClaimTheEnd();
   RemoveRegistered();
   if (!mappedNameSet.load(std::memory_order_acquire)) {
     Reraise(signal);
     return;
   }
-  Say(programName, ": '", mappedName, "': input changed while it was read\n");
+  if (speak) Say(programName, ": '", mappedName, "': input changed while it was read\n");
   _exit(2);
 }
 
@@ -182,7 +189,7 @@ void UnregisterRemovalOnSignal(int slot) {
   if (chunk == nullptr) return;
   char* path = chunk->paths[slot % ChunkSlots].exchange(nullptr);
   // Once a thread ends the process, its handler may still be reading the path.
-  if (!ending.load()) delete[] path;
+  if (endClaim.load() == NoEnd) delete[] path;
 }
 
 void SetMappedFileName(const std::string& name) {
@@ -192,7 +199,12 @@ void SetMappedFileName(const std::string& name) {
   mappedNameSet.store(true, std::memory_order_release);
 }
 
-void EndingWithAMessage() { ClaimTheEnd(); }
+void EndingWithAMessage() {
+  int claimed = NoEnd;
+  if (!endClaim.compare_exchange_strong(claimed, ProgramEnds) && claimed == HandlerEnds) {
+    for (;;) pause();  // a handler in another thread is ending the process
+  }
+}
 
 EndingSignalsHeldBack::EndingSignalsHeldBack() { holders.fetch_add(1); }
 

@@ -38,9 +38,9 @@ void UnregisterRemovalOnSignal(int slot);
 void SetMappedFileName(const std::string& name);
 
 // For a program about to end with its own message (an error, after every file of its was
-// removed): a handler that runs from now on, in any thread, waits for that end and says
-// nothing, so that one message comes. When a handler is ending the process already, this
-// waits for that end instead.
+// removed): a handler that runs from now on, in any thread, says nothing, so that one
+// message comes (it still removes what is registered and ends the process as its signal
+// demands). When a handler is ending the process already, this waits for that end.
 void EndingWithAMessage();
 
 // While one of these lives, the ending signals above are held back: one that arrives is
