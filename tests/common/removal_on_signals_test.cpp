@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -100,6 +101,24 @@ TEST_F(RemovalOnSignals, AHeldSignalActsWhenTheHoldEnds) {
   EXPECT_FALSE(Exists(Path(0)));
   EXPECT_TRUE(Exists(Path(1)));
   EXPECT_FALSE(Exists(Path(2)));
+}
+
+// Once the program ends with its own message, a signal still removes what is registered
+// and ends the process, but says nothing more: one message, and no wait for ever.
+TEST_F(RemovalOnSignals, ASignalAfterTheProgramsOwnMessageEndsItSilently) {
+  std::ofstream(Path(0)) << 0;
+  const int signal = InChild([&] {
+    RegisterRemovalOnSignal(Path(0));
+    EndingWithAMessage();
+    std::fputs("test: the program's own message\n", stderr);
+    std::fflush(stderr);
+    raise(SIGTERM);
+  });
+  EXPECT_EQ(signal, SIGTERM);
+  EXPECT_FALSE(Exists(Path(0)));
+  std::ifstream err(folder + "/stderr");
+  const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, "test: the program's own message\n");
 }
 
 }  // namespace
