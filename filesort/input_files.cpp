@@ -106,7 +106,8 @@ InputSet::InputSet(const std::vector<std::string>& paths, size_t recordLength, b
     : recordLength_(recordLength),
       paths_(paths.empty() ? std::vector<std::string>{"-"} : paths),
       lookahead_(recordLength) {
-  closeUntilRead = closeUntilRead || paths_.size() > OpenFileRoom();
+  // (One input is always let stay open: the room is at least 2.)
+  closeUntilRead = closeUntilRead || (paths_.size() > 1 && paths_.size() > OpenFileRoom());
   for (const std::string& path : paths_) {
     inputs_.push_back(OpenInput(path, recordLength));
     if (closeUntilRead) CloseForNow(inputs_.back());
