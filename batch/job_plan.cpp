@@ -1,6 +1,9 @@
 #include "batch/job_plan.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
+#include <string>
 
 #include "batch/charset_statements.h"
 
@@ -115,6 +118,22 @@ void NotBoth(bool option, const std::optional<T>& statement, const TextPlace& pl
 }
 
 }  // namespace
+
+void CheckStatementMemory(size_t textBytes, size_t memoryLimit, bool memoryOption) {
+  constexpr size_t MiB = size_t{1} << 20;
+  const size_t needed = textBytes > SIZE_MAX / StatementBytesPerTextByte
+                            ? SIZE_MAX
+                            : textBytes * StatementBytesPerTextByte;
+  if (needed > std::max(memoryLimit / 2, StatementMemoryFloor)) {
+    const std::string limit = memoryLimit >= MiB ? std::to_string(memoryLimit / MiB) + " MiB"
+                                                 : std::to_string(memoryLimit) + " bytes";
+    throw JobConflict(
+        "the control statements (" + std::to_string(textBytes) + " bytes) would take about " +
+        std::to_string((needed + MiB - 1) / MiB) +
+        " MiB while they are read, more than half of the memory limit of " + limit + "; give " +
+        (memoryOption ? "a larger --memory or shorter statements" : "shorter statements"));
+  }
+}
 
 JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
   const JobStatements statements = InCharset(parsed, *options.text);

@@ -8,6 +8,7 @@
 #include "batch/sum_combiner.h"
 #include "filesort/field_check.h"
 #include "filesort/file_error.h"
+#include "filesort/input_files.h"
 
 namespace fixrec::batch {
 namespace {
@@ -25,8 +26,9 @@ bool ReadsPlainRecords(const JobPlan& plan) {
 // Merges the inputs, each staged on its own and checked to be in order after INREC.
 // SKIPREC and STOPAFT count the inputs as one stream, one input after another: the skip is
 // shared out by the inputs' sizes. A STOPAFT, a skip past an input of unknown size, an
-// output written in place into an input, or --tie reverse takes the inputs as that one
-// stream and sorts it stably, which gives the merge's order once each input is checked.
+// output written in place into an input, --tie reverse, or more inputs than files may be
+// open at once takes the inputs as that one stream and sorts it stably, which gives the
+// merge's order once each input is checked.
 void Merge(const JobPlan& plan, const OutputStage& outputs, filesort::SortSettings& settings) {
   const std::vector<std::string> standardInput{"-"};
   const std::vector<std::string>& paths = settings.inputs.empty() ? standardInput : settings.inputs;
@@ -34,7 +36,10 @@ void Merge(const JobPlan& plan, const OutputStage& outputs, filesort::SortSettin
   uint64_t skip = plan.skip;
   // Equal keys in the exact reverse of the input order come from a stable sort of the
   // one stream with that tie order; the merge itself could only put later inputs first.
-  bool oneStream = plan.stopAfter.has_value() || settings.tieOrder == SORT_TIE_REVERSE_ORDER;
+  // More inputs than may be open at once cannot be merged in one pass of staged inputs;
+  // the one stream opens each input only while it is read.
+  bool oneStream = plan.stopAfter.has_value() || settings.tieOrder == SORT_TIE_REVERSE_ORDER ||
+                   paths.size() > filesort::OpenFileRoom();
   for (size_t i = 0; i < paths.size() && !oneStream; ++i) {
     inputs.push_back(std::make_unique<StagedInput>(plan, std::vector<std::string>{paths[i]}, true,
                                                    skip, MergeChunkBytes));

@@ -14,10 +14,11 @@ StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& pa
       skip_(skip.value_or(plan.skip)),
       lookahead_(plan.sortLength) {
   const std::vector<std::string> standardInput{"-"};
+  const bool closeUntilRead = paths.size() > filesort::OpenFileRoom();
   for (const std::string& path : paths.empty() ? standardInput : paths) {
     names_.push_back(filesort::DisplayName(path));
-    inputs_.push_back(
-        std::make_unique<filesort::InputSet>(std::vector<std::string>{path}, plan.inputLength));
+    inputs_.push_back(std::make_unique<filesort::InputSet>(std::vector<std::string>{path},
+                                                           plan.inputLength, closeUntilRead));
   }
   uint64_t total = 0;
   bool known = true;

@@ -17,15 +17,21 @@ constexpr int ChunkSlots = 64;
 struct Chunk {
   std::atomic<char*> paths[ChunkSlots] = {};
   std::atomic<Chunk*> next{nullptr};
+  int base = 0;  // the slot number of its first place
 };
 Chunk firstChunk;
+
+// Where a registration starts to look for a free slot.
+std::atomic<Chunk*> searchFrom{&firstChunk};
 
 std::atomic<bool> installed{false};
 const char* programName = "";
 
-// Set by the first thread that ends the process; a path taken out of the table after that
-// is not freed, since the handler may be reading it.
-std::atomic<bool> ending{false};
+// Who ends the process: nobody yet, a handler (which says its message), or the program
+// with its own message. A path taken out of the table once the end is claimed is not
+// freed, since a handler may be reading it.
+enum End : int { NoEnd, HandlerEnds, ProgramEnds };
+std::atomic<int> endClaim{NoEnd};
 // How many EndingSignalsHeldBack live, and the first signal that arrived meanwhile.
 std::atomic<int> holders{0};
 std::atomic<int> heldSignal{0};
@@ -69,18 +75,23 @@ void Reraise(int signal) {
   raise(signal);
 }
 
-// Only the first thread to get here ends the process; any other waits for that end (a
-// handler that returned would let its thread go on, or fault again on SIGBUS).
-void ClaimTheEnd() {
-  if (ending.exchange(true)) {
+// For a handler: true when it is the first to end the process and says its message. When
+// another handler ends it, this one waits for that end (a handler that returned would let
+// its thread go on, or fault again on SIGBUS); when the program ends with its own message,
+// the handler goes on without one, so that the signal is not lost.
+bool ClaimTheEnd() {
+  int claimed = NoEnd;
+  if (endClaim.compare_exchange_strong(claimed, HandlerEnds)) return true;
+  if (claimed == HandlerEnds) {
     for (;;) pause();
   }
+  return false;
 }
 
 // Ends the process for an ending signal: the message, the removal, the signal again.
 void EndFor(int signal) {
-  ClaimTheEnd();
-  if (signal != SIGPIPE) Say(programName, ": interrupted, removing temporary files\n");
+  const bool speak = ClaimTheEnd();
+  if (speak && signal != SIGPIPE) Say(programName, ": interrupted, removing temporary files\n");
   RemoveRegistered();
   Reraise(signal);
 }
@@ -97,13 +108,13 @@ extern "C" void RemoveAndReraise(int signal) {
 }
 
 extern "C" void EndOnBusError(int signal) {
-  ClaimTheEnd();
+  const bool speak = ClaimTheEnd();
   RemoveRegistered();
   if (!mappedNameSet.load(std::memory_order_acquire)) {
     Reraise(signal);
     return;
   }
-  Say(programName, ": '", mappedName, "': input changed while it was read\n");
+  if (speak) Say(programName, ": '", mappedName, "': input changed while it was read\n");
   _exit(2);
 }
 
@@ -116,6 +127,20 @@ void Handle(int signal, void (*handler)(int)) {
   sigemptyset(&action.sa_mask);
   for (int other : EndingSignals) sigaddset(&action.sa_mask, other);
   sigaction(signal, &action, nullptr);
+}
+
+// The slot of `path` in the first free place from `chunk` on, or -1 past the last chunk.
+int TakeFreeSlot(Chunk* chunk, char* path) {
+  for (; chunk != nullptr; chunk = chunk->next.load(std::memory_order_acquire)) {
+    for (int i = 0; i < ChunkSlots; ++i) {
+      char* expected = nullptr;
+      if (chunk->paths[i].compare_exchange_strong(expected, path)) {
+        searchFrom.store(chunk);
+        return chunk->base + i;
+      }
+    }
+  }
+  return -1;
 }
 
 }  // namespace
@@ -135,26 +160,23 @@ int RegisterRemovalOnSignal(const std::string& path) {
   char* copy = new (std::nothrow) char[path.size() + 1];
   if (copy == nullptr) return -1;
   std::memcpy(copy, path.c_str(), path.size() + 1);
-  int base = 0;
-  for (Chunk* chunk = &firstChunk;; base += ChunkSlots) {
-    for (int i = 0; i < ChunkSlots; ++i) {
-      char* expected = nullptr;
-      if (chunk->paths[i].compare_exchange_strong(expected, copy)) return base + i;
+  // From the chunk that took the last name, so that many names registered one after
+  // another are not each a walk over all before them; then from the start.
+  for (;;) {
+    int slot = TakeFreeSlot(searchFrom.load(), copy);
+    if (slot < 0) slot = TakeFreeSlot(&firstChunk, copy);
+    if (slot >= 0) return slot;
+    // Every chunk is full: add one at the end (another thread may add one first).
+    Chunk* last = &firstChunk;
+    while (Chunk* next = last->next.load(std::memory_order_acquire)) last = next;
+    auto* grown = new (std::nothrow) Chunk;
+    if (grown == nullptr) {
+      delete[] copy;
+      return -1;
     }
-    Chunk* next = chunk->next.load(std::memory_order_acquire);
-    if (next == nullptr) {
-      auto* grown = new (std::nothrow) Chunk;
-      if (grown == nullptr) {
-        delete[] copy;
-        return -1;
-      }
-      if (chunk->next.compare_exchange_strong(next, grown)) {
-        next = grown;
-      } else {
-        delete grown;  // another thread added one first: `next` is that one
-      }
-    }
-    chunk = next;
+    grown->base = last->base + ChunkSlots;
+    Chunk* none = nullptr;
+    if (!last->next.compare_exchange_strong(none, grown)) delete grown;
   }
 }
 
@@ -167,7 +189,7 @@ void UnregisterRemovalOnSignal(int slot) {
   if (chunk == nullptr) return;
   char* path = chunk->paths[slot % ChunkSlots].exchange(nullptr);
   // Once a thread ends the process, its handler may still be reading the path.
-  if (!ending.load()) delete[] path;
+  if (endClaim.load() == NoEnd) delete[] path;
 }
 
 void SetMappedFileName(const std::string& name) {
@@ -175,6 +197,13 @@ void SetMappedFileName(const std::string& name) {
   if (name.empty() || name.size() >= PATH_MAX) return;
   std::memcpy(mappedName, name.c_str(), name.size() + 1);
   mappedNameSet.store(true, std::memory_order_release);
+}
+
+void EndingWithAMessage() {
+  int claimed = NoEnd;
+  if (!endClaim.compare_exchange_strong(claimed, ProgramEnds) && claimed == HandlerEnds) {
+    for (;;) pause();  // a handler in another thread is ending the process
+  }
 }
 
 EndingSignalsHeldBack::EndingSignalsHeldBack() { holders.fetch_add(1); }

@@ -37,6 +37,12 @@ void UnregisterRemovalOnSignal(int slot);
 // Names the file whose mapping is being read (empty: none), for the SIGBUS message.
 void SetMappedFileName(const std::string& name);
 
+// For a program about to end with its own message (an error, after every file of its was
+// removed): a handler that runs from now on, in any thread, says nothing, so that one
+// message comes (it still removes what is registered and ends the process as its signal
+// demands). When a handler is ending the process already, this waits for that end.
+void EndingWithAMessage();
+
 // While one of these lives, the ending signals above are held back: one that arrives is
 // acted on (the message, the removal, the end) when the last of them is destroyed. For a
 // short series of steps that a signal must not split, such as outputs that take their

@@ -17,17 +17,6 @@ namespace {
 constexpr int MostLinks = 40;
 constexpr const char* TemporarySuffix = ".XXXXXX";
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The rule by which the system guards shared folders such as /tmp against planted links:
 // a link in a sticky folder that everyone may write is followed only by its owner or when
 // the folder's owner owns it too.
@@ -39,6 +28,17 @@ bool MayFollow(const std::string& link, const struct stat& linkInfo) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 int FollowLinks(std::string& path) {
   for (int followed = 0;; ++followed) {

@@ -35,6 +35,10 @@ constexpr size_t LargestTransfer = size_t{1} << 30;
 // retrying interrupted and short writes. Returns 0 or the errno value of the failure.
 int WriteFully(int fd, const void* data, size_t bytes, int64_t offset = -1);
 
+// The folder of a path ("." for a bare name, "/" for one at the root) and its last name.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
 // Follows the symbolic links that `path` names, one after another, also to a target that
 // does not exist yet; `path` becomes the target. Returns 0 or an errno value: ELOOP after
 // 40 links, EACCES for a link that the system would refuse to open (one in a sticky folder

@@ -130,8 +130,10 @@ void FieldChecker::Check(const uint8_t* records, size_t count) {
 CheckedInputs::CheckedInputs(const SortSettings& settings) : recordLength_(settings.recordLength) {
   const std::vector<std::string> paths =
       settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
+  const bool closeUntilRead = paths.size() > OpenFileRoom();
   for (const std::string& path : paths) {
-    inputs_.push_back(std::make_unique<InputSet>(std::vector<std::string>{path}, recordLength_));
+    inputs_.push_back(
+        std::make_unique<InputSet>(std::vector<std::string>{path}, recordLength_, closeUntilRead));
     checkers_.emplace_back(settings, DisplayName(path), CheckedAsRead(settings, path));
   }
 }

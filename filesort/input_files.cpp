@@ -80,7 +80,7 @@ size_t OpenFileRoom() {
 }
 
 void CloseForNow(InputFile& input) {
-  if (input.file.get() < 0) return;  // standard input
+  if (input.file.get() < 0 || !input.size) return;  // standard input, a pipe
   input.file = FileDescriptor();
   input.fd = -1;
 }
@@ -102,12 +102,15 @@ void Reopen(InputFile& input, const std::string& path) {
   CheckUnchanged(input, input.size.value_or(0), true);
 }
 
-InputSet::InputSet(const std::vector<std::string>& paths, size_t recordLength)
-    : recordLength_(recordLength), lookahead_(recordLength) {
-  if (paths.empty()) {
-    inputs_.push_back(OpenInput("-", recordLength));
-  } else {
-    for (const std::string& path : paths) inputs_.push_back(OpenInput(path, recordLength));
+InputSet::InputSet(const std::vector<std::string>& paths, size_t recordLength, bool closeUntilRead)
+    : recordLength_(recordLength),
+      paths_(paths.empty() ? std::vector<std::string>{"-"} : paths),
+      lookahead_(recordLength) {
+  // (One input is always let stay open: the room is at least 2.)
+  closeUntilRead = closeUntilRead || (paths_.size() > 1 && paths_.size() > OpenFileRoom());
+  for (const std::string& path : paths_) {
+    inputs_.push_back(OpenInput(path, recordLength));
+    if (closeUntilRead) CloseForNow(inputs_.back());
   }
 }
 
@@ -115,6 +118,7 @@ size_t InputSet::ReadBytes(uint8_t* dest, size_t bytes) {
   size_t total = 0;
   while (total < bytes && current_ < inputs_.size()) {
     InputFile& input = inputs_[current_];
+    Reopen(input, paths_[current_]);
     const size_t got = ReadUpTo(input.fd, dest + total, bytes - total, input.name);
     total += got;
     currentBytes_ += got;

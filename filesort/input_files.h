@@ -44,7 +44,7 @@ InputFile OpenInput(const std::string& path, size_t recordLength);
 size_t OpenFileRoom();
 
 // Closes an input's file until Reopen, for more inputs than the process may hold open at
-// once. Standard input stays open.
+// once. Only regular files are closed: standard input and pipes stay open.
 void CloseForNow(InputFile& input);
 
 // Opens again, from `path`, an input closed by CloseForNow. Throws FileError "'NAME': input
@@ -59,8 +59,10 @@ void Reopen(InputFile& input, const std::string& path);
 // opened (and its size checked) when the set is made, so a bad input fails before any work.
 class InputSet : public RecordSource {
  public:
-  // No paths: standard input. Throws FileError.
-  InputSet(const std::vector<std::string>& paths, size_t recordLength);
+  // No paths: standard input. Throws FileError. With closeUntilRead, or when there are
+  // more paths than files may still be opened (OpenFileRoom), each input is closed once
+  // checked and opened again when it is read (CloseForNow, Reopen).
+  InputSet(const std::vector<std::string>& paths, size_t recordLength, bool closeUntilRead = false);
 
   // Reads up to `records` whole records into dest; returns how many (0 at the end).
   size_t Read(uint8_t* dest, size_t records) override;
@@ -78,6 +80,7 @@ class InputSet : public RecordSource {
   size_t ReadBytes(uint8_t* dest, size_t bytes);
 
   size_t recordLength_;
+  std::vector<std::string> paths_;
   std::vector<InputFile> inputs_;
   size_t current_ = 0;              // the input being read
   uint64_t currentBytes_ = 0;       // bytes read from it so far

@@ -32,12 +32,8 @@ std::optional<OutputPlace> PlaceOfOutput(const std::string& path) {
   }
   std::string target = path;  // missing, or a link to a file that does not exist yet
   if (errno != ENOENT || FollowLinks(target) != 0) return std::nullopt;
-  const size_t slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  if (errno != ENOENT || stat(folder.c_str(), &info) != 0) return std::nullopt;
-  return OutputPlace{info.st_dev, info.st_ino,
-                     slash == std::string::npos ? target : target.substr(slash + 1), false};
+  if (stat(FolderOf(target).c_str(), &info) != 0) return std::nullopt;
+  return OutputPlace{info.st_dev, info.st_ino, NameOf(target), false};
 }
 
 OutputFile::OutputFile(const std::string& path, bool sync) : path_(DisplayName(path)), sync_(sync) {

@@ -55,10 +55,7 @@ class OutputFile : public ByteSink {
   void Complete();
   void Publish();
 
-  // True when the output is written into the file that is open as `fd` (an input that is
-  // also the output, written in place): that input must be read whole before the output is
-  // written, and never through a mapping.
-  bool WritesInto(int fd) const { return file_.InPlaceOver(fd); }
+  bool WritesInto(int fd) const override { return file_.InPlaceOver(fd); }
   const std::string& path() const { return path_; }
 
  private:

@@ -226,7 +226,7 @@ void SortFiles(const SortSettings& settings) {
     blockRecords = static_cast<size_t>(std::min<uint64_t>(blockRecords, *most));
   }
   const InputFile* mappable = files ? files->OnlyRegularFile() : nullptr;
-  if (mappable != nullptr && file && file->WritesInto(mappable->fd)) mappable = nullptr;
+  if (mappable != nullptr && output.WritesInto(mappable->fd)) mappable = nullptr;
   BlockSource source(inputs, mappable, length, blockRecords);
   WorkBuffer order = AllocateBuffer(std::max<size_t>(source.blockRecords(), 1) * sizeof(int32_t),
                                     "the sorted order");

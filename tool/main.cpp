@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
   try {
     return Run(command);
   } catch (const fixrec::filesort::FileError& error) {
+    // A thread that meets a cut input at the same time must not say it a second time.
+    fixrec::EndingWithAMessage();
     std::fprintf(stderr, "fixrec: %s\n", error.what());
   } catch (const fixrec::batch::StatementError& error) {
     std::fprintf(stderr, "fixrec: %s\n", error.what());

@@ -121,6 +121,9 @@ CONTROL STATEMENTS
     last has its name, so it leaves every output old or every one new, and no
     temporary file. Only SIGKILL or a crash while they take their names can leave
     some new and others old (and hidden files of the others beside them).
+    The statements are held in memory beside the records: a control text that would
+    take more than half of --memory while it is read (about 64 bytes per byte of
+    text) is refused before it is read.
     Two outputs that are one file (by any spelling, link or hard link, standard
     output included; the null device aside) are refused before any work.
     Each OUTFIL name needs --output NAME=PATH; an OUTFIL without a condition takes

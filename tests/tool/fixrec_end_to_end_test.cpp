@@ -536,6 +536,51 @@ TEST_F(FixrecProgram, OutputMayBeTheInput) {
   EXPECT_EQ(List(folder), (std::vector<std::string>{"data.dat", "tmp"}));
 }
 
+// An input that is also an output written in place (it has another hard link) is read
+// whole before the output is written, with statements too: a mapping of it would see the
+// output's first writes. More than one write buffer of records, so that writes come while
+// the records are still merged.
+TEST_F(FixrecProgram, AnOutputWrittenInPlaceIntoItsInputReadsTheInputFirst) {
+  const std::vector<SortKey> keys = {{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING}};
+  const Table records = TieRichRecords(16, 200000, 13);  // 3.2 MB
+  const Table sorted = Expected(records, 16, keys, false);
+  Table unique;  // the first record of each key
+  for (size_t i = 0; i < sorted.size(); i += 16) {
+    if (i == 0 || std::memcmp(&sorted[i], &sorted[i - 16], 4) != 0) {
+      unique.insert(unique.end(), sorted.begin() + i, sorted.begin() + i + 16);
+    }
+  }
+  const struct {
+    std::vector<std::string> job;
+    const Table& expected;
+  } cases[] = {
+      {{}, sorted},
+      {{"--unique"}, unique},
+      {{"-c", " OUTFIL FNAMES=A", "--output", "A=" + Path("data.dat")}, sorted},
+  };
+  for (const auto& c : cases) {
+    for (const char* memory : {"1G", "1M"}) {
+      SCOPED_TRACE(testing::PrintToString(c.job) + " " + memory);
+      WriteWholeFile(Path("data.dat"), Bytes(records));
+      unlink(Path("other.dat").c_str());
+      ASSERT_EQ(link(Path("data.dat").c_str(), Path("other.dat").c_str()), 0);
+      std::vector<std::string> args = {"sort",     "--record-length", "16",   "--key",
+                                       "0,4,uint", "--memory",        memory, "-T",
+                                       tempFolder};
+      args.insert(args.end(), c.job.begin(), c.job.end());
+      if (c.job.size() < 2) {
+        args.push_back("-o");
+        args.push_back(Path("data.dat"));
+      }
+      args.push_back(Path("data.dat"));
+      const ProgramResult result = Run(args);
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_TRUE(ReadWholeFile(Path("data.dat")) == Bytes(c.expected));
+      EXPECT_TRUE(ReadWholeFile(Path("other.dat")) == Bytes(c.expected));
+    }
+  }
+}
+
 TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
   const std::vector<SortKey> keys = {{0, 2, SORT_KEY_UNSIGNED, SORT_DESCENDING},
                                      {5, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
@@ -579,8 +624,9 @@ TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
 }
 
 // More inputs than the process may open at once are merged in groups within the limit of
-// open files, and the result is the one merge of them all (ties to the earlier input).
-TEST_F(FixrecProgram, MergeOfMoreInputsThanOpenFilesWorksInGroups) {
+// open files, and the result is the one merge of them all (ties to the earlier input); a
+// merge with statements and a sort of as many inputs open each only while it is read.
+TEST_F(FixrecProgram, MoreInputsThanOpenFilesAreMergedAndSortedWithinTheLimit) {
   const struct {
     int inputs;
     rlim_t openFiles;
@@ -588,30 +634,43 @@ TEST_F(FixrecProgram, MergeOfMoreInputsThanOpenFilesWorksInGroups) {
       {1500, 1024},  // a common default limit
       {120, 40},     // many groups, each of a few inputs
   };
+  const std::vector<std::vector<std::string>> commands = {
+      {"merge", "--key", "0,3,char"},
+      {"merge", "-c", " MERGE FIELDS=(1,3,CH,A)"},
+      {"sort", "--key", "0,3,char"},
+  };
   const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.inputs) + " inputs, " + std::to_string(c.openFiles) +
-                 " open files");
     ASSERT_EQ(std::system(("rm -rf '" + Path("many") + "'").c_str()), 0);
     ASSERT_EQ(mkdir(Path("many").c_str(), 0755), 0);
-    std::vector<std::string> args = {"merge", "--record-length", "8",  "--key",        "0,3,char",
-                                     "-T",    tempFolder,        "-o", Path("out.dat")};
+    std::vector<std::string> inputs;
     Table all;
     for (int i = 0; i < c.inputs; ++i) {
       const Table records = TieRichRecords(8, 1 + i % 5, static_cast<uint32_t>(100 + i));
       const Table sorted = Expected(records, 8, keys, false);
       all.insert(all.end(), sorted.begin(), sorted.end());
-      args.push_back(Path("many/" + std::to_string(i)));
-      WriteWholeFile(args.back(), Bytes(sorted));
+      inputs.push_back(Path("many/" + std::to_string(i)));
+      WriteWholeFile(inputs.back(), Bytes(sorted));
     }
-    const rlim_t limit = c.openFiles;
-    const ProgramResult result = Run(args, "/dev/null", [limit] {
-      const rlimit files{limit, limit};
-      setrlimit(RLIMIT_NOFILE, &files);
-    });
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(ReadWholeFile(Path("out.dat")) == Bytes(Expected(all, 8, keys, false)));
-    EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(std::to_string(c.inputs) + " inputs, " + std::to_string(c.openFiles) +
+                   " open files: " + testing::PrintToString(command));
+      std::vector<std::string> args = command;
+      for (const char* more : {"--record-length", "8", "-T"}) args.push_back(more);
+      args.push_back(tempFolder);
+      args.push_back("-o");
+      args.push_back(Path("out.dat"));
+      args.insert(args.end(), inputs.begin(), inputs.end());
+      const rlim_t limit = c.openFiles;
+      const ProgramResult result = Run(args, "/dev/null", [limit] {
+        const rlimit files{limit, limit};
+        setrlimit(RLIMIT_NOFILE, &files);
+      });
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_TRUE(ReadWholeFile(Path("out.dat")) == Bytes(Expected(all, 8, keys, false)));
+      EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+      unlink(Path("out.dat").c_str());
+    }
   }
 }
 
@@ -924,7 +983,7 @@ TEST_F(FixrecProgram, ASignalDuringARunLeavesNoTemporaryFile) {
 // A job with many outputs ended by a signal while they are completed and put in place:
 // every hidden file is removed, however many there are, and the outputs are either all old
 // or all new, never some of each. The signal is sent as soon as more hidden files are seen
-// than a small fixed table would hold.
+// than a small fixed table would hold, SIGTERM and SIGINT in turn.
 TEST_F(FixrecProgram, ASignalAmongManyOutputsLeavesAllOldOrAllNewAndNoTemporary) {
   constexpr int Outputs = 200;
   const Table records = TieRichRecords(10, 2000, 31);
@@ -957,7 +1016,7 @@ TEST_F(FixrecProgram, ASignalAmongManyOutputsLeavesAllOldOrAllNewAndNoTemporary)
       const std::vector<std::string> names = List(Path("outs"));
       const auto hidden = std::count_if(names.begin(), names.end(),
                                         [](const std::string& n) { return n[0] == '.'; });
-      if (hidden > 8) signalled = kill(pid, SIGTERM) == 0;
+      if (hidden > 8) signalled = kill(pid, attempt % 2 == 0 ? SIGTERM : SIGINT) == 0;
     }
     const ProgramResult result = FinishProgram(pid, folder);
     if (!signalled) continue;  // it finished before the outputs could be caught
@@ -1363,6 +1422,53 @@ TEST_F(FixrecProgram, ALinkPlantedInASharedFolderIsNotFollowed) {
         EXPECT_EQ(ReadWholeFile(Path("victim.dat")), "root's file");
       }
       EXPECT_EQ(List(Path("shared")), std::vector<std::string>{"out"});
+    }
+  }
+}
+
+// Control statements are held in memory beside the records: a condition too large for the
+// memory limit is refused with a clear message before it is parsed, and within the limit
+// it works.
+TEST_F(FixrecProgram, StatementsTooLargeForTheMemoryLimitAreRefusedBeforeTheyAreRead) {
+  const Table records = TieRichRecords(10, 500, 47);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  // 16,000 conditions ORed: about 300 KB of text, which the limit must hold many times.
+  std::string condition = " INCLUDE COND=(1,1,CH,EQ,X'00'";
+  for (int i = 1; i < 16000; ++i) condition += ",OR,1,1,CH,EQ,X'00'";
+  condition += ")";
+  WriteWholeFile(Path("cond.txt"), condition);
+  const struct {
+    const char* memory;
+    bool refused;
+  } cases[] = {{"16M", true}, {"512M", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.memory);
+    const ProgramResult result =
+        Run({"sort", "--record-length", "10", "--memory", c.memory, "--control", Path("cond.txt"),
+             "-o", Path("out.dat"), Path("in.dat")});
+    if (c.refused) {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.err.rfind("fixrec: the control statements (" +
+                                     std::to_string(condition.size()) + " bytes) would take about ",
+                                 0),
+                0u)
+          << result.err;
+      EXPECT_NE(result.err.find("more than half of the memory limit of 16 MiB; give a larger "
+                                "--memory or shorter statements\n"),
+                std::string::npos)
+          << result.err;
+      EXPECT_EQ(List(folder), (std::vector<std::string>{"cond.txt", "in.dat", "tmp"}));
+    } else {
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      // Only records whose first byte is zero are kept, in key order.
+      Table kept;
+      for (size_t i = 0; i < records.size(); i += 10) {
+        if (records[i] == 0) kept.insert(kept.end(), records.begin() + i, records.begin() + i + 10);
+      }
+      ASSERT_FALSE(kept.empty());
+      EXPECT_TRUE(ReadWholeFile(Path("out.dat")) ==
+                  Bytes(Expected(kept, 10, {{0, 10, SORT_KEY_CHARACTERS, SORT_ASCENDING}}, false)));
+      unlink(Path("out.dat").c_str());
     }
   }
 }
