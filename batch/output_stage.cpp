@@ -47,7 +47,10 @@ bool OutputStage::WritesInto(int fd) const {
 
 void OutputStage::ThrowBadField(const char* what) const {
   throw filesort::FileError("record " + std::to_string(taken_) + " after the " +
-                            (plan_.ordering == Ordering::Merge ? "merge" : "sort") + ": " + what);
+                            (plan_.ordering == Ordering::Merge  ? "merge"
+                             : plan_.ordering == Ordering::Copy ? "copy"
+                                                                : "sort") +
+                            ": " + what);
 }
 
 void OutputStage::Take(const uint8_t* record) {
@@ -58,7 +61,11 @@ void OutputStage::Take(const uint8_t* record) {
 void OutputStage::Emit(const uint8_t* record) {
   const uint8_t* out = record;
   if (plan_.outrec) {
-    plan_.outrec->Apply(record, reformatted_.data());
+    try {
+      plan_.outrec->Apply(record, reformatted_.data());
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTREC: ") + error.what()).c_str());
+    }
     out = reformatted_.data();
   }
   if (main_ != nullptr) main_->writer->Put(out, plan_.outputLength);
@@ -87,7 +94,11 @@ void OutputStage::WriteOutfil(size_t i, const uint8_t* record) {
   const uint8_t* written = record;
   size_t length = plan_.outputLength;
   if (outfil.build) {
-    outfil.build->Apply(record, built_.data());
+    try {
+      outfil.build->Apply(record, built_.data());
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTFIL: ") + error.what()).c_str());
+    }
     written = built_.data();
     length = outfil.build->outputLength();
   }

@@ -1,10 +1,14 @@
-// A reformat of INREC, OUTREC or an OUTFIL's BUILD: the new record made of the items one
-// after another, its length the sum of theirs.
+// A reformat of INREC, OUTREC or an OUTFIL: BUILD (the new record made of the items one
+// after another, c: starting an item at column c), OVERLAY (the record as it is but where
+// items land; it grows when they land past its end), FINDREP, or IFTHEN clauses. Every
+// record of a stage has one length: the built length, or for IFTHEN the IFOUTLEN= or the
+// longest record any clause can make, shorter records padded with blanks.
 #ifndef FIXREC_BATCH_RECORD_BUILD_H
 #define FIXREC_BATCH_RECORD_BUILD_H
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,27 +16,30 @@
 
 namespace fixrec::batch {
 
+class ItemList;
+class ClauseList;
+
 class RecordBuild {
  public:
-  // Checks the items for records of inputLength bytes (every copied range inside, a new
-  // length of at most the sort library's record length limit); throws StatementError at
-  // the item at fault. `recordName` names the record the positions refer to.
-  RecordBuild(const BuildList& items, size_t inputLength, const char* recordName,
-              const TextPlace& statement);
+  // Checks the statement for records of inputLength bytes (every field inside the record it
+  // reads, numeric fields of a length their format can hold, a new length of at most the
+  // sort library's record length limit); throws StatementError at the place at fault.
+  // `recordName` names the record the positions refer to.
+  RecordBuild(const BuildStatement& statement, size_t inputLength, const char* recordName);
+  ~RecordBuild();
+  RecordBuild(RecordBuild&&) noexcept;
+  RecordBuild& operator=(RecordBuild&&) noexcept;
 
   size_t outputLength() const { return length_; }
 
-  // Writes the new record for `record` into dest (outputLength() bytes).
+  // Writes the new record for `record` into dest (outputLength() bytes). Records are given
+  // in order: sequence numbers count them. Throws BadFieldError for a numeric field that
+  // holds no valid value, a value that does not fit where it goes, or a CHANGE without a
+  // match and without NOMATCH=.
   void Apply(const uint8_t* record, uint8_t* dest) const;
 
  private:
-  struct Piece {
-    size_t position;  // in the record, or in constants_ when fromRecord is false
-    size_t length;
-    bool fromRecord;
-  };
-  std::vector<Piece> pieces_;
-  std::string constants_;
+  std::unique_ptr<ClauseList> clauses_;
   size_t length_ = 0;
 };
 

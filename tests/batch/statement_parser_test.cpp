@@ -60,9 +60,10 @@ TEST(StatementParserTest, ReadsConstantsAndBuildItems) {
   const JobStatements job = Parse(
       "INREC BUILD=(1,3,C'it''s',2C'ab',X,3X,X'00FF',2Z)\n"
       "INCLUDE COND=(1,2,ZD,GT,-15)");
-  const BuildList& items = job.inrec->items;
+  ASSERT_TRUE(job.inrec->reformat);
+  const BuildList& items = job.inrec->reformat->items;
   ASSERT_EQ(items.size(), 7u);
-  EXPECT_TRUE(items[0].copy);
+  EXPECT_EQ(items[0].kind, BuildItem::Kind::Copy);
   EXPECT_EQ(items[1].bytes, "it's");
   EXPECT_EQ(items[2].bytes, "abab");
   EXPECT_EQ(items[3].bytes, " ");
@@ -106,9 +107,9 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
       {"SORT FIELDS=(1,5,A)", "line 1, column 14: this field needs a format",
        "no format and no FORMAT="},
       {"SORT FIELDS=(0,5,CH,A)", "column 14: expected a position from 1", "position 0"},
-      {"OPTION EQUALS\nSORT FIELDS=(1,5,CH,A) extra",
-       "line 2, column 24: expected the end of the statement, found 'extra'",
-       "remarks after the operands"},
+      {"OPTION EQUALS\nSORT FIELDS=(1,5,CH,A)extra",
+       "line 2, column 23: expected the end of the statement, found 'extra'",
+       "a word right after the operands, with no blank to start a remark"},
       {"SROT FIELDS=(1,5,CH,A)", "line 1, column 1: expected a statement", "misspelt name"},
       {"SORT FIELDS=(1,5,CH,A)\nSORT FIELDS=(1,5,CH,A)",
        "line 2, column 1: SORT or MERGE is given twice", "statement twice"},
@@ -131,7 +132,10 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
        "SAVE with a condition"},
       {"SORT FIELDS=(1,5,CH,A,", "line 1, column 23: expected a position",
        "continuation that never comes"},
-      {"SORT FIELDS=(1,5,CH,A);", "column 23: unexpected character ';'", "stray character"},
+      {"SORT FIELDS=(1,5,CH,A);", "column 23: expected the end of the statement, found ';'",
+       "stray character"},
+      {"SORT FIELDS=(1,5,CH,A)\x1b]0;x\x07", "unexpected character '\\x1B' (byte 27)",
+       "a control byte is shown escaped"},
       {"INCLUDE COND=(1,2,ZD,EQ,12345678901234567890123456789012)",
        "expected a number of at most 31 digits", "constant too long"},
   };
@@ -155,7 +159,8 @@ TEST(StatementParserTest, RefusesConditionsNestedTooDeep) {
 
 TEST(StatementParserTest, QuotesTheLineWithACaretUnderTheColumn) {
   const std::string message = ErrorOf("SORT FIELDS=(1,5,CH,A)\n  SUM FIELDS=(1,2,CH),\n  X=1");
-  EXPECT_NE(message.find("control line 3, column 3: expected FORMAT, found 'X'"), std::string::npos)
+  EXPECT_NE(message.find("control line 3, column 3: expected FIELDS=, FORMAT= or XSUM, found 'X'"),
+            std::string::npos)
       << message;
   EXPECT_NE(message.find("\n      X=1\n      ^"), std::string::npos) << message;
 }
