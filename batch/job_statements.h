@@ -25,14 +25,31 @@ struct FieldRef {
   TextPlace place;
 };
 
-enum class CompareOperator { Equal, NotEqual, Greater, GreaterEqual, Less, LessEqual };
+enum class CompareOperator {
+  Equal,
+  NotEqual,
+  Greater,
+  GreaterEqual,
+  Less,
+  LessEqual,
+  // Bit tests of a field against an X'...' mask: every mask bit on (BO, ALL), every mask
+  // bit off (BZ, NONE), some on and some off (BM, MIXED), and their negations.
+  BitsOn,
+  BitsOff,
+  BitsMixed,
+  NotBitsOn,
+  NotBitsOff,
+  NotBitsMixed,
+};
 
-// The right side of a comparison: another field, or a constant.
+// The right side of a comparison: another field, a constant, NUM (the field holds a
+// valid number of its format) or a bit pattern B'...'. A list of constants is read as
+// comparisons joined by OR (EQ) or AND (NE).
 struct Operand {
-  enum class Kind { Field, Characters, Hex, Decimal };
+  enum class Kind { Field, Characters, Hex, Decimal, Numeric, Bits };
   Kind kind = Kind::Field;
   FieldRef field;     // Kind::Field
-  std::string bytes;  // Characters, Hex
+  std::string bytes;  // Characters, Hex; Bits: the digits 0, 1 and . (any)
   Int128 value = 0;   // Decimal
   TextPlace place;
 };
@@ -42,6 +59,7 @@ struct Condition {
   enum class Kind { Compare, And, Or };
   Kind kind = Kind::Compare;
   FieldRef left;
+  bool substring = false;  // SS: the constant found anywhere in the field (or the field in it)
   CompareOperator op = CompareOperator::Equal;
   Operand right;
   std::vector<Condition> operands;  // And, Or

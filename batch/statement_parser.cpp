@@ -243,24 +243,33 @@ class StatementParser {
 
   // --- conditions ---------------------------------------------------------------------
 
-  // operator := EQ | NE | GT | GE | LT | LE
+  // operator := EQ | NE | GT | GE | LT | LE | BO | BZ | BM | BNO | BNZ | BNM | ALL | NONE
+  //           | MIXED
   CompareOperator Operator() {
     static constexpr std::pair<std::string_view, CompareOperator> Operators[] = {
-        {"EQ", CompareOperator::Equal},   {"NE", CompareOperator::NotEqual},
-        {"GT", CompareOperator::Greater}, {"GE", CompareOperator::GreaterEqual},
-        {"LT", CompareOperator::Less},    {"LE", CompareOperator::LessEqual}};
+        {"EQ", CompareOperator::Equal},        {"NE", CompareOperator::NotEqual},
+        {"GT", CompareOperator::Greater},      {"GE", CompareOperator::GreaterEqual},
+        {"LT", CompareOperator::Less},         {"LE", CompareOperator::LessEqual},
+        {"BO", CompareOperator::BitsOn},       {"ALL", CompareOperator::BitsOn},
+        {"BZ", CompareOperator::BitsOff},      {"NONE", CompareOperator::BitsOff},
+        {"BM", CompareOperator::BitsMixed},    {"MIXED", CompareOperator::BitsMixed},
+        {"BNO", CompareOperator::NotBitsOn},   {"BNZ", CompareOperator::NotBitsOff},
+        {"BNM", CompareOperator::NotBitsMixed}};
     for (const auto& [name, op] : Operators) {
       if (TakeName(name)) return op;
     }
-    Fail("expected an operator (EQ, NE, GT, GE, LT or LE)");
+    Fail("expected an operator (EQ, NE, GT, GE, LT, LE or a bit test BO, BZ, BM, ...)");
   }
 
-  // constant := C'text' | X'hex' | decimal
+  // constant := C'text' | X'hex' | B'bits' | decimal
   Operand Constant() {
     Operand operand;
     operand.place = Peek().place;
     const Token& token = Peek();
-    if (token.kind == TokenKind::CharText || token.kind == TokenKind::HexText) {
+    if (token.kind == TokenKind::BitText) {
+      operand.kind = Operand::Kind::Bits;
+      operand.bytes = Take().text;
+    } else if (token.kind == TokenKind::CharText || token.kind == TokenKind::HexText) {
       if (token.text.empty()) Fail("expected a constant of at least one byte");
       operand.kind =
           token.kind == TokenKind::CharText ? Operand::Kind::Characters : Operand::Kind::Hex;
@@ -275,16 +284,28 @@ class StatementParser {
     return operand;
   }
 
-  // comparison := field ',' operator ',' (field | constant)
+  // comparison := field [',' SS] ',' operator ',' (field | constant | NUM
+  //               | '(' constant {',' constant} ')')
   // Fields of a condition are collected in `fields` until the FORMAT= default is known.
   Condition Comparison(std::vector<PendingField>& fields) {
     Condition condition;
     fields.push_back(Field());
+    if (!fields.back().hasFormat && Peek().kind == TokenKind::Comma && Is(Peek(1), "SS")) {
+      next_ += 2;
+      condition.substring = true;
+      fields.back().field.format = FieldFormat::Characters;
+      fields.back().hasFormat = true;
+    }
     Expect(TokenKind::Comma, "','");
     condition.op = Operator();
     Expect(TokenKind::Comma, "','");
-    if (Peek().kind == TokenKind::Number && Peek(1).kind == TokenKind::Comma &&
-        Peek(2).kind == TokenKind::Number) {
+    if (Is(Peek(), "NUM")) {
+      condition.right.kind = Operand::Kind::Numeric;
+      condition.right.place = Take().place;
+    } else if (Peek().kind == TokenKind::Open) {
+      return ConstantList(condition, fields);
+    } else if (Peek().kind == TokenKind::Number && Peek(1).kind == TokenKind::Comma &&
+               Peek(2).kind == TokenKind::Number) {
       condition.right.kind = Operand::Kind::Field;
       condition.right.place = Peek().place;
       fields.push_back(Field());
@@ -292,6 +313,28 @@ class StatementParser {
       condition.right = Constant();
     }
     return condition;
+  }
+
+  // A list of constants: EQ is any of them (an OR of comparisons), NE none of them (an
+  // AND); the field is read once for each.
+  Condition ConstantList(Condition& first, std::vector<PendingField>& fields) {
+    const TextPlace place = Peek().place;
+    if (first.op != CompareOperator::Equal && first.op != CompareOperator::NotEqual) {
+      ThrowAt(place, "a list of constants takes EQ (any of them) or NE (none of them)");
+    }
+    Condition joined;
+    joined.kind = first.op == CompareOperator::Equal ? Condition::Kind::Or : Condition::Kind::And;
+    const PendingField left = fields.back();
+    fields.pop_back();
+    const TextPlace open = Open();
+    do {
+      Condition one = first;
+      one.right = Constant();
+      fields.push_back(left);
+      joined.operands.push_back(std::move(one));
+    } while (TakeIf(TokenKind::Comma));
+    CloseAt(open);
+    return joined;
   }
 
   // factor := '(' expression ')' | comparison

@@ -101,6 +101,110 @@ def _squeeze(rest):
     return re.sub(r"([CcXxBb]?'(?:[^']|'')*')|\s+|&(?![A-Za-z])|\|", outside, rest)
 
 
+# ---- conditions --------------------------------------------------------------------------
+
+BIT_OPS = {"BO": "on", "ALL": "on", "BZ": "off", "NONE": "off", "BM": "mixed", "MIXED": "mixed",
+           "BNO": "not on", "BNZ": "not off", "BNM": "not mixed"}
+
+
+def parse_condition(text, default_format):
+    """A condition with SS, constant lists, NUM and bit tests besides job_model's comparisons."""
+    items = split_top(text[1:-1])
+    nodes, i = [], 0
+    while i < len(items):
+        item = items[i]
+        if item.startswith("("):
+            nodes.append(parse_condition(item, default_format))
+            i += 1
+            continue
+        if item.upper() in ("AND", "OR"):
+            nodes.append(item.upper())
+            i += 1
+            continue
+        p, l = int(items[i]), int(items[i + 1])
+        i += 2
+        fmt, ss = default_format, False
+        if items[i].upper() == "SS":
+            ss, fmt = True, "CH"
+            i += 1
+        elif items[i].upper() in job_model.FORMATS:
+            fmt = job_model.FORMATS[items[i].upper()]
+            i += 1
+        op = items[i].upper()
+        i += 1
+        right = items[i]
+        if ss:
+            nodes.append(("ss", (p, l), op, job_model.constant(right)[1]))
+            i += 1
+        elif op in BIT_OPS:
+            nodes.append(("mask", (p, l), BIT_OPS[op], job_model.constant(right)[1].ljust(l, b"\0")))
+            i += 1
+        elif right.upper() == "NUM":
+            nodes.append(("num", (p, l, fmt), op))
+            i += 1
+        elif right[:2].upper() == "B'":
+            nodes.append(("bits", (p, l), op, right[2:-1]))
+            i += 1
+        elif right.startswith("("):
+            constants = split_top(right[1:-1])
+            parts = [("cmp", (p, l, fmt), op, job_model.constant(c)) for c in constants]
+            nodes.append(("or" if op == "EQ" else "and", [("and", [n]) for n in parts]))
+            i += 1
+        elif i + 1 < len(items) and re.fullmatch(r"\d+", right) and re.fullmatch(r"\d+", items[i + 1]):
+            p2, l2 = int(right), int(items[i + 1])
+            i += 2
+            fmt2 = default_format
+            if i < len(items) and items[i].upper() in job_model.FORMATS:
+                fmt2 = job_model.FORMATS[items[i].upper()]
+                i += 1
+            nodes.append(("cmp", (p, l, fmt), op, ("field", (p2, l2, fmt2))))
+        else:
+            nodes.append(("cmp", (p, l, fmt), op, job_model.constant(right)))
+            i += 1
+    ors, ands = [], []
+    for node in nodes:
+        if node == "OR":
+            ors.append(("and", ands))
+            ands = []
+        elif node != "AND":
+            ands.append(node)
+    ors.append(("and", ands))
+    return ("or", ors)
+
+
+def evaluate(node, record):
+    kind = node[0]
+    if kind == "or":
+        return any(evaluate(n, record) for n in node[1])
+    if kind == "and":
+        return all(evaluate(n, record) for n in node[1])
+    if kind == "cmp":
+        return job_model.evaluate(node, record)
+    if kind == "num":
+        (p, l, fmt), op = node[1], node[2]
+        try:
+            job_model.value_of(fmt, record[p - 1:p - 1 + l])
+            valid = True
+        except ModelError:
+            valid = False
+        return valid == (op == "EQ")
+    p, l = node[1]
+    value = record[p - 1:p - 1 + l]
+    if kind == "ss":
+        found = (value in node[3]) if l < len(node[3]) else (node[3] in value)
+        return found == (node[2] == "EQ")
+    if kind == "bits":
+        bits = "".join(format(b, "08b") for b in value)
+        same = all(c == "." or c == b for c, b in zip(node[3], bits))
+        return same == (node[2] == "EQ")
+    mask = node[3]
+    on = all(v & m == m for v, m in zip(value, mask))
+    off = all(v & m == 0 for v, m in zip(value, mask))
+    mixed = not on and not off
+    return {"on": on, "off": off, "mixed": mixed, "not on": not on, "not off": not off,
+            "not mixed": not mixed}[node[2]]
+
+
 # ---- edit masks --------------------------------------------------------------------------
 
 # The documented patterns, written out for 31 digits where they repeat, and their signs
@@ -603,7 +707,7 @@ class Reformat:
             if key == "WHEN":
                 when = value.upper() if value.upper() in ("INIT", "NONE") else "COND"
                 if when == "COND":
-                    condition = job_model.parse_condition(value, None)
+                    condition = parse_condition(value, None)
             elif key == "HIT":
                 hit = True
             else:
@@ -641,7 +745,7 @@ class Reformat:
                 break
             record = record.ljust(needed, b" ")
             if when == "COND":
-                if not job_model.evaluate(condition, record):
+                if not evaluate(condition, record):
                     continue
                 taken = True
             record = reformat.apply(record)
@@ -659,6 +763,8 @@ def parse_job(texts, length):
     copy_option = False
     xsum = False
     outfil_builds = []
+    select = None
+    outfil_selects = []
     for text in texts:
         for name, operands in deck_statements(text):
             kws = job_model.keywords(operands)
@@ -689,21 +795,32 @@ def parse_job(texts, length):
                 canonical.append("SUM " + ",".join(kept))
                 continue
             if name == "OUTFIL":
-                kept, build = [], []
+                kept, build, chosen = [], [], None
                 for k, v in kws:
-                    if k in ("FNAMES", "INCLUDE", "OMIT", "SAVE"):
+                    if k in ("INCLUDE", "OMIT"):
+                        chosen = (k == "OMIT", parse_condition(v, None))
+                    elif k in ("FNAMES", "SAVE"):
                         kept.append(k + ("=" + v if v is not None else ""))
                     else:
                         build.append((k, v))
                 outfil_builds.append(build)
+                outfil_selects.append(chosen)
                 canonical.append("OUTFIL " + ",".join(kept))
+                continue
+            if name in ("INCLUDE", "OMIT"):
+                d = dict(kws)
+                default = job_model.FORMATS.get((d.get("FORMAT") or "").upper())
+                select = (name == "OMIT", parse_condition(d["COND"], default))
                 continue
             canonical.append(name + " " + operands)
     job = job_model.parse_job(canonical)
+    job["select"] = select
     job["copy_option"] = copy_option
     job["xsum"] = xsum
     job["reformats"] = reformats
     job["outfil_builds"] = outfil_builds
+    for outfil, chosen in zip(job["outfils"], outfil_selects):
+        outfil["select"] = chosen
     return job
 
 
@@ -730,7 +847,7 @@ def run(job, inputs, length, command, options):
                 continue
             if job["select"]:
                 omit, condition = job["select"]
-                if job_model.evaluate(condition, record) == omit:
+                if evaluate(condition, record) == omit:
                     continue
             kept += 1
             new = inrec.apply(record) if inrec else record
@@ -783,7 +900,7 @@ def run(job, inputs, length, command, options):
                 continue
             if outfil["select"]:
                 omit, condition = outfil["select"]
-                if job_model.evaluate(condition, record) == omit:
+                if evaluate(condition, record) == omit:
                     continue
             taken = True
             for name in outfil["names"]:

@@ -93,6 +93,21 @@ JOBS = [
     ("spaced statements are read as before", "copy",
      ["  INCLUDE COND=( 3 , 3 , ZD , GT , 0 ,\n   AND , 19,1,CH,EQ,C'y')\n  OUTREC BUILD=(1, 2, 19, 2)\n"],
      [], [SMALL]),
+    ("substring search both ways", "copy",
+     ["INCLUDE COND=(1,20,SS,EQ,C'B',AND,1,2,SS,NE,C'AA,BB,CC')"], [], [SMALL]),
+    ("constant lists", "copy",
+     ["INCLUDE COND=(1,2,CH,EQ,(C'AB',C'BA',C'CC'),AND,19,1,CH,NE,(C'x',C'y'),OR,9,2,BI,EQ,(7,5))"], [], [SMALL]),
+    ("NUM tests", "copy",
+     ["OUTFIL FNAMES=GOOD,INCLUDE=(13,6,FS,EQ,NUM,AND,3,3,PD,EQ,NUM)",
+      "OUTFIL FNAMES=BAD,INCLUDE=(3,3,PD,NE,NUM)",
+      "OUTFIL FNAMES=ZD,INCLUDE=(19,1,ZD,EQ,NUM)"],
+     ["--output", "GOOD={GOOD}", "--output", "BAD={BAD}", "--output", "ZD={ZD}"], [SMALL]),
+    ("bit tests", "copy",
+     ["OUTFIL FNAMES=ON,INCLUDE=(9,2,BI,BO,X'0101')", "OUTFIL FNAMES=OFF,INCLUDE=(19,1,BI,NONE,X'06')",
+      "OUTFIL FNAMES=MIX,INCLUDE=(11,2,BI,BM,X'8001')",
+      "OUTFIL FNAMES=PAT,INCLUDE=(19,1,BI,EQ,B'0111100.',OR,11,1,BI,BNZ,X'80')"],
+     ["--output", "ON={ON}", "--output", "OFF={OFF}", "--output", "MIX={MIX}", "--output", "PAT={PAT}"],
+     [SMALL]),
     ("& and | for AND and OR", "copy", ["INCLUDE COND=(1,1,CH,EQ,C'A',&,19,1,CH,EQ,C'x',|,2,1,CH,EQ,C'C')"],
      [], [SMALL]),
 ]
@@ -285,8 +300,11 @@ def random_job(rng):
         controls.append("SORT FIELDS=(1,2,CH,%s)" % rng.choice("AD"))
     elif command == "merge":
         controls.append("MERGE FIELDS=(1,2,CH,A)")
-    if rng.random() < 0.3:
-        controls.append("INCLUDE COND=(19,1,CH,NE,C'%s')" % rng.choice("xyz"))
+    if rng.random() < 0.4:
+        controls.append("INCLUDE COND=(%s)" % rng.choice([
+            "19,1,CH,NE,C'%s'" % rng.choice("xyz"), "1,20,SS,EQ,C'%s'" % rng.choice("ABC"),
+            "1,2,CH,EQ,(C'AB',C'CA')", "19,1,ZD,EQ,NUM", "9,2,BI,BM,X'0101'",
+            "19,1,BI,EQ,B'011110..',|,1,1,CH,EQ,C'B'"]))
     if rng.random() < 0.4 and command != "merge":
         controls.append("INREC " + random_reformat(rng))
     if rng.random() < 0.7:
