@@ -832,6 +832,8 @@ def run(job, inputs, length, command, options):
     order = "COPY" if job["copy_option"] else (job["order"] or command.upper())
     if not keys:
         keys = [(1, sort_length, "CH", False)]
+    if order != "COPY" and any(p - 1 + l > sort_length for p, l, _f, _d in keys):
+        raise ModelError("a key past the end of the record being sorted")
     skip = options.get("skip", job["skip"])
     stop = options.get("stop", job["stop"])
     staged, kept, skipped = [], 0, 0
