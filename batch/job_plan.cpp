@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "filesort/key_text.h"
+
 namespace fixrec::batch {
 namespace {
 
@@ -66,10 +68,7 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
     if (!plan.keys.empty()) throw JobConflict("copy takes no keys");
     return;
   }
-  if (plan.keys.empty()) {  // the whole record is the key, as a line is for a text sort
-    plan.keys.push_back(
-        {0, static_cast<int32_t>(plan.sortLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
-  }
+  if (plan.keys.empty()) plan.keys.push_back(filesort::WholeRecordKey(plan.sortLength));
   if (plan.keys.size() > SORT_MAX_KEY_COUNT) {
     throw JobConflict("at most " + std::to_string(SORT_MAX_KEY_COUNT) + " keys are allowed");
   }

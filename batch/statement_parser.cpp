@@ -3,7 +3,6 @@
 // it; `[x]` is optional, `{x}` repeats, `|` separates choices.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include "batch/job_statements.h"
 #include "batch/reformat/job_clock.h"
@@ -159,21 +158,19 @@ class StatementParser {
 
   // --- numbers ------------------------------------------------------------------------
 
-  // A whole number without sign from low to high.
+  // A whole number without sign from low to high (read as a decimal).
   uint64_t Count(const char* what, uint64_t low, uint64_t high) {
     const Token& token = Peek();
     if (token.kind != TokenKind::Number || token.text[0] == '+' || token.text[0] == '-') {
       Fail(std::string("expected ") + what);
     }
-    uint64_t value = 0;
-    const auto [end, status] =
-        std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
-    if (status != std::errc() || value < low || value > high) {
+    const bool tooLong = token.text.size() > MaxDecimalDigits;
+    const Int128 value = tooLong ? 0 : Decimal();
+    if (tooLong || value < static_cast<Int128>(low) || value > static_cast<Int128>(high)) {
       ThrowAt(token.place, std::string("expected ") + what + " from " + std::to_string(low) +
                                " to " + std::to_string(high) + ", found '" + token.text + "'");
     }
-    ++next_;
-    return value;
+    return static_cast<uint64_t>(value);
   }
 
   // decimal := [+|-] digits (at most 31)
@@ -236,7 +233,7 @@ class StatementParser {
   // FORMAT '=' format, once in a statement.
   void FormatOperand(std::optional<FieldFormat>& format) {
     const TextPlace place = tokens_[next_ - 1].place;
-    if (format) ThrowAt(place, "FORMAT is given twice (expected it once)");
+    Once(format, place, "FORMAT");
     Equals();
     format = Format();
   }
@@ -442,9 +439,14 @@ class StatementParser {
         "OUTFIL)");
   }
 
+  // The one check of an operand or statement that may stand once.
+  static void Once(bool given, const TextPlace& place, std::string_view what) {
+    if (given) ThrowAt(place, std::string(what) + " is given twice (expected it once)");
+  }
   template <typename T>
-  static void Once(const std::optional<T>& existing, const TextPlace& place, const char* what) {
-    if (existing) ThrowAt(place, std::string(what) + " is given twice (expected it once)");
+  static void Once(const std::optional<T>& existing, const TextPlace& place,
+                   std::string_view what) {
+    Once(existing.has_value(), place, what);
   }
 
   // SKIPREC '=' n | STOPAFT '=' n, on OPTION, SORT and MERGE alike.
@@ -499,7 +501,7 @@ class StatementParser {
   //          | NOEQUALS | SKIPREC '=' n | STOPAFT '=' n | SIZE '=' value | FILSZ '=' value
   // key := position ',' length [',' format] ',' (A | D)
   void OrderStatementOf(Ordering ordering, const TextPlace& place) {
-    if (job_.order) ThrowAt(place, "SORT or MERGE is given twice (expected one of them once)");
+    Once(job_.order, place, "SORT or MERGE");
     OrderStatement statement;
     statement.ordering = ordering;
     statement.place = place;
@@ -509,7 +511,7 @@ class StatementParser {
     bool haveFields = false;
     do {
       if (TakeName("FIELDS")) {
-        if (haveFields) ThrowAt(tokens_[next_ - 1].place, "FIELDS is given twice");
+        Once(haveFields, tokens_[next_ - 1].place, "FIELDS");
         haveFields = true;
         Equals();
         if (TakeName("COPY")) {
@@ -577,7 +579,7 @@ class StatementParser {
   // select := (INCLUDE | OMIT) operand {',' operand}
   // operand := COND '=' condition | FORMAT '=' format
   void SelectStatementOf(bool omit, const TextPlace& place) {
-    if (job_.select) ThrowAt(place, "INCLUDE or OMIT is given twice (expected one of them once)");
+    Once(job_.select, place, "INCLUDE or OMIT");
     SelectStatement statement;
     statement.omit = omit;
     statement.place = place;
@@ -586,7 +588,7 @@ class StatementParser {
     bool haveCondition = false;
     do {
       if (TakeName("COND")) {
-        if (haveCondition) ThrowAt(tokens_[next_ - 1].place, "COND is given twice");
+        Once(haveCondition, tokens_[next_ - 1].place, "COND");
         Equals();
         statement.condition = ParenthesizedCondition(fields);
         haveCondition = true;
@@ -1272,7 +1274,7 @@ class StatementParser {
     bool haveFields = false;
     do {
       if (TakeName("FIELDS")) {
-        if (haveFields) ThrowAt(tokens_[next_ - 1].place, "FIELDS is given twice");
+        Once(haveFields, tokens_[next_ - 1].place, "FIELDS");
         haveFields = true;
         Equals();
         if (TakeName("NONE")) continue;
@@ -1314,7 +1316,7 @@ class StatementParser {
     do {
       const TextPlace operand = Peek().place;
       if (TakeName("FNAMES")) {
-        if (!statement.names.empty()) ThrowAt(operand, "FNAMES is given twice");
+        Once(!statement.names.empty(), operand, "FNAMES");
         Equals();
         if (Peek().kind == TokenKind::Open) {
           const TextPlace open = Open();
@@ -1326,7 +1328,7 @@ class StatementParser {
           statement.names.push_back(OutputName());
         }
       } else if (Is(Peek(), "INCLUDE") || Is(Peek(), "OMIT")) {
-        if (statement.select) ThrowAt(operand, "INCLUDE or OMIT is given twice in this OUTFIL");
+        Once(statement.select, operand, "INCLUDE or OMIT of an OUTFIL");
         const bool omit = Is(Take(), "OMIT");
         Equals();
         statement.select = SelectStatement{omit, StandaloneCondition(), operand};

@@ -352,11 +352,7 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
   // The batch step finds its keys (--key or SORT/MERGE FIELDS, else the whole record
   // after INREC) when it reads its statements.
   if (command.kind == CommandKind::Copy || command.batch.Used()) return command;
-  // Without a key the whole record is the key, as a line is for a text sort.
-  if (s.keys.empty()) {
-    s.keys.push_back(
-        {0, static_cast<int32_t>(s.recordLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
-  }
+  if (s.keys.empty()) s.keys.push_back(filesort::WholeRecordKey(s.recordLength));
   const std::string keyError = filesort::CheckKeys(s.keys, s.recordLength);
   if (!keyError.empty()) throw UsageError(keyError);
   if (command.kind == CommandKind::Check && s.inputs.size() > 1) {
