@@ -13,8 +13,6 @@
 namespace fixrec::batch {
 namespace {
 
-using UInt128 = unsigned __int128;
-
 bool IsBigEndian(FieldFormat format) {
   return format == FieldFormat::UnsignedBe || format == FieldFormat::SignedBe ||
          format == FieldFormat::FloatBe;
@@ -267,8 +265,7 @@ bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t lengt
       uint8_t out[16];
       out[length - 1] = negative ? 0x0D : 0x0C;
       for (size_t nibble = 1; nibble < 2 * length; ++nibble) {  // from the last digit up
-        const unsigned digit = static_cast<unsigned>(magnitude % 10);
-        magnitude /= 10;
+        const unsigned digit = TakeLastDigit(magnitude);
         const size_t byte = length - 1 - nibble / 2;
         out[byte] = static_cast<uint8_t>(nibble % 2 == 1 ? (out[byte] | digit << 4) : digit);
       }
@@ -278,10 +275,8 @@ bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t lengt
     }
     case FieldFormat::Zoned: {
       uint8_t out[32];
-      for (size_t i = length; i-- > 0;) {
-        out[i] = static_cast<uint8_t>('0' + magnitude % 10);
-        magnitude /= 10;
-      }
+      for (size_t i = length; i-- > 0;)
+        out[i] = static_cast<uint8_t>('0' + TakeLastDigit(magnitude));
       if (magnitude != 0) return false;
       if (negative) out[length - 1] = static_cast<uint8_t>(0x70 | (out[length - 1] & 0xF));
       std::memcpy(bytes, out, length);

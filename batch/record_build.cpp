@@ -67,7 +67,8 @@ class ClauseList {
     if (clauses_.size() == 1 && clauses_[0].when == IfThenClause::When::Init && work_[0].empty()) {
       return clauses_[0].items.Apply(record, dest);
     }
-    uint8_t* current = work_[0].data();
+    // The record is built in dest when every stage fits there, else in the work buffers.
+    uint8_t* current = widest_ <= length_ ? dest : work_[0].data();
     uint8_t* other = work_[1].data();
     std::memcpy(current, record, inputLength_);
     size_t length = inputLength_;
@@ -80,13 +81,17 @@ class ClauseList {
         if (!clause.condition->Matches(current)) continue;
         taken = true;
       }
-      clause.items.Apply(current, other);
-      std::swap(current, other);
+      if (clause.items.InPlace()) {
+        clause.items.Apply(current, current);
+      } else {
+        clause.items.Apply(current, other);
+        std::swap(current, other);
+      }
       length = clause.items.outputLength();
       if (clause.when == IfThenClause::When::Condition && !clause.hitNext) break;
     }
     if (length < length_) std::memset(current + length, ' ', length_ - length);
-    std::memcpy(dest, current, length_);
+    if (current != dest) std::memcpy(dest, current, length_);
   }
 
  private:

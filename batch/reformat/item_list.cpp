@@ -39,13 +39,11 @@ void CheckArithmetic(const Arithmetic& value, size_t recordLength, const char* r
 
 std::string ShowValue(Int128 value) {
   std::string digits;
-  const bool negative = value < 0;
-  unsigned __int128 magnitude = negative ? 0 - static_cast<unsigned __int128>(value) : value;
+  UInt128 magnitude = value < 0 ? UInt128(0) - UInt128(value) : UInt128(value);
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-    magnitude /= 10;
+    digits.insert(digits.begin(), static_cast<char>('0' + TakeLastDigit(magnitude)));
   } while (magnitude != 0);
-  return (negative ? "-" : "") + digits;
+  return (value < 0 ? "-" : "") + digits;
 }
 
 // The integer a numeric field holds; decimal text must hold a whole number.
@@ -90,6 +88,55 @@ ItemList::ItemList(const Reformat& reformat, size_t inputLength, const char* rec
   }
   if (kind_ == Reformat::Kind::Overlay) outputLength_ = std::max(outputLength_, inputLength);
   if (outputLength_ == 0) ThrowAt(reformat.place, "the new record would be empty");
+  if (kind_ != Reformat::Kind::Overlay) return;
+  // Items land in the order given; one that reads what an earlier one wrote needs a copy.
+  inPlace_ = true;
+  std::vector<std::pair<size_t, size_t>> written;
+  size_t next = 0;
+  for (const BuildItem& item : reformat.items) {
+    if (item.kind == BuildItem::Kind::Column) continue;
+    const Op& op = ops_[next++];
+    std::vector<std::pair<size_t, size_t>> reads;
+    Reads(item, reads);
+    for (const auto& [position, length] : reads) {
+      for (const auto& [offset, bytes] : written) {
+        if (position < offset + bytes && offset < position + length) inPlace_ = false;
+      }
+    }
+    written.emplace_back(op.offset, op.length);
+  }
+}
+
+void ItemList::Reads(const BuildItem& item, std::vector<std::pair<size_t, size_t>>& ranges) {
+  const auto field = [&](const FieldRef& ref) { ranges.emplace_back(ref.position, ref.length); };
+  switch (item.kind) {
+    case BuildItem::Kind::Copy:
+    case BuildItem::Kind::Translate:
+      ranges.emplace_back(item.position, item.length);
+      break;
+    case BuildItem::Kind::Change:
+      ranges.emplace_back(item.position, item.length);
+      for (const BuildItem::ChangePair& pair : item.changes) {
+        if (pair.setField) field(*pair.setField);
+      }
+      if (item.noMatch && item.noMatch->setField) field(*item.noMatch->setField);
+      break;
+    case BuildItem::Kind::Seqnum:
+      if (item.restart) field(*item.restart);
+      break;
+    case BuildItem::Kind::Numeric: {
+      std::vector<const Arithmetic*> pending{&item.value};
+      while (!pending.empty()) {
+        const Arithmetic* value = pending.back();
+        pending.pop_back();
+        if (value->kind == Arithmetic::Kind::Field) field(value->field);
+        for (const Arithmetic& operand : value->operands) pending.push_back(&operand);
+      }
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void ItemList::Compile(const BuildItem& item, const char* recordName, size_t& offset) {
@@ -171,7 +218,7 @@ void ItemList::CompileNumeric(const BuildItem& item, const char* recordName, Op&
         if (output.signGiven[i]) signs[i] = output.signs[i];
       }
       const auto pattern = PatternMask(output.pattern, signs);
-      if (!pattern) ThrowAt(item.place, "an EDIT= pattern needs at least one digit, I or T");
+      if (!pattern) ThrowAt(item.place, "an EDIT= pattern needs 1 to 31 digits (I or T)");
       mask = *pattern;
     } else {
       const auto predefined = PredefinedMask(output.mask.empty() ? "M0" : output.mask, digits);
@@ -242,11 +289,13 @@ void ItemList::WriteNumeric(const Op& op, const uint8_t* record, uint8_t* dest) 
     return;
   }
   const EditMask& mask = masks_[op.index];
-  editScratch_.resize(mask.length);
-  auto* text = reinterpret_cast<uint8_t*>(editScratch_.data());
+  const bool direct = op.length == mask.length;
+  editScratch_.resize(direct ? 0 : mask.length);
+  auto* text = direct ? dest : reinterpret_cast<uint8_t*>(editScratch_.data());
   if (!EditValue(mask, value, text)) {
     ThrowValue("the value " + ShowValue(value) + " has more digits than its edit mask");
   }
+  if (direct) return;
   // LENGTH= keeps the right end: blanks fill on the left; only blanks may be cut.
   if (op.length >= mask.length) {
     std::memset(dest, ' ', op.length - mask.length);
@@ -343,7 +392,7 @@ void ItemList::FindAndReplace(const uint8_t* record, uint8_t* dest) const {
 void ItemList::Apply(const uint8_t* record, uint8_t* dest) const {
   if (kind_ == Reformat::Kind::FindReplace) return FindAndReplace(record, dest);
   if (kind_ == Reformat::Kind::Overlay) {
-    std::memcpy(dest, record, inputLength_);
+    if (dest != record) std::memcpy(dest, record, inputLength_);
     std::memset(dest + inputLength_, ' ', outputLength_ - inputLength_);
   }
   const auto* constants = reinterpret_cast<const uint8_t*>(constants_.data());

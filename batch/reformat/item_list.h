@@ -26,8 +26,12 @@ class ItemList {
   size_t outputLength() const { return outputLength_; }
 
   // Writes the new record (outputLength() bytes) for `record` (inputLength() bytes) into
-  // dest, which must not overlap it. Throws BadFieldError.
+  // dest, which must not overlap it, or be it when InPlace(). Throws BadFieldError.
   void Apply(const uint8_t* record, uint8_t* dest) const;
+
+  // True for an OVERLAY whose items read no byte that an item before them writes, so that
+  // it may be applied to the record where it stands (which must hold outputLength() bytes).
+  bool InPlace() const { return inPlace_; }
 
  private:
   struct Op {
@@ -50,6 +54,8 @@ class ItemList {
   void WriteChange(const Op& op, const uint8_t* record, uint8_t* dest) const;
   void FindAndReplace(const uint8_t* record, uint8_t* dest) const;
   Int128 Evaluate(const Arithmetic& value, const uint8_t* record) const;
+  // The ranges of the record the item reads, as (position, length).
+  static void Reads(const BuildItem& item, std::vector<std::pair<size_t, size_t>>& ranges);
 
   Reformat::Kind kind_;
   size_t inputLength_;
@@ -60,6 +66,7 @@ class ItemList {
   std::vector<EditMask> masks_;              // Numeric: one per item (unused for TO=)
   mutable std::vector<Sequence> sequences_;  // Seqnum: one per item
   FindReplace findReplace_;
+  bool inPlace_ = false;
   mutable std::string scratch_;      // FINDREP's new record before it is cut to length
   mutable std::string editScratch_;  // an edited value before LENGTH= places it
 };

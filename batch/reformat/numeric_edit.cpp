@@ -5,16 +5,23 @@
 namespace fixrec::batch {
 namespace {
 
-// The decimal digits of a value's magnitude; "0" for zero.
-std::string MagnitudeDigits(Int128 value) {
-  using UInt128 = unsigned __int128;
+// Writes the decimal digits of a value's magnitude ("0" for zero) to the end of
+// digits[0, MaxDigits); returns how many.
+constexpr size_t MaxDigits = 40;
+// A pattern holds at most as many digits as a decimal value has.
+constexpr size_t MaxPatternDigits = 31;
+size_t MagnitudeDigits(Int128 value, char* digits) {
   UInt128 magnitude = value < 0 ? UInt128(0) - UInt128(value) : UInt128(value);
-  std::string digits;
+  size_t count = 0;
+  while (magnitude >> 64 != 0) {
+    digits[MaxDigits - 1 - count++] = static_cast<char>('0' + TakeLastDigit(magnitude));
+  }
+  auto small = static_cast<uint64_t>(magnitude);  // the common case: 64-bit division only
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  return digits;
+    digits[MaxDigits - 1 - count++] = static_cast<char>('0' + small % 10);
+    small /= 10;
+  } while (small != 0);
+  return count;
 }
 
 // One predefined mask: its digits grouped from the decimal point leftwards.
@@ -117,52 +124,47 @@ std::optional<EditMask> PatternMask(std::string_view pattern,
   std::array<std::string, 4> chosen;
   for (size_t i = 0; i < 4; ++i) chosen[i] = signs[i] ? *signs[i] : std::string(Defaults[i]);
   EditMask mask = Finish(std::string(pattern), std::move(chosen));
-  if (mask.digits == 0) return std::nullopt;
+  if (mask.digits == 0 || mask.digits > MaxPatternDigits) return std::nullopt;
   return mask;
 }
 
 bool EditValue(const EditMask& mask, Int128 value, uint8_t* dest) {
-  std::string digits = MagnitudeDigits(value);
-  if (digits.size() > mask.digits) {
-    if (digits.find_first_not_of('0') != std::string::npos &&
-        digits.size() - digits.find_first_not_of('0') > mask.digits) {
-      return false;
-    }
-    digits.erase(0, digits.size() - mask.digits);
-  }
-  digits.insert(0, mask.digits - digits.size(), '0');
+  char digits[MaxDigits];
+  const size_t count = MagnitudeDigits(value, digits);
+  if (count > mask.digits) return false;
+  const char* next = digits + MaxDigits - mask.digits;  // zeros stand before the value's digits
+  std::memset(digits + MaxDigits - mask.digits, '0', mask.digits - count);
   const bool negative = value < 0;
   std::string_view body = mask.pattern;
   const bool leading = !body.empty() && body.front() == 'S';
   if (leading) body.remove_prefix(1);
   const bool trailing = body.size() > 1 && body.back() == 'S';
   if (trailing) body.remove_suffix(1);
-  std::string out(leading ? 1 : 0, ' ');
+  uint8_t* out = dest;
+  if (leading) *out++ = ' ';
   bool significant = false;
-  size_t next = 0;
-  size_t firstShown = std::string::npos;
+  uint8_t* firstShown = nullptr;
   for (const char c : body) {
     char shown = ' ';
     if (c == 'I' || c == 'T') {
-      const char digit = digits[next++];
+      const char digit = *next++;
       significant = significant || c == 'T' || digit != '0';
       if (significant) shown = digit;
     } else if (significant) {
       shown = c;
     }
-    if (shown != ' ' && firstShown == std::string::npos) firstShown = out.size();
-    out += shown;
+    if (shown != ' ' && firstShown == nullptr) firstShown = out;
+    *out++ = static_cast<uint8_t>(shown);
   }
   if (leading) {
     const std::string& sign = mask.signs[negative ? 1 : 0];
-    const size_t at = firstShown == std::string::npos ? out.size() - 1 : firstShown - 1;
-    if (!sign.empty()) out[at] = sign[0];
+    if (!sign.empty())
+      *(firstShown == nullptr ? out - 1 : firstShown - 1) = static_cast<uint8_t>(sign[0]);
   }
+  const std::string& trail = mask.signs[negative ? 3 : 2];
   const size_t trailWidth = std::max(mask.signs[2].size(), mask.signs[3].size());
-  std::string trail = mask.signs[negative ? 3 : 2];
-  trail.resize(trailWidth, ' ');
-  out += trail;
-  std::memcpy(dest, out.data(), out.size());
+  std::memcpy(out, trail.data(), trail.size());
+  std::memset(out + trail.size(), ' ', trailWidth - trail.size());
   return true;
 }
 
@@ -176,7 +178,8 @@ size_t FieldDigits(FieldFormat format, size_t length) {
     case FieldFormat::SignedLe: {
       const bool isSigned = format == FieldFormat::SignedBe || format == FieldFormat::SignedLe;
       const size_t bits = std::min<size_t>(8 * length, 126) - (isSigned ? 1 : 0);
-      return MagnitudeDigits((Int128(1) << bits) - 1).size();
+      char digits[MaxDigits];
+      return MagnitudeDigits((Int128(1) << bits) - 1, digits);
     }
     default:
       return length;
@@ -205,10 +208,13 @@ bool IsConvertTarget(FieldFormat format) {
 
 bool WriteConverted(FieldFormat to, Int128 value, uint8_t* dest, size_t length) {
   if (to != FieldFormat::DecimalText) return WriteInteger(to, value, dest, length);
-  const std::string text = (value < 0 ? "-" : "") + MagnitudeDigits(value);
-  if (text.size() > length) return false;
-  std::memset(dest, ' ', length - text.size());
-  std::memcpy(dest + length - text.size(), text.data(), text.size());
+  char digits[MaxDigits];
+  const size_t count = MagnitudeDigits(value, digits);
+  const size_t size = count + (value < 0 ? 1 : 0);
+  if (size > length) return false;
+  std::memset(dest, ' ', length - size);
+  if (value < 0) dest[length - size] = '-';
+  std::memcpy(dest + length - count, digits + MaxDigits - count, count);
   return true;
 }
 

@@ -35,7 +35,7 @@ std::optional<EditMask> PredefinedMask(std::string_view name, size_t digits);
 
 // A mask from EDIT=(pattern) and SIGNS= (absent signs: blank leading +, '-' leading and
 // trailing -, blank trailing +, where the pattern has an S for them). Returns nullopt
-// when the pattern has no digit.
+// when the pattern has no digit or more than 31.
 std::optional<EditMask> PatternMask(std::string_view pattern,
                                     const std::array<std::optional<std::string>, 4>& signs);
 

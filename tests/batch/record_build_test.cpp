@@ -80,6 +80,7 @@ TEST(NumericEditTest, PatternsTakeTheirSigns) {
   EditValue(*mask, 0, reinterpret_cast<uint8_t*>(shown.data()));
   EXPECT_EQ(shown, "    +0.00") << "T digits show zeros; the sign floats before them";
   EXPECT_FALSE(PatternMask("S-S", plusMinus)) << "no digit in the pattern";
+  EXPECT_FALSE(PatternMask(std::string(32, 'T'), plusMinus)) << "more digits than a value has";
 }
 
 struct ConvertCase {
@@ -108,8 +109,7 @@ TEST(NumericEditTest, ConversionsWriteEachFormat) {
     const bool fits =
         WriteConverted(c.to, c.value, reinterpret_cast<uint8_t*>(out.data()), c.length);
     EXPECT_EQ(fits, !c.bytes.empty()) << c.why;
-    if (fits) EXPECT_EQ(out, c.bytes) << c.why;
-    if (!fits) EXPECT_EQ(out, std::string(c.length, '?')) << c.why << ": nothing written";
+    EXPECT_EQ(out, fits ? c.bytes : std::string(c.length, '?')) << c.why;
   }
   EXPECT_EQ(FieldDigits(FieldFormat::Packed, 3), 5u);
   EXPECT_EQ(FieldDigits(FieldFormat::UnsignedBe, 4), 10u);

@@ -198,7 +198,7 @@ class DeckJobs(unittest.TestCase):
             (["OUTREC BUILD=(1,2,C'')"], [], b"at least one byte", "empty character constant"),
             (["INCLUDE COND=(1,2,CH,EQ,X'')"], [], b"at least one byte", "empty hex constant"),
             (["OUTREC BUILD=(3,3,ZD,M27)"], [], b"expected an edit mask M0 to M26", "no such mask"),
-            (["OUTREC BUILD=(3,3,ZD,EDIT=(SS))"], [], b"at least one digit", "a pattern without digits"),
+            (["OUTREC BUILD=(3,3,ZD,EDIT=(SS))"], [], b"1 to 31 digits", "a pattern without digits"),
             (["OUTREC BUILD=(3,3,ZD,TO=CH)"], [], b"TO= takes a numeric format", "TO= characters"),
             (["OUTREC BUILD=(1,2,CHANGE=(3,C'ABC',C'x'))"], [], b"does not match its field", "CHANGE find length"),
             (["OUTREC BUILD=(1,2,CHANGE=(2,C'AA',C'x'))"], [], b"matches no CHANGE constant",
