@@ -26,6 +26,9 @@ OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.o
     if (outfil.build) longest = std::max(longest, outfil.build->outputLength());
   }
   built_.resize(longest);
+  if (main_ != nullptr && ParallelOutput::Fits(plan)) {
+    parallel_ = std::make_unique<ParallelOutput>(plan, *main_->file);
+  }
 }
 
 OutputStage::~OutputStage() = default;
@@ -111,8 +114,15 @@ void OutputStage::Append(const uint8_t* data, size_t bytes) {
   for (size_t offset = 0; offset + length <= bytes; offset += length) Take(data + offset);
 }
 
-void OutputStage::WriteAt(const uint8_t*, size_t, int64_t) {
-  throw filesort::FileError("internal error: the job's outputs take records in order only");
+int64_t OutputStage::Reserve(uint64_t bytes) {
+  return parallel_ != nullptr && taken_ == 0 ? parallel_->Reserve(bytes) : -1;
+}
+
+void OutputStage::WriteAt(const uint8_t* data, size_t bytes, int64_t offset) {
+  if (parallel_ == nullptr) {
+    throw filesort::FileError("internal error: the job's outputs take records in order only");
+  }
+  parallel_->WriteAt(data, bytes, offset);
 }
 
 void OutputStage::Finish() {

@@ -61,6 +61,17 @@ class ClauseList {
 
   size_t outputLength() const { return length_; }
 
+  bool ByIndex() const {
+    for (const Clause& clause : clauses_) {
+      if (!clause.items.SequenceByIndex()) return false;
+      if (clause.when != IfThenClause::When::Init && clause.items.HasSequence()) return false;
+    }
+    return true;
+  }
+  void SetRecordIndex(uint64_t index) const {
+    for (const Clause& clause : clauses_) clause.items.SetRecordIndex(index);
+  }
+
   // WHEN=INIT clauses apply to every record; then the first WHEN=(cond) clause that the
   // record meets, and the ones after it while HIT=NEXT says so; WHEN=NONE when none did.
   void Apply(const uint8_t* record, uint8_t* dest) const {
@@ -115,6 +126,17 @@ RecordBuild::RecordBuild(const BuildStatement& statement, size_t inputLength,
 RecordBuild::~RecordBuild() = default;
 RecordBuild::RecordBuild(RecordBuild&&) noexcept = default;
 RecordBuild& RecordBuild::operator=(RecordBuild&&) noexcept = default;
+
+bool RecordBuild::ByIndex() const { return clauses_->ByIndex(); }
+
+RecordBuild RecordBuild::Clone() const {
+  RecordBuild copy;
+  copy.clauses_ = std::make_unique<ClauseList>(*clauses_);
+  copy.length_ = length_;
+  return copy;
+}
+
+void RecordBuild::SetRecordIndex(uint64_t index) const { clauses_->SetRecordIndex(index); }
 
 void RecordBuild::Apply(const uint8_t* record, uint8_t* dest) const {
   clauses_->Apply(record, dest);

@@ -32,6 +32,16 @@ class RecordBuild {
 
   size_t outputLength() const { return length_; }
 
+  // True when records may be rebuilt in any order, on several threads, each thread with
+  // its own Clone(): every sequence number follows from the record's place in the stream
+  // (SEQNUM without RESTART=, in a plain reformat or a WHEN=INIT clause).
+  bool ByIndex() const;
+  // A copy with sequence state of its own.
+  RecordBuild Clone() const;
+  // Makes the next record given to Apply the one at `index` (from 0) of the stream.
+  // Only for ByIndex().
+  void SetRecordIndex(uint64_t index) const;
+
   // Writes the new record for `record` into dest (outputLength() bytes). Records are given
   // in order: sequence numbers count them. Throws BadFieldError for a numeric field that
   // holds no valid value, a value that does not fit where it goes, or a CHANGE without a
@@ -39,6 +49,8 @@ class RecordBuild {
   void Apply(const uint8_t* record, uint8_t* dest) const;
 
  private:
+  RecordBuild() = default;
+
   std::unique_ptr<ClauseList> clauses_;
   size_t length_ = 0;
 };

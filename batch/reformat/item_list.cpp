@@ -312,6 +312,28 @@ void ItemList::WriteNumeric(const Op& op, const uint8_t* record, uint8_t* dest) 
   std::memcpy(dest, text + cut, op.length);
 }
 
+bool ItemList::HasSequence() const {
+  for (const BuildItem& item : items_) {
+    if (item.kind == BuildItem::Kind::Seqnum) return true;
+  }
+  return false;
+}
+
+bool ItemList::SequenceByIndex() const {
+  for (const BuildItem& item : items_) {
+    if (item.kind == BuildItem::Kind::Seqnum && item.restart) return false;
+  }
+  return true;
+}
+
+void ItemList::SetRecordIndex(uint64_t index) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].kind != BuildItem::Kind::Seqnum) continue;
+    sequences_[i].next = items_[i].start + static_cast<Int128>(index) * items_[i].increment;
+    sequences_[i].started = true;
+  }
+}
+
 void ItemList::WriteSeqnum(const Op& op, const uint8_t* record, uint8_t* dest) const {
   const BuildItem& item = items_[op.index];
   Sequence& sequence = sequences_[op.index];

@@ -33,6 +33,14 @@ class ItemList {
   // it may be applied to the record where it stands (which must hold outputLength() bytes).
   bool InPlace() const { return inPlace_; }
 
+  // True when the list numbers records (SEQNUM), and when every such number follows from
+  // the record's place in its stream alone (no RESTART=).
+  bool HasSequence() const;
+  bool SequenceByIndex() const;
+  // Makes the next record the one at `index` (from 0) of the stream: its sequence numbers
+  // become START + index x INCR. Only for SequenceByIndex().
+  void SetRecordIndex(uint64_t index) const;
+
  private:
   struct Op {
     BuildItem::Kind kind;

@@ -239,6 +239,38 @@ class DeckJobs(unittest.TestCase):
             self.assertLess(len(result.stderr), 2000)
 
 
+class LargeSorts(unittest.TestCase):
+    """Sorts big enough for the final merge to run on several threads, each rebuilding its
+    own range of the output with OUTREC."""
+
+    def test_outrec_on_the_merge_threads_matches_the_model(self):
+        data = make_records(70000, 12)
+        controls = ["SORT FIELDS=(1,2,CH,A,9,2,BI,D)",
+                    "OUTREC IFTHEN=(WHEN=INIT,OVERLAY=(21:SEQNUM,6,ZD)),"
+                    "IFTHEN=(WHEN=(19,1,CH,EQ,C'x'),OVERLAY=(27:6,3,PD,M12,LENGTH=10)),"
+                    "IFTHEN=(WHEN=NONE,OVERLAY=(27:C'-'))"]
+        os.environ["SOURCE_DATE_EPOCH"] = EPOCH
+        expected = deck_model.run(deck_model.parse_job(controls, LENGTH), [data], LENGTH, "sort", {})["main"]
+        for extra in (["--threads", "1"], ["--threads", "4"], ["--threads", "4", "--memory", "1M"]):
+            with self.subTest(options=extra), tempfile.TemporaryDirectory() as folder:
+                result, _ = DeckJobs.run_job(self, folder, "sort", controls, [], [data], extra)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(os.path.join(folder, "main"), "rb") as f:
+                    self.assertEqual(f.read(), expected)
+
+    def test_a_bad_value_on_a_merge_thread_names_its_record_and_writes_nothing(self):
+        data = make_records(70000, 13)
+        bad = bytearray(data)
+        bad[50000 * LENGTH + 5] = 0xAA  # a packed digit above 9
+        with tempfile.TemporaryDirectory() as folder:
+            result, _ = DeckJobs.run_job(self, folder, "sort", ["SORT FIELDS=(1,2,CH,A)",
+                                                                "OUTREC BUILD=(1,2,6,3,PD,M12)"],
+                                         [], [bytes(bad)], ["--threads", "4"])
+            self.assertEqual(result.returncode, 2)
+            self.assertRegex(result.stderr, rb"record \d+ after the sort: OUTREC: the PD field at 6,3")
+            self.assertFalse(os.path.exists(os.path.join(folder, "main")))
+
+
 # ---- randomized differential run ---------------------------------------------------------
 
 def random_item(rng, overlay):
