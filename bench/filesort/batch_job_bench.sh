@@ -103,5 +103,5 @@ row() {
 }
 row "job / plain sort, in memory" job-all plain-all 1.25
 row "job / plain sort, 32 MiB" job-32M plain-32M 1.25
-row "IFTHEN+OVERLAY+SEQNUM+mask / plain" reformat-all plain-all 1.30
+row "reformat job / plain sort" reformat-all plain-all 1.30
 row "text job / GNU pipeline" job-text gnu-text 0.33
