@@ -22,14 +22,38 @@ void Translate(Condition& condition, const TextEncoding& text) {
   }
 }
 
-void Translate(BuildStatement& build, const TextEncoding& text) {
-  for (BuildItem& item : build.items) {
-    if (item.text) item.bytes = Encoded(item.bytes, text, item.place);
+void Translate(Reformat& reformat, const TextEncoding& text) {
+  FindReplace& findReplace = reformat.findReplace;
+  for (size_t i = 0; i < findReplace.pairs.size() && i < findReplace.text.size(); ++i) {
+    auto& [find, replacement] = findReplace.pairs[i];
+    if (findReplace.text[i][0]) find = Encoded(find, text, findReplace.place);
+    if (findReplace.text[i][1]) replacement = Encoded(replacement, text, findReplace.place);
+  }
+  for (BuildItem& item : reformat.items) {
+    if (item.kind == BuildItem::Kind::Constant && item.text) {
+      item.bytes = Encoded(item.bytes, text, item.place);
+    }
+    for (BuildItem::ChangePair& pair : item.changes) {
+      if (pair.findText) pair.find = Encoded(pair.find, text, item.place);
+      if (pair.setText) pair.set = Encoded(pair.set, text, item.place);
+    }
+    if (item.noMatch && item.noMatch->setText) {
+      item.noMatch->set = Encoded(item.noMatch->set, text, item.place);
+    }
+    if (item.kind != BuildItem::Kind::Translate) continue;
     if (item.translation == BuildItem::Translation::EbcdicToAscii) {
       item.table = &text.EbcdicToAscii();
     } else if (item.translation == BuildItem::Translation::AsciiToEbcdic) {
       item.table = &text.AsciiToEbcdic();
     }
+  }
+}
+
+void Translate(BuildStatement& build, const TextEncoding& text) {
+  if (build.reformat) Translate(*build.reformat, text);
+  for (IfThenClause& clause : build.clauses) {
+    if (clause.when == IfThenClause::When::Condition) Translate(clause.condition, text);
+    Translate(clause.reformat, text);
   }
 }
 

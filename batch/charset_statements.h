@@ -8,8 +8,9 @@
 
 namespace fixrec::batch {
 
-// A copy of the statements whose text constants (C'...' in conditions and reformats, the
-// blanks of X and nX) are in `text`, and whose TRAN=ETOA and TRAN=ATOE items carry the
+// A copy of the statements whose text constants (C'...' in conditions, reformats, IFTHEN
+// clauses, CHANGE and FINDREP; the blanks of X and nX; date and time constants) are in
+// `text`, and whose TRAN=ETOA and TRAN=ATOE items carry the
 // tables of `text` (of code page 037 when it is ASCII). Hex constants, binary zeros and
 // numbers stay as written. Under ASCII the constants stay byte for byte as written. Throws
 // StatementError at a constant with a character the code page does not hold, and at a

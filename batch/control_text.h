@@ -3,6 +3,10 @@
 //
 // Free form: blanks may stand between tokens, a statement goes on to the next line after
 // a trailing comma, and a line whose first non-blank character is '*' is a comment.
+// A remark starts after a blank that follows a statement's complete operands (parentheses
+// closed, not right after , = ( or :) unless , = or ) comes next; and after a comma and a
+// blank when what follows cannot begin an operand. A line of 73 to 80 characters whose
+// column 72 is blank is a card: columns 73-80 (its sequence number) are ignored.
 #ifndef FIXREC_BATCH_CONTROL_TEXT_H
 #define FIXREC_BATCH_CONTROL_TEXT_H
 
@@ -34,19 +38,23 @@ class StatementError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws StatementError "NAME line L, column C: PROBLEM", then the line and a caret.
+// Throws StatementError "NAME line L, column C: PROBLEM", then the line around the column
+// (control bytes shown as \xNN, a long line cut to the bytes near the column) and a caret.
 [[noreturn]] void ThrowAt(const TextPlace& place, const std::string& problem);
 
 enum class TokenKind {
-  Name,      // letters, digits and - _ @ # $, starting with a letter or _ @ # $
+  Name,      // letters, digits and - _ @ # $, starting with a letter or _ @ # $;
+             // & and | are read as the names AND and OR
   Number,    // digits, with a sign when one stands before them
   CharText,  // C'...': `text` holds the bytes, a doubled quote read as one
   HexText,   // X'...': `text` holds the bytes
+  BitText,   // B'...': `text` holds the digits 0, 1 and . (a bit that does not matter)
   Comma,
   Equals,
   Open,
   Close,
   Colon,
+  Symbol,   // any other printable character (/ . - + ...), for separators and masks
   LineEnd,  // the end of a statement's line (not after a trailing comma)
   End,      // the end of the control text
 };
@@ -58,9 +66,13 @@ struct Token {
 };
 
 // Splits a control text into tokens; comment lines and continuations are dropped, every
-// other line end gives a LineEnd. Throws StatementError for a character no token starts
-// with, an unterminated constant, or hex text of odd length or with a non-hex digit.
+// other line end gives a LineEnd; a trailing comma that nothing follows puts the End just
+// after it. Throws StatementError for a character no token starts with, an unterminated
+// constant, hex text of odd length or with a non-hex digit, or bad binary digits.
 std::vector<Token> Tokenize(const ControlSource& source);
+
+// The line of its control text that holds the place, without its line end.
+std::string_view SourceLine(const TextPlace& place);
 
 // How a token is shown in "found ..." parts of messages.
 std::string DescribeToken(const Token& token);

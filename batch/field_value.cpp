@@ -10,8 +10,6 @@
 namespace fixrec::batch {
 namespace {
 
-using UInt128 = unsigned __int128;
-
 bool IsBigEndian(FieldFormat format) {
   return format == FieldFormat::UnsignedBe || format == FieldFormat::SignedBe ||
          format == FieldFormat::FloatBe;
@@ -164,8 +162,7 @@ bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t lengt
       uint8_t out[16];
       out[length - 1] = negative ? 0x0D : 0x0C;
       for (size_t nibble = 1; nibble < 2 * length; ++nibble) {  // from the last digit up
-        const unsigned digit = static_cast<unsigned>(magnitude % 10);
-        magnitude /= 10;
+        const unsigned digit = TakeLastDigit(magnitude);
         const size_t byte = length - 1 - nibble / 2;
         out[byte] = static_cast<uint8_t>(nibble % 2 == 1 ? (out[byte] | digit << 4) : digit);
       }

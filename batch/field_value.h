@@ -42,6 +42,21 @@ int CompareNumbers(const FieldNumber& a, const FieldNumber& b);
 // for floats, characters or decimal text.
 std::optional<Int128> ReadInteger(FieldFormat format, const uint8_t* bytes, size_t length);
 
+using UInt128 = unsigned __int128;
+
+// Drops the last decimal digit of magnitude and returns it; with 64-bit division while the
+// magnitude fits, since 128-bit division is a slow library call.
+inline unsigned TakeLastDigit(UInt128& magnitude) {
+  if (magnitude >> 64 == 0) {
+    const auto small = static_cast<uint64_t>(magnitude);
+    magnitude = small / 10;
+    return static_cast<unsigned>(small % 10);
+  }
+  const auto digit = static_cast<unsigned>(magnitude % 10);
+  magnitude /= 10;
+  return digit;
+}
+
 // Writes value into an integer field of `length` bytes in its format: packed with sign C
 // or D, zoned with ASCII digits and a last byte of 0x70-0x79 when negative, binary as
 // two's complement (or unsigned). Returns false, writing nothing, when the value does not

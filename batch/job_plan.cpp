@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch/charset_statements.h"
+#include "filesort/key_text.h"
 
 namespace fixrec::batch {
 namespace {
@@ -13,6 +14,8 @@ namespace {
 constexpr const char* InputRecord = "the input record";
 constexpr const char* SortRecord = "the record being sorted";
 constexpr const char* OutputRecord = "the record after OUTREC";
+// The output that SUM's XSUM writes the dropped records to.
+constexpr const char* XsumOutput = "SORTXSUM";
 
 const char* CommandName(Ordering command) {
   switch (command) {
@@ -29,6 +32,18 @@ const char* CommandName(Ordering command) {
 // Which of sort, merge or copy the job does, and its keys.
 void PlanOrdering(const JobStatements& statements, const JobOptions& options, JobPlan& plan) {
   plan.ordering = options.command;
+  if (statements.copyOption) {
+    if (statements.order && statements.order->ordering != Ordering::Copy) {
+      ThrowAt(statements.order->place,
+              "OPTION COPY copies the records; this statement would order them (give FIELDS=COPY "
+              "or drop OPTION COPY)");
+    }
+    if (!options.keys.empty()) {
+      ThrowAt(*statements.copyOption, "OPTION COPY copies the records; --key would order them");
+    }
+    plan.ordering = Ordering::Copy;
+    return;
+  }
   if (statements.order) {
     const OrderStatement& order = *statements.order;
     if (order.ordering == Ordering::Copy) {
@@ -57,10 +72,7 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
     if (!plan.keys.empty()) throw JobConflict("copy takes no keys");
     return;
   }
-  if (plan.keys.empty()) {  // the whole record is the key, as a line is for a text sort
-    plan.keys.push_back(
-        {0, static_cast<int32_t>(plan.sortLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
-  }
+  if (plan.keys.empty()) plan.keys.push_back(filesort::WholeRecordKey(plan.sortLength));
   if (plan.keys.size() > SORT_MAX_KEY_COUNT) {
     throw JobConflict("at most " + std::to_string(SORT_MAX_KEY_COUNT) + " keys are allowed");
   }
@@ -95,14 +107,13 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
           RecordCondition(outfil.select->condition, plan.outputLength, OutputRecord, *plan.text),
           outfil.select->omit});
     }
-    if (outfil.build) {
-      planned.build.emplace(outfil.build->items, plan.outputLength, OutputRecord,
-                            outfil.build->place);
-    }
+    if (outfil.build)
+      planned.build.emplace(*outfil.build, plan.outputLength, OutputRecord, *plan.text);
     planned.save = outfil.save;
     plan.outfils.push_back(std::move(planned));
   }
   for (const auto& [name, path] : options.namedOutputs) {
+    if (name == XsumOutput && statements.sum && statements.sum->xsum) continue;
     if (used.count(name) == 0) {
       throw JobConflict("--output " + name + "=" + path + " names no OUTFIL FNAMES");
     }
@@ -161,8 +172,7 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
   }
   plan.sortLength = plan.inputLength;
   if (statements.inrec) {
-    plan.inrec.emplace(statements.inrec->items, plan.inputLength, InputRecord,
-                       statements.inrec->place);
+    plan.inrec.emplace(*statements.inrec, plan.inputLength, InputRecord, *plan.text);
     plan.sortLength = plan.inrec->outputLength();
   }
   PlanOrdering(statements, options, plan);
@@ -179,11 +189,22 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
     throw JobConflict("--duplicates needs --unique or a SUM statement");
   }
   plan.duplicates = options.duplicates;
+  if (statements.sum && statements.sum->xsum) {
+    if (options.duplicates) {
+      ThrowAt(statements.sum->place,
+              "XSUM and --duplicates both name where the dropped records go");
+    }
+    for (const auto& [name, path] : options.namedOutputs) {
+      if (name == XsumOutput) plan.duplicates = path;
+    }
+    if (!plan.duplicates) {
+      ThrowAt(statements.sum->place, "XSUM needs --output SORTXSUM=PATH for the dropped records");
+    }
+  }
 
   plan.outputLength = plan.sortLength;
   if (statements.outrec) {
-    plan.outrec.emplace(statements.outrec->items, plan.sortLength, SortRecord,
-                        statements.outrec->place);
+    plan.outrec.emplace(*statements.outrec, plan.sortLength, SortRecord, *plan.text);
     plan.outputLength = plan.outrec->outputLength();
   }
   PlanOutfils(statements, options, plan);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/control_text.h"
@@ -24,14 +25,31 @@ struct FieldRef {
   TextPlace place;
 };
 
-enum class CompareOperator { Equal, NotEqual, Greater, GreaterEqual, Less, LessEqual };
+enum class CompareOperator {
+  Equal,
+  NotEqual,
+  Greater,
+  GreaterEqual,
+  Less,
+  LessEqual,
+  // Bit tests of a field against an X'...' mask: every mask bit on (BO, ALL), every mask
+  // bit off (BZ, NONE), some on and some off (BM, MIXED), and their negations.
+  BitsOn,
+  BitsOff,
+  BitsMixed,
+  NotBitsOn,
+  NotBitsOff,
+  NotBitsMixed,
+};
 
-// The right side of a comparison: another field, or a constant.
+// The right side of a comparison: another field, a constant, NUM (the field holds a
+// valid number of its format) or a bit pattern B'...'. A list of constants is read as
+// comparisons joined by OR (EQ) or AND (NE).
 struct Operand {
-  enum class Kind { Field, Characters, Hex, Decimal };
+  enum class Kind { Field, Characters, Hex, Decimal, Numeric, Bits };
   Kind kind = Kind::Field;
   FieldRef field;     // Kind::Field
-  std::string bytes;  // Characters, Hex
+  std::string bytes;  // Characters, Hex; Bits: the digits 0, 1 and . (any)
   Int128 value = 0;   // Decimal
   TextPlace place;
 };
@@ -41,26 +59,109 @@ struct Condition {
   enum class Kind { Compare, And, Or };
   Kind kind = Kind::Compare;
   FieldRef left;
+  bool substring = false;  // SS: the constant found anywhere in the field (or the field in it)
   CompareOperator op = CompareOperator::Equal;
   Operand right;
   std::vector<Condition> operands;  // And, Or
 };
 
-// One item of INREC, OUTREC or an OUTFIL's BUILD: bytes copied from the record, or
-// constant bytes (text, hex, blanks, binary zeros, repeated as given).
+// How a numeric value is written into a new record: edited as text by a mask, or converted
+// to a numeric format. Without either, M0 edits it.
+struct NumericOutput {
+  enum class Kind { Mask, Convert };
+  Kind kind = Kind::Mask;
+  std::string mask;                     // Mask: a predefined mask name (M0-M26), or empty
+  std::string pattern;                  // Mask: EDIT=(pattern) when no name is given
+  std::array<std::string, 4> signs;     // SIGNS=: leading +, leading -, trailing +, trailing -
+  std::array<bool, 4> signGiven{};      // which of them SIGNS= gave
+  FieldFormat to = FieldFormat::Zoned;  // Convert: TO=
+  std::optional<size_t> length;         // LENGTH=
+};
+
+// An arithmetic expression over numeric fields and decimal constants (ADD, SUB, MUL, DIV,
+// MOD, MIN, MAX, parentheses), as a tree.
+struct Arithmetic {
+  enum class Kind { Field, Constant, Add, Sub, Mul, Div, Mod, Min, Max };
+  Kind kind = Kind::Constant;
+  FieldRef field;                    // Field
+  Int128 value = 0;                  // Constant
+  std::vector<Arithmetic> operands;  // the two operands of an operator
+  TextPlace place;
+};
+
+// One item of INREC, OUTREC or an OUTFIL's BUILD (and of an OVERLAY or IFTHEN clause).
 struct BuildItem {
-  enum class Translation { None, EbcdicToAscii, AsciiToEbcdic };  // TRAN=ETOA, TRAN=ATOE
-  bool copy = false;
-  size_t position = 0;                          // copy: from 0
-  size_t length = 0;                            // copy
-  Translation translation = Translation::None;  // copy
-  // copy: the byte table of the translation (set with the records' character set)
+  enum class Kind {
+    Copy,       // p,l: bytes copied from the record
+    Constant,   // C'..', X'..', nX, nZ, a date or time constant: `bytes`
+    Column,     // c: the next item starts at column c (blanks fill up to it)
+    Seqnum,     // SEQNUM,n,f with START=, INCR=, RESTART=(p,l)
+    Numeric,    // p,l,f (or arithmetic) edited or converted: `numeric`
+    Translate,  // p,l,TRAN=LTOU|UTOL
+    Change,     // p,l,CHANGE=(v,find,set,...),NOMATCH=(...)
+  };
+  Kind kind = Kind::Constant;
+  size_t position = 0;  // Copy, Translate, Change: from 0
+  size_t length = 0;    // Copy, Translate, Change; Seqnum: digits or bytes
+  size_t column = 0;    // Column: from 0
+  std::string bytes;    // Constant
+  bool text = false;    // Constant: C'..', X blanks or a date or time, in the records' charset
+  // Numeric: the value (a field or an expression) and how it is written.
+  Arithmetic value;
+  NumericOutput numeric;
+  // Seqnum
+  FieldFormat format = FieldFormat::Zoned;
+  Int128 start = 1;
+  Int128 increment = 1;
+  std::optional<FieldRef> restart;
+  // Translate: letters to capitals or small letters, or TRAN=ETOA / TRAN=ATOE
+  enum class Translation { LowerToUpper, UpperToLower, EbcdicToAscii, AsciiToEbcdic };
+  Translation translation = Translation::LowerToUpper;
+  // Translate: the byte table of ETOA or ATOE (set with the records' character set)
   const std::array<uint8_t, 256>* table = nullptr;
-  std::string bytes;  // constant
-  bool text = false;  // constant: C'...' text or X blanks, in the records' character set
+  // Change: pairs of (find, set); set may copy a field (setField)
+  struct ChangePair {
+    std::string find;
+    std::string set;  // as written; blanks (C'..') or zeros (X'..') fill it to `width`
+    std::optional<FieldRef> setField;
+    bool findText = false;  // C'..', in the records' character set
+    bool setText = false;
+  };
+  size_t width = 0;  // Change: the new field's length
+  std::vector<ChangePair> changes;
+  std::optional<ChangePair> noMatch;  // NOMATCH=(C'..') or (p,l); absent: no match is an error
   TextPlace place;
 };
 using BuildList = std::vector<BuildItem>;
+
+// FINDREP=(IN=..,OUT=.. | INOUT=(in,out,...),STARTPOS=,ENDPOS=,DO=)
+struct FindReplace {
+  std::vector<std::pair<std::string, std::string>> pairs;  // find, replacement
+  std::vector<std::array<bool, 2>> text;  // per pair: find, replacement written as C'..'
+  size_t startPosition = 0;               // from 0
+  std::optional<size_t> endPosition;      // from 0, inclusive
+  std::optional<uint64_t> most;           // DO=
+  TextPlace place;
+};
+
+// How one clause of a reformat makes its record.
+struct Reformat {
+  enum class Kind { Build, Overlay, FindReplace };
+  Kind kind = Kind::Build;
+  BuildList items;          // Build, Overlay
+  FindReplace findReplace;  // FindReplace
+  TextPlace place;
+};
+
+// IFTHEN=(WHEN=INIT|(cond)|NONE, BUILD|OVERLAY|FINDREP=(...), HIT=NEXT)
+struct IfThenClause {
+  enum class When { Init, Condition, None };
+  When when = When::Init;
+  Condition condition;  // When::Condition
+  Reformat reformat;
+  bool hitNext = false;
+  TextPlace place;
+};
 
 struct SortField {
   FieldRef field;
@@ -70,9 +171,9 @@ struct SortField {
 enum class Ordering { Sort, Merge, Copy };
 
 struct OrderStatement {
-  Ordering ordering = Ordering::Sort;
-  std::vector<SortField> fields;  // empty for Copy
-  TextPlace place;                // of the statement's name
+  Ordering ordering = Ordering::Sort;  // Copy: FIELDS=COPY
+  std::vector<SortField> fields;       // empty for Copy
+  TextPlace place;                     // of the statement's name
 };
 
 struct SelectStatement {
@@ -83,11 +184,15 @@ struct SelectStatement {
 
 struct SumStatement {
   std::vector<FieldRef> fields;  // empty: FIELDS=NONE
+  bool xsum = false;             // XSUM: the dropped records go to the output SORTXSUM
   TextPlace place;
 };
 
+// INREC, OUTREC, or an OUTFIL's reformat: one reformat, or IFTHEN clauses.
 struct BuildStatement {
-  BuildList items;
+  std::optional<Reformat> reformat;
+  std::vector<IfThenClause> clauses;   // IFTHEN=, in order
+  std::optional<size_t> outputLength;  // IFOUTLEN=
   TextPlace place;
 };
 
@@ -108,12 +213,18 @@ struct JobStatements {
   std::optional<OrderStatement> order;
   std::optional<CountOption> skipRecords;  // SKIPREC
   std::optional<CountOption> stopAfter;    // STOPAFT
-  std::optional<SelectStatement> select;   // INCLUDE or OMIT
+  std::optional<TextPlace> copyOption;     // OPTION COPY
+  std::optional<CountOption>
+      centuryWindow;                      // CENTWIN=: the first year of a two-digit year's century
+  std::optional<SelectStatement> select;  // INCLUDE or OMIT
   std::optional<BuildStatement> inrec;
   std::optional<BuildStatement> outrec;
   std::optional<SumStatement> sum;
   std::vector<OutfilStatement> outfils;
 };
+
+// The operands of OPTION that change nothing in fixrec: accepted and ignored.
+const std::vector<std::string_view>& IgnoredOptionOperands();
 
 // Parses the control texts in order into one job's statements. The sources must outlive
 // the result (its places point into them). Throws StatementError naming the place and

@@ -54,6 +54,9 @@ OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.o
     if (outfil.build) longest = std::max(longest, outfil.build->outputLength());
   }
   built_.resize(longest);
+  if (main_ != nullptr && ParallelOutput::Fits(plan)) {
+    parallel_ = std::make_unique<ParallelOutput>(plan, *main_->file);
+  }
 }
 
 OutputStage::~OutputStage() = default;
@@ -75,7 +78,10 @@ bool OutputStage::WritesInto(int fd) const {
 
 void OutputStage::ThrowBadField(const char* what) const {
   throw filesort::FileError("record " + std::to_string(taken_) + " after the " +
-                            (plan_.ordering == Ordering::Merge ? "merge" : "sort") + ": " + what);
+                            (plan_.ordering == Ordering::Merge  ? "merge"
+                             : plan_.ordering == Ordering::Copy ? "copy"
+                                                                : "sort") +
+                            ": " + what);
 }
 
 void OutputStage::Take(const uint8_t* record) {
@@ -86,7 +92,11 @@ void OutputStage::Take(const uint8_t* record) {
 void OutputStage::Emit(const uint8_t* record) {
   const uint8_t* out = record;
   if (plan_.outrec) {
-    plan_.outrec->Apply(record, reformatted_.data());
+    try {
+      plan_.outrec->Apply(record, reformatted_.data());
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTREC: ") + error.what()).c_str());
+    }
     out = reformatted_.data();
   }
   if (main_ != nullptr) main_->writer->Put(out, plan_.outputLength);
@@ -115,7 +125,11 @@ void OutputStage::WriteOutfil(size_t i, const uint8_t* record) {
   const uint8_t* written = record;
   size_t length = plan_.outputLength;
   if (outfil.build) {
-    outfil.build->Apply(record, built_.data());
+    try {
+      outfil.build->Apply(record, built_.data());
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTFIL: ") + error.what()).c_str());
+    }
     written = built_.data();
     length = outfil.build->outputLength();
   }
@@ -128,8 +142,15 @@ void OutputStage::Append(const uint8_t* data, size_t bytes) {
   for (size_t offset = 0; offset + length <= bytes; offset += length) Take(data + offset);
 }
 
-void OutputStage::WriteAt(const uint8_t*, size_t, int64_t) {
-  throw filesort::FileError("internal error: the job's outputs take records in order only");
+int64_t OutputStage::Reserve(uint64_t bytes) {
+  return parallel_ != nullptr && taken_ == 0 ? parallel_->Reserve(bytes) : -1;
+}
+
+void OutputStage::WriteAt(const uint8_t* data, size_t bytes, int64_t offset) {
+  if (parallel_ == nullptr) {
+    throw filesort::FileError("internal error: the job's outputs take records in order only");
+  }
+  parallel_->WriteAt(data, bytes, offset);
 }
 
 void OutputStage::Finish() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/job_plan.h"
+#include "batch/parallel_output.h"
 #include "filesort/byte_sink.h"
 #include "filesort/output_file.h"
 
@@ -29,7 +30,9 @@ class OutputStage : public filesort::ByteSink {
 
   // Whole records, in order, from the file sort.
   void Append(const uint8_t* data, size_t bytes) override;
-  int64_t Reserve(uint64_t) override { return -1; }  // appended only, in order
+  // Ranges for the threads of the final merge when ParallelOutput fits the plan, else -1
+  // (appended only, in order).
+  int64_t Reserve(uint64_t bytes) override;
   void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override;
 
   // Writes the last group, completes every output and puts them all in place.
@@ -62,6 +65,7 @@ class OutputStage : public filesort::ByteSink {
   std::vector<uint8_t> reformatted_;                 // after OUTREC
   std::vector<uint8_t> built_;                       // after an OUTFIL's BUILD
   uint64_t taken_ = 0;
+  std::unique_ptr<ParallelOutput> parallel_;
 };
 
 }  // namespace fixrec::batch

@@ -22,8 +22,9 @@ bool Holds(CompareOperator op, int c) {
       return c < 0;
     case CompareOperator::LessEqual:
       return c <= 0;
+    default:  // bit tests are pattern tests
+      return false;
   }
-  return false;
 }
 
 // Bytes of a against b, the shorter taken as padded with blanks.
@@ -110,6 +111,14 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
     tests_.push_back(std::move(test));
     return tests_.size() - 1;
   }
+  if (auto pattern = PatternTest::From(condition, recordLength, recordName, *text_)) {
+    test.pattern = std::move(*pattern);
+    tests_.push_back(std::move(test));
+    return tests_.size() - 1;
+  }
+  if (condition.op > CompareOperator::LessEqual) {
+    ThrowAt(condition.right.place, "a bit test takes an X'...' mask");
+  }
   test.op = condition.op;
   test.left = condition.left;
   test.right = condition.right.kind;
@@ -152,6 +161,9 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
       CheckValueField(test.left);
       test.number = FieldNumber::FromInteger(right.value);
       break;
+    case Operand::Kind::Numeric:
+    case Operand::Kind::Bits:
+      break;  // pattern tests, compiled above
   }
   tests_.push_back(std::move(test));
   return tests_.size() - 1;
@@ -177,6 +189,9 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
       const FieldReading b(test.rightField, record, *text_);
       return sort::CompareExactValues(a.value(), a.digits(), b.value(), b.digits());
     }
+    case Operand::Kind::Numeric:
+    case Operand::Kind::Bits:
+      break;  // pattern tests
   }
   return 0;
 }
@@ -197,6 +212,7 @@ bool RecordCondition::Evaluate(size_t index, const uint8_t* record) const {
       return any;
     }
     case Condition::Kind::Compare:
+      if (test.pattern) return test.pattern->Holds(record);
       return Holds(test.op, Compare(test, record));
   }
   return false;

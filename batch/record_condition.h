@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "batch/job_statements.h"
+#include "batch/pattern_test.h"
 #include "batch/text_encoding.h"
 
 namespace fixrec::batch {
@@ -49,9 +51,10 @@ class RecordCondition {
     FieldRef left;
     Operand::Kind right;
     FieldRef rightField;
-    std::string bytes;             // constant padded to the field's length
-    FieldNumber number;            // decimal constant
-    std::vector<size_t> children;  // And, Or: indices into tests_
+    std::string bytes;                   // constant padded to the field's length
+    FieldNumber number;                  // decimal constant
+    std::vector<size_t> children;        // And, Or: indices into tests_
+    std::optional<PatternTest> pattern;  // SS, NUM and bit tests
   };
 
   size_t Compile(const Condition& condition, size_t recordLength, const char* recordName);

@@ -82,7 +82,12 @@ bool StagedInput::Next(uint8_t* dest) {
     }
     ++kept_;
     if (plan_.inrec) {
-      plan_.inrec->Apply(record_, dest);
+      try {
+        plan_.inrec->Apply(record_, dest);
+      } catch (const BadFieldError& error) {
+        throw filesort::FileError("'" + names_[current_] + "': record " +
+                                  std::to_string(indexInInput_ - 1) + ": INREC: " + error.what());
+      }
     } else {
       std::memcpy(dest, record_, plan_.inputLength);
     }

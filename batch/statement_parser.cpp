@@ -1,21 +1,41 @@
 // The parser of control statements: one recursive-descent reader over the tokens of
-// each control text.
+// each control text. Each grammar rule stands in a comment above the function that reads
+// it; `[x]` is optional, `{x}` repeats, `|` separates choices.
+#include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <functional>
 
 #include "batch/job_statements.h"
+#include "batch/reformat/job_clock.h"
+#include "batch/reformat/numeric_edit.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
 namespace {
 
-// Largest position, length, repeat count or decimal constant digits accepted.
+// Largest position, length, repeat count or column accepted.
 constexpr uint64_t MaxFieldNumber = 1u << 30;
 constexpr size_t MaxDecimalDigits = 31;
 // Parentheses nest at most this deep, so that reading, resolving and testing a condition
-// stays well inside the stack.
+// or an expression stays well inside the stack.
 constexpr size_t MaxConditionDepth = 100;
+
+// OPTION operands that change nothing here (fixrec sizes its own memory and work files,
+// lists nothing, and is always stable): accepted with any value and ignored.
+constexpr std::string_view IgnoredOptions[] = {
+    "AVGRLEN",  "BLKSET", "CINV",    "DSPSIZE",  "DYNALLOC", "DYNSPC",   "EFS",
+    "FILSZ",    "FSZEST", "HIPRMAX", "LIST",     "MAINSIZE", "MSGDDN",   "MSGPRT",
+    "NOBLKSET", "NOCINV", "NOLIST",  "NOVLSHRT", "NOWRKREL", "NOWRKSEC", "ODMAXBF",
+    "RESINV",   "SIZE",   "SORTDD",  "VLSHRT",   "WRKREL",   "WRKSEC",
+};
+
+// Statements of the dialect that fixrec does not run yet.
+constexpr std::string_view UnsupportedStatements[] = {"JOINKEYS", "JOIN",   "REFORMAT", "ALTSEQ",
+                                                      "MODS",     "RECORD", "DEBUG",    "ALTER"};
+// OUTFIL operands that fixrec does not run yet.
+constexpr std::string_view UnsupportedOutfilOperands[] = {
+    "HEADER1", "HEADER2", "HEADER3",  "TRAILER1", "TRAILER2", "TRAILER3", "SECTIONS", "SPLIT",
+    "SPLITBY", "SPLIT1R", "REMOVECC", "NODETAIL", "LINES",    "STARTREC", "ENDREC",   "ACCEPT",
+    "VTOF",    "FTOV",    "CONVERT",  "VLFILL",   "VLTRIM",   "PARSE",    "SAMPLE"};
 
 bool Is(const Token& token, std::string_view name) {
   if (token.kind != TokenKind::Name || token.text.size() != name.size()) return false;
@@ -25,17 +45,55 @@ bool Is(const Token& token, std::string_view name) {
   return true;
 }
 
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // A field whose format may still come from FORMAT=.
 struct PendingField {
   FieldRef field;
   bool hasFormat = false;
 };
 
+// The date constants' texts: DATE1 yyyymmdd, DATE2 yyyymm, DATE3 yyyyddd, DATE4
+// yyyy-mm-dd-hh.mm.ss, with a separator c between the parts for DATE1(c)..DATE3(c).
+std::string DateText(int kind, const CalendarTime& t, const std::string& separator) {
+  const std::string year = ZeroFilled(t.year, 4);
+  switch (kind) {
+    case 1:
+      return year + separator + ZeroFilled(t.month, 2) + separator + ZeroFilled(t.day, 2);
+    case 2:
+      return year + separator + ZeroFilled(t.month, 2);
+    case 3:
+      return year + separator + ZeroFilled(t.dayOfYear, 3);
+    default:
+      return year + "-" + ZeroFilled(t.month, 2) + "-" + ZeroFilled(t.day, 2) + "-" +
+             ZeroFilled(t.hour, 2) + "." + ZeroFilled(t.minute, 2) + "." + ZeroFilled(t.second, 2);
+  }
+}
+
+// &DATE=(abcs) / DATE=(abcs): a, b, c are M (month), D (day), Y (two-digit year) and 4
+// (four-digit year) in any order, s the separator (none for DATENS).
+std::string OrderedDate(const std::string& order, const std::string& separator,
+                        const CalendarTime& t) {
+  std::string out;
+  for (const char part : order) {
+    if (!out.empty()) out += separator;
+    if (part == 'M') out += ZeroFilled(t.month, 2);
+    if (part == 'D') out += ZeroFilled(t.day, 2);
+    if (part == 'Y') out += ZeroFilled(t.year % 100, 2);
+    if (part == '4') out += ZeroFilled(t.year, 4);
+  }
+  return out;
+}
+
 class StatementParser {
  public:
   StatementParser(const std::vector<Token>& tokens, JobStatements& job)
       : tokens_(tokens), job_(job) {}
 
+  // text := { [statement] line-end }
   void ParseAll() {
     while (Peek().kind != TokenKind::End) {
       if (Peek().kind == TokenKind::LineEnd) {
@@ -50,6 +108,8 @@ class StatementParser {
   }
 
  private:
+  // --- tokens -------------------------------------------------------------------------
+
   const Token& Peek(size_t ahead = 0) const {
     const size_t i = std::min(next_ + ahead, tokens_.size() - 1);
     return tokens_[i];
@@ -66,6 +126,20 @@ class StatementParser {
     if (Peek().kind != kind) Fail(std::string("expected ") + shown);
     ++next_;
   }
+  // Takes the '(' that opens a list; returns its place for CloseAt.
+  TextPlace Open() {
+    const TextPlace place = Peek().place;
+    Expect(TokenKind::Open, "'('");
+    return place;
+  }
+  // Takes the ')' that closes the '(' at `open`; a line or text that ends first is reported
+  // where the '(' stands.
+  void CloseAt(const TextPlace& open) {
+    if (Peek().kind == TokenKind::LineEnd || Peek().kind == TokenKind::End) {
+      ThrowAt(open, "this '(' is not closed");
+    }
+    Expect(TokenKind::Close, "')'");
+  }
   bool TakeIf(TokenKind kind) {
     if (Peek().kind != kind) return false;
     ++next_;
@@ -79,23 +153,44 @@ class StatementParser {
   void ExpectName(std::string_view name) {
     if (!TakeName(name)) Fail("expected " + std::string(name));
   }
+  // '='
+  void Equals() { Expect(TokenKind::Equals, "'='"); }
 
+  // --- numbers ------------------------------------------------------------------------
+
+  // A whole number without sign from low to high (read as a decimal).
   uint64_t Count(const char* what, uint64_t low, uint64_t high) {
     const Token& token = Peek();
     if (token.kind != TokenKind::Number || token.text[0] == '+' || token.text[0] == '-') {
       Fail(std::string("expected ") + what);
     }
-    uint64_t value = 0;
-    const auto [end, status] =
-        std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
-    if (status != std::errc() || value < low || value > high) {
+    const bool tooLong = token.text.size() > MaxDecimalDigits;
+    const Int128 value = tooLong ? 0 : Decimal();
+    if (tooLong || value < static_cast<Int128>(low) || value > static_cast<Int128>(high)) {
       ThrowAt(token.place, std::string("expected ") + what + " from " + std::to_string(low) +
                                " to " + std::to_string(high) + ", found '" + token.text + "'");
     }
-    ++next_;
-    return value;
+    return static_cast<uint64_t>(value);
   }
 
+  // decimal := [+|-] digits (at most 31)
+  Int128 Decimal() {
+    const Token& token = Peek();
+    if (token.kind != TokenKind::Number) Fail("expected a number");
+    const bool negative = token.text[0] == '-';
+    const size_t start = token.text[0] == '-' || token.text[0] == '+' ? 1 : 0;
+    if (token.text.size() - start > MaxDecimalDigits) {
+      ThrowAt(token.place, "expected a number of at most 31 digits");
+    }
+    Int128 value = 0;
+    for (size_t i = start; i < token.text.size(); ++i) value = value * 10 + (token.text[i] - '0');
+    ++next_;
+    return negative ? -value : value;
+  }
+
+  // --- fields -------------------------------------------------------------------------
+
+  // format := CH | BI | FI | PD | ZD | CSF | FS | ... | a fixrec key type
   FieldFormat Format() {
     if (Peek().kind == TokenKind::Name) {
       if (const auto format = ParseFieldFormat(Peek().text)) {
@@ -105,27 +200,24 @@ class StatementParser {
     }
     Fail("expected a format (CH, AC, BI, FI, PD, ZD, CSF, FS or a fixrec key type)");
   }
-  bool AtFormat() const {
-    return Peek().kind == TokenKind::Name && ParseFieldFormat(Peek().text).has_value();
+  bool AtFormat(size_t ahead) const {
+    const Token& token = Peek(ahead);
+    return token.kind == TokenKind::Name && ParseFieldFormat(token.text).has_value();
   }
 
-  // p,l and the format when one follows; a missing format may come from FORMAT= later.
+  // field := position ',' length [',' format]
   PendingField Field() {
     PendingField pending;
     pending.field.place = Peek().place;
     pending.field.position = Count("a position", 1, MaxFieldNumber) - 1;
     Expect(TokenKind::Comma, "','");
     pending.field.length = Count("a length", 1, MaxFieldNumber);
-    if (Peek().kind == TokenKind::Comma && AtFormatAfterComma()) {
+    if (Peek().kind == TokenKind::Comma && AtFormat(1)) {
       ++next_;
       pending.field.format = Format();
       pending.hasFormat = true;
     }
     return pending;
-  }
-  bool AtFormatAfterComma() const {
-    const Token& token = Peek(1);
-    return token.kind == TokenKind::Name && ParseFieldFormat(token.text).has_value();
   }
 
   // Gives every pending field the default format, or fails at the first without one.
@@ -138,80 +230,121 @@ class StatementParser {
     }
   }
 
-  // Reads an optional ",FORMAT=f" after a field list and resolves the list with it.
-  void ResolveWithTrailingFormat(std::vector<PendingField>& fields) {
-    std::optional<FieldFormat> format;
-    if (TakeIf(TokenKind::Comma)) {
-      ExpectName("FORMAT");
-      format = FormatOperand();
-    }
-    Resolve(fields, format);
+  // FORMAT '=' format, once in a statement.
+  void FormatOperand(std::optional<FieldFormat>& format) {
+    const TextPlace place = tokens_[next_ - 1].place;
+    Once(format, place, "FORMAT");
+    Equals();
+    format = Format();
   }
 
   // --- conditions ---------------------------------------------------------------------
 
+  // operator := EQ | NE | GT | GE | LT | LE | BO | BZ | BM | BNO | BNZ | BNM | ALL | NONE
+  //           | MIXED
   CompareOperator Operator() {
     static constexpr std::pair<std::string_view, CompareOperator> Operators[] = {
-        {"EQ", CompareOperator::Equal},   {"NE", CompareOperator::NotEqual},
-        {"GT", CompareOperator::Greater}, {"GE", CompareOperator::GreaterEqual},
-        {"LT", CompareOperator::Less},    {"LE", CompareOperator::LessEqual}};
+        {"EQ", CompareOperator::Equal},        {"NE", CompareOperator::NotEqual},
+        {"GT", CompareOperator::Greater},      {"GE", CompareOperator::GreaterEqual},
+        {"LT", CompareOperator::Less},         {"LE", CompareOperator::LessEqual},
+        {"BO", CompareOperator::BitsOn},       {"ALL", CompareOperator::BitsOn},
+        {"BZ", CompareOperator::BitsOff},      {"NONE", CompareOperator::BitsOff},
+        {"BM", CompareOperator::BitsMixed},    {"MIXED", CompareOperator::BitsMixed},
+        {"BNO", CompareOperator::NotBitsOn},   {"BNZ", CompareOperator::NotBitsOff},
+        {"BNM", CompareOperator::NotBitsMixed}};
     for (const auto& [name, op] : Operators) {
       if (TakeName(name)) return op;
     }
-    Fail("expected an operator (EQ, NE, GT, GE, LT or LE)");
+    Fail("expected an operator (EQ, NE, GT, GE, LT, LE or a bit test BO, BZ, BM, ...)");
   }
 
-  // Fields of a condition are collected in `fields`; Condition members hold indices into
-  // it until the FORMAT= default is known.
+  // constant := C'text' | X'hex' | B'bits' | decimal
+  Operand Constant() {
+    Operand operand;
+    operand.place = Peek().place;
+    const Token& token = Peek();
+    if (token.kind == TokenKind::BitText) {
+      operand.kind = Operand::Kind::Bits;
+      operand.bytes = Take().text;
+    } else if (token.kind == TokenKind::CharText || token.kind == TokenKind::HexText) {
+      if (token.text.empty()) Fail("expected a constant of at least one byte");
+      operand.kind =
+          token.kind == TokenKind::CharText ? Operand::Kind::Characters : Operand::Kind::Hex;
+      operand.bytes = token.text;
+      ++next_;
+    } else if (token.kind == TokenKind::Number) {
+      operand.kind = Operand::Kind::Decimal;
+      operand.value = Decimal();
+    } else {
+      Fail("expected a constant (C'...', X'...' or a number) or a field");
+    }
+    return operand;
+  }
+
+  // comparison := field [',' SS] ',' operator ',' (field | constant | NUM
+  //               | '(' constant {',' constant} ')')
+  // Fields of a condition are collected in `fields` until the FORMAT= default is known.
   Condition Comparison(std::vector<PendingField>& fields) {
     Condition condition;
     fields.push_back(Field());
+    if (!fields.back().hasFormat && Peek().kind == TokenKind::Comma && Is(Peek(1), "SS")) {
+      next_ += 2;
+      condition.substring = true;
+      fields.back().field.format = FieldFormat::Characters;
+      fields.back().hasFormat = true;
+    }
     Expect(TokenKind::Comma, "','");
     condition.op = Operator();
     Expect(TokenKind::Comma, "','");
-    Operand& right = condition.right;
-    right.place = Peek().place;
-    const Token& token = Peek();
-    if (token.kind == TokenKind::CharText || token.kind == TokenKind::HexText) {
-      right.kind =
-          token.kind == TokenKind::CharText ? Operand::Kind::Characters : Operand::Kind::Hex;
-      right.bytes = token.text;
-      ++next_;
-    } else if (token.kind == TokenKind::Number && Peek(1).kind == TokenKind::Comma &&
+    if (Is(Peek(), "NUM")) {
+      condition.right.kind = Operand::Kind::Numeric;
+      condition.right.place = Take().place;
+    } else if (Peek().kind == TokenKind::Open) {
+      return ConstantList(condition, fields);
+    } else if (Peek().kind == TokenKind::Number && Peek(1).kind == TokenKind::Comma &&
                Peek(2).kind == TokenKind::Number) {
-      right.kind = Operand::Kind::Field;
+      condition.right.kind = Operand::Kind::Field;
+      condition.right.place = Peek().place;
       fields.push_back(Field());
-    } else if (token.kind == TokenKind::Number) {
-      right.kind = Operand::Kind::Decimal;
-      right.value = Decimal(token);
-      ++next_;
     } else {
-      Fail("expected a constant (C'...', X'...' or a number) or a field");
+      condition.right = Constant();
     }
     return condition;
   }
 
-  Int128 Decimal(const Token& token) {
-    const bool negative = token.text[0] == '-';
-    const size_t start = token.text[0] == '-' || token.text[0] == '+' ? 1 : 0;
-    if (token.text.size() - start > MaxDecimalDigits) {
-      ThrowAt(token.place, "expected a number of at most 31 digits");
+  // A list of constants: EQ is any of them (an OR of comparisons), NE none of them (an
+  // AND); the field is read once for each.
+  Condition ConstantList(Condition& first, std::vector<PendingField>& fields) {
+    const TextPlace place = Peek().place;
+    if (first.op != CompareOperator::Equal && first.op != CompareOperator::NotEqual) {
+      ThrowAt(place, "a list of constants takes EQ (any of them) or NE (none of them)");
     }
-    Int128 value = 0;
-    for (size_t i = start; i < token.text.size(); ++i) value = value * 10 + (token.text[i] - '0');
-    return negative ? -value : value;
+    Condition joined;
+    joined.kind = first.op == CompareOperator::Equal ? Condition::Kind::Or : Condition::Kind::And;
+    const PendingField left = fields.back();
+    fields.pop_back();
+    const TextPlace open = Open();
+    do {
+      Condition one = first;
+      one.right = Constant();
+      fields.push_back(left);
+      joined.operands.push_back(std::move(one));
+    } while (TakeIf(TokenKind::Comma));
+    CloseAt(open);
+    return joined;
   }
 
+  // factor := '(' expression ')' | comparison
   Condition Factor(std::vector<PendingField>& fields) {
     if (Peek().kind == TokenKind::Open) {
       if (depth_ == MaxConditionDepth) {
         ThrowAt(Peek().place,
                 "expected at most " + std::to_string(MaxConditionDepth) + " nested parentheses");
       }
-      ++next_;
+      const TextPlace open = Open();
       ++depth_;
       Condition inner = Expression(fields);
-      Expect(TokenKind::Close, "')'");
+      CloseAt(open);
       --depth_;
       return inner;
     }
@@ -235,9 +368,11 @@ class StatementParser {
     return joined;
   }
 
+  // term := factor {',' (AND | &) ',' factor}
   Condition Term(std::vector<PendingField>& fields) {
     return Joined("AND", Condition::Kind::And, [&] { return Factor(fields); });
   }
+  // expression := term {',' (OR | |) ',' term}
   Condition Expression(std::vector<PendingField>& fields) {
     return Joined("OR", Condition::Kind::Or, [&] { return Term(fields); });
   }
@@ -253,11 +388,11 @@ class StatementParser {
     if (condition.right.kind == Operand::Kind::Field) condition.right.field = fields[next++].field;
   }
 
-  // "(cond)" as after COND= or an OUTFIL's INCLUDE=; formats resolved by the caller.
+  // condition := '(' expression ')', as after COND=, WHEN= or an OUTFIL's INCLUDE=.
   Condition ParenthesizedCondition(std::vector<PendingField>& fields) {
-    Expect(TokenKind::Open, "'('");
+    const TextPlace open = Open();
     Condition condition = Expression(fields);
-    Expect(TokenKind::Close, "')'");
+    CloseAt(open);
     return condition;
   }
 
@@ -268,13 +403,18 @@ class StatementParser {
     PlaceFields(condition, fields, next);
   }
 
-  std::optional<FieldFormat> FormatOperand() {
-    Expect(TokenKind::Equals, "'='");
-    return Format();
+  // A condition that stands alone (an OUTFIL's, a WHEN=): its fields carry their formats.
+  Condition StandaloneCondition() {
+    std::vector<PendingField> fields;
+    Condition condition = ParenthesizedCondition(fields);
+    FinishCondition(condition, fields, std::nullopt);
+    return condition;
   }
 
   // --- statements ---------------------------------------------------------------------
 
+  // statement := SORT ... | MERGE ... | OPTION ... | INCLUDE ... | OMIT ... | INREC ...
+  //            | OUTREC ... | SUM ... | OUTFIL ... | END
   void ParseStatement() {
     const Token& name = Peek();
     if (name.kind != TokenKind::Name) Fail("expected a statement (SORT, MERGE, OPTION, ...)");
@@ -288,44 +428,126 @@ class StatementParser {
     if (TakeName("OUTREC")) return BuildStatementOf(job_.outrec, "OUTREC", place);
     if (TakeName("SUM")) return SumStatementOf(place);
     if (TakeName("OUTFIL")) return OutfilStatementOf(place);
+    if (TakeName("END")) return;  // the end of the statements, as decks mark it
+    for (const std::string_view unsupported : UnsupportedStatements) {
+      if (Is(name, unsupported)) {
+        ThrowAt(place, std::string(unsupported) + " is not supported yet");
+      }
+    }
     Fail(
         "expected a statement (SORT, MERGE, OPTION, INCLUDE, OMIT, INREC, OUTREC, SUM or "
         "OUTFIL)");
   }
 
+  // The one check of an operand or statement that may stand once.
+  static void Once(bool given, const TextPlace& place, std::string_view what) {
+    if (given) ThrowAt(place, std::string(what) + " is given twice (expected it once)");
+  }
   template <typename T>
-  static void Once(const std::optional<T>& existing, const TextPlace& place, const char* what) {
-    if (existing) ThrowAt(place, std::string(what) + " is given twice (expected it once)");
+  static void Once(const std::optional<T>& existing, const TextPlace& place,
+                   std::string_view what) {
+    Once(existing.has_value(), place, what);
   }
 
+  // SKIPREC '=' n | STOPAFT '=' n, on OPTION, SORT and MERGE alike.
+  bool CountOperand() {
+    const TextPlace place = Peek().place;
+    std::optional<CountOption>* target = nullptr;
+    const char* what = nullptr;
+    if (TakeName("SKIPREC")) {
+      target = &job_.skipRecords;
+      what = "SKIPREC";
+    } else if (TakeName("STOPAFT")) {
+      target = &job_.stopAfter;
+      what = "STOPAFT";
+    } else {
+      return false;
+    }
+    Once(*target, place, what);
+    Equals();
+    *target = CountOption{Count("a record count", 0, UINT64_MAX), place};
+    return true;
+  }
+
+  // An operand that changes nothing here: NAME ['=' (value | '(' ... ')')].
+  bool IgnoredOperand() {
+    for (const std::string_view ignored : IgnoredOptions) {
+      if (!TakeName(ignored)) continue;
+      if (TakeIf(TokenKind::Equals)) SkipValue();
+      return true;
+    }
+    return false;
+  }
+  void SkipValue() {
+    if (Peek().kind != TokenKind::Open) {
+      if (Peek().kind == TokenKind::LineEnd || Peek().kind == TokenKind::End)
+        Fail("expected a value");
+      ++next_;
+      return;
+    }
+    const TextPlace open = Open();
+    size_t depth = 1;
+    while (depth > 0) {
+      if (Peek().kind == TokenKind::LineEnd || Peek().kind == TokenKind::End) {
+        ThrowAt(open, "this '(' is not closed");
+      }
+      depth += Peek().kind == TokenKind::Open ? 1 : Peek().kind == TokenKind::Close ? -1 : 0;
+      ++next_;
+    }
+  }
+
+  // order := (SORT | MERGE) operand {',' operand}
+  // operand := FIELDS '=' ('(' key {',' key} ')' | COPY) | FORMAT '=' format | EQUALS
+  //          | NOEQUALS | SKIPREC '=' n | STOPAFT '=' n | SIZE '=' value | FILSZ '=' value
+  // key := position ',' length [',' format] ',' (A | D)
   void OrderStatementOf(Ordering ordering, const TextPlace& place) {
-    if (job_.order) ThrowAt(place, "SORT or MERGE is given twice (expected one of them once)");
+    Once(job_.order, place, "SORT or MERGE");
     OrderStatement statement;
     statement.ordering = ordering;
     statement.place = place;
-    ExpectName("FIELDS");
-    Expect(TokenKind::Equals, "'='");
-    if (TakeName("COPY")) {
-      statement.ordering = Ordering::Copy;
-    } else {
-      std::vector<PendingField> fields;
-      std::vector<bool> descending;
-      Expect(TokenKind::Open, "'('");
-      do {
-        PendingField pending = Field();
-        Expect(TokenKind::Comma, "','");
-        if (TakeName("A")) {
-          descending.push_back(false);
-        } else if (TakeName("D")) {
-          descending.push_back(true);
-        } else {
-          Fail(pending.hasFormat ? "expected an order (A or D)"
-                                 : "expected a format or an order (A or D)");
+    std::vector<PendingField> fields;
+    std::vector<bool> descending;
+    std::optional<FieldFormat> format;
+    bool haveFields = false;
+    do {
+      if (TakeName("FIELDS")) {
+        Once(haveFields, tokens_[next_ - 1].place, "FIELDS");
+        haveFields = true;
+        Equals();
+        if (TakeName("COPY")) {
+          statement.ordering = Ordering::Copy;
+          continue;
         }
-        fields.push_back(pending);
-      } while (TakeIf(TokenKind::Comma));
-      Expect(TokenKind::Close, "')'");
-      ResolveWithTrailingFormat(fields);
+        const TextPlace open = Open();
+        do {
+          PendingField pending = Field();
+          Expect(TokenKind::Comma, "','");
+          if (TakeName("A")) {
+            descending.push_back(false);
+          } else if (TakeName("D")) {
+            descending.push_back(true);
+          } else {
+            Fail(pending.hasFormat ? "expected an order (A or D)"
+                                   : "expected a format or an order (A or D)");
+          }
+          fields.push_back(pending);
+        } while (TakeIf(TokenKind::Comma));
+        CloseAt(open);
+      } else if (TakeName("FORMAT")) {
+        FormatOperand(format);
+      } else if (TakeName("EQUALS") || TakeName("NOEQUALS")) {
+        // fixrec keeps equal keys in input order always
+      } else if (CountOperand()) {
+      } else if (TakeName("SIZE") || TakeName("FILSZ")) {
+        Equals();
+        SkipValue();
+      } else {
+        Fail("expected FIELDS=, FORMAT=, EQUALS, NOEQUALS, SKIPREC=, STOPAFT= or SIZE=");
+      }
+    } while (TakeIf(TokenKind::Comma));
+    if (!haveFields) ThrowAt(place, "expected FIELDS=(...) or FIELDS=COPY in this statement");
+    if (statement.ordering != Ordering::Copy) {
+      Resolve(fields, format);
       for (size_t i = 0; i < fields.size(); ++i) {
         statement.fields.push_back({fields[i].field, descending[i]});
       }
@@ -333,29 +555,31 @@ class StatementParser {
     job_.order = std::move(statement);
   }
 
+  // option := OPTION operand {',' operand}
+  // operand := COPY | EQUALS | NOEQUALS | SKIPREC '=' n | STOPAFT '=' n | CENTWIN '=' n
+  //          | an operand that changes nothing here (see IgnoredOptions)
   void OptionStatement() {
     do {
       const TextPlace place = Peek().place;
       if (TakeName("EQUALS") || TakeName("NOEQUALS")) continue;  // fixrec is always stable
-      std::optional<CountOption>* target = nullptr;
-      const char* what = nullptr;
-      if (TakeName("SKIPREC")) {
-        target = &job_.skipRecords;
-        what = "SKIPREC";
-      } else if (TakeName("STOPAFT")) {
-        target = &job_.stopAfter;
-        what = "STOPAFT";
+      if (CountOperand() || IgnoredOperand()) continue;
+      if (TakeName("COPY")) {
+        Once(job_.copyOption, place, "COPY");
+        job_.copyOption = place;
+      } else if (TakeName("CENTWIN")) {
+        Once(job_.centuryWindow, place, "CENTWIN");
+        Equals();
+        job_.centuryWindow = CountOption{Count("a window (0-100 or a year)", 0, 9999), place};
       } else {
-        Fail("expected an option (EQUALS, NOEQUALS, SKIPREC=n or STOPAFT=n)");
+        Fail("expected an option (COPY, EQUALS, NOEQUALS, SKIPREC=n, STOPAFT=n, CENTWIN=n, ...)");
       }
-      Once(*target, place, what);
-      Expect(TokenKind::Equals, "'='");
-      *target = CountOption{Count("a record count", 0, UINT64_MAX), place};
     } while (TakeIf(TokenKind::Comma));
   }
 
+  // select := (INCLUDE | OMIT) operand {',' operand}
+  // operand := COND '=' condition | FORMAT '=' format
   void SelectStatementOf(bool omit, const TextPlace& place) {
-    if (job_.select) ThrowAt(place, "INCLUDE or OMIT is given twice (expected one of them once)");
+    Once(job_.select, place, "INCLUDE or OMIT");
     SelectStatement statement;
     statement.omit = omit;
     statement.place = place;
@@ -364,12 +588,12 @@ class StatementParser {
     bool haveCondition = false;
     do {
       if (TakeName("COND")) {
-        if (haveCondition) ThrowAt(tokens_[next_ - 1].place, "COND is given twice");
-        Expect(TokenKind::Equals, "'='");
+        Once(haveCondition, tokens_[next_ - 1].place, "COND");
+        Equals();
         statement.condition = ParenthesizedCondition(fields);
         haveCondition = true;
       } else if (TakeName("FORMAT")) {
-        format = FormatOperand();
+        FormatOperand(format);
       } else {
         Fail("expected COND= or FORMAT=");
       }
@@ -379,132 +603,765 @@ class StatementParser {
     job_.select = std::move(statement);
   }
 
+  // --- reformatting -------------------------------------------------------------------
+
+  // items := '(' item {',' item} ')'
+  // item := [column ':'] body
   BuildList BuildItems() {
     BuildList items;
     size_t constantBytes = 0;  // held in memory: bounded by the longest record
-    Expect(TokenKind::Open, "'('");
+    const TextPlace open = Open();
     do {
-      BuildItem item;
-      item.place = Peek().place;
-      size_t repeat = 1;
-      const Token& token = Peek();
-      const bool repeated =
-          token.kind == TokenKind::Number &&
-          (Peek(1).kind == TokenKind::CharText || Peek(1).kind == TokenKind::HexText ||
-           Is(Peek(1), "X") || Is(Peek(1), "Z"));
-      if (repeated) repeat = Count("a repeat count", 1, MaxFieldNumber);
-      const Token& body = Peek();
-      if (!repeated && body.kind == TokenKind::Number) {
-        item.copy = true;
-        item.position = Count("a position", 1, MaxFieldNumber) - 1;
-        Expect(TokenKind::Comma, "','");
-        item.length = Count("a length", 1, MaxFieldNumber);
-        if (Peek().kind == TokenKind::Comma && Is(Peek(1), "TRAN")) {
-          next_ += 2;
-          Expect(TokenKind::Equals, "'='");
-          if (TakeName("ETOA")) {
-            item.translation = BuildItem::Translation::EbcdicToAscii;
-          } else if (TakeName("ATOE")) {
-            item.translation = BuildItem::Translation::AsciiToEbcdic;
-          } else {
-            Fail("expected ETOA or ATOE");
-          }
-        }
-        items.push_back(std::move(item));
-        continue;
+      if (Peek().kind == TokenKind::Number && Peek(1).kind == TokenKind::Colon) {
+        BuildItem column;
+        column.kind = BuildItem::Kind::Column;
+        column.place = Peek().place;
+        column.column = Count("a column", 1, SORT_MAX_RECORD_LENGTH) - 1;
+        ++next_;
+        items.push_back(std::move(column));
       }
-      std::string unit;
-      if (body.kind == TokenKind::CharText || body.kind == TokenKind::HexText) {
-        if (body.text.empty()) Fail("expected a constant of at least one byte");
-        unit = body.text;
-      } else if (Is(body, "X")) {
-        unit = " ";
-      } else if (Is(body, "Z")) {
-        unit = std::string(1, '\0');
-      } else {
-        Fail("expected an item (p,l, C'text', nC'text', X, nX, X'hex', Z or nZ)");
-      }
-      item.text = body.kind == TokenKind::CharText || Is(body, "X");
-      ++next_;
-      constantBytes += unit.size() * repeat;
-      if (repeat > SORT_MAX_RECORD_LENGTH || constantBytes > SORT_MAX_RECORD_LENGTH) {
-        ThrowAt(item.place, "the new record would be longer than " +
-                                std::to_string(SORT_MAX_RECORD_LENGTH) + " bytes");
-      }
-      for (size_t i = 0; i < repeat; ++i) item.bytes += unit;
-      items.push_back(std::move(item));
+      items.push_back(Item(constantBytes));
     } while (TakeIf(TokenKind::Comma));
-    Expect(TokenKind::Close, "')'");
+    CloseAt(open);
     return items;
   }
 
+  // body := [n] (C'text' | X'hex') | [n] X | [n] Z | position ',' length [field-use]
+  //       | SEQNUM ',' n ',' format {',' (START | INCR) '=' n | ',' RESTART '=' '(' p ',' l ')'}
+  //       | date-constant
+  BuildItem Item(size_t& constantBytes) {
+    BuildItem item;
+    item.place = Peek().place;
+    const Token& token = Peek();
+    const bool repeated = token.kind == TokenKind::Number && (Peek(1).kind == TokenKind::CharText ||
+                                                              Peek(1).kind == TokenKind::HexText ||
+                                                              Is(Peek(1), "X") || Is(Peek(1), "Z"));
+    if (token.kind == TokenKind::Number && !repeated) {
+      FieldItem(item);
+      return item;
+    }
+    if (TakeName("SEQNUM")) {
+      SeqnumItem(item);
+      return item;
+    }
+    if (token.kind == TokenKind::Name && DateItem(item)) {
+      AddConstantBytes(constantBytes, item.bytes.size(), 1, item.place);
+      return item;
+    }
+    const size_t repeat = repeated ? Count("a repeat count", 1, MaxFieldNumber) : 1;
+    const Token& body = Peek();
+    std::string unit;
+    if (body.kind == TokenKind::CharText || body.kind == TokenKind::HexText) {
+      if (body.text.empty()) Fail("expected a constant of at least one byte");
+      unit = body.text;
+    } else if (Is(body, "X")) {
+      unit = " ";
+    } else if (Is(body, "Z")) {
+      unit = std::string(1, '\0');
+    } else {
+      Fail("expected an item (p,l, c:, C'text', nC'text', X, nX, X'hex', Z, nZ, SEQNUM or a date)");
+    }
+    item.text = body.kind == TokenKind::CharText || Is(body, "X");
+    ++next_;
+    AddConstantBytes(constantBytes, unit.size(), repeat, item.place);
+    item.kind = BuildItem::Kind::Constant;
+    for (size_t i = 0; i < repeat; ++i) item.bytes += unit;
+    return item;
+  }
+
+  static void AddConstantBytes(size_t& total, size_t unit, size_t repeat, const TextPlace& place) {
+    total += unit * repeat;
+    if (repeat > SORT_MAX_RECORD_LENGTH || total > SORT_MAX_RECORD_LENGTH) {
+      ThrowAt(place, "the new record would be longer than " +
+                         std::to_string(SORT_MAX_RECORD_LENGTH) + " bytes");
+    }
+  }
+
+  bool AtNumericOperand(size_t ahead) const {
+    const Token& token = Peek(ahead);
+    if (token.kind != TokenKind::Name) return false;
+    static constexpr std::string_view Names[] = {"ADD", "SUB",  "MUL",   "DIV",    "MOD", "MIN",
+                                                 "MAX", "EDIT", "SIGNS", "LENGTH", "TO"};
+    for (const std::string_view name : Names) {
+      if (Is(token, name)) return true;
+    }
+    const std::string upper = Upper(token.text);
+    return upper.size() >= 2 && upper[0] == 'M' &&
+           std::all_of(upper.begin() + 1, upper.end(), [](char c) { return std::isdigit(c); });
+  }
+
+  // field-use := ',' format {numeric-operand} | ',' TRAN '=' (LTOU | UTOL)
+  //            | ',' CHANGE '=' '(' v {',' find ',' set} ')' [',' NOMATCH '=' '(' set ')']
+  void FieldItem(BuildItem& item) {
+    const PendingField field = Field();
+    item.position = field.field.position;
+    item.length = field.field.length;
+    if (field.hasFormat) {
+      if (field.field.format == FieldFormat::Characters) {
+        ThrowAt(field.field.place, "a copied field takes no format; write p,l");
+      }
+      item.kind = BuildItem::Kind::Numeric;
+      item.value.kind = Arithmetic::Kind::Field;
+      item.value.field = field.field;
+      item.value.place = field.field.place;
+      NumericOperands(item);
+      return;
+    }
+    item.kind = BuildItem::Kind::Copy;
+    if (Peek().kind != TokenKind::Comma) return;
+    if (Is(Peek(1), "TRAN")) {
+      next_ += 2;
+      Equals();
+      item.kind = BuildItem::Kind::Translate;
+      using Translation = BuildItem::Translation;
+      if (TakeName("LTOU")) {
+        item.translation = Translation::LowerToUpper;
+      } else if (TakeName("UTOL")) {
+        item.translation = Translation::UpperToLower;
+      } else if (TakeName("ETOA")) {
+        item.translation = Translation::EbcdicToAscii;
+      } else if (TakeName("ATOE")) {
+        item.translation = Translation::AsciiToEbcdic;
+      } else {
+        Fail("expected LTOU, UTOL, ETOA or ATOE (other tables are not supported yet)");
+      }
+    } else if (Is(Peek(1), "CHANGE")) {
+      next_ += 2;
+      Equals();
+      ChangeOperands(item);
+    }
+  }
+
+  // CHANGE=(v,find,set,...) with NOMATCH=: find is C'..' or X'..', set a constant or p,l.
+  void ChangeOperands(BuildItem& item) {
+    item.kind = BuildItem::Kind::Change;
+    const TextPlace open = Open();
+    const size_t width = Count("the length of the new field", 1, SORT_MAX_RECORD_LENGTH);
+    item.width = width;
+    while (TakeIf(TokenKind::Comma)) {
+      BuildItem::ChangePair pair;
+      pair.findText = Peek().kind == TokenKind::CharText;
+      pair.find = ChangeConstant(item.length, "a constant to find");
+      Expect(TokenKind::Comma, "','");
+      ChangeSet(pair, width);
+      item.changes.push_back(std::move(pair));
+    }
+    if (item.changes.empty()) Fail("expected ',' and a pair of find and set constants");
+    CloseAt(open);
+    if (Peek().kind == TokenKind::Comma && Is(Peek(1), "NOMATCH")) {
+      next_ += 2;
+      Equals();
+      const TextPlace inner = Open();
+      BuildItem::ChangePair pair;
+      ChangeSet(pair, width);
+      CloseAt(inner);
+      item.noMatch = std::move(pair);
+    }
+  }
+
+  std::string ChangeConstant(size_t length, const char* what) {
+    const Token& token = Peek();
+    if (token.kind != TokenKind::CharText && token.kind != TokenKind::HexText) {
+      Fail(std::string("expected ") + what + " (C'...' or X'...')");
+    }
+    if (token.text.empty()) Fail("expected a constant of at least one byte");
+    if (token.text.size() != length) {
+      ThrowAt(token.place, "this constant of " + std::to_string(token.text.size()) +
+                               " bytes does not match its field of " + std::to_string(length) +
+                               " bytes");
+    }
+    return Take().text;
+  }
+
+  void ChangeSet(BuildItem::ChangePair& pair, size_t width) {
+    const Token& token = Peek();
+    if (token.kind == TokenKind::Number) {
+      PendingField field = Field();
+      if (field.field.length > width) {
+        ThrowAt(field.field.place,
+                "this field is longer than the new field (" + std::to_string(width) + " bytes)");
+      }
+      pair.setField = field.field;
+      return;
+    }
+    if (token.kind != TokenKind::CharText && token.kind != TokenKind::HexText) {
+      Fail("expected a constant to set (C'...', X'...') or a field p,l");
+    }
+    if (token.text.empty()) Fail("expected a constant of at least one byte");
+    if (token.text.size() > width) {
+      ThrowAt(token.place,
+              "this constant is longer than the new field (" + std::to_string(width) + " bytes)");
+    }
+    pair.set = token.text;
+    pair.setText = token.kind == TokenKind::CharText;
+    pair.set.resize(width, pair.setText ? ' ' : '\0');
+    ++next_;
+  }
+
+  // numeric-operand := ',' (ADD | SUB | MUL | DIV | MOD | MIN | MAX) ',' operand
+  //                  | ',' Mn | ',' EDIT '=' '(' pattern ')' | ',' SIGNS '=' '(' s,s,s,s ')'
+  //                  | ',' LENGTH '=' n | ',' TO '=' format
+  // operand := position ',' length ',' format | (+|-) digits
+  void NumericOperands(BuildItem& item) {
+    std::vector<Arithmetic> operands{item.value};
+    std::vector<Arithmetic::Kind> operators;
+    NumericOutput& output = item.numeric;
+    bool haveEdit = false;
+    while (Peek().kind == TokenKind::Comma && AtNumericOperand(1)) {
+      ++next_;
+      const Token& name = Take();
+      const std::string upper = Upper(name.text);
+      if (const auto op = ArithmeticOperator(upper)) {
+        if (haveEdit)
+          ThrowAt(name.place, "arithmetic comes before the mask, EDIT=, TO= or LENGTH=");
+        Expect(TokenKind::Comma, "','");
+        operators.push_back(*op);
+        operands.push_back(ArithmeticOperand());
+        continue;
+      }
+      haveEdit = true;
+      if (upper[0] == 'M' && upper != "MIN" && upper != "MAX" && upper.size() > 1 &&
+          std::isdigit(static_cast<unsigned char>(upper[1]))) {
+        if (!output.mask.empty() || !output.pattern.empty()) ThrowAt(name.place, "a second mask");
+        output.mask = upper;
+      } else if (upper == "EDIT") {
+        if (!output.mask.empty() || !output.pattern.empty()) ThrowAt(name.place, "a second mask");
+        Equals();
+        output.pattern = RawList(false)[0];
+        if (output.pattern.empty()) ThrowAt(name.place, "expected a pattern in EDIT=(...)");
+      } else if (upper == "SIGNS") {
+        Equals();
+        const std::vector<std::string> signs = RawList(true);
+        if (signs.size() > 4) ThrowAt(name.place, "SIGNS takes at most four signs");
+        for (size_t i = 0; i < signs.size(); ++i) {
+          output.signGiven[i] = !signs[i].empty();
+          output.signs[i] = signs[i];
+        }
+      } else if (upper == "LENGTH") {
+        Equals();
+        output.length = Count("a length", 1, SORT_MAX_RECORD_LENGTH);
+      } else if (upper == "TO") {
+        Equals();
+        const TextPlace at = Peek().place;
+        output.kind = NumericOutput::Kind::Convert;
+        output.to = Format();
+        if (output.to == FieldFormat::Characters) {
+          ThrowAt(at, "TO= takes a numeric format (ZD, PD, BI, FI, FS or CSF)");
+        }
+      }
+    }
+    if (output.kind == NumericOutput::Kind::Convert &&
+        (!output.mask.empty() || !output.pattern.empty())) {
+      ThrowAt(item.place, "give a mask or EDIT=, or TO=, not both");
+    }
+    item.value = Precedence(operands, operators);
+  }
+
+  static std::optional<Arithmetic::Kind> ArithmeticOperator(const std::string& name) {
+    static constexpr std::pair<std::string_view, Arithmetic::Kind> Operators[] = {
+        {"ADD", Arithmetic::Kind::Add}, {"SUB", Arithmetic::Kind::Sub},
+        {"MUL", Arithmetic::Kind::Mul}, {"DIV", Arithmetic::Kind::Div},
+        {"MOD", Arithmetic::Kind::Mod}, {"MIN", Arithmetic::Kind::Min},
+        {"MAX", Arithmetic::Kind::Max}};
+    for (const auto& [text, kind] : Operators) {
+      if (name == text) return kind;
+    }
+    return std::nullopt;
+  }
+
+  Arithmetic ArithmeticOperand() {
+    Arithmetic operand;
+    operand.place = Peek().place;
+    const Token& token = Peek();
+    if (token.kind == TokenKind::Number && (token.text[0] == '+' || token.text[0] == '-')) {
+      operand.kind = Arithmetic::Kind::Constant;
+      operand.value = Decimal();
+      return operand;
+    }
+    if (token.kind != TokenKind::Number) Fail("expected a field p,l,f or a constant +n or -n");
+    const PendingField field = Field();
+    if (!field.hasFormat || field.field.format == FieldFormat::Characters) {
+      ThrowAt(field.field.place, "a field in arithmetic needs a numeric format");
+    }
+    operand.kind = Arithmetic::Kind::Field;
+    operand.field = field.field;
+    return operand;
+  }
+
+  // MUL, DIV, MOD, MIN and MAX bind tighter than ADD and SUB; both left to right.
+  static Arithmetic Precedence(std::vector<Arithmetic> operands,
+                               const std::vector<Arithmetic::Kind>& operators) {
+    const auto join = [](Arithmetic::Kind kind, Arithmetic left, Arithmetic right) {
+      Arithmetic node;
+      node.kind = kind;
+      node.place = left.place;
+      node.operands.push_back(std::move(left));
+      node.operands.push_back(std::move(right));
+      return node;
+    };
+    std::vector<Arithmetic> terms{operands[0]};
+    std::vector<Arithmetic::Kind> additive;
+    for (size_t i = 0; i < operators.size(); ++i) {
+      const Arithmetic::Kind op = operators[i];
+      if (op == Arithmetic::Kind::Add || op == Arithmetic::Kind::Sub) {
+        additive.push_back(op);
+        terms.push_back(operands[i + 1]);
+      } else {
+        terms.back() = join(op, std::move(terms.back()), operands[i + 1]);
+      }
+    }
+    Arithmetic result = terms[0];
+    for (size_t i = 0; i < additive.size(); ++i) result = join(additive[i], result, terms[i + 1]);
+    return result;
+  }
+
+  // '(' raw text ')': the characters of the source between the parentheses, as written.
+  // Split at commas when `split` (a quoted 'x' or C'x' is one character; a bare ) stands
+  // for itself before the closing one). Skips the tokens it covers.
+  std::vector<std::string> RawList(bool split) {
+    const TextPlace open = Peek().place;
+    Expect(TokenKind::Open, "'('");
+    const std::string_view line = SourceLine(open);
+    size_t i = open.column;  // just after '('
+    std::vector<std::string> parts(1);
+    for (;;) {
+      if (i >= line.size()) ThrowAt(open, "this '(' is not closed");
+      const char c = line[i];
+      if (split &&
+          (c == '\'' || ((c == 'C' || c == 'c') && i + 1 < line.size() && line[i + 1] == '\''))) {
+        const size_t quote = c == '\'' ? i : i + 1;
+        const size_t end = line.find('\'', quote + 1);
+        if (end == std::string_view::npos) ThrowAt(open, "a sign has no closing quote");
+        parts.back() += line.substr(quote + 1, end - quote - 1);
+        i = end + 1;
+        continue;
+      }
+      if (c == ')' &&
+          !(split && i + 1 < line.size() && line[i + 1] == ')' && (i == 0 || line[i - 1] == ','))) {
+        break;
+      }
+      if (split && c == ',') {
+        parts.emplace_back();
+      } else if (c != ' ' || !split) {
+        parts.back() += c;
+      }
+      ++i;
+    }
+    // Skip the tokens up to the closing parenthesis at column i + 1.
+    while (!(Peek().place.line == open.line && Peek().place.column >= i + 1) &&
+           Peek().kind != TokenKind::End && Peek().kind != TokenKind::LineEnd) {
+      ++next_;
+    }
+    if (Peek().kind != TokenKind::Close || Peek().place.column != i + 1) {
+      ThrowAt(open, "this '(' is not closed where expected");
+    }
+    ++next_;
+    return parts;
+  }
+
+  void SeqnumItem(BuildItem& item) {
+    item.kind = BuildItem::Kind::Seqnum;
+    Expect(TokenKind::Comma, "','");
+    item.length = Count("a length", 1, 16);
+    Expect(TokenKind::Comma, "','");
+    const TextPlace at = Peek().place;
+    item.format = Format();
+    if (!IsConvertTarget(item.format)) {
+      ThrowAt(at, "SEQNUM takes ZD, PD, BI, FI, FS or CSF");
+    }
+    while (Peek().kind == TokenKind::Comma &&
+           (Is(Peek(1), "START") || Is(Peek(1), "INCR") || Is(Peek(1), "RESTART"))) {
+      ++next_;
+      const Token& name = Take();
+      Equals();
+      if (Is(name, "START")) {
+        item.start = Decimal();
+      } else if (Is(name, "INCR")) {
+        item.increment = Decimal();
+      } else {
+        const TextPlace open = Open();
+        PendingField field = Field();
+        if (field.hasFormat) ThrowAt(field.field.place, "RESTART takes p,l without a format");
+        CloseAt(open);
+        item.restart = field.field;
+      }
+    }
+  }
+
+  // date-constant := DATE1 | DATE2 | DATE3 ['(' c ')'] [(+|-) n] | DATE4
+  //                | (&DATE | DATE | &DATENS | DATENS) ['=' '(' order [c] ')']
+  //                | &TIME | TIME1 | TIME2 ['(' c ')'] | TIME3 | &TIMENS '=' '(' 24 ')'
+  bool DateItem(BuildItem& item) {
+    std::string name = Upper(Peek().text);
+    std::optional<int64_t> offset;
+    if (name.size() > 6 && name.compare(0, 4, "DATE") == 0 && name[5] == '-' &&
+        std::isdigit(static_cast<unsigned char>(name[4]))) {
+      offset = -std::stoll(name.substr(6, 9));  // DATE1-30: the name reader took the '-'
+      name = name.substr(0, 5);
+    }
+    static constexpr std::string_view Known[] = {"DATE1", "DATE2",   "DATE3",   "DATE4", "&DATE",
+                                                 "DATE",  "&DATENS", "DATENS",  "&TIME", "TIME1",
+                                                 "TIME2", "TIME3",   "&TIMENS", "&TIME"};
+    if (std::find(std::begin(Known), std::end(Known), name) == std::end(Known)) return false;
+    if (name == "DATE" && Peek(1).kind != TokenKind::Equals) return false;
+    ++next_;
+    CalendarTime now;
+    try {
+      now = JobNow();
+    } catch (const std::runtime_error& error) {
+      ThrowAt(item.place, error.what());
+    }
+    item.kind = BuildItem::Kind::Constant;
+    item.text = true;  // digits and separators, in the records' character set
+    if (name == "&DATE" || name == "DATE" || name == "&DATENS" || name == "DATENS") {
+      const bool separated = name.find("NS") == std::string::npos;
+      std::string order = "MDY";
+      std::string separator = "/";
+      if (TakeIf(TokenKind::Equals)) {
+        const std::string form = Upper(RawList(false)[0]);
+        order = form.substr(0, 3);
+        separator = form.size() > 3 ? form.substr(3, 1) : "";
+        const bool valid = form.size() == (separated ? 4u : 3u) &&
+                           std::count(order.begin(), order.end(), 'M') == 1 &&
+                           std::count(order.begin(), order.end(), 'D') == 1 &&
+                           order.find_first_of("Y4") != std::string::npos &&
+                           order.find_first_not_of("MDY4") == std::string::npos;
+        if (!valid) {
+          ThrowAt(item.place, separated ? "expected a date form such as (MD4/) or (4MD-)"
+                                        : "expected a date form such as (4MD) or (DMY)");
+        }
+      }
+      item.bytes = OrderedDate(order, separated ? separator : "", now);
+      return true;
+    }
+    if (name == "&TIME" || name == "&TIMENS") {
+      const bool separated = name == "&TIME";
+      if (TakeIf(TokenKind::Equals)) {
+        const std::string form = Upper(RawList(false)[0]);
+        if (form != (separated ? "24:" : "24")) {
+          ThrowAt(item.place, separated ? "expected (24:)" : "expected (24)");
+        }
+      } else if (!separated) {
+        Fail("expected '=(24)'");
+      }
+      const std::string s = separated ? ":" : "";
+      item.bytes =
+          ZeroFilled(now.hour, 2) + s + ZeroFilled(now.minute, 2) + s + ZeroFilled(now.second, 2);
+      return true;
+    }
+    std::string separator;
+    const bool separable = name != "DATE4" && name != "TIME3";
+    if (separable && Peek().kind == TokenKind::Open) {
+      const std::string raw = RawList(false)[0];
+      if (raw.size() != 1 || raw == " ")
+        ThrowAt(item.place, "expected one separator character in (c)");
+      separator = raw;
+    }
+    if (name[0] == 'T') {
+      const std::string s = separator;
+      item.bytes = ZeroFilled(now.hour, 2);
+      if (name != "TIME3") item.bytes += s + ZeroFilled(now.minute, 2);
+      if (name == "TIME1") item.bytes += s + ZeroFilled(now.second, 2);
+      return true;
+    }
+    const int kind = name[4] - '0';
+    if (!offset && kind != 4 && Peek().kind == TokenKind::Number &&
+        (Peek().text[0] == '+' || Peek().text[0] == '-')) {
+      const Int128 days = Decimal();
+      if (days > 9999 || days < -9999) ThrowAt(item.place, "expected an offset of at most 9999");
+      offset = static_cast<int64_t>(days);
+    }
+    CalendarTime date = now;
+    if (offset) date = kind == 2 ? AddMonths(now, *offset) : AddDays(now, *offset);
+    item.bytes = DateText(kind, date, separator);
+    return true;
+  }
+
+  // findrep := '(' (IN '=' constants ',' OUT '=' constant | INOUT '=' '(' constant {','
+  //            constant} ')') {',' (STARTPOS | ENDPOS | DO) '=' n} ')'
+  // constants := constant | '(' constant {',' constant} ')'
+  FindReplace FindReplaceOperands(const TextPlace& place) {
+    FindReplace findReplace;
+    findReplace.place = place;
+    const TextPlace open = Open();
+    std::vector<std::string> ins;
+    std::vector<bool> insText;
+    std::optional<std::string> out;
+    std::vector<bool> outText;
+    bool inout = false;
+    do {
+      const TextPlace at = Peek().place;
+      if (TakeName("IN")) {
+        Equals();
+        ins = FindConstants(true, insText);
+      } else if (TakeName("OUT")) {
+        Equals();
+        out = FindConstants(false, outText)[0];
+      } else if (TakeName("INOUT")) {
+        Equals();
+        std::vector<bool> text;
+        const std::vector<std::string> pairs = FindConstants(false, text, true);
+        if (pairs.size() % 2 != 0) ThrowAt(at, "INOUT takes pairs of constants: find, replace");
+        for (size_t i = 0; i < pairs.size(); i += 2) {
+          if (pairs[i].empty()) ThrowAt(at, "a constant to find has at least one byte");
+          findReplace.pairs.emplace_back(pairs[i], pairs[i + 1]);
+          findReplace.text.push_back({text[i], text[i + 1]});
+        }
+        inout = true;
+      } else if (TakeName("STARTPOS")) {
+        Equals();
+        findReplace.startPosition = Count("a position", 1, SORT_MAX_RECORD_LENGTH) - 1;
+      } else if (TakeName("ENDPOS")) {
+        Equals();
+        findReplace.endPosition = Count("a position", 1, SORT_MAX_RECORD_LENGTH) - 1;
+      } else if (TakeName("DO")) {
+        Equals();
+        findReplace.most = Count("a count", 1, UINT64_MAX);
+      } else {
+        Fail("expected IN=, OUT=, INOUT=, STARTPOS=, ENDPOS= or DO=");
+      }
+    } while (TakeIf(TokenKind::Comma));
+    CloseAt(open);
+    if (!inout) {
+      if (ins.empty() || !out) ThrowAt(place, "FINDREP needs IN= and OUT=, or INOUT=");
+      for (size_t i = 0; i < ins.size(); ++i) {
+        findReplace.pairs.emplace_back(ins[i], *out);
+        findReplace.text.push_back({insText[i], outText[0]});
+      }
+    }
+    if (findReplace.endPosition && *findReplace.endPosition < findReplace.startPosition) {
+      ThrowAt(place, "ENDPOS is before STARTPOS");
+    }
+    return findReplace;
+  }
+
+  // The constants, and in `text` for each whether it is C'...' text.
+  std::vector<std::string> FindConstants(bool nonEmpty, std::vector<bool>& text,
+                                         bool list = false) {
+    std::vector<std::string> constants;
+    const auto one = [&] {
+      const Token& token = Peek();
+      if (token.kind != TokenKind::CharText && token.kind != TokenKind::HexText) {
+        Fail("expected a constant (C'...' or X'...')");
+      }
+      if (nonEmpty && token.text.empty()) Fail("expected a constant of at least one byte");
+      text.push_back(token.kind == TokenKind::CharText);
+      constants.push_back(Take().text);
+    };
+    if (Peek().kind == TokenKind::Open) {
+      const TextPlace open = Open();
+      do {
+        one();
+      } while (TakeIf(TokenKind::Comma));
+      CloseAt(open);
+    } else if (list) {
+      Fail("expected '('");
+    } else {
+      one();
+    }
+    return constants;
+  }
+
+  // A reformat operand: (FIELDS | BUILD | OVERLAY) '=' items | FINDREP '=' findrep.
+  std::optional<Reformat> ReformatOperand() {
+    Reformat reformat;
+    reformat.place = Peek().place;
+    if (TakeName("FIELDS") || TakeName("BUILD") || TakeName("OUTREC")) {
+      reformat.kind = Reformat::Kind::Build;
+    } else if (TakeName("OVERLAY")) {
+      reformat.kind = Reformat::Kind::Overlay;
+    } else if (TakeName("FINDREP")) {
+      Equals();
+      reformat.kind = Reformat::Kind::FindReplace;
+      reformat.findReplace = FindReplaceOperands(reformat.place);
+      return reformat;
+    } else {
+      return std::nullopt;
+    }
+    Equals();
+    reformat.items = BuildItems();
+    return reformat;
+  }
+
+  // clause := '(' WHEN '=' (INIT | NONE | condition) [',' reformat] [',' HIT '=' NEXT] ')'
+  IfThenClause IfThen(const TextPlace& place) {
+    IfThenClause clause;
+    clause.place = place;
+    const TextPlace open = Open();
+    ExpectName("WHEN");
+    Equals();
+    if (TakeName("INIT")) {
+      clause.when = IfThenClause::When::Init;
+    } else if (TakeName("NONE")) {
+      clause.when = IfThenClause::When::None;
+    } else if (Peek().kind == TokenKind::Open) {
+      clause.when = IfThenClause::When::Condition;
+      clause.condition = StandaloneCondition();
+    } else {
+      Fail("expected INIT, NONE or (condition)");
+    }
+    bool haveReformat = false;
+    while (TakeIf(TokenKind::Comma)) {
+      const TextPlace at = Peek().place;
+      if (TakeName("HIT")) {
+        Equals();
+        ExpectName("NEXT");
+        if (clause.when != IfThenClause::When::Condition) {
+          ThrowAt(at, "HIT=NEXT belongs to a WHEN=(condition) clause");
+        }
+        clause.hitNext = true;
+      } else if (auto reformat = ReformatOperand()) {
+        if (haveReformat) ThrowAt(at, "a clause takes one BUILD, OVERLAY or FINDREP");
+        clause.reformat = std::move(*reformat);
+        haveReformat = true;
+      } else {
+        Fail("expected BUILD=, OVERLAY=, FINDREP= or HIT=NEXT");
+      }
+    }
+    CloseAt(open);
+    if (!haveReformat) ThrowAt(place, "this IFTHEN clause needs BUILD=, OVERLAY= or FINDREP=");
+    return clause;
+  }
+
+  // Reads one operand of a reformatting statement into it; false when the token is none.
+  bool ReformatStatementOperand(BuildStatement& statement) {
+    const TextPlace at = Peek().place;
+    if (TakeName("IFTHEN")) {
+      if (statement.reformat) ThrowAt(at, "give IFTHEN clauses or one BUILD, OVERLAY or FINDREP");
+      Equals();
+      IfThenClause clause = IfThen(at);
+      if (!statement.clauses.empty()) {
+        const IfThenClause::When last = statement.clauses.back().when;
+        if (last == IfThenClause::When::None) ThrowAt(at, "WHEN=NONE is the last clause");
+        if (clause.when == IfThenClause::When::Init && last != IfThenClause::When::Init) {
+          ThrowAt(at, "WHEN=INIT clauses come before the others");
+        }
+      }
+      statement.clauses.push_back(std::move(clause));
+      return true;
+    }
+    if (TakeName("IFOUTLEN")) {
+      Once(statement.outputLength, at, "IFOUTLEN");
+      Equals();
+      statement.outputLength = Count("a length", 1, SORT_MAX_RECORD_LENGTH);
+      return true;
+    }
+    if (auto reformat = ReformatOperand()) {
+      if (statement.reformat || !statement.clauses.empty()) {
+        ThrowAt(at, "give one BUILD, OVERLAY or FINDREP, or IFTHEN clauses");
+      }
+      statement.reformat = std::move(*reformat);
+      return true;
+    }
+    return false;
+  }
+
+  void CheckReformatStatement(const BuildStatement& statement, const TextPlace& place) {
+    if (!statement.reformat && statement.clauses.empty()) {
+      ThrowAt(place, "expected BUILD=, OVERLAY=, FINDREP= or IFTHEN= in this statement");
+    }
+    if (statement.outputLength && statement.clauses.empty()) {
+      ThrowAt(place, "IFOUTLEN belongs to IFTHEN clauses");
+    }
+  }
+
+  // reformat-statement := (INREC | OUTREC) operand {',' operand}
+  // operand := (FIELDS | BUILD | OVERLAY) '=' items | FINDREP '=' findrep
+  //          | IFTHEN '=' clause | IFOUTLEN '=' n
   void BuildStatementOf(std::optional<BuildStatement>& target, const char* what,
                         const TextPlace& place) {
     Once(target, place, what);
-    if (!TakeName("FIELDS") && !TakeName("BUILD")) Fail("expected FIELDS= or BUILD=");
-    Expect(TokenKind::Equals, "'='");
-    target = BuildStatement{BuildItems(), place};
+    BuildStatement statement;
+    statement.place = place;
+    do {
+      if (!ReformatStatementOperand(statement)) {
+        Fail("expected BUILD=, FIELDS=, OVERLAY=, FINDREP=, IFTHEN= or IFOUTLEN=");
+      }
+    } while (TakeIf(TokenKind::Comma));
+    CheckReformatStatement(statement, place);
+    target = std::move(statement);
   }
 
+  // sum := SUM operand {',' operand}
+  // operand := FIELDS '=' ('(' field {',' field} ')' | NONE) | FORMAT '=' format | XSUM
   void SumStatementOf(const TextPlace& place) {
     Once(job_.sum, place, "SUM");
     SumStatement statement;
     statement.place = place;
-    ExpectName("FIELDS");
-    Expect(TokenKind::Equals, "'='");
-    if (!TakeName("NONE")) {
-      std::vector<PendingField> fields;
-      Expect(TokenKind::Open, "'('");
-      do {
-        fields.push_back(Field());
-      } while (TakeIf(TokenKind::Comma));
-      Expect(TokenKind::Close, "')'");
-      ResolveWithTrailingFormat(fields);
-      for (const PendingField& field : fields) statement.fields.push_back(field.field);
+    std::vector<PendingField> fields;
+    std::optional<FieldFormat> format;
+    bool haveFields = false;
+    do {
+      if (TakeName("FIELDS")) {
+        Once(haveFields, tokens_[next_ - 1].place, "FIELDS");
+        haveFields = true;
+        Equals();
+        if (TakeName("NONE")) continue;
+        const TextPlace open = Open();
+        do {
+          fields.push_back(Field());
+        } while (TakeIf(TokenKind::Comma));
+        CloseAt(open);
+      } else if (TakeName("FORMAT")) {
+        FormatOperand(format);
+      } else if (TakeName("XSUM")) {
+        statement.xsum = true;
+      } else {
+        Fail("expected FIELDS=, FORMAT= or XSUM");
+      }
+    } while (TakeIf(TokenKind::Comma));
+    if (!haveFields) ThrowAt(place, "expected FIELDS=(...) or FIELDS=NONE in this statement");
+    if (statement.xsum && !fields.empty()) {
+      ThrowAt(place, "XSUM keeps the dropped records of SUM FIELDS=NONE only");
     }
+    Resolve(fields, format);
+    for (const PendingField& field : fields) statement.fields.push_back(field.field);
     job_.sum = std::move(statement);
   }
 
   std::string OutputName() {
     if (Peek().kind != TokenKind::Name) Fail("expected an output name");
-    std::string name = Take().text;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
+    return Upper(Take().text);
   }
 
+  // outfil := OUTFIL operand {',' operand}
+  // operand := FNAMES '=' (name | '(' name {',' name} ')') | (INCLUDE | OMIT) '=' condition
+  //          | SAVE | a reformat-statement operand
   void OutfilStatementOf(const TextPlace& place) {
     OutfilStatement statement;
     statement.place = place;
+    BuildStatement build;
+    build.place = place;
     do {
       const TextPlace operand = Peek().place;
       if (TakeName("FNAMES")) {
-        if (!statement.names.empty()) ThrowAt(operand, "FNAMES is given twice");
-        Expect(TokenKind::Equals, "'='");
-        if (TakeIf(TokenKind::Open)) {
+        Once(!statement.names.empty(), operand, "FNAMES");
+        Equals();
+        if (Peek().kind == TokenKind::Open) {
+          const TextPlace open = Open();
           do {
             statement.names.push_back(OutputName());
           } while (TakeIf(TokenKind::Comma));
-          Expect(TokenKind::Close, "')'");
+          CloseAt(open);
         } else {
           statement.names.push_back(OutputName());
         }
       } else if (Is(Peek(), "INCLUDE") || Is(Peek(), "OMIT")) {
-        if (statement.select) ThrowAt(operand, "INCLUDE or OMIT is given twice in this OUTFIL");
+        Once(statement.select, operand, "INCLUDE or OMIT of an OUTFIL");
         const bool omit = Is(Take(), "OMIT");
-        Expect(TokenKind::Equals, "'='");
-        std::vector<PendingField> fields;
-        SelectStatement select{omit, ParenthesizedCondition(fields), operand};
-        FinishCondition(select.condition, fields, std::nullopt);
-        statement.select = std::move(select);
-      } else if (Is(Peek(), "BUILD") || Is(Peek(), "OUTREC")) {
-        if (statement.build) ThrowAt(operand, "BUILD or OUTREC is given twice in this OUTFIL");
-        ++next_;
-        Expect(TokenKind::Equals, "'='");
-        statement.build = BuildStatement{BuildItems(), operand};
+        Equals();
+        statement.select = SelectStatement{omit, StandaloneCondition(), operand};
       } else if (TakeName("SAVE")) {
         statement.save = true;
-      } else {
-        Fail("expected FNAMES=, INCLUDE=, OMIT=, BUILD=, OUTREC= or SAVE");
+      } else if (!ReformatStatementOperand(build)) {
+        for (const std::string_view unsupported : UnsupportedOutfilOperands) {
+          if (Is(Peek(), unsupported)) {
+            ThrowAt(operand, "OUTFIL " + std::string(unsupported) + " is not supported yet");
+          }
+        }
+        Fail(
+            "expected FNAMES=, INCLUDE=, OMIT=, BUILD=, OUTREC=, OVERLAY=, FINDREP=, IFTHEN= or "
+            "SAVE");
       }
     } while (TakeIf(TokenKind::Comma));
     if (statement.names.empty()) ThrowAt(place, "expected FNAMES=name in this OUTFIL");
@@ -512,6 +1369,10 @@ class StatementParser {
       ThrowAt(statement.select->place,
               "SAVE takes the records no other OUTFIL took; it has no "
               "INCLUDE or OMIT of its own");
+    }
+    if (build.reformat || !build.clauses.empty() || build.outputLength) {
+      CheckReformatStatement(build, place);
+      statement.build = std::move(build);
     }
     job_.outfils.push_back(std::move(statement));
   }
@@ -523,6 +1384,12 @@ class StatementParser {
 };
 
 }  // namespace
+
+const std::vector<std::string_view>& IgnoredOptionOperands() {
+  static const std::vector<std::string_view> names(std::begin(IgnoredOptions),
+                                                   std::end(IgnoredOptions));
+  return names;
+}
 
 JobStatements ParseStatements(const std::vector<ControlSource>& sources) {
   JobStatements job;

@@ -217,4 +217,25 @@ const std::array<uint8_t, 256>& TextEncoding::AsciiToEbcdic() const {
   return TablesOf(ebcdic() ? *page_ : *Named("ebcdic")->page_).fromLatin;
 }
 
+void TextEncoding::FromAscii(uint8_t* text, size_t n) const {
+  if (!ebcdic()) return;
+  const std::array<uint8_t, 256>& table = AsciiToEbcdic();
+  for (size_t i = 0; i < n; ++i) text[i] = table[text[i]];
+}
+
+std::array<uint8_t, 256> TextEncoding::CaseTable(bool toUpper) const {
+  std::array<uint8_t, 256> table;
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i);
+  const char from = toUpper ? 'a' : 'A';
+  const char to = toUpper ? 'A' : 'a';
+  for (int letter = 0; letter < 26; ++letter) {
+    auto in = static_cast<uint8_t>(from + letter);
+    auto out = static_cast<uint8_t>(to + letter);
+    FromAscii(&in, 1);
+    FromAscii(&out, 1);
+    table[in] = out;
+  }
+  return table;
+}
+
 }  // namespace fixrec::batch

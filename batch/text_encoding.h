@@ -62,6 +62,15 @@ class TextEncoding {
   // model's rules for numeric text read it. ASCII copies.
   void NumericTextToAscii(const uint8_t* text, size_t n, uint8_t* ascii) const;
 
+  // Turns ASCII text that the program wrote itself (edited numbers, signs, separators)
+  // into this encoding, in place. ASCII leaves it as it is.
+  void FromAscii(uint8_t* text, size_t n) const;
+
+  // TRAN=LTOU (toUpper) and TRAN=UTOL: each byte of a small (capital) letter of this
+  // encoding to its capital (small) letter, every other byte to itself. Only the letters
+  // A to Z count, in every encoding.
+  std::array<uint8_t, 256> CaseTable(bool toUpper) const;
+
   // TRAN=ETOA and TRAN=ATOE: this page's byte to the ISO 8859-1 byte of the same
   // character and back (0x1A, or 0x3F in the page, where the other side has none). Under
   // ASCII they use code page 037.

@@ -114,6 +114,10 @@ std::string FormatKeyText(const SortKey& key) {
          KeyTypeText(key.type) + "," + (key.direction == SORT_DESCENDING ? "desc" : "asc");
 }
 
+SortKey WholeRecordKey(size_t recordLength) {
+  return {0, static_cast<int32_t>(recordLength), SORT_KEY_CHARACTERS, SORT_ASCENDING};
+}
+
 std::string CheckKeys(const std::vector<SortKey>& keys, size_t recordLength) {
   if (keys.empty()) return "at least one --key is needed";
   if (keys.size() > SORT_MAX_KEY_COUNT) {

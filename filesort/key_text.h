@@ -71,6 +71,10 @@ std::string FormatKeyText(const SortKey& key);
 // every key lies inside the record. Returns an empty string or the reason, naming the key.
 std::string CheckKeys(const std::vector<SortKey>& keys, size_t recordLength);
 
+// The key of a sort given none: the whole record as one char key, ascending, as a line is
+// for a text sort.
+SortKey WholeRecordKey(size_t recordLength);
+
 // "input" -> SORT_TIE_INPUT_ORDER, "reverse" -> SORT_TIE_REVERSE_ORDER,
 // "speed" -> SORT_TIE_SPEED; nullopt for anything else.
 std::optional<int32_t> ParseTieOrder(std::string_view text);

@@ -1,7 +1,11 @@
 // Fuzzes the batch step's control statements. The first byte picks a record length, the
 // rest is a control text. Parsing and planning either succeed or throw StatementError /
 // JobConflict; nothing else escapes, nothing crashes, and a statement error always names
-// its line and column. A plan that succeeds is run over a few records held in memory.
+// its line and column. A plan that succeeds is run over a few records held in memory:
+// selection, INREC, SUM, OUTREC and every OUTFIL's selection and reformat, so that the
+// reformatting vocabulary (columns, OVERLAY, IFTHEN, SEQNUM, masks, TO=, arithmetic,
+// FINDREP, CHANGE, TRAN) and the pattern tests of conditions run on fuzzer bytes. The seed
+// corpus and fuzz/statements.dict hold decks of that vocabulary.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,7 +46,18 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
         }
         plan.sum->Add(kept.data(), staged.data(), work.data(), totals.data());
       }
-      if (plan.outrec) plan.outrec->Apply(staged.data(), out.data());
+      if (plan.outrec) {
+        plan.outrec->Apply(staged.data(), out.data());
+      } else if (plan.outputLength == plan.sortLength) {
+        out = staged;
+      }
+      for (const batch::PlannedOutfil& outfil : plan.outfils) {
+        if (outfil.selection) outfil.selection->Keeps(out.data());
+        if (outfil.build) {
+          std::vector<uint8_t> built(outfil.build->outputLength());
+          outfil.build->Apply(out.data(), built.data());
+        }
+      }
     } catch (const batch::BadFieldError&) {
       // Bytes that are no value of their field's format: reported, never read wrong.
     }
@@ -64,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const batch::OutfilStatement& outfil : statements.outfils) {
       for (const std::string& name : outfil.names) options.namedOutputs.push_back({name, name});
     }
+    if (statements.sum && statements.sum->xsum) options.namedOutputs.push_back({"SORTXSUM", "x"});
     plan = batch::PlanJob(statements, options);
   } catch (const batch::StatementError& error) {
     const std::string message = error.what();
@@ -71,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   } catch (const batch::JobConflict&) {
     return 0;
+
+    Require(plan.inputLength == recordLength && plan.sortLength > 0 && plan.outputLength > 0);
+    Input records(data, size);
+    Exercise(plan, records);
+    return 0;
   }
-  Require(plan.inputLength == recordLength && plan.sortLength > 0 && plan.outputLength > 0);
-  Input records(data, size);
-  Exercise(plan, records);
-  return 0;
-}

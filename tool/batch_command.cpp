@@ -47,21 +47,9 @@ std::vector<batch::ControlSource> ReadControls(const BatchRequest& request) {
   return sources;
 }
 
-batch::Ordering ToOrdering(BatchOrdering ordering) {
-  switch (ordering) {
-    case BatchOrdering::Sort:
-      return batch::Ordering::Sort;
-    case BatchOrdering::Merge:
-      return batch::Ordering::Merge;
-    case BatchOrdering::Copy:
-      return batch::Ordering::Copy;
-  }
-  return batch::Ordering::Sort;
-}
-
 }  // namespace
 
-int RunBatch(BatchOrdering ordering, const BatchRequest& request,
+int RunBatch(batch::Ordering ordering, const BatchRequest& request,
              const filesort::SortSettings& settings) {
   const bool inputFromStandardInput =
       settings.inputs.empty() ||
@@ -84,19 +72,13 @@ int RunBatch(BatchOrdering ordering, const BatchRequest& request,
   // parsed, then counted by the sort's plan as memory the process holds.
   size_t textBytes = 0;
   for (const batch::ControlSource& source : sources) textBytes += source.text.size();
-  batch::CheckStatementMemory(textBytes, settings.memoryLimit, ordering != BatchOrdering::Copy);
+  batch::CheckStatementMemory(textBytes, settings.memoryLimit, ordering != batch::Ordering::Copy);
   const batch::JobStatements statements = batch::ParseStatements(sources);
-  batch::JobOptions options;
-  options.command = ToOrdering(ordering);
+  batch::JobOptions options = request;
+  options.command = ordering;
   options.recordLength = settings.recordLength;
   options.keys = settings.keys;
-  options.unique = request.unique;
-  options.duplicates = request.duplicates;
-  options.skip = request.skip;
-  options.stopAfter = request.stopAfter;
   if (!settings.output.empty()) options.output = settings.output;
-  options.namedOutputs = request.namedOutputs;
-  options.text = request.charset;
   const batch::JobPlan plan = batch::PlanJob(statements, options);
   const batch::JobResult result = batch::RunJob(plan, settings);
   if (result.overflows == 0) return 0;

@@ -375,7 +375,7 @@ void Apply(const GivenOption& given, CommandKind kind, const Defaults& defaults,
       if (charset == nullptr) {
         throw UsageError("charset '" + text + "' is not " + batch::TextEncoding::KnownNames());
       }
-      batch.charset = charset;
+      batch.text = charset;
       break;
     }
     case Stable:
@@ -563,8 +563,8 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
   }
   ApplyOrderHabits(seen, s, command.batch);
   for (const SortKey& key : s.keys) {
-    if (key.type == SORT_KEY_DECIMAL && command.batch.charset->ebcdic()) {
-      throw UsageError("a decimal key on " + command.batch.charset->Describe() +
+    if (key.type == SORT_KEY_DECIMAL && command.batch.text->ebcdic()) {
+      throw UsageError("a decimal key on " + command.batch.text->Describe() +
                        " text cannot be sorted yet: the key model reads numeric text keys in "
                        "ASCII");
     }
@@ -581,8 +581,7 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
   // Without a key the whole record is the key, as a line is for a text sort (variable
   // records: up to the longest, see filesort/variable_records.h).
   if (s.keys.empty() && !variable) {
-    s.keys.push_back(
-        {0, static_cast<int32_t>(s.recordLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
+    s.keys.push_back(filesort::WholeRecordKey(s.recordLength));
   }
   // Lines of any length take keys anywhere; a key past a short record's end is padded.
   const size_t keyRoom =

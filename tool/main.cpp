@@ -51,14 +51,14 @@ int Run(const fixrec::tool::Command& command) {
       return PrintText(fixrec::tool::VersionText());
     case CommandKind::Sort:
       if (command.batch.Used()) {
-        return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Sort, command.batch,
+        return fixrec::tool::RunBatch(fixrec::batch::Ordering::Sort, command.batch,
                                       command.settings);
       }
       fixrec::filesort::SortFilesCheckedAsRead(command.settings);
       return ExitOk;
     case CommandKind::Merge:
       if (command.batch.Used()) {
-        return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Merge, command.batch,
+        return fixrec::tool::RunBatch(fixrec::batch::Ordering::Merge, command.batch,
                                       command.settings);
       }
       fixrec::filesort::MergeFiles(command.settings);
@@ -68,8 +68,7 @@ int Run(const fixrec::tool::Command& command) {
         fixrec::filesort::CopyVariableFiles(command.settings);
         return ExitOk;
       }
-      return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Copy, command.batch,
-                                    command.settings);
+      return fixrec::tool::RunBatch(fixrec::batch::Ordering::Copy, command.batch, command.settings);
     case CommandKind::Check: {
       const auto first = fixrec::filesort::FindFirstOutOfOrder(command.settings);
       if (!first) return ExitOk;

@@ -1,5 +1,6 @@
 #include "tool/usage.h"
 
+#include "batch/job_statements.h"
 #include "common/option_table.h"
 #include "filesort/key_text.h"
 #include "tool/command_line.h"
@@ -78,32 +79,51 @@ CONTROL STATEMENTS
     see the input record; keys, SUM and OUTREC the record after INREC; OUTFIL the
     record after OUTREC. Names, formats and operators in any case; blanks between
     tokens; a trailing comma continues a statement on the next line; a line starting
-    with * is a comment; each statement once, except OPTION and OUTFIL.
+    with * is a comment; a blank after a statement's complete operands (or after a
+    comma, before what cannot begin an operand) starts a remark; on a line of 73-80
+    characters with column 72 blank, columns 73-80 are a card's sequence number and
+    ignored. Each statement once, except OPTION and OUTFIL. docs/statements.md has the
+    whole reference.
 
-    SORT FIELDS=(p,l,f,o,...) or (p,l,o,...),FORMAT=f, MERGE FIELDS=(...)
-        SORT FIELDS=(1,10,CH,A,21,4,BI,D)
-    SORT FIELDS=COPY                     copy instead of sorting
-    OPTION EQUALS|NOEQUALS,SKIPREC=n,STOPAFT=n
-        OPTION SKIPREC=1,STOPAFT=1000    (fixrec is always stable)
+    SORT|MERGE FIELDS=(p,l,f,o,...)|COPY, FORMAT=f, EQUALS, SKIPREC=n, STOPAFT=n
+        SORT FORMAT=CH,FIELDS=(1,10,A,21,4,BI,D),EQUALS
+    OPTION COPY, EQUALS, NOEQUALS, SKIPREC=n, STOPAFT=n, CENTWIN=n, and ignored ones
+        OPTION COPY,SKIPREC=1,STOPAFT=1000    (fixrec is always stable)
     INCLUDE COND=(...) or OMIT COND=(...), optional FORMAT=f
-        INCLUDE COND=(5,3,ZD,GT,100,AND,(1,1,CH,EQ,C'A',OR,1,1,CH,EQ,X'42'))
-    SUM FIELDS=NONE or SUM FIELDS=(p,l,f,...) of binary, float, packed or zoned
-        SUM FIELDS=(21,4,PD,31,4,BI)
-    INREC or OUTREC FIELDS=(...) or BUILD=(...): p,l  C'text'  nC'text'  X  nX
-        X'hex'  Z  nZ                    OUTREC BUILD=(1,10,C': ',2X,X'0A')
-    OUTFIL FNAMES=name|(names), INCLUDE=(...)|OMIT=(...), BUILD=(...)|OUTREC=(...), SAVE
+        INCLUDE COND=(5,3,ZD,GT,100,&,(1,2,CH,EQ,(C'NY',C'NJ'),|,9,20,SS,EQ,C'ABC'))
+    SUM FIELDS=NONE[,XSUM] or SUM FIELDS=(p,l,f,...) for BI FI PD ZD, int, uint, float
+        SUM FIELDS=(21,4,PD,31,4,BI)    (XSUM: the dropped records to --output SORTXSUM=P)
+    INREC|OUTREC BUILD=(items) | OVERLAY=(items) | FINDREP=(...) | IFTHEN=(...)...
+        OUTREC IFTHEN=(WHEN=INIT,OVERLAY=(81:SEQNUM,6,ZD)),
+               IFTHEN=(WHEN=(1,1,CH,EQ,C'E'),BUILD=(1,10,15:21,4,PD,M12),HIT=NEXT),
+               IFTHEN=(WHEN=NONE,OVERLAY=(1:C'?')),IFOUTLEN=90
+    OUTFIL FNAMES=name|(names), INCLUDE=(...)|OMIT=(...), SAVE, and a reformat as above
         OUTFIL FNAMES=EAST,INCLUDE=(1,1,CH,EQ,C'E'),BUILD=(1,40)
+
+    Items: c: (start at column c), p,l, C'text', nC'text', X'hex', nX, nZ;
+    p,l,f with an edit mask M0-M26, EDIT=(pattern),SIGNS=(a,b,c,d), LENGTH=n or
+    TO=ZD|PD|BI|FI|FS; arithmetic p,l,f,ADD|SUB|MUL|DIV|MOD|MIN|MAX,p,l,f|+n|-n;
+    SEQNUM,n,f[,START=n,INCR=n,RESTART=(p,l)]; p,l,TRAN=LTOU|UTOL|ETOA|ATOE;
+    p,l,CHANGE=(n,find,set,...),NOMATCH=(set); DATE1 DATE2 DATE3 [(c)] [+n|-n], DATE4,
+    &DATE, &DATE=(MD4/), &DATENS=(4MD), &TIME, &TIMENS=(24), TIME1 TIME2 TIME3.
+    FINDREP=(IN=C'x'|(C'x',...),OUT=C'y' | INOUT=(C'x',C'y',...),STARTPOS=,ENDPOS=,DO=).
+    Dates and times are now, from the clock or SOURCE_DATE_EPOCH (seconds since 1970),
+    in UTC unless TZ says otherwise.
 
     Formats: CH AC (characters), BI (big-endian unsigned), FI (big-endian signed),
     PD (packed), ZD (zoned), CSF FS (signed decimal text) and every key type of KEYS
     by its name, each of the lengths its key type takes, in keys, conditions and
     sums. Orders A, D.
-    Operators EQ NE GT GE LT LE, AND binding tighter than OR. C'...' (a quote doubled
-    inside) and X'...' compare as bytes, padded with blanks or zero bytes; whole
-    decimal numbers compare by value with numeric fields; two numeric fields by value,
-    two character fields as bytes. Values compare exactly, in the order of the keys:
-    a NaN above every number and equal to another NaN. A condition reads every field
-    it names in every record, so a bad field stops the job whichever operand decides. SUM keeps the first record of each run of equal
+    Operators EQ NE GT GE LT LE, AND (&) binding tighter than OR (|); a list
+    EQ,(c1,c2,...) is any of them, NE,(...) none; p,l,SS,EQ|NE,C'..' searches the
+    field; EQ|NE,NUM tests a ZD, PD or FS field for a valid number; bit tests BO BZ BM
+    (ALL NONE MIXED) BNO BNZ BNM with X'mask', and EQ|NE with B'01.' patterns.
+    C'...' (a quote doubled inside) and X'...' compare as bytes, padded with blanks or
+    zero bytes; whole decimal numbers (at most 31 digits) compare by value with numeric
+    fields; two numeric fields by value, two character fields as bytes. Values compare
+    exactly, in the order of the keys: a NaN above every number and equal to another
+    NaN. A condition reads every field it names in every record, so a bad field stops
+    the job whichever operand decides. SUM keeps the first record of each run of equal
     keys, adds the others' fields into it and drops them, wherever equal keys meet:
     in each sorted piece, in every merge pass and in the last merge. A sum that would
     overflow its field leaves that record apart (and apart in every later merge),
@@ -130,9 +150,7 @@ CONTROL STATEMENTS
     every record, SAVE those no other took. --unique is SUM FIELDS=NONE, --skip is
     SKIPREC, --stop-after is STOPAFT; giving both forms, or --key with SORT FIELDS, is
     an error. Bad statements stop fixrec before any output, naming the line and column.
-    Not accepted yet: column positions (c:), EDIT, OVERLAY, IFTHEN, FINDREP, JOINKEYS,
-    OUTFIL reports and splits, SS, ALTSEQ.
-
+    OPTION operands accepted and ignored (they change nothing here):
 )";
 
 // One line for each key type name, from the file sort's list of names.
@@ -192,8 +210,27 @@ EXAMPLES
 
 }  // namespace
 
+// The OPTION operands that fixrec accepts and ignores, wrapped, then what is not accepted.
+std::string StatementTail() {
+  std::string text;
+  std::string line = "       ";
+  for (const std::string_view name : batch::IgnoredOptionOperands()) {
+    if (line.size() + name.size() + 1 > 88) {
+      text += line + "\n";
+      line = "       ";
+    }
+    line += " ";
+    line += name;
+  }
+  text += line + "\n";
+  return text +
+         "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, ALTSEQ and the AQ format,\n"
+         "    OUTFIL reports and splits (HEADER, TRAILER, SECTIONS, SPLIT...), date formats\n"
+         "    (Y2T, Y4T, ...) and date conversions (TOJUL=, TOGREG=, WEEKDAY=), --symnames.\n\n";
+}
+
 std::string UsageText() {
-  return std::string(UsageHead) + KeyTypeLines() + KeysTail + "OPTIONS\n" +
+  return std::string(UsageHead) + KeyTypeLines() + KeysTail + StatementTail() + "OPTIONS\n" +
          OptionHelp(ToolOptions(), OptionIndent, OptionHelpColumn) + UsageTail;
 }
 

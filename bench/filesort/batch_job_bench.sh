@@ -12,6 +12,10 @@
 # interleaved, and the medians and the spread (lowest-highest ratio over rounds) are
 # reported. The text job's output is compared byte for byte with the pipeline's.
 #
+# A second job reformats every record on its way out, as report decks do: the same sort,
+# then an IFTHEN that numbers every record (SEQNUM), and OVERLAYs the amount of the 'Y'
+# records edited with a mask (M12) and a constant on the others; against the plain sort.
+#
 # Usage: bench/filesort/batch_job_bench.sh [BUILD_DIR] [RECORDS] [ROUNDS]
 #   BUILD_DIR  a release build (default build/release: cmake --preset release &&
 #              cmake --build --preset release --target fixrec make_batch_records)
@@ -42,6 +46,12 @@ cat >"$work/packed.ctl" <<'CONTROL'
   OUTREC BUILD=(1,59,100,1)
 CONTROL
 sed 's/SUM FIELDS=(12,5,PD)/SUM FIELDS=(12,9,ZD)/' "$work/packed.ctl" >"$work/text.ctl"
+cat >"$work/reformat.ctl" <<'CONTROL'
+  SORT FIELDS=(1,10,CH,A)
+  OUTREC IFTHEN=(WHEN=INIT,OVERLAY=(60:SEQNUM,8,ZD)),
+         IFTHEN=(WHEN=(11,1,CH,EQ,C'Y'),OVERLAY=(70:12,5,PD,M12,LENGTH=14)),
+         IFTHEN=(WHEN=NONE,OVERLAY=(70:C'no amount'))
+CONTROL
 cat >"$work/sum.awk" <<'AWK'
 function flush() { if (have) printf "%s%09d%s\n", substr(first, 1, 11), sum, substr(first, 21) }
 {
@@ -58,10 +68,11 @@ declare -A command=(
   [job-all]="$fixrec sort $sort_opts --control $work/packed.ctl --memory 2G -o $work/out.job-all $work/packed.dat"
   [plain-32M]="$fixrec sort $sort_opts --key 0,10,char --memory 32M -o $work/out.plain-32M $work/packed.dat"
   [job-32M]="$fixrec sort $sort_opts --control $work/packed.ctl --memory 32M -o $work/out.job-32M $work/packed.dat"
+  [reformat-all]="$fixrec sort $sort_opts --control $work/reformat.ctl --memory 2G -o $work/out.reformat-all $work/packed.dat"
   [job-text]="$fixrec sort $sort_opts --control $work/text.ctl --memory 2G -o $work/out.job-text $work/text.dat"
   [gnu-text]="LC_ALL=C awk 'substr(\$0, 11, 1) == \"Y\"' $work/text.dat | LC_ALL=C sort -s -t '$separator' -k1.1,1.10 --parallel=$threads -S 2G -T $work/tmp | LC_ALL=C awk -f $work/sum.awk | cut -c1-59 > $work/out.gnu-text"
 )
-cases=(plain-all job-all plain-32M job-32M job-text gnu-text)
+cases=(plain-all job-all reformat-all plain-32M job-32M job-text gnu-text)
 
 for ((round = 1; round <= rounds; ++round)); do
   for name in "${cases[@]}"; do
@@ -92,4 +103,5 @@ row() {
 }
 row "job / plain sort, in memory" job-all plain-all 1.25
 row "job / plain sort, 32 MiB" job-32M plain-32M 1.25
+row "reformat job / plain sort" reformat-all plain-all 1.30
 row "text job / GNU pipeline" job-text gnu-text 0.33

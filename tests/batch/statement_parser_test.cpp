@@ -60,9 +60,10 @@ TEST(StatementParserTest, ReadsConstantsAndBuildItems) {
   const JobStatements job = Parse(
       "INREC BUILD=(1,3,C'it''s',2C'ab',X,3X,X'00FF',2Z)\n"
       "INCLUDE COND=(1,2,ZD,GT,-15)");
-  const BuildList& items = job.inrec->items;
+  ASSERT_TRUE(job.inrec->reformat);
+  const BuildList& items = job.inrec->reformat->items;
   ASSERT_EQ(items.size(), 7u);
-  EXPECT_TRUE(items[0].copy);
+  EXPECT_EQ(items[0].kind, BuildItem::Kind::Copy);
   EXPECT_EQ(items[1].bytes, "it's");
   EXPECT_EQ(items[2].bytes, "abab");
   EXPECT_EQ(items[3].bytes, " ");
@@ -92,6 +93,38 @@ TEST(StatementParserTest, ContinuesAfterATrailingCommaAndSkipsComments) {
   EXPECT_TRUE(job.outfils[1].save);
 }
 
+struct DeckCase {
+  const char* text;
+  size_t sortFields;  // of the SORT statement read
+  const char* why;
+};
+
+TEST(StatementParserTest, ReadsRemarksAndCardsAsDecksHoldThem) {
+  const std::string card = "  SORT FIELDS=(1,2,CH,A)" + std::string(48, ' ') + "00010000";
+  const DeckCase cases[] = {
+      {"  SORT FIELDS=(1,2,CH,A)   sort by the key", 1, "a remark after complete operands"},
+      {"  SORT FIELDS=(1,2,CH,A,   - the key\n   3,1,CH,D)", 2,
+       "a remark after a comma: the statement goes on"},
+      {"  SORT FIELDS=(1, 2, CH, A)", 1, "blanks after commas are still blanks"},
+      {"  SORT FIELDS = (1,2,CH,A)", 1, "blanks before = and after it"},
+      {"  SORT FIELDS=(1,2,CH,A) , EQUALS", 1, "a comma after the blank goes on"},
+      {card.c_str(), 1, "columns 73-80 of a card are its sequence number"},
+      {"* a comment\n  SORT FIELDS=(1,2,A),FORMAT=CH", 1, "a comment line, FORMAT= after FIELDS="},
+      {"  SORT FORMAT=CH,FIELDS=(1,2,A,3,1,D),EQUALS,SKIPREC=2", 2, "FORMAT= before FIELDS="},
+  };
+  for (const DeckCase& c : cases) {
+    const JobStatements job = Parse(c.text);
+    ASSERT_TRUE(job.order) << c.why;
+    EXPECT_EQ(job.order->fields.size(), c.sortFields) << c.why;
+  }
+  // The sequence field of a card after a trailing comma: ignored on a card, so the
+  // statement goes on; a line of 81 characters is no card, and the digits are read.
+  std::string continued = "  SORT FIELDS=(1,2,CH,A,";
+  continued.resize(72, ' ');
+  EXPECT_EQ(Parse(continued + "00010000\n  3,1,CH,D)").order->fields.size(), 2u);
+  EXPECT_NE(ErrorOf(continued + "000100001\n  3,1,CH,D)"), "(no error)");
+}
+
 struct ErrorCase {
   const char* text;
   const char* message;  // expected inside the error
@@ -106,9 +139,9 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
       {"SORT FIELDS=(1,5,A)", "line 1, column 14: this field needs a format",
        "no format and no FORMAT="},
       {"SORT FIELDS=(0,5,CH,A)", "column 14: expected a position from 1", "position 0"},
-      {"OPTION EQUALS\nSORT FIELDS=(1,5,CH,A) extra",
-       "line 2, column 24: expected the end of the statement, found 'extra'",
-       "remarks after the operands"},
+      {"OPTION EQUALS\nSORT FIELDS=(1,5,CH,A)extra",
+       "line 2, column 23: expected the end of the statement, found 'extra'",
+       "a word right after the operands, with no blank to start a remark"},
       {"SROT FIELDS=(1,5,CH,A)", "line 1, column 1: expected a statement", "misspelt name"},
       {"SORT FIELDS=(1,5,CH,A)\nSORT FIELDS=(1,5,CH,A)",
        "line 2, column 1: SORT or MERGE is given twice", "statement twice"},
@@ -131,9 +164,24 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
        "SAVE with a condition"},
       {"SORT FIELDS=(1,5,CH,A,", "line 1, column 23: expected a position",
        "continuation that never comes"},
-      {"SORT FIELDS=(1,5,CH,A);", "column 23: unexpected character ';'", "stray character"},
+      {"SORT FIELDS=(1,5,CH,A);", "column 23: expected the end of the statement, found ';'",
+       "stray character"},
+      {"SORT FIELDS=(1,5,CH,A)\x1b]0;x\x07", "unexpected character '\\x1B' (byte 27)",
+       "a control byte is shown escaped"},
       {"INCLUDE COND=(1,2,ZD,EQ,12345678901234567890123456789012)",
        "expected a number of at most 31 digits", "constant too long"},
+      {"INCLUDE COND=((1,2,CH,EQ,C'AB'),OR,(3,1,CH,EQ,C'C')", "column 14: this '(' is not closed",
+       "an unclosed parenthesis is named where it opens"},
+      {"SORT FIELDS=(1,2,CH,A),\n\n\n", "line 1, column 24: expected",
+       "a trailing comma followed by blank lines, at the statement's line"},
+      {"JOINKEYS FILE=F1,FIELDS=(1,2,A)", "JOINKEYS is not supported yet", "a later statement"},
+      {"INCLUDE COND=(1,2,CH,EQ,C'')", "expected a constant of at least one byte", "C''"},
+      {"OUTREC BUILD=(X'')", "expected a constant of at least one byte", "X'' in BUILD"},
+      {"OPTION COPY,COPY", "COPY is given twice", "an option twice"},
+      {"SORT FIELDS=(1,2,CH,A),FORMAT=CH,FORMAT=BI", "FORMAT is given twice", "FORMAT twice"},
+      {"INCLUDE COND=(1,2,CH,GT,(C'A',C'B'))", "a list of constants takes EQ",
+       "a list with an order operator"},
+      {"OPTION DYNALLOC=(SYSDA", "this '(' is not closed", "an ignored option's value"},
   };
   for (const ErrorCase& c : cases) {
     const std::string message = ErrorOf(c.text);
@@ -155,7 +203,8 @@ TEST(StatementParserTest, RefusesConditionsNestedTooDeep) {
 
 TEST(StatementParserTest, QuotesTheLineWithACaretUnderTheColumn) {
   const std::string message = ErrorOf("SORT FIELDS=(1,5,CH,A)\n  SUM FIELDS=(1,2,CH),\n  X=1");
-  EXPECT_NE(message.find("control line 3, column 3: expected FORMAT, found 'X'"), std::string::npos)
+  EXPECT_NE(message.find("control line 3, column 3: expected FIELDS=, FORMAT= or XSUM, found 'X'"),
+            std::string::npos)
       << message;
   EXPECT_NE(message.find("\n      X=1\n      ^"), std::string::npos) << message;
 }

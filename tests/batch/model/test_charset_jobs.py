@@ -123,7 +123,7 @@ class BadCharsetJobs(unittest.TestCase):
             (["--charset", "875"], ["OUTREC BUILD=(C'\u00c4')"], b"EBCDIC code page 875 does not hold"),
             (["--charset", "1047"], ["SORT FIELDS=(9,6,CSF,A)"], b"CSF/FS key on EBCDIC code page 1047"),
             (["--charset", "ebcdic", "--key", "8,6,decimal"], [], b"decimal key on EBCDIC code page 037"),
-            (["--charset", "037"], ["INREC BUILD=(1,2,TRAN=XTOY)"], b"expected ETOA or ATOE"),
+            (["--charset", "037"], ["INREC BUILD=(1,2,TRAN=XTOY)"], b"expected LTOU, UTOL, ETOA or ATOE"),
         ]
         for options, controls, message in cases:
             with self.subTest(options=options, controls=controls), tempfile.TemporaryDirectory() as folder:

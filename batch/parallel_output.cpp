@@ -1,0 +1,73 @@
+#include "batch/parallel_output.h"
+
+#include <optional>
+
+#include "batch/record_condition.h"
+#include "filesort/file_error.h"
+
+namespace fixrec::batch {
+
+struct ParallelOutput::Worker {
+  std::optional<RecordBuild> outrec;
+  std::vector<uint8_t> built;
+};
+
+bool ParallelOutput::Fits(const JobPlan& plan) {
+  return plan.output && !plan.duplicates && plan.outfils.empty() &&
+         (!plan.outrec || plan.outrec->ByIndex());
+}
+
+ParallelOutput::ParallelOutput(const JobPlan& plan, filesort::OutputFile& main)
+    : plan_(plan), main_(main) {}
+
+ParallelOutput::~ParallelOutput() = default;
+
+int64_t ParallelOutput::Reserve(uint64_t bytes) {
+  if (base_ >= 0) return -1;
+  base_ = main_.Reserve(bytes / plan_.sortLength * plan_.outputLength);
+  return base_ < 0 ? -1 : 0;
+}
+
+std::unique_ptr<ParallelOutput::Worker> ParallelOutput::TakeWorker() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!idle_.empty()) {
+      std::unique_ptr<Worker> worker = std::move(idle_.back());
+      idle_.pop_back();
+      return worker;
+    }
+  }
+  auto worker = std::make_unique<Worker>();
+  if (plan_.outrec) worker->outrec.emplace(plan_.outrec->Clone());
+  return worker;
+}
+
+void ParallelOutput::GiveBack(std::unique_ptr<Worker> worker) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  idle_.push_back(std::move(worker));
+}
+
+void ParallelOutput::WriteAt(const uint8_t* data, size_t bytes, int64_t offset) {
+  const size_t inLength = plan_.sortLength;
+  const size_t outLength = plan_.outputLength;
+  const uint64_t first = static_cast<uint64_t>(offset) / inLength;
+  const size_t records = bytes / inLength;
+  const int64_t at = base_ + static_cast<int64_t>(first * outLength);
+  if (!plan_.outrec) return main_.WriteAt(data, bytes, at);
+  std::unique_ptr<Worker> worker = TakeWorker();
+  worker->built.resize(records * outLength);
+  worker->outrec->SetRecordIndex(first);
+  for (size_t i = 0; i < records; ++i) {
+    try {
+      worker->outrec->Apply(data + i * inLength, worker->built.data() + i * outLength);
+    } catch (const BadFieldError& error) {
+      throw filesort::FileError("record " + std::to_string(first + i + 1) + " after the " +
+                                (plan_.ordering == Ordering::Merge ? "merge" : "sort") +
+                                ": OUTREC: " + error.what());
+    }
+  }
+  main_.WriteAt(worker->built.data(), records * outLength, at);
+  GiveBack(std::move(worker));
+}
+
+}  // namespace fixrec::batch
