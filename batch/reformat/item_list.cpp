@@ -89,7 +89,8 @@ ItemList::ItemList(const Reformat& reformat, size_t inputLength, const char* rec
   if (kind_ == Reformat::Kind::Overlay) outputLength_ = std::max(outputLength_, inputLength);
   if (outputLength_ == 0) ThrowAt(reformat.place, "the new record would be empty");
   if (kind_ != Reformat::Kind::Overlay) return;
-  // Items land in the order given; one that reads what an earlier one wrote needs a copy.
+  // Items land in the order given; one that reads what it or an earlier one writes needs a
+  // copy of the record.
   inPlace_ = true;
   std::vector<std::pair<size_t, size_t>> written;
   size_t next = 0;
@@ -98,12 +99,12 @@ ItemList::ItemList(const Reformat& reformat, size_t inputLength, const char* rec
     const Op& op = ops_[next++];
     std::vector<std::pair<size_t, size_t>> reads;
     Reads(item, reads);
+    written.emplace_back(op.offset, op.length);  // an item may not read where it lands either
     for (const auto& [position, length] : reads) {
       for (const auto& [offset, bytes] : written) {
         if (position < offset + bytes && offset < position + length) inPlace_ = false;
       }
     }
-    written.emplace_back(op.offset, op.length);
   }
 }
 
