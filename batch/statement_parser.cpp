@@ -826,6 +826,10 @@ class StatementParser {
         const std::vector<std::string> signs = RawList(true);
         if (signs.size() > 4) ThrowAt(name.place, "SIGNS takes at most four signs");
         for (size_t i = 0; i < signs.size(); ++i) {
+          if (signs[i].size() > 1) {
+            ThrowAt(name.place, "SIGNS takes one character for each sign, found '" +
+                                    signs[i].substr(0, 8) + "'");
+          }
           output.signGiven[i] = !signs[i].empty();
           output.signs[i] = signs[i];
         }
@@ -986,8 +990,10 @@ class StatementParser {
   bool DateItem(BuildItem& item) {
     std::string name = Upper(Peek().text);
     std::optional<int64_t> offset;
-    if (name.size() > 6 && name.compare(0, 4, "DATE") == 0 && name[5] == '-' &&
-        std::isdigit(static_cast<unsigned char>(name[4]))) {
+    if (name.size() > 6 && name.size() <= 10 && name.compare(0, 4, "DATE") == 0 && name[5] == '-' &&
+        std::isdigit(static_cast<unsigned char>(name[4])) &&
+        std::all_of(name.begin() + 6, name.end(),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
       offset = -std::stoll(name.substr(6, 9));  // DATE1-30: the name reader took the '-'
       name = name.substr(0, 5);
     }

@@ -213,21 +213,19 @@ void ItemList::CompileNumeric(const BuildItem& item, const char* recordName, Op&
       ThrowAt(item.place, "a packed field holds at most 16 bytes");
     }
   } else {
+    std::array<std::optional<std::string>, 4> signs;
+    for (size_t i = 0; i < 4; ++i) {
+      if (output.signGiven[i]) signs[i] = output.signs[i];
+    }
     if (!output.pattern.empty()) {
-      std::array<std::optional<std::string>, 4> signs;
-      for (size_t i = 0; i < 4; ++i) {
-        if (output.signGiven[i]) signs[i] = output.signs[i];
-      }
       const auto pattern = PatternMask(output.pattern, signs);
       if (!pattern) ThrowAt(item.place, "an EDIT= pattern needs 1 to 31 digits (I or T)");
       mask = *pattern;
     } else {
-      const auto predefined = PredefinedMask(output.mask.empty() ? "M0" : output.mask, digits);
+      const auto predefined =
+          PredefinedMask(output.mask.empty() ? "M0" : output.mask, digits, signs);
       if (!predefined) ThrowAt(item.place, "expected an edit mask M0 to M26");
       mask = *predefined;
-      for (size_t i = 0; i < 4; ++i) {
-        if (output.signGiven[i]) mask.signs[i] = output.signs[i];
-      }
     }
     op.length = output.length.value_or(mask.length);
   }

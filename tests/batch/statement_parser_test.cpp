@@ -182,6 +182,9 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
       {"INCLUDE COND=(1,2,CH,GT,(C'A',C'B'))", "a list of constants takes EQ",
        "a list with an order operator"},
       {"OPTION DYNALLOC=(SYSDA", "this '(' is not closed", "an ignored option's value"},
+      {"OUTREC BUILD=(DATE5-C)", "column 15: expected an item", "a name like a date offset"},
+      {"OUTREC BUILD=(1,2,ZD,M12,SIGNS=(+,,S:))", "SIGNS takes one character for each sign",
+       "a sign of two characters"},
   };
   for (const ErrorCase& c : cases) {
     const std::string message = ErrorOf(c.text);
