@@ -7,6 +7,7 @@
 #include "batch/job_statements.h"
 #include "batch/reformat/job_clock.h"
 #include "batch/reformat/numeric_edit.h"
+#include "batch/symbols.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
@@ -122,6 +123,14 @@ class StatementParser {
   [[noreturn]] void Fail(const std::string& expected) const {
     ThrowAt(Peek().place, expected + ", found " + DescribeToken(Peek()));
   }
+  // Fail where a field or constant stands: a name there is a symbol no symbols file has.
+  [[noreturn]] void FailOperand(const std::string& expected) const {
+    if (Peek().kind == TokenKind::Name) {
+      ThrowAt(Peek().place, "unknown symbol " + DescribeToken(Peek()) + " (" + expected +
+                                " or a symbol of --symnames)");
+    }
+    Fail(expected);
+  }
   void Expect(TokenKind kind, const char* shown) {
     if (Peek().kind != kind) Fail(std::string("expected ") + shown);
     ++next_;
@@ -162,7 +171,7 @@ class StatementParser {
   uint64_t Count(const char* what, uint64_t low, uint64_t high) {
     const Token& token = Peek();
     if (token.kind != TokenKind::Number || token.text[0] == '+' || token.text[0] == '-') {
-      Fail(std::string("expected ") + what);
+      FailOperand(std::string("expected ") + what);
     }
     const bool tooLong = token.text.size() > MaxDecimalDigits;
     const Int128 value = tooLong ? 0 : Decimal();
@@ -276,7 +285,7 @@ class StatementParser {
       operand.kind = Operand::Kind::Decimal;
       operand.value = Decimal();
     } else {
-      Fail("expected a constant (C'...', X'...' or a number) or a field");
+      FailOperand("expected a constant (C'...', X'...' or a number) or a field");
     }
     return operand;
   }
@@ -348,7 +357,9 @@ class StatementParser {
       --depth_;
       return inner;
     }
-    if (Peek().kind != TokenKind::Number) Fail("expected a field (position,length,...) or '('");
+    if (Peek().kind != TokenKind::Number) {
+      FailOperand("expected a field (position,length,...) or '('");
+    }
     return Comparison(fields);
   }
 
@@ -659,7 +670,8 @@ class StatementParser {
     } else if (Is(body, "Z")) {
       unit = std::string(1, '\0');
     } else {
-      Fail("expected an item (p,l, c:, C'text', nC'text', X, nX, X'hex', Z, nZ, SEQNUM or a date)");
+      FailOperand(
+          "expected an item (p,l, c:, C'text', nC'text', X, nX, X'hex', Z, nZ, SEQNUM or a date)");
     }
     ++next_;
     AddConstantBytes(constantBytes, unit.size(), repeat, item.place);
@@ -695,10 +707,7 @@ class StatementParser {
     const PendingField field = Field();
     item.position = field.field.position;
     item.length = field.field.length;
-    if (field.hasFormat) {
-      if (field.field.format == FieldFormat::Characters) {
-        ThrowAt(field.field.place, "a copied field takes no format; write p,l");
-      }
+    if (field.hasFormat && field.field.format != FieldFormat::Characters) {
       item.kind = BuildItem::Kind::Numeric;
       item.value.kind = Arithmetic::Kind::Field;
       item.value.field = field.field;
@@ -1378,10 +1387,12 @@ const std::vector<std::string_view>& IgnoredOptionOperands() {
   return names;
 }
 
-JobStatements ParseStatements(const std::vector<ControlSource>& sources) {
+JobStatements ParseStatements(const std::vector<ControlSource>& sources,
+                              const SymbolTable* symbols) {
   JobStatements job;
   for (const ControlSource& source : sources) {
-    const std::vector<Token> tokens = Tokenize(source);
+    std::vector<Token> tokens = Tokenize(source);
+    if (symbols != nullptr) ReplaceSymbols(tokens, *symbols);
     StatementParser(tokens, job).ParseAll();
   }
   return job;
