@@ -231,7 +231,10 @@ const std::vector<std::string_view>& IgnoredOptionOperands();
 // what was expected: a token out of place, an unknown statement, operand, format or
 // operator, a statement given twice (only OPTION and OUTFIL may repeat), both INCLUDE and
 // OMIT, a number out of range, a field without a format.
-JobStatements ParseStatements(const std::vector<ControlSource>& sources);
+// With symbols, their names stand for their fields and constants.
+struct SymbolTable;
+JobStatements ParseStatements(const std::vector<ControlSource>& sources,
+                              const SymbolTable* symbols = nullptr);
 
 }  // namespace fixrec::batch
 

@@ -7,6 +7,7 @@
 #include "batch/job_statements.h"
 #include "batch/reformat/job_clock.h"
 #include "batch/reformat/numeric_edit.h"
+#include "batch/symbols.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
@@ -122,6 +123,14 @@ class StatementParser {
   [[noreturn]] void Fail(const std::string& expected) const {
     ThrowAt(Peek().place, expected + ", found " + DescribeToken(Peek()));
   }
+  // Fail where a field or constant stands: a name there is a symbol no symbols file has.
+  [[noreturn]] void FailOperand(const std::string& expected) const {
+    if (Peek().kind == TokenKind::Name) {
+      ThrowAt(Peek().place, "unknown symbol " + DescribeToken(Peek()) + " (" + expected +
+                                " or a symbol of --symnames)");
+    }
+    Fail(expected);
+  }
   void Expect(TokenKind kind, const char* shown) {
     if (Peek().kind != kind) Fail(std::string("expected ") + shown);
     ++next_;
@@ -162,7 +171,7 @@ class StatementParser {
   uint64_t Count(const char* what, uint64_t low, uint64_t high) {
     const Token& token = Peek();
     if (token.kind != TokenKind::Number || token.text[0] == '+' || token.text[0] == '-') {
-      Fail(std::string("expected ") + what);
+      FailOperand(std::string("expected ") + what);
     }
     const bool tooLong = token.text.size() > MaxDecimalDigits;
     const Int128 value = tooLong ? 0 : Decimal();
@@ -276,7 +285,7 @@ class StatementParser {
       operand.kind = Operand::Kind::Decimal;
       operand.value = Decimal();
     } else {
-      Fail("expected a constant (C'...', X'...' or a number) or a field");
+      FailOperand("expected a constant (C'...', X'...' or a number) or a field");
     }
     return operand;
   }
@@ -348,7 +357,9 @@ class StatementParser {
       --depth_;
       return inner;
     }
-    if (Peek().kind != TokenKind::Number) Fail("expected a field (position,length,...) or '('");
+    if (Peek().kind != TokenKind::Number) {
+      FailOperand("expected a field (position,length,...) or '('");
+    }
     return Comparison(fields);
   }
 
@@ -659,7 +670,8 @@ class StatementParser {
     } else if (Is(body, "Z")) {
       unit = std::string(1, '\0');
     } else {
-      Fail("expected an item (p,l, c:, C'text', nC'text', X, nX, X'hex', Z, nZ, SEQNUM or a date)");
+      FailOperand(
+          "expected an item (p,l, c:, C'text', nC'text', X, nX, X'hex', Z, nZ, SEQNUM or a date)");
     }
     item.text = body.kind == TokenKind::CharText || Is(body, "X");
     ++next_;
@@ -696,10 +708,7 @@ class StatementParser {
     const PendingField field = Field();
     item.position = field.field.position;
     item.length = field.field.length;
-    if (field.hasFormat) {
-      if (field.field.format == FieldFormat::Characters) {
-        ThrowAt(field.field.place, "a copied field takes no format; write p,l");
-      }
+    if (field.hasFormat && field.field.format != FieldFormat::Characters) {
       item.kind = BuildItem::Kind::Numeric;
       item.value.kind = Arithmetic::Kind::Field;
       item.value.field = field.field;
@@ -834,6 +843,10 @@ class StatementParser {
         const std::vector<std::string> signs = RawList(true);
         if (signs.size() > 4) ThrowAt(name.place, "SIGNS takes at most four signs");
         for (size_t i = 0; i < signs.size(); ++i) {
+          if (signs[i].size() > 1) {
+            ThrowAt(name.place, "SIGNS takes one character for each sign, found '" +
+                                    signs[i].substr(0, 8) + "'");
+          }
           output.signGiven[i] = !signs[i].empty();
           output.signs[i] = signs[i];
         }
@@ -994,8 +1007,10 @@ class StatementParser {
   bool DateItem(BuildItem& item) {
     std::string name = Upper(Peek().text);
     std::optional<int64_t> offset;
-    if (name.size() > 6 && name.compare(0, 4, "DATE") == 0 && name[5] == '-' &&
-        std::isdigit(static_cast<unsigned char>(name[4]))) {
+    if (name.size() > 6 && name.size() <= 10 && name.compare(0, 4, "DATE") == 0 && name[5] == '-' &&
+        std::isdigit(static_cast<unsigned char>(name[4])) &&
+        std::all_of(name.begin() + 6, name.end(),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
       offset = -std::stoll(name.substr(6, 9));  // DATE1-30: the name reader took the '-'
       name = name.substr(0, 5);
     }
@@ -1391,10 +1406,12 @@ const std::vector<std::string_view>& IgnoredOptionOperands() {
   return names;
 }
 
-JobStatements ParseStatements(const std::vector<ControlSource>& sources) {
+JobStatements ParseStatements(const std::vector<ControlSource>& sources,
+                              const SymbolTable* symbols) {
   JobStatements job;
   for (const ControlSource& source : sources) {
-    const std::vector<Token> tokens = Tokenize(source);
+    std::vector<Token> tokens = Tokenize(source);
+    if (symbols != nullptr) ReplaceSymbols(tokens, *symbols);
     StatementParser(tokens, job).ParseAll();
   }
   return job;

@@ -87,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   } catch (const batch::JobConflict&) {
     return 0;
-
-    Require(plan.inputLength == recordLength && plan.sortLength > 0 && plan.outputLength > 0);
-    Input records(data, size);
-    Exercise(plan, records);
-    return 0;
   }
+  Require(plan.inputLength == recordLength && plan.sortLength > 0 && plan.outputLength > 0);
+  Input records(data, size);
+  Exercise(plan, records);
+  return 0;
+}

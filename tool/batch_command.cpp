@@ -8,6 +8,7 @@
 
 #include "batch/job_plan.h"
 #include "batch/run_job.h"
+#include "batch/symbols.h"
 #include "filesort/file_error.h"
 #include "filesort/file_io.h"
 
@@ -54,8 +55,9 @@ int RunBatch(batch::Ordering ordering, const BatchRequest& request,
   const bool inputFromStandardInput =
       settings.inputs.empty() ||
       std::find(settings.inputs.begin(), settings.inputs.end(), "-") != settings.inputs.end();
+  const bool symbolsFromStandardInput = request.symnames && *request.symnames == "-";
   for (const BatchRequest::Control& control : request.controls) {
-    if (control.value == "-" && inputFromStandardInput) {
+    if ((control.value == "-" || symbolsFromStandardInput) && inputFromStandardInput) {
       throw batch::JobConflict(
           "standard input cannot hold both the control statements and the records; name the "
           "input files");
@@ -73,7 +75,15 @@ int RunBatch(batch::Ordering ordering, const BatchRequest& request,
   size_t textBytes = 0;
   for (const batch::ControlSource& source : sources) textBytes += source.text.size();
   batch::CheckStatementMemory(textBytes, settings.memoryLimit, ordering != batch::Ordering::Copy);
-  const batch::JobStatements statements = batch::ParseStatements(sources);
+  std::optional<batch::ControlSource> symbolSource;
+  std::optional<batch::SymbolTable> symbols;
+  if (request.symnames) {
+    symbolSource.emplace(batch::ControlSource{"symbols file '" + *request.symnames + "'",
+                                              ReadControlFile(*request.symnames)});
+    symbols = batch::ReadSymbols(*symbolSource);
+  }
+  const batch::JobStatements statements =
+      batch::ParseStatements(sources, symbols ? &*symbols : nullptr);
   batch::JobOptions options = request;
   options.command = ordering;
   options.recordLength = settings.recordLength;

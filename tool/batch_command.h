@@ -21,11 +21,13 @@ struct BatchRequest : batch::JobOptions {
     bool isFile = false;  // --control FILE, else -c TEXT ("-" for either: standard input)
     std::string value;
   };
-  std::vector<Control> controls;  // in command-line order
+  std::vector<Control> controls;        // in command-line order
+  std::optional<std::string> symnames;  // --symnames FILE
 
   // True when anything of the batch step was asked for.
   bool Used() const {
-    return !controls.empty() || unique || duplicates || skip || stopAfter || !namedOutputs.empty();
+    return !controls.empty() || symnames || unique || duplicates || skip || stopAfter ||
+           !namedOutputs.empty();
   }
 };
 

@@ -38,6 +38,7 @@ enum OptionId {
   Output,
   Control,
   ControlText,
+  Symnames,
   Unique,
   Duplicates,
   Skip,
@@ -118,6 +119,8 @@ std::vector<OptionRow> BuildOptions() {
        "control statements from FILE (\"-\": standard input); see\nCONTROL STATEMENTS"},
       {ControlText, "control-text", 'c', "TEXT", BatchScope, true,
        "control statements given as TEXT (\"-\": standard input)"},
+      {Symnames, "symnames", 0, "FILE", BatchScope, false,
+       "names for fields and constants (NAME,p,l,f or NAME,C'...'), used\nin the statements"},
       {Unique, "unique", 'u', nullptr, SortScope | MergeScope, false,
        "keep the first record of each key (SUM FIELDS=NONE)"},
       {Duplicates, "duplicates", 0, "PATH", SortScope | MergeScope, false,
@@ -244,6 +247,10 @@ void ApplyBatch(const GivenOption& given, BatchRequest& batch) {
                          "check?");
       }
       batch.controls.push_back({given.row->id == Control, text});
+      break;
+    case Symnames:
+      if (text.empty()) throw UsageError("option '" + given.spelled + "' needs a file name");
+      batch.symnames = text;
       break;
     case Unique:
       batch.unique = true;

@@ -226,7 +226,9 @@ std::string StatementTail() {
   return text +
          "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, ALTSEQ and the AQ format,\n"
          "    OUTFIL reports and splits (HEADER, TRAILER, SECTIONS, SPLIT...), date formats\n"
-         "    (Y2T, Y4T, ...) and date conversions (TOJUL=, TOGREG=, WEEKDAY=), --symnames.\n\n";
+         "    (Y2T, Y4T, ...) and date conversions (TOJUL=, TOGREG=, WEEKDAY=).\n"
+         "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
+         "    constants.\n\n";
 }
 
 std::string UsageText() {

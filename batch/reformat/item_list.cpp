@@ -134,7 +134,8 @@ ItemList::ItemList(const Reformat& reformat, size_t inputLength, const char* rec
   if (kind_ == Reformat::Kind::Overlay) outputLength_ = std::max(outputLength_, inputLength);
   if (outputLength_ == 0) ThrowAt(reformat.place, "the new record would be empty");
   if (kind_ != Reformat::Kind::Overlay) return;
-  // Items land in the order given; one that reads what an earlier one wrote needs a copy.
+  // Items land in the order given; one that reads what it or an earlier one writes needs a
+  // copy of the record.
   inPlace_ = true;
   std::vector<std::pair<size_t, size_t>> written;
   size_t next = 0;
@@ -143,12 +144,12 @@ ItemList::ItemList(const Reformat& reformat, size_t inputLength, const char* rec
     const Op& op = ops_[next++];
     std::vector<std::pair<size_t, size_t>> reads;
     Reads(item, reads);
+    written.emplace_back(op.offset, op.length);  // an item may not read where it lands either
     for (const auto& [position, length] : reads) {
       for (const auto& [offset, bytes] : written) {
         if (position < offset + bytes && offset < position + length) inPlace_ = false;
       }
     }
-    written.emplace_back(op.offset, op.length);
   }
 }
 
@@ -261,21 +262,19 @@ void ItemList::CompileNumeric(const BuildItem& item, const char* recordName, Op&
       ThrowAt(item.place, "a packed field holds at most 16 bytes");
     }
   } else {
+    std::array<std::optional<std::string>, 4> signs;
+    for (size_t i = 0; i < 4; ++i) {
+      if (output.signGiven[i]) signs[i] = output.signs[i];
+    }
     if (!output.pattern.empty()) {
-      std::array<std::optional<std::string>, 4> signs;
-      for (size_t i = 0; i < 4; ++i) {
-        if (output.signGiven[i]) signs[i] = output.signs[i];
-      }
       const auto pattern = PatternMask(output.pattern, signs);
       if (!pattern) ThrowAt(item.place, "an EDIT= pattern needs 1 to 31 digits (I or T)");
       mask = *pattern;
     } else {
-      const auto predefined = PredefinedMask(output.mask.empty() ? "M0" : output.mask, digits);
+      const auto predefined =
+          PredefinedMask(output.mask.empty() ? "M0" : output.mask, digits, signs);
       if (!predefined) ThrowAt(item.place, "expected an edit mask M0 to M26");
       mask = *predefined;
-      for (size_t i = 0; i < 4; ++i) {
-        if (output.signGiven[i]) mask.signs[i] = output.signs[i];
-      }
     }
     op.length = output.length.value_or(mask.length);
   }

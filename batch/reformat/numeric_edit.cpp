@@ -108,11 +108,12 @@ EditMask Finish(std::string pattern, std::array<std::string, 4> signs) {
 
 }  // namespace
 
-std::optional<EditMask> PredefinedMask(std::string_view name, size_t digits) {
+std::optional<EditMask> PredefinedMask(std::string_view name, size_t digits,
+                                       const std::array<std::optional<std::string>, 4>& given) {
   for (const MaskRule& rule : MaskRules) {
     if (rule.name != name) continue;
     std::array<std::string, 4> signs;
-    for (size_t i = 0; i < 4; ++i) signs[i] = rule.signs[i];
+    for (size_t i = 0; i < 4; ++i) signs[i] = given[i] ? *given[i] : std::string(rule.signs[i]);
     return Finish(RulePattern(rule, digits), std::move(signs));
   }
   return std::nullopt;

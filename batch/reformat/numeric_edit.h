@@ -30,9 +30,10 @@ struct EditMask {
   size_t length = 0;  // of the edited text
 };
 
-// The predefined mask `name` (M0-M26) for a value of `digits` digits, with its own signs;
-// nullopt for an unknown name.
-std::optional<EditMask> PredefinedMask(std::string_view name, size_t digits);
+// The predefined mask `name` (M0-M26) for a value of `digits` digits, with its own signs
+// where `given` (SIGNS=) has none; nullopt for an unknown name.
+std::optional<EditMask> PredefinedMask(std::string_view name, size_t digits,
+                                       const std::array<std::optional<std::string>, 4>& given = {});
 
 // A mask from EDIT=(pattern) and SIGNS= (absent signs: blank leading +, '-' leading and
 // trailing -, blank trailing +, where the pattern has an S for them). Returns nullopt

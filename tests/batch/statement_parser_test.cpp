@@ -5,6 +5,7 @@
 #include <string>
 
 #include "batch/job_statements.h"
+#include "batch/symbols.h"
 
 namespace fixrec::batch {
 namespace {
@@ -125,6 +126,69 @@ TEST(StatementParserTest, ReadsRemarksAndCardsAsDecksHoldThem) {
   EXPECT_NE(ErrorOf(continued + "000100001\n  3,1,CH,D)"), "(no error)");
 }
 
+struct SymbolCase {
+  const char* symbols;
+  const char* statement;
+  const char* same;  // the statement written without symbols
+  const char* why;
+};
+
+// Symbols stand for their fields and constants: a statement with them parses as the same
+// statement written out.
+TEST(StatementParserTest, SymbolsStandForTheirFieldsAndConstants) {
+  const SymbolCase cases[] = {
+      {"KEY,1,4,CH\nAMOUNT,*,3,PD", "SORT FIELDS=(AMOUNT,D,KEY,A)",
+       "SORT FIELDS=(5,3,PD,D,1,4,CH,A)", "* is the position after the previous field"},
+      {"A1,5,2,ZD\nA2,=,1", "SORT FIELDS=(A2,A),FORMAT=BI", "SORT FIELDS=(5,1,A),FORMAT=BI",
+       "= is the previous field's position; no format of its own"},
+      {"F,1,2\nSKIP,3\nG,*,1,CH\nPOSITION,F\nH,*,1,CH", "SORT FIELDS=(G,A,H,D),FORMAT=CH",
+       "SORT FIELDS=(6,1,A,1,1,D),FORMAT=CH", "SKIP and POSITION move the next position"},
+      {"NY,C'NY'\nST,1,2,CH  the state", "INCLUDE COND=(ST,EQ,NY)",
+       "INCLUDE COND=(1,2,CH,EQ,C'NY')", "a constant symbol; a remark in the symbols file"},
+  };
+  for (const SymbolCase& c : cases) {
+    const ControlSource symbolSource{"symbols", c.symbols};
+    const SymbolTable symbols = ReadSymbols(symbolSource);
+    const std::vector<ControlSource> sources{{"control", c.statement}};
+    const JobStatements job = ParseStatements(sources, &symbols);
+    const JobStatements same = Parse(c.same);
+    if (same.order) {
+      ASSERT_TRUE(job.order) << c.why;
+      ASSERT_EQ(job.order->fields.size(), same.order->fields.size()) << c.why;
+      for (size_t i = 0; i < same.order->fields.size(); ++i) {
+        EXPECT_EQ(job.order->fields[i].field.position, same.order->fields[i].field.position)
+            << c.why;
+        EXPECT_EQ(job.order->fields[i].field.length, same.order->fields[i].field.length) << c.why;
+        EXPECT_EQ(job.order->fields[i].field.format, same.order->fields[i].field.format) << c.why;
+        EXPECT_EQ(job.order->fields[i].descending, same.order->fields[i].descending) << c.why;
+      }
+    } else {
+      ASSERT_TRUE(job.select) << c.why;
+      EXPECT_EQ(job.select->condition.left.position, same.select->condition.left.position);
+      EXPECT_EQ(job.select->condition.right.bytes, same.select->condition.right.bytes);
+    }
+  }
+  const struct {
+    const char* symbols;
+    const char* message;
+  } refusals[] = {
+      {"A,1,2,CH", "line 1, column 1: 'A' is a word of the statements, not a symbol"},
+      {"K,1,2\nK,3,1", "line 2, column 1: the symbol 'K' is given twice"},
+      {"K,0,2", "expected a position from 1"},
+      {"POSITION,NOPE", "unknown symbol 'NOPE'"},
+      {"K,1,2,QQ", "expected a format"},
+  };
+  for (const auto& r : refusals) {
+    std::string message = "(no error)";
+    try {
+      ReadSymbols({"symbols", r.symbols});
+    } catch (const StatementError& error) {
+      message = error.what();
+    }
+    EXPECT_NE(message.find(r.message), std::string::npos) << message;
+  }
+}
+
 struct ErrorCase {
   const char* text;
   const char* message;  // expected inside the error
@@ -157,7 +221,7 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
       {"INCLUDE COND=(1,1,CH,EQ,X'ABC')", "column 25: expected an even number of hex digits",
        "odd hex"},
       {"INCLUDE COND=(1,1,CH,EQ,X'GG')", "column 25: expected hex digits", "bad hex digit"},
-      {"INREC BUILD=(1,3,Q)", "column 18: expected an item", "bad build item"},
+      {"INREC BUILD=(1,3,Q)", "column 18: unknown symbol 'Q' (expected an item", "bad build item"},
       {"OUTFIL INCLUDE=(1,1,CH,EQ,C'A')", "line 1, column 1: expected FNAMES=name",
        "OUTFIL without a name"},
       {"OUTFIL FNAMES=A,SAVE,INCLUDE=(1,1,CH,EQ,C'A')", "column 22: SAVE takes the records",
@@ -182,6 +246,10 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
       {"INCLUDE COND=(1,2,CH,GT,(C'A',C'B'))", "a list of constants takes EQ",
        "a list with an order operator"},
       {"OPTION DYNALLOC=(SYSDA", "this '(' is not closed", "an ignored option's value"},
+      {"OUTREC BUILD=(DATE5-C)", "column 15: unknown symbol 'DATE5-C'",
+       "a name like a date offset"},
+      {"OUTREC BUILD=(1,2,ZD,M12,SIGNS=(+,,S:))", "SIGNS takes one character for each sign",
+       "a sign of two characters"},
   };
   for (const ErrorCase& c : cases) {
     const std::string message = ErrorOf(c.text);

@@ -222,6 +222,27 @@ class DeckJobs(unittest.TestCase):
                 self.assertIn(message, result.stderr, why)
                 self.assertFalse(os.path.exists(os.path.join(folder, "main")), why)
 
+    def test_symbols_stand_for_their_fields_and_constants(self):
+        symbols = ("* the test record\nKEY,1,2,CH\nAMOUNT,*,3,ZD     zoned\nPRICE,*,3,PD\nSKIP,10\n"
+                   "LETTER,*,1,CH\nX_LETTER,C'x'\nPOSITION,KEY\nFIRST,*,1,CH\n")
+        with_symbols = ["SORT FIELDS=(AMOUNT,D,KEY,A)", "INCLUDE COND=(LETTER,NE,X_LETTER,OR,FIRST,EQ,C'A')",
+                        "OUTREC BUILD=(KEY,X,PRICE,M12,X,AMOUNT,TO=PD,LETTER,X'0A')"]
+        written_out = ["SORT FIELDS=(3,3,ZD,D,1,2,CH,A)", "INCLUDE COND=(19,1,CH,NE,C'x',OR,1,1,CH,EQ,C'A')",
+                       "OUTREC BUILD=(1,2,X,6,3,PD,M12,X,3,3,ZD,TO=PD,19,1,X'0A')"]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "layout.sym")
+            with open(path, "w") as f:
+                f.write(symbols)
+            result, _ = self.run_job(folder, "sort", with_symbols, ["--symnames", path], [SMALL])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(os.path.join(folder, "main"), "rb") as f:
+                self.assertEqual(f.read(), self.expect("sort", written_out, [SMALL])["main"])
+            os.remove(os.path.join(folder, "main"))
+            result, _ = self.run_job(folder, "sort", ["SORT FIELDS=(AMOUNTS,D)"], ["--symnames", path], [SMALL])
+            self.assertEqual(result.returncode, 2)
+            self.assertIn(b"unknown symbol 'AMOUNTS'", result.stderr)
+            self.assertFalse(os.path.exists(os.path.join(folder, "main")))
+
     def test_a_bad_line_is_quoted_escaped_and_cut(self):
         with tempfile.TemporaryDirectory() as folder:
             control = os.path.join(folder, "deck")
