@@ -54,6 +54,7 @@ std::optional<FieldFormat> ParseFieldFormat(std::string_view name) {
   }
   if (SameLetters(name, "ZONED")) return FieldFormat::Zoned;
   if (SameLetters(name, "DECIMAL")) return FieldFormat::DecimalText;
+  if (SameLetters(name, "DECIMAL-EBCDIC")) return FieldFormat::EbcdicDecimalText;
   return std::nullopt;
 }
 
@@ -78,13 +79,15 @@ std::string_view FieldFormatName(FieldFormat format) {
     case FieldFormat::Zoned:
       return "ZD";
     case FieldFormat::DecimalText:
+    case FieldFormat::EbcdicDecimalText:
       return "CSF";
   }
   return "?";
 }
 
 bool IsSummable(FieldFormat format) {
-  return format != FieldFormat::Characters && format != FieldFormat::DecimalText;
+  return format != FieldFormat::Characters && format != FieldFormat::DecimalText &&
+         format != FieldFormat::EbcdicDecimalText;
 }
 
 std::string CheckValueLength(FieldFormat format, size_t length) {
@@ -123,6 +126,8 @@ int32_t SortKeyType(FieldFormat format) {
       return SORT_KEY_ZONED;
     case FieldFormat::DecimalText:
       return SORT_KEY_DECIMAL;
+    case FieldFormat::EbcdicDecimalText:
+      return SORT_KEY_DECIMAL_EBCDIC;
   }
   return SORT_KEY_CHARACTERS;
 }

@@ -12,16 +12,17 @@
 namespace fixrec::batch {
 
 enum class FieldFormat {
-  Characters,   // CH, AC, char: bytes compared from the first, unsigned
-  UnsignedBe,   // BI, uint-be: big-endian unsigned binary
-  SignedBe,     // FI, int-be: big-endian two's complement
-  UnsignedLe,   // uint: little-endian unsigned binary
-  SignedLe,     // int: little-endian two's complement
-  Float,        // float: IEEE 754 of 4 or 8 bytes, little-endian
-  FloatBe,      // float-be: the same, big-endian
-  Packed,       // PD, packed: two digits a byte, the last nibble the sign
-  Zoned,        // ZD, zoned: one digit a byte, the sign in the last byte
-  DecimalText,  // CSF, FS, decimal: signed decimal text between blanks
+  Characters,         // CH, AC, char: bytes compared from the first, unsigned
+  UnsignedBe,         // BI, uint-be: big-endian unsigned binary
+  SignedBe,           // FI, int-be: big-endian two's complement
+  UnsignedLe,         // uint: little-endian unsigned binary
+  SignedLe,           // int: little-endian two's complement
+  Float,              // float: IEEE 754 of 4 or 8 bytes, little-endian
+  FloatBe,            // float-be: the same, big-endian
+  Packed,             // PD, packed: two digits a byte, the last nibble the sign
+  Zoned,              // ZD, zoned: one digit a byte, the sign in the last byte
+  DecimalText,        // CSF, FS, decimal: signed decimal text between blanks
+  EbcdicDecimalText,  // decimal-ebcdic, and CSF, FS on EBCDIC text: the same in EBCDIC
 };
 
 // The format a name stands for (case-insensitive), or nullopt.

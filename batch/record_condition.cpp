@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "sortlib/sortlib.h"
-
 namespace fixrec::batch {
 namespace {
 
@@ -60,14 +58,8 @@ void CheckFieldInside(const FieldRef& field, size_t recordLength, const char* re
 }
 
 FieldNumber RecordCondition::ReadField(const FieldRef& field, const uint8_t* record) const {
-  const uint8_t* bytes = record + field.position;
-  uint8_t ascii[SORT_MAX_DECIMAL_LENGTH];
-  if (field.format == FieldFormat::DecimalText && text_->ebcdic()) {
-    text_->NumericTextToAscii(bytes, field.length, ascii);  // the length is checked
-    bytes = ascii;
-  }
   FieldNumber number;
-  if (!ReadNumber(field.format, bytes, field.length, number)) {
+  if (!ReadNumber(field.format, record + field.position, field.length, number)) {
     throw BadFieldError(DescribeField(field) + " holds no valid value of its format");
   }
   return number;

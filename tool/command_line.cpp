@@ -369,11 +369,10 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
   }
   s.inputs = std::move(parsed.operands);
   if (!haveLength) throw UsageError("--record-length is needed");
-  for (const SortKey& key : s.keys) {
+  // A decimal key is numeric text in the records' character set.
+  for (SortKey& key : s.keys) {
     if (key.type == SORT_KEY_DECIMAL && command.batch.charset->ebcdic()) {
-      throw UsageError("a decimal key on " + command.batch.charset->Describe() +
-                       " text cannot be sorted yet: the key model reads numeric text keys in "
-                       "ASCII");
+      key.type = SORT_KEY_DECIMAL_EBCDIC;
     }
   }
   // The batch step finds its keys (--key or SORT/MERGE FIELDS, else the whole record

@@ -15,7 +15,7 @@ KEY_TYPES = {"uint": _fixrec.SORT_KEY_UNSIGNED, "int": _fixrec.SORT_KEY_SIGNED,
              "int-be": _fixrec.SORT_KEY_SIGNED_BE, "float": _fixrec.SORT_KEY_FLOAT,
              "float-be": _fixrec.SORT_KEY_FLOAT_BE, "packed": _fixrec.SORT_KEY_PACKED,
              "zoned": _fixrec.SORT_KEY_ZONED, "decimal": _fixrec.SORT_KEY_DECIMAL,
-             "time": _fixrec.SORT_KEY_TIME}
+             "time": _fixrec.SORT_KEY_TIME, "decimal-ebcdic": _fixrec.SORT_KEY_DECIMAL_EBCDIC}
 DIRECTIONS = {"asc": _fixrec.SORT_ASCENDING, "desc": _fixrec.SORT_DESCENDING}
 _TYPE_NAMES = {code: name for name, code in KEY_TYPES.items()}
 _DIRECTION_NAMES = {code: name for name, code in DIRECTIONS.items()}
@@ -38,7 +38,8 @@ class Key(NamedTuple):
         little-endian unsigned or two's-complement integers of any length,
         ``"uint-be"``/``"int-be"`` big-endian ones; ``"float"``/``"float-be"`` IEEE
         binary16/32/64 (length 2, 4 or 8) in NumPy's order (-0 equals +0, NaNs above
-        +inf); ``"packed"``, ``"zoned"`` and ``"decimal"`` decimal numbers by value;
+        +inf); ``"packed"``, ``"zoned"`` and ``"decimal"`` decimal numbers by value
+        (``"decimal-ebcdic"``: numeric text in EBCDIC);
         ``"time"`` a little-endian int64 whose most negative value (NaT) sorts after
         every time.
     direction : str, default "asc"
