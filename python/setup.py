@@ -21,7 +21,8 @@ def sources(folder):
 extension = Pybind11Extension(
     "fixrec._fixrec",
     sources=sources("python") + sources("sortlib") + sources("searchlib") +
-    [os.path.relpath(os.path.join(ROOT, "filesort", "key_text.cpp"), HERE)],
+    [os.path.relpath(os.path.join(ROOT, "filesort", "key_text.cpp"), HERE),
+     os.path.relpath(os.path.join(ROOT, "batch", "text_encoding.cpp"), HERE)],
     include_dirs=[ROOT, os.path.join(ROOT, "sortlib", "include"),
                   os.path.join(ROOT, "searchlib", "include")],
     cxx_std=20)
