@@ -172,18 +172,6 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
   plan.output = options.output;
   if (!plan.output && plan.outfils.empty()) plan.output = "-";
 
-  // Two outputs into one file would leave only one of them.
-  std::set<std::string> paths;
-  if (plan.output) paths.insert(*plan.output);
-  auto claim = [&](const std::string& path) {
-    if (!paths.insert(path).second) {
-      throw JobConflict("two outputs go to '" + path + "'; give each its own file");
-    }
-  };
-  if (plan.duplicates) claim(*plan.duplicates);
-  for (const PlannedOutfil& outfil : plan.outfils) {
-    for (const std::string& path : outfil.paths) claim(path);
-  }
   return plan;
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "sortlib/key_value.h"
+#include "sortlib/sortlib.h"
+
 namespace fixrec::batch {
 namespace {
 
@@ -37,6 +40,33 @@ int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_
   return 0;
 }
 
+// A field's value read into a buffer on the stack, or on the heap for a binary field too
+// long for it.
+class FieldReading {
+ public:
+  // (Numeric text of EBCDIC records has the format of EBCDIC text, see InCharset.)
+  FieldReading(const FieldRef& field, const uint8_t* record) {
+    const int32_t type = SortKeyType(field.format);
+    const size_t size = sort::KeyValueBufferSize(type, field.length);
+    if (size > sizeof small_) large_.resize(size);
+    digits_ = size > sizeof small_ ? large_.data() : small_;
+    if (!sort::ReadKeyValue(type, record + field.position, field.length, digits_, value_)) {
+      throw BadFieldError(DescribeField(field) + " holds no valid value of its format");
+    }
+  }
+  FieldReading(const FieldReading&) = delete;
+  FieldReading& operator=(const FieldReading&) = delete;
+
+  const sort::KeyValue& value() const { return value_; }
+  const uint8_t* digits() const { return digits_; }
+
+ private:
+  uint8_t small_[1200];
+  std::vector<uint8_t> large_;
+  uint8_t* digits_;
+  sort::KeyValue value_;
+};
+
 void CheckValueField(const FieldRef& field) {
   const std::string problem = CheckValueLength(field.format, field.length);
   if (!problem.empty()) ThrowAt(field.place, problem);
@@ -55,14 +85,6 @@ void CheckFieldInside(const FieldRef& field, size_t recordLength, const char* re
                              std::to_string(field.position + field.length) + ", past the end of " +
                              recordName + " (" + std::to_string(recordLength) + " bytes)");
   }
-}
-
-FieldNumber RecordCondition::ReadField(const FieldRef& field, const uint8_t* record) const {
-  FieldNumber number;
-  if (!ReadNumber(field.format, record + field.position, field.length, number)) {
-    throw BadFieldError(DescribeField(field) + " holds no valid value of its format");
-  }
-  return number;
 }
 
 RecordCondition::RecordCondition(const Condition& condition, size_t recordLength,
@@ -104,6 +126,7 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
       break;
     case Operand::Kind::Characters:
     case Operand::Kind::Hex:
+      if (leftNumeric) CheckValueField(test.left);
       if (right.bytes.size() > test.left.length) {
         ThrowAt(right.place, "this constant of " + std::to_string(right.bytes.size()) +
                                  " bytes is longer than its field (" +
@@ -134,14 +157,20 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
     case Operand::Kind::Characters:
     case Operand::Kind::Hex:
       return std::memcmp(left, test.bytes.data(), test.left.length);
-    case Operand::Kind::Decimal:
-      return CompareNumbers(ReadField(test.left, record), test.number);
-    case Operand::Kind::Field:
+    case Operand::Kind::Decimal: {
+      const FieldReading field(test.left, record);
+      return sort::CompareExactValues(field.value(), field.digits(), test.number.value,
+                                      reinterpret_cast<const uint8_t*>(test.number.digits.data()));
+    }
+    case Operand::Kind::Field: {
       if (!IsNumeric(test.left.format)) {
         return CompareBlankPadded(left, test.left.length, record + test.rightField.position,
                                   test.rightField.length, text_->blank());
       }
-      return CompareNumbers(ReadField(test.left, record), ReadField(test.rightField, record));
+      const FieldReading a(test.left, record);
+      const FieldReading b(test.rightField, record);
+      return sort::CompareExactValues(a.value(), a.digits(), b.value(), b.digits());
+    }
   }
   return 0;
 }
@@ -149,16 +178,18 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
 bool RecordCondition::Evaluate(size_t index, const uint8_t* record) const {
   const Test& test = tests_[index];
   switch (test.kind) {
-    case Condition::Kind::And:
-      for (size_t child : test.children) {
-        if (!Evaluate(child, record)) return false;
-      }
-      return true;
-    case Condition::Kind::Or:
-      for (size_t child : test.children) {
-        if (Evaluate(child, record)) return true;
-      }
-      return false;
+    case Condition::Kind::And: {
+      // Every operand is evaluated, so that a bad field in any of them is found in every
+      // record, whichever operand decides.
+      bool all = true;
+      for (size_t child : test.children) all = Evaluate(child, record) && all;
+      return all;
+    }
+    case Condition::Kind::Or: {
+      bool any = false;
+      for (size_t child : test.children) any = Evaluate(child, record) || any;
+      return any;
+    }
     case Condition::Kind::Compare:
       return Holds(test.op, Compare(test, record));
   }

@@ -57,7 +57,6 @@ class RecordCondition {
   size_t Compile(const Condition& condition, size_t recordLength, const char* recordName);
   bool Evaluate(size_t index, const uint8_t* record) const;
   int Compare(const Test& test, const uint8_t* record) const;
-  FieldNumber ReadField(const FieldRef& field, const uint8_t* record) const;
 
   std::vector<Test> tests_;
   size_t root_ = 0;

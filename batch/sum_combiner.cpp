@@ -16,10 +16,11 @@ class SumStage : public filesort::RecordCombiner::Stage {
         writer_(writer),
         order_(owner.keys_),
         kept_(owner.length_),
-        work_(owner.sum_.WorkBytes()),
-        sourcesCombined_(sourcesCombined && owner.duplicates_ == nullptr),
+        work_((owner.sum_.WorkBytes() + sizeof(double) - 1) / sizeof(double)),
+        totals_(owner.sum_.FloatFields()),
+        sourcesCombined_(sourcesCombined && !owner.LastStageOnly()),
         last_(last),
-        passOn_(!last && owner.duplicates_ != nullptr) {}
+        passOn_(!last && owner.LastStageOnly()) {}
 
   void Take(const uint8_t* record, size_t source) override {
     const size_t length = owner_.length_;
@@ -41,6 +42,7 @@ class SumStage : public filesort::RecordCombiner::Stage {
     }
     if (haveKept_) Write();
     std::memcpy(kept_.data(), record, length);
+    owner_.sum_.StartTotals(record, totals_.data());
     haveKept_ = true;
     previousSource_ = source;
   }
@@ -55,7 +57,8 @@ class SumStage : public filesort::RecordCombiner::Stage {
   bool Add(const uint8_t* record) {
     if (!owner_.sum_.summing()) return true;
     try {
-      return owner_.sum_.Add(kept_.data(), record, work_.data());
+      return owner_.sum_.Add(kept_.data(), record, reinterpret_cast<uint8_t*>(work_.data()),
+                             totals_.data());
     } catch (const BadFieldError& error) {
       throw filesort::FileError(std::string("cannot sum two records with equal keys: ") +
                                 error.what());
@@ -70,8 +73,9 @@ class SumStage : public filesort::RecordCombiner::Stage {
   const SumCombiner& owner_;
   filesort::RecordWriter& writer_;
   filesort::RecordOrder order_;
-  std::vector<uint8_t> kept_;  // the kept record of the current group
-  std::vector<uint8_t> work_;
+  std::vector<uint8_t> kept_;   // the kept record of the current group
+  std::vector<double> work_;    // WorkBytes, aligned for the float totals at its start
+  std::vector<double> totals_;  // of the kept record's float sum fields
   bool haveKept_ = false;
   size_t previousSource_ = 0;  // of the group's last record taken
   bool sourcesCombined_;

@@ -6,19 +6,29 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace fixrec {
 namespace {
 
-constexpr int Slots = 8;
+// Paths per chunk of the table; a chunk is 512 bytes of pointers.
+constexpr int ChunkSlots = 64;
 
-struct Slot {
-  std::atomic<bool> used{false};
-  char path[PATH_MAX];
+struct Chunk {
+  std::atomic<char*> paths[ChunkSlots] = {};
+  std::atomic<Chunk*> next{nullptr};
 };
-Slot slots[Slots];
+Chunk firstChunk;
+
 std::atomic<bool> installed{false};
 const char* programName = "";
+
+// Set by the first thread that ends the process; a path taken out of the table after that
+// is not freed, since the handler may be reading it.
+std::atomic<bool> ending{false};
+// How many EndingSignalsHeldBack live, and the first signal that arrived meanwhile.
+std::atomic<int> holders{0};
+std::atomic<int> heldSignal{0};
 
 // The mapped file's name; written only while mappedNameSet is false.
 char mappedName[PATH_MAX];
@@ -26,14 +36,28 @@ std::atomic<bool> mappedNameSet{false};
 
 const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGXCPU, SIGPIPE};
 
-void Say(const char* text) {
-  const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+// Says the texts as one line in one write, so that nothing else can come between them.
+void Say(const char* first, const char* second = "", const char* third = "",
+         const char* fourth = "") {
+  static char line[PATH_MAX + 256];
+  size_t used = 0;
+  for (const char* text : {first, second, third, fourth}) {
+    const size_t length = std::strlen(text);
+    const size_t room = sizeof line - used;
+    const size_t taken = length < room ? length : room;
+    std::memcpy(line + used, text, taken);
+    used += taken;
+  }
+  const ssize_t ignored = write(STDERR_FILENO, line, used);
   (void)ignored;
 }
 
 void RemoveRegistered() {
-  for (Slot& slot : slots) {
-    if (slot.used.load(std::memory_order_acquire)) unlink(slot.path);
+  for (Chunk* chunk = &firstChunk; chunk != nullptr;
+       chunk = chunk->next.load(std::memory_order_acquire)) {
+    for (std::atomic<char*>& slot : chunk->paths) {
+      if (const char* path = slot.load()) unlink(path);
+    }
   }
 }
 
@@ -45,26 +69,41 @@ void Reraise(int signal) {
   raise(signal);
 }
 
-extern "C" void RemoveAndReraise(int signal) {
-  if (signal != SIGPIPE) {
-    Say(programName);
-    Say(": interrupted, removing temporary files\n");
+// Only the first thread to get here ends the process; any other waits for that end (a
+// handler that returned would let its thread go on, or fault again on SIGBUS).
+void ClaimTheEnd() {
+  if (ending.exchange(true)) {
+    for (;;) pause();
   }
+}
+
+// Ends the process for an ending signal: the message, the removal, the signal again.
+void EndFor(int signal) {
+  ClaimTheEnd();
+  if (signal != SIGPIPE) Say(programName, ": interrupted, removing temporary files\n");
   RemoveRegistered();
   Reraise(signal);
 }
 
+extern "C" void RemoveAndReraise(int signal) {
+  if (holders.load() > 0) {
+    int none = 0;
+    heldSignal.compare_exchange_strong(none, signal);
+    // The holder may have ended meanwhile without seeing the signal: act here then.
+    if (holders.load() > 0) return;
+    if (heldSignal.exchange(0) == 0) return;  // the holder took it
+  }
+  EndFor(signal);
+}
+
 extern "C" void EndOnBusError(int signal) {
+  ClaimTheEnd();
+  RemoveRegistered();
   if (!mappedNameSet.load(std::memory_order_acquire)) {
-    RemoveRegistered();
     Reraise(signal);
     return;
   }
-  RemoveRegistered();
-  Say(programName);
-  Say(": '");
-  Say(mappedName);
-  Say("': input changed while it was read\n");
+  Say(programName, ": '", mappedName, "': input changed while it was read\n");
   _exit(2);
 }
 
@@ -93,19 +132,42 @@ void InstallRemovalOnSignals(const char* program) {
 }
 
 int RegisterRemovalOnSignal(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < Slots; ++i) {
-    Slot& slot = slots[i];
-    if (slot.used.load(std::memory_order_acquire)) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.used.store(true, std::memory_order_release);
-    return i;
+  char* copy = new (std::nothrow) char[path.size() + 1];
+  if (copy == nullptr) return -1;
+  std::memcpy(copy, path.c_str(), path.size() + 1);
+  int base = 0;
+  for (Chunk* chunk = &firstChunk;; base += ChunkSlots) {
+    for (int i = 0; i < ChunkSlots; ++i) {
+      char* expected = nullptr;
+      if (chunk->paths[i].compare_exchange_strong(expected, copy)) return base + i;
+    }
+    Chunk* next = chunk->next.load(std::memory_order_acquire);
+    if (next == nullptr) {
+      auto* grown = new (std::nothrow) Chunk;
+      if (grown == nullptr) {
+        delete[] copy;
+        return -1;
+      }
+      if (chunk->next.compare_exchange_strong(next, grown)) {
+        next = grown;
+      } else {
+        delete grown;  // another thread added one first: `next` is that one
+      }
+    }
+    chunk = next;
   }
-  return -1;
 }
 
 void UnregisterRemovalOnSignal(int slot) {
-  if (slot >= 0 && slot < Slots) slots[slot].used.store(false, std::memory_order_release);
+  if (slot < 0) return;
+  Chunk* chunk = &firstChunk;
+  for (int base = ChunkSlots; slot >= base && chunk != nullptr; base += ChunkSlots) {
+    chunk = chunk->next.load(std::memory_order_acquire);
+  }
+  if (chunk == nullptr) return;
+  char* path = chunk->paths[slot % ChunkSlots].exchange(nullptr);
+  // Once a thread ends the process, its handler may still be reading the path.
+  if (!ending.load()) delete[] path;
 }
 
 void SetMappedFileName(const std::string& name) {
@@ -113,6 +175,13 @@ void SetMappedFileName(const std::string& name) {
   if (name.empty() || name.size() >= PATH_MAX) return;
   std::memcpy(mappedName, name.c_str(), name.size() + 1);
   mappedNameSet.store(true, std::memory_order_release);
+}
+
+EndingSignalsHeldBack::EndingSignalsHeldBack() { holders.fetch_add(1); }
+
+EndingSignalsHeldBack::~EndingSignalsHeldBack() {
+  if (holders.fetch_sub(1) != 1) return;
+  if (const int signal = heldSignal.exchange(0)) EndFor(signal);
 }
 
 }  // namespace fixrec

@@ -45,6 +45,13 @@ void CheckOneInput(const std::string& path, const SortSettings& settings) {
 
 }  // namespace
 
+std::string BadKeyFieldMessage(const std::string& name, uint64_t record, size_t keyIndex,
+                               const SortKey& key) {
+  return "'" + name + "': record " + std::to_string(record) + ", key " +
+         std::to_string(keyIndex + 1) + " (" + FormatKeyText(key) + "): the field is no " +
+         KeyTypeText(key.type) + " value";
+}
+
 void CheckInputFields(const SortSettings& settings) {
   if (!SomeKeyCanHoldBadField(settings)) return;
   for (const std::string& path : settings.inputs) {
@@ -55,6 +62,21 @@ void CheckInputFields(const SortSettings& settings) {
 
 bool CheckedAsRead(const SortSettings& settings, const std::string& path) {
   return SomeKeyCanHoldBadField(settings) && (IsStandardInput(path) || !IsRegularFile(path));
+}
+
+void SortFilesCheckedAsRead(const SortSettings& given) {
+  const std::vector<std::string>& paths = given.inputs;
+  if (!(paths.empty() ? CheckedAsRead(given, "-")
+                      : std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
+                          return CheckedAsRead(given, path);
+                        }))) {
+    SortFiles(given);
+    return;
+  }
+  SortSettings settings = given;
+  CheckedInputs inputs(settings);
+  settings.source = &inputs;
+  SortFiles(settings);
 }
 
 FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool active)
@@ -74,11 +96,9 @@ void FieldChecker::Check(const uint8_t* records, size_t count) {
   if (status != SORT_BAD_FIELD) {
     throw FileError("the sort library refused the keys (status " + std::to_string(status) + ")");
   }
-  const SortKey& bad = settings_.keys[static_cast<size_t>(key)];
-  throw FileError("'" + name_ + "': record " +
-                  std::to_string(checked_ + static_cast<uint64_t>(record) + 1) + ", key " +
-                  std::to_string(key + 1) + " (" + FormatKeyText(bad) + "): the field is no " +
-                  KeyTypeText(bad.type) + " value");
+  throw FileError(BadKeyFieldMessage(name_, checked_ + static_cast<uint64_t>(record) + 1,
+                                     static_cast<size_t>(key),
+                                     settings_.keys[static_cast<size_t>(key)]));
 }
 
 CheckedInputs::CheckedInputs(const SortSettings& settings) : recordLength_(settings.recordLength) {

@@ -14,6 +14,11 @@
 
 namespace fixrec::filesort {
 
+// "'NAME': record N, key K (TEXT): the field is no TYPE value": a bad field of key
+// `keyIndex` (from 0) in record `record` (counted from 1) of the input shown as `name`.
+std::string BadKeyFieldMessage(const std::string& name, uint64_t record, size_t keyIndex,
+                               const SortKey& key);
+
 // Reads every input that is a regular file named by its path and throws FileError at the
 // first bad field: "'PATH': record N, key K (TEXT): the field is no TYPE value", N and K
 // counted from 1. Reads nothing when no key can hold a bad field. The other inputs are
@@ -23,6 +28,10 @@ void CheckInputFields(const SortSettings& settings);
 // Whether the input is one whose fields are checked as it is read: standard input, or a
 // path that is no regular file (a pipe, a terminal), when some key can hold a bad field.
 bool CheckedAsRead(const SortSettings& settings, const std::string& path);
+
+// Sorts as SortFiles does, with the inputs that CheckedAsRead names read through
+// CheckedInputs (the regular files are left to CheckInputFields, called before).
+void SortFilesCheckedAsRead(const SortSettings& settings);
 
 // The fields of one input's records, checked block by block as they are read.
 class FieldChecker {

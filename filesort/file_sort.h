@@ -61,9 +61,11 @@ struct SortSettings {
 void SortFiles(const SortSettings& settings);
 
 // Merges inputs (or settings.sortedSources) that are each sorted under the keys. Ties: the
-// earlier input first, or the later with tie order reverse (records of one input keep
-// their order). A record out of order in an input file throws FileError "'INPUT': record N
-// is out of order".
+// earlier input first; with tie order reverse, the exact reverse of the inputs' order taken
+// as one stream (the last record of the last input first), which inputs given by path get
+// from a stable sort of that stream; sortedSources get only the merge's own rule, later
+// sources first, each source's equal records in their order. A record out of
+// order in an input file throws FileError "'INPUT': record N is out of order" (N from 1).
 void MergeFiles(const SortSettings& settings);
 
 // The index (from 0) of the first record that belongs before its predecessor, or nullopt

@@ -177,6 +177,13 @@ class BlockSource {
 
   bool AtEnd() { return file_ == nullptr ? inputs_.AtEnd() : remaining_ == 0; }
 
+  // For a mapped input, once every block was taken: throws FileError unless the file still
+  // has the size it had when opened (it may have grown or shrunk while it was sorted). A
+  // read input is checked as it reaches its end.
+  void CheckMappedUnchanged() const {
+    if (file_ != nullptr) CheckUnchanged(*file_, *file_->size, true);
+  }
+
   void Release() {
     window_.reset();
     buffer_.reset();
@@ -231,6 +238,7 @@ void SortFiles(const SortSettings& settings) {
     if (whole) {
       sorter.SortPieces(pieces);
       sorter.Merge(pieces, plan.writeBuffer, output);
+      source.CheckMappedUnchanged();
       if (file) file->Commit();
       return;
     }
@@ -241,6 +249,7 @@ void SortFiles(const SortSettings& settings) {
                     std::to_string(runs->runs().size()) + " runs written");
     }
   }
+  source.CheckMappedUnchanged();
   source.Release();
   order.reset();
   if (runs) MergeAllRuns(*runs, sorter.order, settings, plan, output, progress);

@@ -252,6 +252,16 @@ void Apply(const GivenOption& given, CommandKind kind, SortSettings& s, BatchReq
                          "' needs a file name (\"-\" is standard output)");
       }
       if (const auto named = SplitNamedOutput(text); named && given.spelled == "--output") {
+        if (named->second.empty()) {
+          throw UsageError("option '--output " + text +
+                           "' needs a file name (\"-\" is standard output)");
+        }
+        for (const auto& [name, path] : batch.namedOutputs) {
+          if (name == named->first) {
+            throw UsageError("the output " + name + " is given twice: --output " + name + "=" +
+                             path + " and --output " + text);
+          }
+        }
         batch.namedOutputs.push_back(*named);
         break;
       }

@@ -34,23 +34,6 @@ int PrintText(const std::string& text) {
   return ExitOk;
 }
 
-// Sorts the inputs; standard input and pipes have their fields checked as they are read.
-void SortInputs(const fixrec::filesort::SortSettings& given) {
-  using fixrec::filesort::CheckedAsRead;
-  const std::vector<std::string>& paths = given.inputs;
-  if (!(paths.empty() ? CheckedAsRead(given, "-")
-                      : std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
-                          return CheckedAsRead(given, path);
-                        }))) {
-    fixrec::filesort::SortFiles(given);
-    return;
-  }
-  fixrec::filesort::SortSettings settings = given;
-  fixrec::filesort::CheckedInputs inputs(settings);
-  settings.source = &inputs;
-  fixrec::filesort::SortFiles(settings);
-}
-
 int Run(const fixrec::tool::Command& command) {
   using fixrec::tool::CommandKind;
   // A bad field stops every command before anything is read for it or written.
@@ -70,7 +53,7 @@ int Run(const fixrec::tool::Command& command) {
         return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Sort, command.batch,
                                       command.settings);
       }
-      SortInputs(command.settings);
+      fixrec::filesort::SortFilesCheckedAsRead(command.settings);
       return ExitOk;
     case CommandKind::Merge:
       if (command.batch.Used()) {
@@ -88,7 +71,7 @@ int Run(const fixrec::tool::Command& command) {
       const std::string name = fixrec::filesort::DisplayName(
           command.settings.inputs.empty() ? "-" : command.settings.inputs[0]);
       std::fprintf(stderr, "fixrec: '%s': record %llu is out of order\n", name.c_str(),
-                   static_cast<unsigned long long>(*first));
+                   static_cast<unsigned long long>(*first + 1));
       return ExitOutOfOrder;
     }
   }

@@ -18,7 +18,8 @@ std::string Sum(const std::string& kept, const std::string& other, bool& fits) {
   const RecordSum sum({FieldRef{0, kept.size(), FieldFormat::Zoned, {}}}, {}, kept.size());
   std::vector<uint8_t> total(kept.begin(), kept.end());
   std::vector<uint8_t> work(sum.WorkBytes());
-  fits = sum.Add(total.data(), reinterpret_cast<const uint8_t*>(other.data()), work.data());
+  fits =
+      sum.Add(total.data(), reinterpret_cast<const uint8_t*>(other.data()), work.data(), nullptr);
   return std::string(total.begin(), total.end());
 }
 

@@ -174,6 +174,14 @@ TEST(ToolCommandLine, RefusalsNameTheOptionAndReason) {
        "option '--unique' is given more than once"},
       {{"sort", "--record-length", "4", "--duplicates", ""},
        "option '--duplicates' needs a file name"},
+      // An OUTFIL's file must be named; standard output is never a silent fallback.
+      {{"sort", "--record-length", "4", "--output", "A="},
+       "option '--output A=' needs a file name (\"-\" is standard output)"},
+      // The same OUTFIL twice: one of the two files would be dropped without a word.
+      {{"sort", "--record-length", "4", "--output", "A=o/a", "--output", "a=o/b"},
+       "the output A is given twice: --output A=o/a and --output a=o/b"},
+      {{"sort", "--record-length", "4", "--output", "A=o/a", "--output", "A=o/a"},
+       "the output A is given twice: --output A=o/a and --output A=o/a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -3,7 +3,10 @@ the bytes every output must hold, written from the rules of the dialect, not fro
 program's code."""
 
 import functools
+import math
 import re
+import struct
+from fractions import Fraction
 
 from charset_model import ASCII, zoned_like
 
@@ -63,7 +66,19 @@ def decimal_text(data):
     return -value if sign == "-" else value
 
 
+FLOAT_CODES = {2: "e", 4: "f", 8: "d"}
+
+
+def float_of(fmt, data):
+    """An IEEE float of 2, 4 or 8 bytes as a Python float (exact: every one fits a double)."""
+    return struct.unpack(("<" if fmt == "FLOAT" else ">") + FLOAT_CODES[len(data)], data)[0]
+
+
 def value_of(fmt, data, charset=ASCII):
+    if fmt in ("FLOAT", "FLOAT-BE"):
+        return float_of(fmt, data)
+    if fmt == "TIME":
+        return int.from_bytes(data, "little", signed=True)
     if fmt == "BI":
         return int.from_bytes(data, "big")
     if fmt == "FI":
@@ -83,6 +98,13 @@ def value_of(fmt, data, charset=ASCII):
 
 def encode(fmt, length, value):
     """The field's bytes for value, or None when it does not fit."""
+    if fmt in ("FLOAT", "FLOAT-BE"):
+        if math.isnan(value):
+            value = float("nan")  # every NaN total is written as the positive quiet one
+        try:  # rounded to the nearest of the width; past its largest finite number: None
+            return struct.pack(("<" if fmt == "FLOAT" else ">") + FLOAT_CODES[length], value)
+        except OverflowError:
+            return None
     if fmt in ("BI", "UINT"):
         if value < 0 or value >= 1 << (8 * length):
             return None
@@ -110,7 +132,22 @@ def encode(fmt, length, value):
 
 FORMATS = {"CH": "CH", "AC": "CH", "CHAR": "CH", "BI": "BI", "UINT-BE": "BI", "FI": "FI",
            "INT-BE": "FI", "PD": "PD", "PACKED": "PD", "ZD": "ZD", "ZONED": "ZD",
-           "CSF": "CSF", "FS": "CSF", "DECIMAL": "CSF", "UINT": "UINT", "INT": "INT"}
+           "CSF": "CSF", "FS": "CSF", "DECIMAL": "CSF", "UINT": "UINT", "INT": "INT",
+           "FLOAT": "FLOAT", "FLOAT-BE": "FLOAT-BE", "TIME": "TIME"}
+
+
+def ranked(fmt, data, charset=ASCII):
+    """A numeric field's place in the order of values: -infinity, the numbers by exact
+    value, +infinity, then NaN and the most negative time (which are all equal)."""
+    value = value_of(fmt, data, charset)
+    if isinstance(value, float):
+        if math.isnan(value):
+            return (3, 0)
+        if math.isinf(value):
+            return (0 if value < 0 else 2, 0)
+    if fmt == "TIME" and value == -(1 << 63):
+        return (3, 0)
+    return (1, Fraction(value))
 
 
 # ---- statements --------------------------------------------------------------------------
@@ -338,16 +375,17 @@ def compare_values(a, b):
 
 def evaluate(node, record, charset=ASCII):
     kind = node[0]
+    # Every operand is evaluated: a field that holds no value is an error in every record.
     if kind == "or":
-        return any(evaluate(n, record, charset) for n in node[1])
+        return any([evaluate(n, record, charset) for n in node[1]])
     if kind == "and":
-        return all(evaluate(n, record, charset) for n in node[1])
+        return all([evaluate(n, record, charset) for n in node[1]])
     _, (p, l, fmt), op, right = node
     left = field(record, p, l)
     if right[0] == "bytes":
         c = compare_values(left, right[1].ljust(l, right[2]))
     elif right[0] == "number":
-        c = compare_values(value_of(fmt, left, charset), right[1])
+        c = compare_values(ranked(fmt, left, charset), (1, Fraction(right[1])))
     else:
         p2, l2, fmt2 = right[1]
         other = field(record, p2, l2)
@@ -355,7 +393,7 @@ def evaluate(node, record, charset=ASCII):
             width = max(l, l2)
             c = compare_values(left.ljust(width, charset.blank), other.ljust(width, charset.blank))
         else:
-            c = compare_values(value_of(fmt, left, charset), value_of(fmt2, other, charset))
+            c = compare_values(ranked(fmt, left, charset), ranked(fmt2, other, charset))
     return {"EQ": c == 0, "NE": c != 0, "GT": c > 0, "GE": c >= 0, "LT": c < 0, "LE": c <= 0}[op]
 
 
@@ -375,7 +413,7 @@ def key_compare(keys, charset=ASCII):
         for p, l, fmt, descending in keys:
             x, y = field(a, p, l), field(b, p, l)
             if fmt not in ("CH", "BI"):
-                x, y = value_of(fmt, x, charset), value_of(fmt, y, charset)
+                x, y = ranked(fmt, x, charset), ranked(fmt, y, charset)
             c = compare_values(x, y)
             if c:
                 return -c if descending else c
@@ -422,26 +460,47 @@ def run(job, inputs, length, command, options):
     else:
         compare = key_compare(keys, job["charset"])
         current = None
+        # A float field's total is kept in a double, its values added in input order, and
+        # written rounded to the field's width; only a finite total that becomes infinite
+        # (or too large for the width) overflows.
+        floats = {}
         for record in staged:
             if current is not None and compare(current, record) == 0:
                 new = bytearray(current)
+                new_floats = dict(floats)
                 fits = True
                 for p, l, fmt in sum_fields:
-                    value = value_of(fmt, field(current, p, l)) + value_of(fmt, field(record, p, l))
-                    # A zoned total keeps the encoding of the kept record's field.
-                    total = zoned_like(field(current, p, l), value) if fmt == "ZD" else encode(fmt, l, value)
+                    value = value_of(fmt, field(record, p, l))
+                    if fmt in ("FLOAT", "FLOAT-BE"):
+                        before = floats[p]
+                        total_value = before + value
+                        if math.isfinite(before) and math.isfinite(value) and not math.isfinite(total_value):
+                            total = None
+                        else:
+                            total = encode(fmt, l, total_value)
+                        new_floats[p] = total_value
+                    else:
+                        total_value = value_of(fmt, field(current, p, l)) + value
+                        # A zoned total keeps the encoding of the kept record's field.
+                        total = (zoned_like(field(current, p, l), total_value) if fmt == "ZD"
+                                 else encode(fmt, l, total_value))
                     if total is None:
                         fits = False
                         break
                     new[p - 1:p - 1 + l] = total
                 if fits:
                     current = bytes(new)
+                    floats = new_floats
                     duplicates.append(record)
                     continue
                 overflows += 1
             if current is not None:
                 emitted.append(current)
             current = record
+            for p, l, fmt in sum_fields:  # every record's sum fields are read
+                value = value_of(fmt, field(record, p, l))
+                if fmt in ("FLOAT", "FLOAT-BE"):
+                    floats[p] = value
         if current is not None:
             emitted.append(current)
     if job["outrec"]:
