@@ -85,8 +85,8 @@ CONTROL STATEMENTS
         INCLUDE COND=(5,3,ZD,GT,100,AND,(1,1,CH,EQ,C'A',OR,1,1,CH,EQ,X'42'))
     SUM FIELDS=NONE or SUM FIELDS=(p,l,f,...) of binary, float, packed or zoned
         SUM FIELDS=(21,4,PD,31,4,BI)
-    INREC or OUTREC FIELDS=(...) or BUILD=(...): p,l  C'text'  nC'text'  X  nX
-        X'hex'  Z  nZ                    OUTREC BUILD=(1,10,C': ',2X,X'0A')
+    INREC or OUTREC FIELDS=(...) or BUILD=(...): p,l  p,l,TRAN=ETOA|ATOE  C'text'
+        nC'text'  X  nX  X'hex'  Z  nZ   OUTREC BUILD=(1,10,C': ',2X,X'0A')
     OUTFIL FNAMES=name|(names), INCLUDE=(...)|OMIT=(...), BUILD=(...)|OUTREC=(...), SAVE
         OUTFIL FNAMES=EAST,INCLUDE=(1,1,CH,EQ,C'E'),BUILD=(1,40)
 
@@ -123,6 +123,16 @@ CONTROL STATEMENTS
     every record, SAVE those no other took. --unique is SUM FIELDS=NONE, --skip is
     SKIPREC, --stop-after is STOPAFT; giving both forms, or --key with SORT FIELDS, is
     an error. Bad statements stop fixrec before any output, naming the line and column.
+    Text is ASCII unless --charset says otherwise. The EBCDIC form of a job:
+        fixrec sort --record-length 80 --charset ebcdic --control job.ctl in.dat
+    with SORT FIELDS=(1,2,CH,A), INCLUDE COND=(1,2,CH,EQ,C'NY') and SUM
+    FIELDS=(21,7,ZD) in job.ctl, writes C'NY', the blanks of X and the padding of
+    text in EBCDIC (code page 037; or --charset 1141, ...) and reads CSF/FS fields
+    in it; TRAN=ETOA translates
+    EBCDIC to ASCII (ISO 8859-1), TRAN=ATOE back. CH still compares bytes. A summed
+    zoned field keeps its own encoding whatever the charset: its digit zone (3x or
+    Fx) and the sign style of the kept record's field (7x when negative, a C/D/F
+    zone, or the letters {A-I }J-R); a field with no sign keeps none when positive.
     Not accepted yet: column positions (c:), EDIT, OVERLAY, IFTHEN, FINDREP, JOINKEYS,
     OUTFIL reports and splits, SS, ALTSEQ.
 
