@@ -71,7 +71,7 @@ declare -A command=(
   [job-ebcdic]="$fixrec sort $sort_opts --control $work/text.ctl --memory 2G --charset ebcdic -o $work/out.job-ebcdic $work/ebcdic.dat"
   [gnu-text]="LC_ALL=C awk 'substr(\$0, 11, 1) == \"Y\"' $work/text.dat | LC_ALL=C sort -s -t '$separator' -k1.1,1.10 --parallel=$threads -S 2G -T $work/tmp | LC_ALL=C awk -f $work/sum.awk | cut -c1-59 > $work/out.gnu-text"
 )
-cases=(plain-all job-all plain-32M job-32M job-text gnu-text job-ebcdic)
+cases=(plain-all job-all plain-32M job-32M job-text job-ebcdic gnu-text)
 
 for ((round = 1; round <= rounds; ++round)); do
   for name in "${cases[@]}"; do
