@@ -1,7 +1,8 @@
-// Fuzzes the batch step's control statements. The first byte picks a record length, the
-// rest is a control text. Parsing and planning either succeed or throw StatementError /
-// JobConflict; nothing else escapes, nothing crashes, and a statement error always names
-// its line and column. A plan that succeeds is run over a few records held in memory.
+// Fuzzes the batch step's control statements. The first byte picks a record length (its
+// low six bits) and the records' character set (its top two), the rest is a control text. Parsing
+// and planning either succeed or throw StatementError / JobConflict; nothing else escapes, nothing
+// crashes, and a statement error always names its line and column. A plan that succeeds is run over
+// a few records held in memory.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,7 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
   std::vector<uint8_t> kept(plan.sortLength);
   std::vector<uint8_t> out(plan.outputLength);
   std::vector<uint8_t> work(plan.sum ? plan.sum->WorkBytes() : 0);
+  std::vector<double> totals(plan.sum ? plan.sum->FloatFields() : 0);
   for (int n = 0; n < 4; ++n) {
     for (uint8_t& b : record) b = in.Byte();
     try {
@@ -34,8 +36,11 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
         staged.assign(record.begin(), record.end());
       }
       if (plan.sum) {
-        if (n == 0) kept = staged;
-        plan.sum->Add(kept.data(), staged.data(), work.data());
+        if (n == 0) {
+          kept = staged;
+          plan.sum->StartTotals(kept.data(), totals.data());
+        }
+        plan.sum->Add(kept.data(), staged.data(), work.data(), totals.data());
       }
       if (plan.outrec) plan.outrec->Apply(staged.data(), out.data());
     } catch (const batch::BadFieldError&) {
@@ -48,7 +53,9 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
-  const size_t recordLength = 1 + in.Byte() % 64;
+  const uint8_t first = in.Byte();
+  const size_t recordLength = 1 + first % 64;
+  static const char* const Charsets[] = {"ascii", "037", "875", "290"};
   const std::vector<batch::ControlSource> sources{
       {"control", std::string(reinterpret_cast<const char*>(in.Rest()), in.Remaining())}};
   batch::JobPlan plan;
@@ -56,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const batch::JobStatements statements = batch::ParseStatements(sources);
     batch::JobOptions options;
     options.recordLength = recordLength;
+    options.text = batch::TextEncoding::Named(Charsets[first / 64]);
     for (const batch::OutfilStatement& outfil : statements.outfils) {
       for (const std::string& name : outfil.names) options.namedOutputs.push_back({name, name});
     }
