@@ -14,8 +14,23 @@ std::string Encoded(const std::string& constant, const TextEncoding& text, const
   return bytes;
 }
 
+// Numeric text of EBCDIC records is read as EBCDIC.
+void InEbcdic(FieldRef& field) {
+  if (field.format == FieldFormat::DecimalText) field.format = FieldFormat::EbcdicDecimalText;
+}
+
+// The numeric text that an edit, a conversion or arithmetic reads.
+void InEbcdic(Arithmetic& value) {
+  if (value.kind == Arithmetic::Kind::Field) InEbcdic(value.field);
+  for (Arithmetic& operand : value.operands) InEbcdic(operand);
+}
+
 void Translate(Condition& condition, const TextEncoding& text) {
   for (Condition& operand : condition.operands) Translate(operand, text);
+  if (text.ebcdic() && condition.kind == Condition::Kind::Compare) {
+    InEbcdic(condition.left);
+    if (condition.right.kind == Operand::Kind::Field) InEbcdic(condition.right.field);
+  }
   if (condition.kind == Condition::Kind::Compare &&
       condition.right.kind == Operand::Kind::Characters) {
     condition.right.bytes = Encoded(condition.right.bytes, text, condition.right.place);
@@ -30,6 +45,7 @@ void Translate(Reformat& reformat, const TextEncoding& text) {
     if (findReplace.text[i][1]) replacement = Encoded(replacement, text, findReplace.place);
   }
   for (BuildItem& item : reformat.items) {
+    if (text.ebcdic() && item.kind == BuildItem::Kind::Numeric) InEbcdic(item.value);
     if (item.kind == BuildItem::Kind::Constant && item.text) {
       item.bytes = Encoded(item.bytes, text, item.place);
     }
@@ -61,14 +77,12 @@ void Translate(BuildStatement& build, const TextEncoding& text) {
 
 JobStatements InCharset(const JobStatements& statements, const TextEncoding& text) {
   JobStatements job = statements;
-  if (job.order && text.ebcdic()) {
-    for (const SortField& field : job.order->fields) {
-      if (field.field.format == FieldFormat::DecimalText) {
-        ThrowAt(field.field.place,
-                "a CSF/FS key on " + text.Describe() +
-                    " text cannot be sorted yet (the key model reads numeric text keys in "
-                    "ASCII); conditions read it");
-      }
+  if (text.ebcdic()) {
+    if (job.order) {
+      for (SortField& field : job.order->fields) InEbcdic(field.field);
+    }
+    if (job.sum) {
+      for (FieldRef& field : job.sum->fields) InEbcdic(field);
     }
   }
   if (job.select) Translate(job.select->condition, text);

@@ -12,9 +12,9 @@ namespace fixrec::batch {
 // clauses, CHANGE and FINDREP; the blanks of X and nX; date and time constants) are in
 // `text`, and whose TRAN=ETOA and TRAN=ATOE items carry the
 // tables of `text` (of code page 037 when it is ASCII). Hex constants, binary zeros and
-// numbers stay as written. Under ASCII the constants stay byte for byte as written. Throws
-// StatementError at a constant with a character the code page does not hold, and at a
-// CSF/FS sort key on EBCDIC text, which the key model reads in ASCII only.
+// numbers stay as written; under ASCII the constants stay byte for byte as written. On
+// EBCDIC text, CSF/FS fields (keys, conditions) are read as EBCDIC numeric text. Throws
+// StatementError at a constant with a character the code page does not hold.
 JobStatements InCharset(const JobStatements& statements, const TextEncoding& text);
 
 }  // namespace fixrec::batch

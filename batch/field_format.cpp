@@ -48,6 +48,9 @@ std::optional<FieldFormat> ParseFieldFormat(std::string_view name) {
 }
 
 std::string_view FieldFormatName(FieldFormat format) {
+  // The statements' CSF and FS fields of EBCDIC records are read as EBCDIC text; they
+  // are still CSF to whoever wrote them.
+  if (format == FieldFormat::EbcdicDecimalText) format = FieldFormat::DecimalText;
   for (const DialectName& entry : DialectNames) {
     if (entry.format == format) return entry.name;
   }
@@ -56,7 +59,7 @@ std::string_view FieldFormatName(FieldFormat format) {
 
 bool IsSummable(FieldFormat format) {
   return format != FieldFormat::Characters && format != FieldFormat::DecimalText &&
-         format != FieldFormat::Time;
+         format != FieldFormat::EbcdicDecimalText && format != FieldFormat::Time;
 }
 
 std::string CheckValueLength(FieldFormat format, size_t length) {

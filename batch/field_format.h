@@ -16,17 +16,18 @@ namespace fixrec::batch {
 // A key type of the sort library (SORT_KEY_...), as the statements name it. Every key
 // type is a format; the names below are those the batch step's own code refers to.
 enum class FieldFormat : int32_t {
-  Characters = SORT_KEY_CHARACTERS,   // CH, AC, char
-  UnsignedBe = SORT_KEY_UNSIGNED_BE,  // BI, uint-be
-  SignedBe = SORT_KEY_SIGNED_BE,      // FI, int-be
-  UnsignedLe = SORT_KEY_UNSIGNED,     // uint
-  SignedLe = SORT_KEY_SIGNED,         // int
-  Float = SORT_KEY_FLOAT,             // float
-  FloatBe = SORT_KEY_FLOAT_BE,        // float-be
-  Packed = SORT_KEY_PACKED,           // PD, packed
-  Zoned = SORT_KEY_ZONED,             // ZD, zoned
-  DecimalText = SORT_KEY_DECIMAL,     // CSF, FS, decimal
-  Time = SORT_KEY_TIME,               // time
+  Characters = SORT_KEY_CHARACTERS,             // CH, AC, char
+  UnsignedBe = SORT_KEY_UNSIGNED_BE,            // BI, uint-be
+  SignedBe = SORT_KEY_SIGNED_BE,                // FI, int-be
+  UnsignedLe = SORT_KEY_UNSIGNED,               // uint
+  SignedLe = SORT_KEY_SIGNED,                   // int
+  Float = SORT_KEY_FLOAT,                       // float
+  FloatBe = SORT_KEY_FLOAT_BE,                  // float-be
+  Packed = SORT_KEY_PACKED,                     // PD, packed
+  Zoned = SORT_KEY_ZONED,                       // ZD, zoned
+  DecimalText = SORT_KEY_DECIMAL,               // CSF, FS, decimal
+  Time = SORT_KEY_TIME,                         // time
+  EbcdicDecimalText = SORT_KEY_DECIMAL_EBCDIC,  // decimal-ebcdic, and CSF, FS on EBCDIC text
 };
 
 // The format a name stands for (case-insensitive): the dialect's CH, AC, BI, FI, PD, ZD,

@@ -20,7 +20,7 @@ bool EqualOrNot(CompareOperator op) {
 }  // namespace
 
 std::optional<PatternTest> PatternTest::From(const Condition& comparison, size_t recordLength,
-                                             const char* recordName, const TextEncoding& text) {
+                                             const char* recordName) {
   const Operand& right = comparison.right;
   const bool bitTest = IsBitTest(comparison.op);
   if (!comparison.substring && !bitTest && right.kind != Operand::Kind::Numeric &&
@@ -30,7 +30,6 @@ std::optional<PatternTest> PatternTest::From(const Condition& comparison, size_t
   PatternTest test;
   test.field_ = comparison.left;
   test.op_ = comparison.op;
-  test.text_ = &text;
   CheckFieldInside(test.field_, recordLength, recordName);
   const size_t length = test.field_.length;
   if (right.kind == Operand::Kind::Field || right.kind == Operand::Kind::Decimal) {
@@ -52,7 +51,7 @@ std::optional<PatternTest> PatternTest::From(const Condition& comparison, size_t
     if (!EqualOrNot(comparison.op)) ThrowAt(right.place, "NUM takes EQ or NE");
     const FieldFormat format = test.field_.format;
     if (format != FieldFormat::Zoned && format != FieldFormat::Packed &&
-        format != FieldFormat::DecimalText) {
+        format != FieldFormat::DecimalText && format != FieldFormat::EbcdicDecimalText) {
       ThrowAt(right.place, "NUM tests a ZD, PD, FS or CSF field");
     }
     const std::string problem = CheckValueLength(format, length);
@@ -105,12 +104,6 @@ bool PatternTest::Holds(const uint8_t* record) const {
     }
     case Kind::Numeric: {
       FieldNumber number;
-      std::string ascii;
-      if (field_.format == FieldFormat::DecimalText && text_->ebcdic()) {
-        ascii.resize(length);
-        text_->NumericTextToAscii(field, length, reinterpret_cast<uint8_t*>(ascii.data()));
-        field = reinterpret_cast<const uint8_t*>(ascii.data());
-      }
       return ReadNumber(field_.format, field, length, number) == equal;
     }
     case Kind::Pattern: {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "batch/job_statements.h"
-#include "batch/text_encoding.h"
 
 namespace fixrec::batch {
 
@@ -20,10 +19,8 @@ class PatternTest {
   // Checks it for records of recordLength bytes (the field inside the record, a mask no
   // longer than the field, a bit pattern of the field's bits, NUM on a format with
   // digits, SS with a character or hex constant); throws StatementError at the place.
-  // NUM reads numeric text in `text`, the records' character set, which must outlive the
-  // test.
   static std::optional<PatternTest> From(const Condition& comparison, size_t recordLength,
-                                         const char* recordName, const TextEncoding& text);
+                                         const char* recordName);
 
   // True when the record passes the test. Never throws: a field that holds no number
   // simply fails NUM.
@@ -36,7 +33,6 @@ class PatternTest {
   CompareOperator op_ = CompareOperator::Equal;
   std::string bytes_;  // Substring: the constant; Mask: the mask; Pattern: the bits that count
   std::string care_;   // Pattern: 1 where a bit counts
-  const TextEncoding* text_ = &TextEncoding::Ascii();
 };
 
 }  // namespace fixrec::batch

@@ -45,19 +45,13 @@ int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_
 // long for it.
 class FieldReading {
  public:
-  // Numeric text is read in the records' character set.
-  FieldReading(const FieldRef& field, const uint8_t* record, const TextEncoding& text) {
+  // (Numeric text of EBCDIC records has the format of EBCDIC text, see InCharset.)
+  FieldReading(const FieldRef& field, const uint8_t* record) {
     const int32_t type = SortKeyType(field.format);
     const size_t size = sort::KeyValueBufferSize(type, field.length);
     if (size > sizeof small_) large_.resize(size);
     digits_ = size > sizeof small_ ? large_.data() : small_;
-    const uint8_t* bytes = record + field.position;
-    uint8_t ascii[SORT_MAX_DECIMAL_LENGTH];
-    if (field.format == FieldFormat::DecimalText && text.ebcdic()) {
-      text.NumericTextToAscii(bytes, field.length, ascii);  // the length is checked
-      bytes = ascii;
-    }
-    if (!sort::ReadKeyValue(type, bytes, field.length, digits_, value_)) {
+    if (!sort::ReadKeyValue(type, record + field.position, field.length, digits_, value_)) {
       throw BadFieldError(DescribeField(field) + " holds no valid value of its format");
     }
   }
@@ -111,7 +105,7 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
     tests_.push_back(std::move(test));
     return tests_.size() - 1;
   }
-  if (auto pattern = PatternTest::From(condition, recordLength, recordName, *text_)) {
+  if (auto pattern = PatternTest::From(condition, recordLength, recordName)) {
     test.pattern = std::move(*pattern);
     tests_.push_back(std::move(test));
     return tests_.size() - 1;
@@ -176,7 +170,7 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
     case Operand::Kind::Hex:
       return std::memcmp(left, test.bytes.data(), test.left.length);
     case Operand::Kind::Decimal: {
-      const FieldReading field(test.left, record, *text_);
+      const FieldReading field(test.left, record);
       return sort::CompareExactValues(field.value(), field.digits(), test.number.value,
                                       reinterpret_cast<const uint8_t*>(test.number.digits.data()));
     }
@@ -185,8 +179,8 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
         return CompareBlankPadded(left, test.left.length, record + test.rightField.position,
                                   test.rightField.length, text_->blank());
       }
-      const FieldReading a(test.left, record, *text_);
-      const FieldReading b(test.rightField, record, *text_);
+      const FieldReading a(test.left, record);
+      const FieldReading b(test.rightField, record);
       return sort::CompareExactValues(a.value(), a.digits(), b.value(), b.digits());
     }
     case Operand::Kind::Numeric:

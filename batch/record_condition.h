@@ -35,9 +35,9 @@ class RecordCondition {
   // record, numeric fields of a length their format can hold, constants that fit their
   // field, characters compared only with characters and numbers only with numbers.
   // Throws StatementError at the place at fault. `recordName` says which record the
-  // positions refer to ("the input record"). `text` is the records' character set: text
-  // constants are padded with its blank and numeric text is read in it (the constants
-  // themselves are already in it, see InCharset); it must outlive the condition.
+  // positions refer to ("the input record"). `text` is the records' character set, whose
+  // blank pads text constants and shorter character fields (the constants themselves
+  // are already in it, see InCharset); it must outlive the condition.
   RecordCondition(const Condition& condition, size_t recordLength, const char* recordName,
                   const TextEncoding& text = TextEncoding::Ascii());
 

@@ -171,19 +171,6 @@ bool TextEncoding::EncodeText(std::string_view text, std::string& bytes,
   return true;
 }
 
-void TextEncoding::NumericTextToAscii(const uint8_t* text, size_t n, uint8_t* ascii) const {
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t b = text[i];
-    if (!ebcdic()) {
-      ascii[i] = b;
-    } else if (b >= 0xF0 && b <= 0xF9) {
-      ascii[i] = static_cast<uint8_t>('0' + (b - 0xF0));
-    } else {
-      ascii[i] = b == 0x40 ? ' ' : b == 0x4E ? '+' : b == 0x60 ? '-' : b == 0x4B ? '.' : 0xFF;
-    }
-  }
-}
-
 namespace {
 
 const LatinTables& TablesOf(const CodePageTable& page) {

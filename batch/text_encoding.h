@@ -1,7 +1,8 @@
 // The character set of the records' text: ASCII (the default) or one of the single-byte
 // EBCDIC code pages. The one place every writer of text asks for the bytes of the
 // records' character set: the blank, the digits, the signs and point of numeric text, the
-// bytes of a statement's text constant, and the tables of TRAN=ETOA and TRAN=ATOE.
+// form of new zoned numbers, the bytes of a statement's text constant, and the tables of
+// TRAN=ETOA and TRAN=ATOE. (Numeric text is read by the key model's decimal-ebcdic type.)
 //
 // The code pages come from tables generated once (scripts/generate-code-pages) and
 // committed in code_page_tables.inc; nothing is looked up at run time. Their digits
@@ -56,11 +57,6 @@ class TextEncoding {
   // character that the code page cannot hold (or the bytes that are no UTF-8) in
   // `problem`, when a code page has no byte for it.
   bool EncodeText(std::string_view text, std::string& bytes, std::string& problem) const;
-
-  // Translates n bytes of numeric text in this encoding into ASCII (digits, blank, '+',
-  // '-', '.'), every other byte into 0xFF, which no numeric text holds; so that the key
-  // model's rules for numeric text read it. ASCII copies.
-  void NumericTextToAscii(const uint8_t* text, size_t n, uint8_t* ascii) const;
 
   // Turns ASCII text that the program wrote itself (edited numbers, signs, separators)
   // into this encoding, in place. ASCII leaves it as it is.

@@ -5,7 +5,7 @@
 //   POSITION   byte offset of the key's first byte in the record, counted from 0
 //   LENGTH     key length in bytes, at least 1
 //   TYPE       one of KeyTypeNames below: char, uint, int, uint-be, int-be, float,
-//              float-be, packed, zoned, decimal or time
+//              float-be, packed, zoned, decimal, time or decimal-ebcdic
 //   DIRECTION  asc or a (default): smaller first; desc or d: larger first
 // TYPE and DIRECTION in any case (CHAR, D), as the control statements take their names.
 // POSITION and LENGTH are decimal without sign; no blanks anywhere. Key 1 is the most
@@ -52,6 +52,7 @@ inline constexpr KeyTypeName KeyTypeNames[] = {
     {"zoned", SORT_KEY_ZONED, "1 to 31 bytes", "zoned decimal, sign in the last byte"},
     {"decimal", SORT_KEY_DECIMAL, "1 to 64 bytes", "numeric text such as '  -12.50'"},
     {"time", SORT_KEY_TIME, "8 bytes", "signed 64-bit count, its minimum last"},
+    {"decimal-ebcdic", SORT_KEY_DECIMAL_EBCDIC, "1 to 64 bytes", "numeric text in EBCDIC"},
 };
 inline constexpr size_t KeyTypeNameCount = sizeof KeyTypeNames / sizeof KeyTypeNames[0];
 

@@ -1,11 +1,11 @@
-// Fuzzes the batch step's control statements. The first byte picks a record length, the
-// rest is a control text. Parsing and planning either succeed or throw StatementError /
-// JobConflict; nothing else escapes, nothing crashes, and a statement error always names
-// its line and column. A plan that succeeds is run over a few records held in memory:
-// selection, INREC, SUM, OUTREC and every OUTFIL's selection and reformat, so that the
-// reformatting vocabulary (columns, OVERLAY, IFTHEN, SEQNUM, masks, TO=, arithmetic,
-// FINDREP, CHANGE, TRAN) and the pattern tests of conditions run on fuzzer bytes. The seed
-// corpus and fuzz/statements.dict hold decks of that vocabulary.
+// Fuzzes the batch step's control statements. The first byte picks a record length (its
+// low six bits) and the records' character set (its top two), the rest is a control text. Parsing
+// and planning either succeed or throw StatementError / JobConflict; nothing else escapes, nothing
+// crashes, and a statement error always names its line and column. A plan that succeeds is run over
+// a few records held in memory: selection, INREC, SUM, OUTREC and every OUTFIL's selection and
+// reformat, so that the reformatting vocabulary (columns, OVERLAY, IFTHEN, SEQNUM, masks, TO=,
+// arithmetic, FINDREP, CHANGE, TRAN) and the pattern tests of conditions run on fuzzer bytes. The
+// seed corpus and fuzz/statements.dict hold decks of that vocabulary.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,8 +39,8 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
         staged.assign(record.begin(), record.end());
       }
       if (plan.sum) {
+        plan.sum->Check(staged.data());
         if (n == 0) {
-          plan.sum->Check(staged.data());
           kept = staged;
           plan.sum->StartTotals(kept.data(), totals.data());
         }
@@ -68,7 +68,9 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
-  const size_t recordLength = 1 + in.Byte() % 64;
+  const uint8_t first = in.Byte();
+  const size_t recordLength = 1 + first % 64;
+  static const char* const Charsets[] = {"ascii", "037", "875", "290"};
   const std::vector<batch::ControlSource> sources{
       {"control", std::string(reinterpret_cast<const char*>(in.Rest()), in.Remaining())}};
   batch::JobPlan plan;
@@ -76,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const batch::JobStatements statements = batch::ParseStatements(sources);
     batch::JobOptions options;
     options.recordLength = recordLength;
+    options.text = batch::TextEncoding::Named(Charsets[first / 64]);
     for (const batch::OutfilStatement& outfil : statements.outfils) {
       for (const std::string& name : outfil.names) options.namedOutputs.push_back({name, name});
     }

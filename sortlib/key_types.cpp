@@ -339,6 +339,25 @@ bool EncodeShortDecimal(uint8_t* out, const uint8_t* field, size_t n) {
 
 inline bool IsShortDecimal(size_t n) { return n >= 2 && n <= ShortTextLength; }
 
+// The ASCII numeric text of an EBCDIC field, in a buffer of the longest decimal field.
+struct AsciiText {
+  uint8_t bytes[SORT_MAX_DECIMAL_LENGTH];
+  AsciiText(const uint8_t* field, size_t n) { EbcdicNumericTextToAscii(field, n, bytes); }
+};
+
+// ASCII numeric text back into EBCDIC: the digits, the blank, '-' and '.' DecodeDecimal
+// writes.
+void AsciiNumericTextToEbcdic(uint8_t* text, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t b = text[i];
+    text[i] = b >= '0' && b <= '9' ? static_cast<uint8_t>(0xF0 + (b - '0'))
+              : b == ' '           ? 0x40
+              : b == '-'           ? 0x60
+              : b == '+'           ? 0x4E
+                                   : 0x4B;
+  }
+}
+
 void EncodeDecimal(uint8_t* out, const uint8_t* field, size_t n) {
   if (IsShortDecimal(n)) {
     EncodeShortDecimal(out, field, n);
@@ -592,6 +611,18 @@ void DecodeDecimal(uint8_t* field, const uint8_t* number, size_t n) {
 
 }  // namespace
 
+void EbcdicNumericTextToAscii(const uint8_t* text, size_t n, uint8_t* ascii) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t b = text[i];
+    ascii[i] = b >= 0xF0 && b <= 0xF9 ? static_cast<uint8_t>('0' + (b - 0xF0))
+               : b == 0x40            ? ' '
+               : b == 0x4E            ? '+'
+               : b == 0x60            ? '-'
+               : b == 0x4B            ? '.'
+                                      : 0xFF;
+  }
+}
+
 ZonedForm ZonedFormOf(const uint8_t* field, size_t n) {
   assert(IsGoodZoned(field, n));
   const uint8_t last = field[n - 1];
@@ -649,6 +680,7 @@ bool KeyLengthFits(int32_t type, int32_t length) {
     case SORT_KEY_ZONED:
       return length <= SORT_MAX_ZONED_LENGTH;
     case SORT_KEY_DECIMAL:
+    case SORT_KEY_DECIMAL_EBCDIC:
       return length <= SORT_MAX_DECIMAL_LENGTH;
     case SORT_KEY_TIME:
       return length == 8;
@@ -666,6 +698,8 @@ bool IsGoodField(int32_t type, const uint8_t* field, size_t n) {
     case SORT_KEY_DECIMAL: {
       return IsGoodDecimal(field, n);
     }
+    case SORT_KEY_DECIMAL_EBCDIC:
+      return IsGoodDecimal(AsciiText(field, n).bytes, n);
     default:
       return true;
   }
@@ -684,6 +718,8 @@ void EncodeKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n) 
       return EncodeZoned(out, field, n);
     case SORT_KEY_DECIMAL:
       return EncodeDecimal(out, field, n);
+    case SORT_KEY_DECIMAL_EBCDIC:
+      return EncodeDecimal(out, AsciiText(field, n).bytes, n);
     default:
       return EncodeTime(out, field);
   }
@@ -692,6 +728,10 @@ void EncodeKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n) 
 bool EncodeCheckedKeyValue(int32_t type, uint8_t* out, const uint8_t* field, size_t n) {
   // Short decimal text, the dearest of the common keys, is checked as it is worked out.
   if (type == SORT_KEY_DECIMAL && IsShortDecimal(n)) return EncodeShortDecimal(out, field, n);
+  if (type == SORT_KEY_DECIMAL_EBCDIC) {
+    const AsciiText text(field, n);
+    return EncodeCheckedKeyValue(SORT_KEY_DECIMAL, out, text.bytes, n);
+  }
   EncodeKeyValue(type, out, field, n);
   return IsGoodField(type, field, n);
 }
@@ -699,6 +739,10 @@ bool EncodeCheckedKeyValue(int32_t type, uint8_t* out, const uint8_t* field, siz
 size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& negative, int& exponent,
                         uint8_t* digits) {
   assert(CanHoldBadField(type) && IsGoodField(type, field, n));
+  if (type == SORT_KEY_DECIMAL_EBCDIC) {
+    const AsciiText text(field, n);
+    return ReadDecimalValue(SORT_KEY_DECIMAL, text.bytes, n, negative, exponent, digits);
+  }
   DecimalNumber number;
   if (type == SORT_KEY_DECIMAL) {
     ScanDecimal(field, n, number,
@@ -746,6 +790,7 @@ bool MoveToValueNumber(int32_t type, uint8_t* number, size_t n, bool up) {
     case SORT_KEY_ZONED:
       return MoveToOffsetNumber(number, n, static_cast<int>(n), up);
     case SORT_KEY_DECIMAL:
+    case SORT_KEY_DECIMAL_EBCDIC:
       return MoveToDecimalNumber(number, n, up);
     default:
       return true;  // every number is a value's
@@ -765,6 +810,9 @@ void DecodeKeyValue(int32_t type, uint8_t* field, const uint8_t* number, size_t 
       return DecodeZoned(field, number, n);
     case SORT_KEY_DECIMAL:
       return DecodeDecimal(field, number, n);
+    case SORT_KEY_DECIMAL_EBCDIC:
+      DecodeDecimal(field, number, n);
+      return AsciiNumericTextToEbcdic(field, n);
     default:
       return DecodeTime(field, number);
   }

@@ -49,8 +49,14 @@ bool KeyLengthFits(int32_t type, int32_t length);
 
 // Types whose fields can hold bytes that are no value (packed, zoned, decimal).
 inline bool CanHoldBadField(int32_t type) {
-  return type == SORT_KEY_PACKED || type == SORT_KEY_ZONED || type == SORT_KEY_DECIMAL;
+  return type == SORT_KEY_PACKED || type == SORT_KEY_ZONED || type == SORT_KEY_DECIMAL ||
+         type == SORT_KEY_DECIMAL_EBCDIC;
 }
+
+// EBCDIC numeric text as the ASCII numeric text of the same characters (digits, blank,
+// '+', '-', '.'); every other byte becomes 0xFF, which no numeric text holds. The one
+// reading of EBCDIC numeric text: SORT_KEY_DECIMAL_EBCDIC is SORT_KEY_DECIMAL on it.
+void EbcdicNumericTextToAscii(const uint8_t* text, size_t n, uint8_t* ascii);
 
 // Whether the n bytes of a field hold a value of the type.
 bool IsGoodField(int32_t type, const uint8_t* field, size_t n);

@@ -188,6 +188,7 @@ bool ReadKeyValue(int32_t type, const uint8_t* field, size_t n, uint8_t* buffer,
     case SORT_KEY_PACKED:
     case SORT_KEY_ZONED:
     case SORT_KEY_DECIMAL:
+    case SORT_KEY_DECIMAL_EBCDIC:
       if (!IsGoodField(type, field, n)) return false;
       value = KeyValue();
       value.count = ReadDecimalValue(type, field, n, value.negative, value.exponent, buffer);

@@ -569,11 +569,10 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
                      ", the descriptor word included");
   }
   ApplyOrderHabits(seen, s, command.batch);
-  for (const SortKey& key : s.keys) {
+  // A decimal key is numeric text in the records' character set.
+  for (SortKey& key : s.keys) {
     if (key.type == SORT_KEY_DECIMAL && command.batch.text->ebcdic()) {
-      throw UsageError("a decimal key on " + command.batch.text->Describe() +
-                       " text cannot be sorted yet: the key model reads numeric text keys in "
-                       "ASCII");
+      key.type = SORT_KEY_DECIMAL_EBCDIC;
     }
   }
   if (variable && command.batch.Used()) {

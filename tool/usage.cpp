@@ -150,6 +150,17 @@ CONTROL STATEMENTS
     every record, SAVE those no other took. --unique is SUM FIELDS=NONE, --skip is
     SKIPREC, --stop-after is STOPAFT; giving both forms, or --key with SORT FIELDS, is
     an error. Bad statements stop fixrec before any output, naming the line and column.
+    Text is ASCII unless --charset says otherwise. The EBCDIC form of a job:
+        fixrec sort --record-length 80 --charset ebcdic --control job.ctl in.dat
+    with SORT FIELDS=(1,2,CH,A), INCLUDE COND=(1,2,CH,EQ,C'NY') and SUM
+    FIELDS=(21,7,ZD) in job.ctl, writes C'NY', the blanks of X and of columns, the
+    padding of text, edited numbers, dates, FS/CSF and zoned numbers of SEQNUM and TO=
+    in EBCDIC (code page 037; or --charset 1141, ...) and reads CSF/FS fields in it;
+    TRAN=ETOA translates EBCDIC to ASCII (ISO 8859-1), TRAN=ATOE back, and TRAN=LTOU
+    and UTOL change the page's letters A-Z. CH still compares bytes. A summed
+    zoned field keeps its own encoding whatever the charset: its digit zone (3x or
+    Fx) and the sign style of the kept record's field (7x when negative, a C/D/F
+    zone, or the letters {A-I }J-R); a field with no sign keeps none when positive.
     OPTION operands accepted and ignored (they change nothing here):
 )";
 

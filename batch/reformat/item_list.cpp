@@ -83,18 +83,13 @@ std::string ShowValue(Int128 value) {
   return (value < 0 ? "-" : "") + digits;
 }
 
-// The integer a numeric field holds; decimal text (read in the records' character set)
-// must hold a whole number.
-Int128 ReadWhole(const FieldRef& field, const uint8_t* record, const TextEncoding& text) {
+// The integer a numeric field holds; decimal text (ASCII or EBCDIC) must hold a whole
+// number.
+Int128 ReadWhole(const FieldRef& field, const uint8_t* record) {
   const uint8_t* bytes = record + field.position;
-  if (field.format != FieldFormat::DecimalText) {
+  if (field.format != FieldFormat::DecimalText && field.format != FieldFormat::EbcdicDecimalText) {
     if (const auto value = ReadInteger(field.format, bytes, field.length)) return *value;
     ThrowValue(DescribeField(field) + " holds no valid value of its format");
-  }
-  uint8_t ascii[SORT_MAX_DECIMAL_LENGTH];
-  if (text.ebcdic()) {
-    text.NumericTextToAscii(bytes, field.length, ascii);  // the length is checked
-    bytes = ascii;
   }
   FieldNumber number;
   if (!ReadNumber(field.format, bytes, field.length, number)) {
@@ -286,7 +281,7 @@ void ItemList::CompileNumeric(const BuildItem& item, const char* recordName, Op&
 Int128 ItemList::Evaluate(const Arithmetic& value, const uint8_t* record) const {
   switch (value.kind) {
     case Arithmetic::Kind::Field:
-      return ReadWhole(value.field, record, *text_);
+      return ReadWhole(value.field, record);
     case Arithmetic::Kind::Constant:
       return value.value;
     default:

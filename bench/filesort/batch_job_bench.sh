@@ -16,6 +16,11 @@
 # then an IFTHEN that numbers every record (SEQNUM), and OVERLAYs the amount of the 'Y'
 # records edited with a mask (M12) and a constant on the others; against the plain sort.
 #
+# The text job runs too on the same records in EBCDIC (every digit and letter translated
+# into code page 037, so the keys, groups and sums are the same) with --charset ebcdic: a
+# SUM on EBCDIC zoned fields against the same SUM on ASCII ones. Its output translated
+# back must equal the text job's.
+#
 # Usage: bench/filesort/batch_job_bench.sh [BUILD_DIR] [RECORDS] [ROUNDS]
 #   BUILD_DIR  a release build (default build/release: cmake --preset release &&
 #              cmake --build --preset release --target fixrec make_batch_records)
@@ -38,6 +43,10 @@ mkdir "$work/tmp"
 "$make_records" "$records" packed >"$work/packed.dat"
 "$make_records" "$records" text >"$work/text.dat"
 separator=$(printf '\001')  # never in a record: the whole line is field 1
+# Digits and letters into code page 037, and back.
+ascii_set='0-9a-iA-Ij-rJ-Rs-zS-Z'
+ebcdic_set='\360-\371\201-\211\301-\311\221-\231\321-\331\242-\251\342-\351'
+LC_ALL=C tr "$ascii_set" "$ebcdic_set" <"$work/text.dat" >"$work/ebcdic.dat"
 
 cat >"$work/packed.ctl" <<'CONTROL'
   INCLUDE COND=(11,1,CH,EQ,C'Y')
@@ -70,9 +79,10 @@ declare -A command=(
   [job-32M]="$fixrec sort $sort_opts --control $work/packed.ctl --memory 32M -o $work/out.job-32M $work/packed.dat"
   [reformat-all]="$fixrec sort $sort_opts --control $work/reformat.ctl --memory 2G -o $work/out.reformat-all $work/packed.dat"
   [job-text]="$fixrec sort $sort_opts --control $work/text.ctl --memory 2G -o $work/out.job-text $work/text.dat"
+  [job-ebcdic]="$fixrec sort $sort_opts --control $work/text.ctl --memory 2G --charset ebcdic -o $work/out.job-ebcdic $work/ebcdic.dat"
   [gnu-text]="LC_ALL=C awk 'substr(\$0, 11, 1) == \"Y\"' $work/text.dat | LC_ALL=C sort -s -t '$separator' -k1.1,1.10 --parallel=$threads -S 2G -T $work/tmp | LC_ALL=C awk -f $work/sum.awk | cut -c1-59 > $work/out.gnu-text"
 )
-cases=(plain-all job-all reformat-all plain-32M job-32M job-text gnu-text)
+cases=(plain-all job-all reformat-all plain-32M job-32M job-text job-ebcdic gnu-text)
 
 for ((round = 1; round <= rounds; ++round)); do
   for name in "${cases[@]}"; do
@@ -83,6 +93,7 @@ done
 
 cmp "$work/out.job-text" "$work/out.gnu-text"
 cmp "$work/out.job-all" "$work/out.job-32M"
+LC_ALL=C tr "$ebcdic_set" "$ascii_set" <"$work/out.job-ebcdic" | cmp - "$work/out.job-text"
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 seconds() { median <"$work/times.$1"; }
@@ -96,6 +107,7 @@ spread() {
 
 echo "$records records of 100 bytes, $threads threads, median of $rounds rounds"
 echo "text job output identical to the GNU pipeline's: yes"
+echo "EBCDIC text job output, translated back, identical to the text job's: yes"
 printf "%-28s %10s %10s %8s %12s %6s\n" case "job s" "other s" ratio spread bar
 row() {
   printf "%-28s %10s %10s %8s %12s %6s\n" "$1" "$(seconds "$2")" "$(seconds "$3")" \
@@ -105,3 +117,4 @@ row "job / plain sort, in memory" job-all plain-all 1.25
 row "job / plain sort, 32 MiB" job-32M plain-32M 1.25
 row "reformat job / plain sort" reformat-all plain-all 1.30
 row "text job / GNU pipeline" job-text gnu-text 0.33
+row "EBCDIC text job / text job" job-ebcdic job-text 1.10

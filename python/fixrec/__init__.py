@@ -8,6 +8,7 @@ How the entries relate to NumPy's:
     fixrec.argsort(a, keys)       indices in sorted order    like np.argsort(a, order=..., kind="stable")
     fixrec.is_sorted(a, keys)     True when a is in order
     fixrec.HashIndex(a, field).find(key)   indices of the records whose field is key
+    fixrec.encode_text(text, charset)      text in ASCII or an EBCDIC code page
 
 keys is a list of field names (ascending), (field, direction) pairs, or, for raw
 records given with record_length=N, fixrec.Key(position, length, type, direction);
@@ -26,10 +27,11 @@ from ._errors import SearchError, SortError
 from ._index import HashIndex
 from ._keys import Key
 from ._sort import argsort, is_sorted, sort, sorted_copy
+from ._text import encode_text
 from ._version import __version__
 
 __all__ = ["Key", "HashIndex", "SearchError", "SortError", "__version__", "argsort",
-           "is_sorted", "sort", "sorted_copy"]
+           "encode_text", "is_sorted", "sort", "sorted_copy"]
 
 
 def __getattr__(name: str) -> Any:

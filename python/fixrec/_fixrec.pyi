@@ -35,6 +35,7 @@ SORT_KEY_FLOAT_BE: int
 SORT_KEY_PACKED: int
 SORT_KEY_ZONED: int
 SORT_KEY_DECIMAL: int
+SORT_KEY_DECIMAL_EBCDIC: int
 SORT_KEY_TIME: int
 SORT_ASCENDING: int
 SORT_DESCENDING: int
@@ -77,3 +78,4 @@ class SearchIndex:
 def build_search_index(view: npt.NDArray[np.uint8], record_length: int, key_position: int,
                        key_length: int) -> Tuple[int, Optional[SearchIndex]]: ...
 def search_error_text(code: int) -> str: ...
+def encode_text(text: str, charset: str) -> Tuple[Optional[str], Optional[bytes], int]: ...

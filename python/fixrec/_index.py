@@ -11,6 +11,7 @@ from . import _fixrec
 from ._errors import raise_for_search
 from ._keys import Key, cannot_order, field_of
 from ._records import records_of
+from ._text import encode_text
 
 _NO_MATCH = None  # a key no record can hold (too long, or outside the field's range)
 
@@ -34,6 +35,11 @@ class HashIndex:
         numbers for "float" and "float-be", bytes for every type.
     record_length : int, optional
         Bytes per record of a raw buffer.
+    charset : str, optional
+        The character set of the field's text (``"ascii"``, ``"ebcdic"`` or an EBCDIC
+        code page, as `encode_text` takes them): `find` then also takes a ``str`` key,
+        written in it and padded with its blank to the field's length. Text is ASCII
+        unless this says otherwise; without it a key must be bytes.
 
     Raises
     ------
@@ -56,7 +62,10 @@ class HashIndex:
     """
 
     def __init__(self, a: Any, field: Union[str, Key], *,
-                 record_length: Optional[int] = None) -> None:
+                 record_length: Optional[int] = None, charset: Optional[str] = None) -> None:
+        if charset is not None:
+            encode_text("", charset)  # an unknown charset fails here, before any work
+        self._charset = charset
         records = records_of(a, record_length)
         if isinstance(field, Key):
             position, length, _, _ = field.to_tuple()  # refuses an unknown type
@@ -83,8 +92,9 @@ class HashIndex:
             An integer for an integer field, a number for a float field (matched as
             NumPy's ``==`` does: 0.0 finds -0.0 too, NaN finds nothing), bytes for the
             others (a shorter ``S`` key is padded with zero bytes, as NumPy compares);
-            for an ``S`` field also a str of ASCII text, as its bytes. A list or tuple
-            holds several keys, each looked up in turn.
+            for an ``S`` field also a str of ASCII text, as its bytes, or with `charset`
+            a str in that charset, padded with its blank. A list or tuple holds several
+            keys, each looked up in turn.
 
         Returns
         -------
@@ -113,6 +123,11 @@ class HashIndex:
         return self._find_key(key)
 
     def _find_key(self, key):
+        if isinstance(key, str) and self._charset is not None:
+            key = encode_text(key, self._charset)
+            if len(key) > self._handle.key_length:
+                return np.empty(0, dtype=np.int64)  # longer than the field: no record
+            key = key.ljust(self._handle.key_length, encode_text(" ", self._charset))
         encoded = self._encode(key)
         if encoded is _NO_MATCH:
             return np.empty(0, dtype=np.int64)

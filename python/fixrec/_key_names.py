@@ -15,7 +15,7 @@ KEY_TYPES: Dict[str, int] = {
     "int-be": _fixrec.SORT_KEY_SIGNED_BE, "float": _fixrec.SORT_KEY_FLOAT,
     "float-be": _fixrec.SORT_KEY_FLOAT_BE, "packed": _fixrec.SORT_KEY_PACKED,
     "zoned": _fixrec.SORT_KEY_ZONED, "decimal": _fixrec.SORT_KEY_DECIMAL,
-    "time": _fixrec.SORT_KEY_TIME}
+    "time": _fixrec.SORT_KEY_TIME, "decimal-ebcdic": _fixrec.SORT_KEY_DECIMAL_EBCDIC}
 DIRECTIONS: Dict[str, int] = {"asc": _fixrec.SORT_ASCENDING, "desc": _fixrec.SORT_DESCENDING}
 TYPE_NAMES: Dict[int, str] = {code: name for name, code in KEY_TYPES.items()}
 DIRECTION_NAMES: Dict[int, str] = {code: name for name, code in DIRECTIONS.items()}

@@ -29,7 +29,8 @@ class Key(NamedTuple):
         little-endian unsigned or two's-complement integers of any length,
         ``"uint-be"``/``"int-be"`` big-endian ones; ``"float"``/``"float-be"`` IEEE
         binary16/32/64 (length 2, 4 or 8) in NumPy's order (-0 equals +0, NaNs above
-        +inf); ``"packed"``, ``"zoned"`` and ``"decimal"`` decimal numbers by value;
+        +inf); ``"packed"``, ``"zoned"`` and ``"decimal"`` decimal numbers by value
+        (``"decimal-ebcdic"``: numeric text in EBCDIC);
         ``"time"`` a little-endian int64 whose most negative value (NaT) sorts after
         every time.
     direction : str, bool or int, default "asc"

@@ -81,13 +81,6 @@ TEST(TextEncodingTest, EveryPageSharesTheInvariantCharacters) {
     EXPECT_EQ(page.minus(), 0x60);
     EXPECT_EQ(page.point(), 0x4B);
     EXPECT_EQ(page.plus(), 0x4E);
-    // The numeric text of the page reads as ASCII numeric text; anything else as no
-    // numeric character.
-    const uint8_t field[] = {0x40, 0x60, 0xF1, 0xF2, 0x4B, 0xF5, 0x4E, 0xC1};
-    uint8_t ascii[sizeof field];
-    page.NumericTextToAscii(field, sizeof field, ascii);
-    EXPECT_EQ(std::string(ascii, ascii + 7), " -12.5+");
-    EXPECT_EQ(ascii[7], 0xFF);
   }
 }
 

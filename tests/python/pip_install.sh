@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 
 # A copy of what the build reads, so that pip's in-tree build leaves the sources clean.
 mkdir "$work/tree"
-for folder in python sortlib searchlib common filesort; do
+for folder in python sortlib searchlib common filesort batch; do
   cp -r "$source_dir/$folder" "$work/tree/"
 done
 find "$work/tree" -name __pycache__ -prune -exec rm -rf {} +

@@ -525,5 +525,70 @@ TEST(KeyTypes, FindBadFieldReportsGoodTablesAndChecksItsArguments) {
   EXPECT_NE(SortErrorText(SORT_BAD_KEY_TYPE_LENGTH), nullptr);
 }
 
+// EBCDIC numeric text is the same numbers as the ASCII text of the same characters: good
+// and bad alike, equal numbers, equal order, and sorted tables in the same order.
+TEST(KeyTypes, EbcdicDecimalTextIsTheAsciiTextOfTheSameCharacters) {
+  const auto ebcdic = [](const Field& ascii) {
+    Field out;
+    for (const uint8_t c : ascii) {
+      out.push_back(c >= '0' && c <= '9' ? static_cast<uint8_t>(0xF0 + c - '0')
+                    : c == ' '           ? 0x40
+                    : c == '+'           ? 0x4E
+                    : c == '-'           ? 0x60
+                    : c == '.'           ? 0x4B
+                                         : c);  // a tab or 'A': no numeric text in EBCDIC
+    }
+    return out;
+  };
+  std::mt19937 random(11);
+  const auto pick = [&](const char* set) { return set[random() % std::strlen(set)]; };
+  for (const size_t n : {1, 2, 7, 16, 17, 40, 64}) {
+    Table ascii, other;
+    int goodCount = 0;
+    for (int t = 0; t < 600; ++t) {
+      std::string text(random() % 3, ' ');
+      if (random() % 3 == 0) text += pick("+-");
+      for (int d = static_cast<int>(random() % (n + 1)); d > 0; --d) text += pick("0123456789");
+      if (random() % 3 == 0) text.insert(random() % (text.size() + 1), ".");
+      if (random() % 4 == 0) text += pick("+-");
+      text.resize(n, ' ');
+      if (random() % 5 == 0) text[random() % n] = pick(" .+-0A\t");
+      const Field a = Text(text);
+      const Field e = ebcdic(a);
+      const bool good = IsGoodField(SORT_KEY_DECIMAL, a.data(), n);
+      ASSERT_EQ(IsGoodField(SORT_KEY_DECIMAL_EBCDIC, e.data(), n), good) << "'" << text << "'";
+      Field aNumber(n), eNumber(n);
+      EXPECT_EQ(sort::EncodeCheckedKeyValue(SORT_KEY_DECIMAL_EBCDIC, eNumber.data(), e.data(), n),
+                good);
+      if (!good) continue;
+      sort::EncodeKeyValue(SORT_KEY_DECIMAL, aNumber.data(), a.data(), n);
+      ASSERT_EQ(eNumber, aNumber) << "'" << text << "'";
+      Field aBack(n), eBack(n);  // the way back writes the same text in each
+      sort::DecodeKeyValue(SORT_KEY_DECIMAL, aBack.data(), aNumber.data(), n);
+      sort::DecodeKeyValue(SORT_KEY_DECIMAL_EBCDIC, eBack.data(), eNumber.data(), n);
+      ASSERT_EQ(eBack, ebcdic(aBack)) << "'" << text << "'";
+      ascii.insert(ascii.end(), a.begin(), a.end());
+      other.insert(other.end(), e.begin(), e.end());
+      ++goodCount;
+    }
+    // Sorting the two tables gives records of the same places (the table order is the
+    // stamp: the ASCII table after the sort, translated, is the EBCDIC table after it).
+    const SortKey asciiKey{0, static_cast<int32_t>(n), SORT_KEY_DECIMAL, SORT_DESCENDING};
+    const SortKey ebcdicKey{0, static_cast<int32_t>(n), SORT_KEY_DECIMAL_EBCDIC, SORT_DESCENDING};
+    ASSERT_EQ(QuickSortFastKeys(ascii.data(), static_cast<int32_t>(n), goodCount, 1, &asciiKey, 0,
+                                nullptr, SORT_TIE_INPUT_ORDER, 32),
+              SORT_OK);
+    ASSERT_EQ(QuickSortFastKeys(other.data(), static_cast<int32_t>(n), goodCount, 1, &ebcdicKey, 0,
+                                nullptr, SORT_TIE_INPUT_ORDER, 32),
+              SORT_OK);
+    EXPECT_EQ(other, ebcdic(ascii)) << n;
+  }
+  // A known field: " -12.5" in EBCDIC is below "   -12" and equals "-12.50".
+  const Field a = Hex("40 60 F1 F2 4B F5"), b = Hex("40 40 40 60 F1 F2"),
+              c = Hex("60 F1 F2 4B F5 F0");
+  EXPECT_LT(CompareKeyValues(SORT_KEY_DECIMAL_EBCDIC, a.data(), b.data(), 6), 0);
+  EXPECT_EQ(CompareKeyValues(SORT_KEY_DECIMAL_EBCDIC, a.data(), c.data(), 6), 0);
+}
+
 }  // namespace
 }  // namespace fixrec::test

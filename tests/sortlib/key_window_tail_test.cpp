@@ -61,14 +61,19 @@ void MakeFieldsGood(Table& table, const std::vector<SortKey>& keys) {
           case SORT_KEY_DECIMAL:
             f[i] = static_cast<uint8_t>(f[i] % 3 == 0 ? ' ' : '0' + f[i] % 10);
             break;
+          case SORT_KEY_DECIMAL_EBCDIC:
+            f[i] = static_cast<uint8_t>(f[i] % 3 == 0 ? 0x40 : 0xF0 + f[i] % 10);
+            break;
           default:
             break;
         }
       }
-      if (key.type == SORT_KEY_DECIMAL) {  // blanks, then digits only
+      if (key.type == SORT_KEY_DECIMAL || key.type == SORT_KEY_DECIMAL_EBCDIC) {
+        // blanks, then digits only
+        const uint8_t blank = key.type == SORT_KEY_DECIMAL ? ' ' : 0x40;
         int first = n;
-        while (first > 0 && f[first - 1] != ' ') --first;
-        for (int i = 0; i < first; ++i) f[i] = ' ';
+        while (first > 0 && f[first - 1] != blank) --first;
+        for (int i = 0; i < first; ++i) f[i] = blank;
       }
     }
   }

@@ -287,8 +287,10 @@ TEST(PivotImages, EachTypeMovesToTheNearestNumberOfAGoodFieldAndDecodesToIt) {
 // is a good field's, and the values nearest a good field's own number stay put.
 TEST(PivotImages, WideTypesMoveToGoodFieldsOnTheirSide) {
   const std::vector<std::pair<int32_t, size_t>> types = {
-      {SORT_KEY_FLOAT, 4},  {SORT_KEY_FLOAT, 8},    {SORT_KEY_FLOAT_BE, 8}, {SORT_KEY_PACKED, 16},
-      {SORT_KEY_ZONED, 31}, {SORT_KEY_DECIMAL, 11}, {SORT_KEY_DECIMAL, 64}, {SORT_KEY_TIME, 8},
+      {SORT_KEY_FLOAT, 4},           {SORT_KEY_FLOAT, 8},  {SORT_KEY_FLOAT_BE, 8},
+      {SORT_KEY_PACKED, 16},         {SORT_KEY_ZONED, 31}, {SORT_KEY_DECIMAL, 11},
+      {SORT_KEY_DECIMAL, 64},        {SORT_KEY_TIME, 8},   {SORT_KEY_DECIMAL_EBCDIC, 5},
+      {SORT_KEY_DECIMAL_EBCDIC, 64},
   };
   std::mt19937 random(3);
   for (const auto& [type, n] : types) {

@@ -83,6 +83,24 @@ inline DecimalValue ZonedValue(const uint8_t* f, int n) {
   return MakeDecimal(negative, digits + static_cast<char>('0' + digit), "");
 }
 // Decimal text (taken as valid): blanks and signs dropped, split at the point.
+// The ASCII character of an EBCDIC byte of numeric text (digits 0xF0-0xF9, blank 0x40,
+// '+' 0x4E, '-' 0x60, '.' 0x4B), or 0x01 for any other byte, which no numeric text holds.
+inline uint8_t AsciiOfEbcdicNumeric(uint8_t c) {
+  if (c >= 0xF0 && c <= 0xF9) return static_cast<uint8_t>('0' + c - 0xF0);
+  switch (c) {
+    case 0x40:
+      return ' ';
+    case 0x4E:
+      return '+';
+    case 0x60:
+      return '-';
+    case 0x4B:
+      return '.';
+    default:
+      return 0x01;
+  }
+}
+
 inline DecimalValue TextValue(const uint8_t* f, int n) {
   std::string integer, fraction;
   bool negative = false, point = false;
@@ -159,6 +177,13 @@ inline int ReferenceCompareValues(int32_t type, const uint8_t* x, const uint8_t*
       return CompareDecimals(ZonedValue(x, n), ZonedValue(y, n));
     case SORT_KEY_DECIMAL:
       return CompareDecimals(TextValue(x, n), TextValue(y, n));
+    case SORT_KEY_DECIMAL_EBCDIC: {
+      std::vector<uint8_t> a(x, x + n), b(y, y + n);
+      for (std::vector<uint8_t>* text : {&a, &b}) {
+        for (uint8_t& c : *text) c = AsciiOfEbcdicNumeric(c);
+      }
+      return CompareDecimals(TextValue(a.data(), n), TextValue(b.data(), n));
+    }
     default:
       return CompareTimes(x, y);
   }

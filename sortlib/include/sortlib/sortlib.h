@@ -9,7 +9,7 @@
  * returns, on success and on failure alike.
  *
  * A key is described by a SortKey: the byte position of its first byte in the
- * record, its length in bytes, its type (SORT_KEY_UNSIGNED ... SORT_KEY_TIME,
+ * record, its length in bytes, its type (SORT_KEY_UNSIGNED ... SORT_KEY_DECIMAL_EBCDIC,
  * listed below with the lengths each can have) and its direction
  * (SORT_ASCENDING, SORT_DESCENDING). Key 1 is the most significant; a later key
  * decides only between records whose earlier keys are all equal. Keys need not
@@ -96,7 +96,11 @@ enum {
   SORT_KEY_TIME = 10,       /* little-endian signed 64-bit count (length 8), by value,
                                except that the most negative value (not a time) sorts
                                after every other */
-  SORT_KEY_MAX_TYPE = 10,   /* the last type code: types are 0 .. SORT_KEY_MAX_TYPE */
+  SORT_KEY_DECIMAL_EBCDIC = 11, /* numeric text in EBCDIC, length 1 .. 64: as
+                               SORT_KEY_DECIMAL with blank 0x40, '+' 0x4E, '-' 0x60,
+                               '.' 0x4B and digits 0xF0..0xF9 (the same in every
+                               EBCDIC code page) */
+  SORT_KEY_MAX_TYPE = 11,   /* the last type code: types are 0 .. SORT_KEY_MAX_TYPE */
   SORT_ASCENDING = 0,
   SORT_DESCENDING = 1
 };

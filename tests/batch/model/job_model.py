@@ -408,12 +408,12 @@ def build(items, record):
     return out
 
 
-def key_compare(keys):
+def key_compare(keys, charset=ASCII):
     def compare(a, b):
         for p, l, fmt, descending in keys:
             x, y = field(a, p, l), field(b, p, l)
             if fmt not in ("CH", "BI"):
-                x, y = ranked(fmt, x), ranked(fmt, y)
+                x, y = ranked(fmt, x, charset), ranked(fmt, y, charset)
             c = compare_values(x, y)
             if c:
                 return -c if descending else c
@@ -447,18 +447,18 @@ def run(job, inputs, length, command, options):
                     continue
             kept += 1
             staged_record = build(job["inrec"], record) if job["inrec"] else record
-            if order == "MERGE" and previous is not None and key_compare(keys)(previous, staged_record) > 0:
+            if order == "MERGE" and previous is not None and key_compare(keys, job["charset"])(previous, staged_record) > 0:
                 raise ModelError("out of order")
             previous = staged_record
             staged.append(staged_record)
     if order in ("SORT", "MERGE"):
-        staged.sort(key=functools.cmp_to_key(key_compare(keys)))
+        staged.sort(key=functools.cmp_to_key(key_compare(keys, job["charset"])))
     sum_fields = job["sum"] if job["sum"] is not None else ([] if options.get("unique") else None)
     emitted, duplicates, overflows = [], [], 0
     if sum_fields is None:
         emitted = staged
     else:
-        compare = key_compare(keys)
+        compare = key_compare(keys, job["charset"])
         current = None
         # A float field's total is kept in a double, its values added in input order, and
         # written rounded to the field's width; only a finite total that becomes infinite

@@ -56,6 +56,8 @@ def jobs_of(page):
         ("a short constant padded with the page's blank", "copy", ["INCLUDE COND=(15,4,CH,LE,C'%s')" % a[1]]),
         ("a character field against a longer one", "copy", ["INCLUDE COND=(19,1,CH,LT,15,4,CH)"]),
         ("numeric text read in the page", "copy", ["INCLUDE COND=(9,6,CSF,LT,-5,OR,9,6,CSF,GT,50)"]),
+        ("numeric text keys in the page", "sort", ["SORT FIELDS=(9,6,FS,D,1,2,CH,A)"]),
+        ("numeric text against a field", "copy", ["INCLUDE COND=(9,6,CSF,GT,3,3,ZD)"]),
         ("constants and blanks of a reformat", "sort",
          ["SORT FIELDS=(1,2,CH,D)", "OUTREC BUILD=(1,2,C'=%s',X,2X,C'IT''S',3,3,X'C1',Z)" % national]),
         ("zoned sums keep the fields' encoding", "sort", ["SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=(3,3,ZD)"]),
@@ -101,6 +103,22 @@ class EbcdicJobs(unittest.TestCase):
                     for output, content in outputs.items():
                         self.assertEqual(content, expected[output], output)
 
+    def test_decimal_keys_of_the_command_line_read_the_charset(self):
+        # --key ...,decimal is numeric text in the records' character set; the key model's
+        # decimal-ebcdic names it whatever the charset.
+        data = make_records(1047, 300, 7)
+        expected = b"".join(sorted((data[i:i + LENGTH] for i in range(0, len(data), LENGTH)),
+                                   key=lambda r: job_model.value_of("CSF", r[8:14], Charset(1047))))
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "in")
+            with open(path, "wb") as f:
+                f.write(data)
+            for options in (["--charset", "1047", "--key", "8,6,decimal"], ["--key", "8,6,decimal-ebcdic"]):
+                result = subprocess.run([PROGRAM, "sort", "--record-length", str(LENGTH)] + options + [path],
+                                        capture_output=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, expected, options)
+
     def test_ascii_constants_find_nothing_in_ebcdic_records(self):
         # The fault the charset fixes: without it, C'AB' is ASCII and misses every record.
         data = Charset(37).text("AB") + bytes(LENGTH - 2)
@@ -121,8 +139,7 @@ class BadCharsetJobs(unittest.TestCase):
             (["--charset", "utf-8"], ["SORT FIELDS=COPY"], b"charset 'utf-8' is not ascii, ebcdic"),
             (["--charset", "037"], ["INCLUDE COND=(1,2,CH,EQ,C'\u20ac')"], b"U+20AC"),
             (["--charset", "875"], ["OUTREC BUILD=(C'\u00c4')"], b"EBCDIC code page 875 does not hold"),
-            (["--charset", "1047"], ["SORT FIELDS=(9,6,CSF,A)"], b"CSF/FS key on EBCDIC code page 1047"),
-            (["--charset", "ebcdic", "--key", "8,6,decimal"], [], b"decimal key on EBCDIC code page 037"),
+            (["--charset", "1047"], ["SUM FIELDS=(9,6,CSF)"], b"not CSF"),
             (["--charset", "037"], ["INREC BUILD=(1,2,TRAN=XTOY)"], b"expected LTOU, UTOL, ETOA or ATOE"),
         ]
         for options, controls, message in cases:
