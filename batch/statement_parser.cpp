@@ -460,6 +460,15 @@ class StatementParser {
     Once(existing.has_value(), place, what);
   }
 
+  // After FIELDS (once in a statement): '=' and the word that stands for the list (COPY,
+  // NONE) when it follows.
+  bool FieldsAre(std::string_view word, bool& haveFields) {
+    Once(haveFields, tokens_[next_ - 1].place, "FIELDS");
+    haveFields = true;
+    Equals();
+    return TakeName(word);
+  }
+
   // SKIPREC '=' n | STOPAFT '=' n, on OPTION, SORT and MERGE alike.
   bool CountOperand() {
     const TextPlace place = Peek().place;
@@ -522,10 +531,7 @@ class StatementParser {
     bool haveFields = false;
     do {
       if (TakeName("FIELDS")) {
-        Once(haveFields, tokens_[next_ - 1].place, "FIELDS");
-        haveFields = true;
-        Equals();
-        if (TakeName("COPY")) {
+        if (FieldsAre("COPY", haveFields)) {
           statement.ordering = Ordering::Copy;
           continue;
         }
@@ -1308,10 +1314,7 @@ class StatementParser {
     bool haveFields = false;
     do {
       if (TakeName("FIELDS")) {
-        Once(haveFields, tokens_[next_ - 1].place, "FIELDS");
-        haveFields = true;
-        Equals();
-        if (TakeName("NONE")) continue;
+        if (FieldsAre("NONE", haveFields)) continue;
         const TextPlace open = Open();
         do {
           fields.push_back(Field());

@@ -5,19 +5,25 @@
 // a few records held in memory: selection, INREC, SUM, OUTREC and every OUTFIL's selection and
 // reformat, so that the reformatting vocabulary (columns, OVERLAY, IFTHEN, SEQNUM, masks, TO=,
 // arithmetic, FINDREP, CHANGE, TRAN) and the pattern tests of conditions run on fuzzer bytes. The
-// seed corpus and fuzz/statements.dict hold decks of that vocabulary.
+// seed corpus and fuzz/statements.dict hold decks of that vocabulary. A text that starts with
+// "SYMBOLS" and a line end holds a symbols file up to a line END.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/job_plan.h"
 #include "batch/record_condition.h"
+#include "batch/symbols.h"
 #include "fuzz_input.h"
 
 namespace {
 
 using fixrec::fuzz::Input;
+constexpr std::string_view SymbolsStart = "SYMBOLS\n";
+constexpr std::string_view SymbolsEnd = "\nEND\n";
 using fixrec::fuzz::Require;
 namespace batch = fixrec::batch;
 
@@ -71,11 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t first = in.Byte();
   const size_t recordLength = 1 + first % 64;
   static const char* const Charsets[] = {"ascii", "037", "875", "290"};
-  const std::vector<batch::ControlSource> sources{
-      {"control", std::string(reinterpret_cast<const char*>(in.Rest()), in.Remaining())}};
+  std::string text(reinterpret_cast<const char*>(in.Rest()), in.Remaining());
+  // A text that starts with "SYMBOLS\n" holds a symbols file up to "\nEND\n".
+  std::optional<batch::ControlSource> symbolSource;
+  if (text.rfind(SymbolsStart, 0) == 0) {
+    const size_t end = text.find(SymbolsEnd);
+    const size_t cut = end == std::string::npos ? text.size() : end;
+    symbolSource.emplace(batch::ControlSource{
+        "control", text.substr(SymbolsStart.size(), cut - SymbolsStart.size())});
+    text.erase(0, end == std::string::npos ? text.size() : end + SymbolsEnd.size());
+  }
+  const std::vector<batch::ControlSource> sources{{"control", text}};
   batch::JobPlan plan;
   try {
-    const batch::JobStatements statements = batch::ParseStatements(sources);
+    std::optional<batch::SymbolTable> symbols;
+    if (symbolSource) symbols = batch::ReadSymbols(*symbolSource);
+    const batch::JobStatements statements =
+        batch::ParseStatements(sources, symbols ? &*symbols : nullptr);
     batch::JobOptions options;
     options.recordLength = recordLength;
     options.text = batch::TextEncoding::Named(Charsets[first / 64]);

@@ -123,6 +123,10 @@ TEST(ToolCommandLine, BatchOptionsKeepTheirOrderAndLeaveTheKeysToTheStatements) 
   EXPECT_TRUE(command.settings.keys.empty());
   EXPECT_EQ(Parse({"copy", "--record-length", "4"}).kind, CommandKind::Copy);
   EXPECT_EQ(Parse({"sort", "--record-length", "4", "--output", "a/b=c"}).settings.output, "a/b=c");
+  // --symnames alone asks for the batch step: the statements' keys, not the whole record.
+  const Command symbols = Parse({"sort", "--record-length", "4", "--symnames", "s.sym"});
+  EXPECT_EQ(symbols.batch.symnames, "s.sym");
+  EXPECT_TRUE(symbols.settings.keys.empty());
 }
 
 TEST(ToolCommandLine, RecordFormatsTakeTheirLengthsAndKeys) {
