@@ -8,7 +8,8 @@ import numpy as np
 from . import _fixrec
 from ._errors import raise_for_sort
 from ._keys import Key, key_labels, sort_keys
-from ._records import records_of
+from ._records import Records, records_of
+from ._variable import VariableRecords, key_entries
 
 # The library's tie orders: input order, its reverse, or whatever is fastest.
 TIE_ORDERS = {"input": _fixrec.SORT_TIE_INPUT_ORDER, "reverse": _fixrec.SORT_TIE_REVERSE_ORDER,
@@ -41,8 +42,9 @@ def _thread_count(threads):
     return count
 
 
-def _call(entry, records, keys, tie):
-    # One library call with the keys' labels at hand for its error message.
+def _call(entry, records, keys, tie, labels=None):
+    # One library call with the keys' labels at hand for its error message (labels: how
+    # the caller named the keys, when they are not `keys` themselves).
     key_tuples = sort_keys(keys, records.dtype)
     result = entry(records.view, records.record_length, key_tuples, *tie)
     code = result[0] if isinstance(result, tuple) else result
@@ -53,7 +55,7 @@ def _call(entry, records, keys, tie):
                                                     key_tuples)
             bad_field = (record, key)
         raise_for_sort(code, record_length=records.record_length, keys=key_tuples,
-                       labels=key_labels(keys, records.dtype), bad_field=bad_field)
+                       labels=labels or key_labels(keys, records.dtype), bad_field=bad_field)
     return result
 
 
@@ -153,16 +155,23 @@ def sorted_copy(a: Any, keys: Keys, tie: str = "input", *,
 
 
 def argsort(a: Any, keys: Keys, tie: str = "input", *,
-            record_length: Optional[int] = None, threads: Optional[int] = 1) -> np.ndarray:
+            record_length: Optional[int] = None, threads: Optional[int] = 1,
+            pad_short: bool = False) -> np.ndarray:
     """Return the record indices in the order `sort` would put the records in.
 
     Parameters
     ----------
-    a : numpy.ndarray or buffer
+    a : numpy.ndarray, buffer or VariableRecords
         A one-dimensional structured array of any strides (read-only too), or, with
-        `record_length`, any buffer of whole records.
+        `record_length`, any buffer of whole records, or the variable-length records of
+        `read_vb` or `records` (keys then are `Key` descriptors, positions counted from
+        the record's first byte: a VB record's data start at 4, after its descriptor
+        word; a key past a line's end is padded with blanks).
     keys, tie, record_length, threads
         As for `sort`.
+    pad_short : bool, optional
+        VB records: a key past a record's end is padded with binary zeros (the control
+        statements' OPTION VLSHRT) instead of raising ValueError.
 
     Returns
     -------
@@ -181,8 +190,25 @@ def argsort(a: Any, keys: Keys, tie: str = "input", *,
     array([1, 2, 0])
     """
     threads = _thread_count(threads)
+    if isinstance(a, VariableRecords):
+        return _argsort_variable(a, keys, (_tie_order(tie), threads), pad_short)
     records = records_of(a, record_length)
     return _call(_fixrec.argsort, records, keys, (_tie_order(tie), threads))[1]
+
+
+def _argsort_variable(a, keys, tie, pad_short):
+    # The records' key bytes side by side are raw records of their own, ordered by the
+    # library as any raw records are; the keys, moved onto them, keep their types.
+    given = sort_keys(keys, None)
+    view, width, moved = key_entries(a, given, pad_short)
+    if not moved:
+        raise ValueError("variable-length records need at least one key")
+    entry_keys = [Key.from_tuple(key) for key in moved]
+    return _call(_fixrec.argsort, Records(view, width, None), entry_keys, tie,
+                 labels=key_labels(keys, None))[1]
+
+
+
 
 
 def is_sorted(a: Any, keys: Keys, *, record_length: Optional[int] = None) -> bool:
