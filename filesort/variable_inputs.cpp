@@ -74,6 +74,16 @@ SortKey WholeRecordKey(const SortSettings& settings, const InputSummary& summary
           SORT_KEY_CHARACTERS, SORT_ASCENDING};
 }
 
+// The length stated by the record at `offset`: its descriptor word's, or up to and with
+// the next newline (to the end of the input when none follows).
+size_t RecordLengthAt(const uint8_t* data, uint64_t size, uint64_t offset, RecordFormat format) {
+  if (format == RecordFormat::Variable) return LoadBigEndian16(data + offset);
+  const void* newline = std::memchr(data + offset, '\n', static_cast<size_t>(size - offset));
+  return newline == nullptr
+             ? static_cast<size_t>(size - offset)
+             : static_cast<size_t>(static_cast<const uint8_t*>(newline) - (data + offset)) + 1;
+}
+
 // Inputs from this size on have their lines found on several threads.
 constexpr uint64_t ParallelScanBytes = uint64_t{4} << 20;
 
@@ -179,14 +189,6 @@ InputScan ScanLines(const MappedInput& input, const SortSettings& settings) {
 }
 
 }  // namespace
-
-size_t RecordLengthAt(const uint8_t* data, uint64_t size, uint64_t offset, RecordFormat format) {
-  if (format == RecordFormat::Variable) return LoadBigEndian16(data + offset);
-  const void* newline = std::memchr(data + offset, '\n', static_cast<size_t>(size - offset));
-  return newline == nullptr
-             ? static_cast<size_t>(size - offset)
-             : static_cast<size_t>(static_cast<const uint8_t*>(newline) - (data + offset)) + 1;
-}
 
 void RecordScanner::Fail(const std::string& reason) const {
   throw FileError("'" + input_.name + "': record " + std::to_string(number_) + " " + reason);

@@ -61,9 +61,6 @@ class RecordScanner {
   uint64_t number_;
 };
 
-// The length of the record at `offset` of a checked input.
-size_t RecordLengthAt(const uint8_t* data, uint64_t size, uint64_t offset, RecordFormat format);
-
 // The longest line an entry can give the length of.
 inline constexpr uint64_t MaxLineLength = UINT32_MAX;
 

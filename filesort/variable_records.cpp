@@ -21,8 +21,10 @@ namespace {
 
 // Entries made at a time, for the order checks.
 constexpr size_t CheckBlockEntries = 4096;
-// Bytes gathered before they are handed to the output, on each thread.
+// Bytes gathered before they are handed to the output, on each thread, and the sorted
+// entries whose records are gathered at a time.
 constexpr size_t GatherBufferBytes = size_t{1} << 20;
+constexpr size_t GatherChunkEntries = size_t{1} << 20;
 
 // The entries of every input in turn, as the records of the fixed-length sort; each
 // block's entries are made on every thread, a stretch of records between two kept places
@@ -101,7 +103,8 @@ class SortedEntries : public ByteSink {
  public:
   SortedEntries(uint64_t bytes, const SortSettings& settings) {
     if (bytes <= settings.memoryLimit / 4) {
-      memory_ = AllocateBuffer(static_cast<size_t>(bytes), "the sorted entries");
+      memoryBytes_ = static_cast<size_t>(bytes);
+      memory_ = AllocateBuffer(memoryBytes_, "the sorted entries");
     } else {
       file_.emplace(settings.tempFolder, 1);
     }
@@ -121,6 +124,8 @@ class SortedEntries : public ByteSink {
     }
   }
   uint64_t size() const { return size_; }
+  // The memory they hold (none when they go to a file).
+  size_t memoryBytes() const { return memory_ ? memoryBytes_ : 0; }
   // Bytes [offset, offset + bytes): in memory, or read into `buffer`.
   const uint8_t* Read(uint64_t offset, size_t bytes, std::vector<uint8_t>& buffer) const {
     if (!file_) return memory_.get() + offset;
@@ -131,6 +136,7 @@ class SortedEntries : public ByteSink {
 
  private:
   WorkBuffer memory_;
+  size_t memoryBytes_ = 0;
   std::optional<RunStore> file_;
   uint64_t size_ = 0;
 };
@@ -139,27 +145,27 @@ class SortedEntries : public ByteSink {
 // Each chunk of entries is cut into stretches: every thread sums the lengths of the records
 // of its stretches, then writes them at their place in the output (one after the other
 // when the output can only be appended to).
-void GatherRecords(const SortedEntries& entries, const VariableInputs& inputs,
+// entries(first, count) gives an array of pointers to the entries
+// [first, first + count) of the sorted order, valid until the next call.
+using SortedChunk = std::function<const uint8_t* const*(uint64_t first, size_t count)>;
+
+void GatherRecords(uint64_t total, const SortedChunk& entries, const VariableInputs& inputs,
                    const EntryLayout& layout, unsigned threads, ByteSink& output) {
-  constexpr size_t ChunkEntries = size_t{1} << 20;
   constexpr size_t StretchEntries = size_t{1} << 14;
   const std::vector<MappedInput>& mapped = inputs.inputs();
   const auto recordAt = [&](const uint8_t* entry, size_t& length) {
     return layout.Locate(entry, mapped, length);
   };
-  const size_t entryLength = layout.length();
-  const uint64_t total = entries.size() / entryLength;
-  std::vector<uint8_t> buffer;
-  for (uint64_t first = 0; first < total; first += ChunkEntries) {
-    const auto count = static_cast<size_t>(std::min<uint64_t>(ChunkEntries, total - first));
-    const uint8_t* chunk = entries.Read(first * entryLength, count * entryLength, buffer);
+  for (uint64_t first = 0; first < total; first += GatherChunkEntries) {
+    const auto count = static_cast<size_t>(std::min<uint64_t>(GatherChunkEntries, total - first));
+    const uint8_t* const* chunk = entries(first, count);
     const size_t stretches = (count + StretchEntries - 1) / StretchEntries;
     std::vector<uint64_t> bytes(stretches + 1, 0);
     RunOnThreads(stretches, threads, [&](size_t s) {
       const size_t end = std::min(count, (s + 1) * StretchEntries);
       for (size_t i = s * StretchEntries; i < end; ++i) {
         size_t length = 0;
-        recordAt(chunk + i * entryLength, length);
+        recordAt(chunk[i], length);
         bytes[s + 1] += length;
       }
     });
@@ -173,10 +179,10 @@ void GatherRecords(const SortedEntries& entries, const VariableInputs& inputs,
       for (size_t i = s * StretchEntries; i < end; ++i) {
         size_t length = 0;
         if (i + Ahead < end) {
-          const uint8_t* ahead = recordAt(chunk + (i + Ahead) * entryLength, length);
+          const uint8_t* ahead = recordAt(chunk[i + Ahead], length);
           for (size_t line = 0; line < length; line += 64) __builtin_prefetch(ahead + line);
         }
-        const uint8_t* record = recordAt(chunk + i * entryLength, length);
+        const uint8_t* record = recordAt(chunk[i], length);
         writer.Put(record, length);
       }
       writer.Flush();
@@ -207,6 +213,31 @@ std::optional<uint64_t> FirstOutOfOrder(EntryReader& reader, const RecordOrder& 
   return std::nullopt;
 }
 
+// Sorts entries through the file sort (in runs when they exceed the memory limit) into
+// SortedEntries, and gathers their records from there. (Gathering straight from the
+// library's order of the entries was measured slower: the entries are then read out of
+// order, twice.)
+void SortThroughFiles(EntrySource& source, uint64_t records, const EntryLayout& layout,
+                      SortSettings entries, const VariableInputs& inputs, ByteSink& output) {
+  const size_t length = layout.length();
+  SortedEntries sorted(records * length, entries);
+  entries.memoryLimit -= sorted.memoryBytes();  // the sort has the rest of the limit
+  entries.source = &source;
+  entries.sink = &sorted;
+  SortFiles(entries);
+  std::vector<uint8_t> buffer;
+  std::vector<const uint8_t*> chunk;
+  GatherRecords(
+      records,
+      [&](uint64_t first, size_t n) {
+        const uint8_t* read = sorted.Read(first * length, n * length, buffer);
+        chunk.resize(n);
+        for (size_t i = 0; i < n; ++i) chunk[i] = read + i * length;
+        return chunk.data();
+      },
+      inputs, layout, entries.threads, output);
+}
+
 // Sorts the inputs' entries and gathers their records into the output (or the caller's
 // sink). withInput: the input's number decides ties, later inputs first.
 void SortEntries(const SortSettings& settings, bool withInput,
@@ -220,11 +251,7 @@ void SortEntries(const SortSettings& settings, bool withInput,
   SortSettings entries = layout.EntrySettings(settings);
   if (before) before(inputs, layout, entries);
   EntrySource source(inputs, settings, layout, entries);
-  SortedEntries sorted(inputs.summary().records * layout.length(), settings);
-  entries.source = &source;
-  entries.sink = &sorted;
-  SortFiles(entries);
-  GatherRecords(sorted, inputs, layout, settings.threads, output);
+  SortThroughFiles(source, inputs.summary().records, layout, entries, inputs, output);
   if (file) file->Commit();
 }
 
