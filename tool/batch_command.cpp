@@ -10,6 +10,7 @@
 #include "batch/run_job.h"
 #include "filesort/file_error.h"
 #include "filesort/file_io.h"
+#include "filesort/variable_records.h"
 
 namespace fixrec::tool {
 namespace {
@@ -45,6 +46,36 @@ std::vector<batch::ControlSource> ReadControls(const BatchRequest& request) {
     }
   }
   return sources;
+}
+
+// A job on variable-length records: its statements may give the order (SORT or MERGE
+// FIELDS, or FIELDS=COPY) and options that change nothing here (EQUALS); anything that
+// reads or writes fields of the records takes fixed-length records for now, and is refused
+// rather than run on records it does not understand.
+int RunVariableJob(const batch::JobStatements& statements, const batch::JobPlan& plan,
+                   filesort::SortSettings settings) {
+  if (plan.selection || plan.inrec || plan.sum || plan.outrec || !plan.outfils.empty() ||
+      plan.skip != 0 || plan.stopAfter) {
+    throw batch::JobConflict(
+        "with --record-format VB or lines, control statements may give only the order (SORT "
+        "or MERGE FIELDS); INCLUDE, OMIT, INREC, OUTREC, SUM, OUTFIL, SKIPREC and STOPAFT take "
+        "fixed-length records (--record-format F)");
+  }
+  // Without SORT or MERGE FIELDS and --key, the whole record is the key (its data).
+  settings.keys = statements.order || !settings.keys.empty() ? plan.keys : std::vector<SortKey>{};
+  settings.output = plan.output ? *plan.output : "-";
+  switch (plan.ordering) {
+    case batch::Ordering::Sort:
+      filesort::SortVariableFiles(settings);
+      break;
+    case batch::Ordering::Merge:
+      filesort::MergeVariableFiles(settings);
+      break;
+    case batch::Ordering::Copy:
+      filesort::CopyVariableFiles(settings);
+      break;
+  }
+  return 0;
 }
 
 batch::Ordering ToOrdering(BatchOrdering ordering) {
@@ -83,7 +114,9 @@ int RunBatch(BatchOrdering ordering, const BatchRequest& request,
   const batch::JobStatements statements = batch::ParseStatements(sources);
   batch::JobOptions options;
   options.command = ToOrdering(ordering);
-  options.recordLength = settings.recordLength;
+  // Lines of any length: keys may lie anywhere that a record could reach.
+  options.recordLength = settings.recordLength != 0 ? settings.recordLength
+                                                    : static_cast<size_t>(SORT_MAX_RECORD_LENGTH);
   options.keys = settings.keys;
   options.unique = request.unique;
   options.duplicates = request.duplicates;
@@ -92,6 +125,9 @@ int RunBatch(BatchOrdering ordering, const BatchRequest& request,
   if (!settings.output.empty()) options.output = settings.output;
   options.namedOutputs = request.namedOutputs;
   const batch::JobPlan plan = batch::PlanJob(statements, options);
+  if (settings.recordFormat != filesort::RecordFormat::Fixed) {
+    return RunVariableJob(statements, plan, settings);
+  }
   const batch::JobResult result = batch::RunJob(plan, settings);
   if (result.overflows == 0) return 0;
   std::fprintf(stderr,
