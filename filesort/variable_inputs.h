@@ -14,51 +14,16 @@
 #include "filesort/file_io.h"
 #include "filesort/file_sort.h"
 #include "filesort/record_format.h"
+#include "filesort/record_scanner.h"
 #include "filesort/run_store.h"
 
 namespace fixrec::filesort {
 
 // One input's bytes, mapped; an input that cannot be mapped is copied to a temporary file
 // first. The bytes stay valid while the input lives.
-struct MappedInput {
-  std::string name;  // for messages
-  const uint8_t* data = nullptr;
-  uint64_t size = 0;
+struct MappedInput : RecordBytes {
   std::unique_ptr<RunStore> copy;  // the temporary copy, when there is one
   std::unique_ptr<MappedWindow> window;
-};
-
-// Where the records of one input lie and how long each is, checked record by record.
-class RecordScanner {
- public:
-  // maxLength: the longest record allowed (0: no limit, lines only). Scanning begins at
-  // `offset`, the place of record `number` + 1 (from 1).
-  RecordScanner(const MappedInput& input, RecordFormat format, size_t maxLength,
-                uint64_t offset = 0, uint64_t number = 0)
-      : input_(input),
-        format_(format),
-        maxLength_(maxLength),
-        offset_(offset),
-        next_(offset),
-        number_(number) {}
-
-  // The length of the next record (its newline or descriptor word included), or 0 at the
-  // end; offset() is then its place. Throws FileError naming the record.
-  size_t Next();
-  uint64_t offset() const { return offset_; }
-  uint64_t number() const { return number_; }  // of the record Next gave, from 1
-  // The bytes of a record of `length` that keys may cover: all but a line's newline.
-  size_t DataLength(size_t length) const;
-
- private:
-  [[noreturn]] void Fail(const std::string& reason) const;
-
-  const MappedInput& input_;
-  RecordFormat format_;
-  size_t maxLength_;
-  uint64_t offset_;
-  uint64_t next_;
-  uint64_t number_;
 };
 
 // The longest line an entry can give the length of.

@@ -1,6 +1,6 @@
 """The _fixrec extension for a pip build (pyproject.toml holds the rest): the binding's
 sources here, the sort and search libraries' sources and the file program's key grammar
-from the folders beside this one, compiled together into one module."""
+and record scanner from the folders beside this one, compiled together into one module."""
 
 import glob
 import os
@@ -21,7 +21,8 @@ def sources(folder):
 extension = Pybind11Extension(
     "fixrec._fixrec",
     sources=sources("python") + sources("sortlib") + sources("searchlib") +
-    [os.path.relpath(os.path.join(ROOT, "filesort", "key_text.cpp"), HERE)],
+    [os.path.relpath(os.path.join(ROOT, "filesort", name), HERE)
+     for name in ("key_text.cpp", "record_format.cpp", "record_scanner.cpp", "file_error.cpp")],
     include_dirs=[ROOT, os.path.join(ROOT, "sortlib", "include"),
                   os.path.join(ROOT, "searchlib", "include")],
     cxx_std=20)
