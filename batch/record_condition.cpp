@@ -142,25 +142,37 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
   return 0;
 }
 
-bool RecordCondition::Evaluate(size_t index, const uint8_t* record) const {
+bool RecordCondition::Evaluate(size_t index, const uint8_t* record, size_t length) const {
   const Test& test = tests_[index];
+  const auto holds = [length](const FieldRef& field) {
+    return field.position + field.length <= length;
+  };
   switch (test.kind) {
     case Condition::Kind::And:
       for (size_t child : test.children) {
-        if (!Evaluate(child, record)) return false;
+        if (!Evaluate(child, record, length)) return false;
       }
       return true;
     case Condition::Kind::Or:
       for (size_t child : test.children) {
-        if (Evaluate(child, record)) return true;
+        if (Evaluate(child, record, length)) return true;
       }
       return false;
     case Condition::Kind::Compare:
+      if (!holds(test.left) || (test.right == Operand::Kind::Field && !holds(test.rightField))) {
+        return false;
+      }
       return Holds(test.op, Compare(test, record));
   }
   return false;
 }
 
-bool RecordCondition::Matches(const uint8_t* record) const { return Evaluate(root_, record); }
+bool RecordCondition::Matches(const uint8_t* record) const {
+  return Evaluate(root_, record, SIZE_MAX);
+}
+
+bool RecordCondition::Matches(const uint8_t* record, size_t length) const {
+  return Evaluate(root_, record, length);
+}
 
 }  // namespace fixrec::batch

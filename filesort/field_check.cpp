@@ -66,7 +66,7 @@ FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool 
       active_(active),
       shownKeys_(std::move(shownKeys)) {}
 
-void FieldChecker::Check(const uint8_t* records, size_t count) {
+void FieldChecker::Check(const uint8_t* records, size_t count, const uint64_t* numbers) {
   if (!active_ || count == 0) return;
   int64_t record = -1;
   int32_t key = -1;
@@ -81,10 +81,11 @@ void FieldChecker::Check(const uint8_t* records, size_t count) {
     throw FileError("the sort library refused the keys (status " + std::to_string(status) + ")");
   }
   const SortKey& bad = (shownKeys_.empty() ? settings_.keys : shownKeys_)[static_cast<size_t>(key)];
+  const auto index = static_cast<uint64_t>(record);
   throw FileError("'" + name_ + "': record " +
-                  std::to_string(checked_ + static_cast<uint64_t>(record) + 1) + ", key " +
-                  std::to_string(key + 1) + " (" + FormatKeyText(bad) + "): the field is no " +
-                  KeyTypeText(bad.type) + " value");
+                  std::to_string((numbers != nullptr ? numbers[index] : checked_ + index) + 1) +
+                  ", key " + std::to_string(key + 1) + " (" + FormatKeyText(bad) +
+                  "): the field is no " + KeyTypeText(bad.type) + " value");
 }
 
 CheckedInputs::CheckedInputs(const SortSettings& settings) : recordLength_(settings.recordLength) {

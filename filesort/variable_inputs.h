@@ -97,11 +97,18 @@ class EntryLayout {
   uint8_t fill_;
 };
 
-// Makes the entries of records [first, first + count) of an input (numbers from 0) into
-// dest; the records were checked by VariableInputs.
-void BuildEntries(const MappedInput& input, size_t number, const InputSummary& summary,
-                  RecordFormat format, const EntryLayout& layout, uint64_t first, size_t count,
-                  uint8_t* dest);
+// Makes the entries of the records of [first, first + count) of an input (numbers from 0)
+// that the filter (when not null) keeps into dest, their numbers into `numbers` (when not
+// null); returns how many. The records were checked by VariableInputs. Throws FileError
+// naming the record when the filter cannot judge it.
+size_t BuildEntries(const MappedInput& input, size_t number, const InputSummary& summary,
+                    RecordFormat format, const EntryLayout& layout, uint64_t first, size_t count,
+                    uint8_t* dest, const RecordFilter* filter, uint64_t* numbers);
+
+// Whether the filter (when not null) keeps the record the scanner just gave, of `length`.
+// Throws FileError naming the record when the filter cannot judge it.
+bool Kept(const RecordFilter* filter, const RecordBytes& input, const RecordScanner& scanner,
+          RecordFormat format, size_t length);
 
 // Whether a key can hold a field that is no value of its type, which is then checked.
 bool SomeKeyIsChecked(const std::vector<SortKey>& keys);
@@ -110,8 +117,9 @@ bool SomeKeyIsChecked(const std::vector<SortKey>& keys);
 class EntryReader {
  public:
   EntryReader(const MappedInput& input, size_t number, RecordFormat format, size_t maxLength,
-              const EntryLayout& layout, const SortSettings& entrySettings);
-  // Writes up to `count` entries into dest; returns how many (0 at the end).
+              const EntryLayout& layout, const SortSettings& entrySettings,
+              const RecordFilter* filter);
+  // Writes up to `count` entries of kept records into dest; returns how many (0 at the end).
   size_t Read(uint8_t* dest, size_t count);
   const std::string& name() const { return input_.name; }
 
@@ -121,6 +129,9 @@ class EntryReader {
   RecordScanner scanner_;
   const EntryLayout& layout_;
   FieldChecker fields_;
+  RecordFormat format_;
+  const RecordFilter* filter_;
+  std::vector<uint64_t> numbers_;  // of the records read, when some are left out
 };
 
 }  // namespace fixrec::filesort

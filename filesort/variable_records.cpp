@@ -36,46 +36,64 @@ class EntrySource : public RecordSource {
       : inputs_(inputs),
         format_(settings.recordFormat),
         threads_(settings.threads),
-        layout_(layout) {
+        layout_(layout),
+        filter_(settings.filter) {
     const bool checked = SomeKeyIsChecked(entrySettings.keys);
     for (const MappedInput& input : inputs.inputs()) {
       fields_.emplace_back(entrySettings, input.name, checked, layout.recordKeys());
     }
   }
 
+  // Makes the entries of the next records on every thread until `records` are made or the
+  // inputs end. A filter may leave records out: each stretch is made where it would lie if
+  // all were kept, and the stretches are then moved together, in input order.
   size_t Read(uint8_t* dest, size_t records) override {
     struct Stretch {
       size_t input;
       uint64_t first;
       size_t count;
       uint8_t* dest;
+      size_t made = 0;
+      std::vector<uint64_t> numbers;  // of its kept records, when the filter leaves some out
     };
-    std::vector<Stretch> stretches;
     const InputSummary& summary = inputs_.summary();
+    const size_t length = layout_.length();
     size_t made = 0;
-    while (made < records && input_ < summary.inputRecords.size()) {
-      const uint64_t left = summary.inputRecords[input_] - next_;
-      if (left == 0) {
-        ++input_;
-        next_ = 0;
-        continue;
+    while (made < records && !AtEnd()) {
+      std::vector<Stretch> stretches;
+      for (size_t planned = made; planned < records && !AtEnd();) {
+        const uint64_t left = summary.inputRecords[input_] - next_;
+        const auto count =
+            static_cast<size_t>(std::min<uint64_t>({left, ToCheckpoint(), records - planned}));
+        stretches.push_back({input_, next_, count, dest + planned * length, 0, {}});
+        next_ += count;
+        planned += count;
       }
-      const auto count =
-          static_cast<size_t>(std::min<uint64_t>({left, ToCheckpoint(), records - made}));
-      stretches.push_back({input_, next_, count, dest + made * layout_.length()});
-      next_ += count;
-      made += count;
+      RunOnThreads(stretches.size(), threads_, [&](size_t i) {
+        Stretch& s = stretches[i];
+        if (filter_ != nullptr) s.numbers.resize(s.count);
+        s.made =
+            BuildEntries(inputs_.inputs()[s.input], s.input, summary, format_, layout_, s.first,
+                         s.count, s.dest, filter_, filter_ != nullptr ? s.numbers.data() : nullptr);
+      });
+      for (const Stretch& s : stretches) {
+        uint8_t* to = dest + made * length;
+        if (to != s.dest) std::memmove(to, s.dest, s.made * length);
+        fields_[s.input].Check(to, s.made, filter_ != nullptr ? s.numbers.data() : nullptr);
+        made += s.made;
+      }
     }
-    RunOnThreads(stretches.size(), threads_, [&](size_t i) {
-      const Stretch& s = stretches[i];
-      BuildEntries(inputs_.inputs()[s.input], s.input, summary, format_, layout_, s.first, s.count,
-                   s.dest);
-    });
-    for (const Stretch& s : stretches) fields_[s.input].Check(s.dest, s.count);
-    given_ += made;
     return made;
   }
-  bool AtEnd() override { return given_ == inputs_.summary().records; }
+  // True when every record was read (the inputs' ends are passed over here).
+  bool AtEnd() override {
+    const std::vector<uint64_t>& counts = inputs_.summary().inputRecords;
+    while (input_ < counts.size() && next_ == counts[input_]) {
+      ++input_;
+      next_ = 0;
+    }
+    return input_ == counts.size();
+  }
   // Records from the next one to the next kept place of its input (or its end).
   uint64_t ToCheckpoint() const {
     const std::vector<Checkpoint>& kept = inputs_.summary().checkpoints[input_];
@@ -91,10 +109,10 @@ class EntrySource : public RecordSource {
   RecordFormat format_;
   unsigned threads_;
   const EntryLayout& layout_;
+  const RecordFilter* filter_;
   std::vector<FieldChecker> fields_;
   size_t input_ = 0;   // the input the next entry comes from
   uint64_t next_ = 0;  // its record (from 0)
-  uint64_t given_ = 0;
 };
 
 // The sorted entries, in memory when they take little of the memory limit, else in a
@@ -217,6 +235,7 @@ std::optional<uint64_t> FirstOutOfOrder(EntryReader& reader, const RecordOrder& 
 // SortedEntries, and gathers their records from there. (Gathering straight from the
 // library's order of the entries was measured slower: the entries are then read out of
 // order, twice.)
+// `records`: at most how many entries the source gives (a filter may leave some out).
 void SortThroughFiles(EntrySource& source, uint64_t records, const EntryLayout& layout,
                       SortSettings entries, const VariableInputs& inputs, ByteSink& output) {
   const size_t length = layout.length();
@@ -228,7 +247,7 @@ void SortThroughFiles(EntrySource& source, uint64_t records, const EntryLayout& 
   std::vector<uint8_t> buffer;
   std::vector<const uint8_t*> chunk;
   GatherRecords(
-      records,
+      sorted.size() / length,
       [&](uint64_t first, size_t n) {
         const uint8_t* read = sorted.Read(first * length, n * length, buffer);
         chunk.resize(n);
@@ -272,7 +291,7 @@ void MergeVariableFiles(const SortSettings& settings) {
         const RecordOrder order(entries.keys);
         for (size_t i = 0; i < inputs.inputs().size(); ++i) {
           EntryReader reader(inputs.inputs()[i], i, settings.recordFormat, settings.recordLength,
-                             layout, entries);
+                             layout, entries, settings.filter);
           if (const auto bad = FirstOutOfOrder(reader, order, layout.length())) {
             throw FileError("'" + reader.name() + "': record " + std::to_string(*bad) +
                             " is out of order");
@@ -287,7 +306,7 @@ std::optional<uint64_t> FindFirstVariableOutOfOrder(const SortSettings& settings
   const EntryLayout layout(settings, inputs.summary(), false);
   const SortSettings entries = layout.EntrySettings(settings);
   EntryReader reader(inputs.inputs()[0], 0, settings.recordFormat, settings.recordLength, layout,
-                     entries);
+                     entries, settings.filter);
   return FirstOutOfOrder(reader, RecordOrder(entries.keys), layout.length());
 }
 
@@ -295,11 +314,23 @@ void CopyVariableFiles(const SortSettings& settings) {
   OutputFile file(settings.output, settings.sync);
   const VariableInputs inputs(settings, &file);
   for (const MappedInput& input : inputs.inputs()) {
-    for (uint64_t done = 0; done < input.size;) {
-      const size_t bytes = static_cast<size_t>(std::min<uint64_t>(input.size - done, 1 << 24));
-      file.Append(input.data + done, bytes);
-      done += bytes;
+    if (settings.filter == nullptr) {  // every record: the input's bytes as they are
+      for (uint64_t done = 0; done < input.size;) {
+        const auto bytes =
+            static_cast<size_t>(std::min<uint64_t>(input.size - done, GatherBufferBytes));
+        file.Append(input.data + done, bytes);
+        done += bytes;
+      }
+      continue;
     }
+    RecordWriter writer(file, GatherBufferBytes);
+    RecordScanner scanner(input, settings.recordFormat, settings.recordLength);
+    for (size_t length; (length = scanner.Next()) != 0;) {
+      if (Kept(settings.filter, input, scanner, settings.recordFormat, length)) {
+        writer.Put(input.data + scanner.offset(), length);
+      }
+    }
+    writer.Flush();
   }
   file.Commit();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "batch/job_plan.h"
 #include "batch/run_job.h"
@@ -48,19 +49,34 @@ std::vector<batch::ControlSource> ReadControls(const BatchRequest& request) {
   return sources;
 }
 
+// INCLUDE or OMIT on records of varying length: a comparison with a field that a record
+// does not wholly hold is false.
+class SelectionFilter : public filesort::RecordFilter {
+ public:
+  explicit SelectionFilter(const batch::Selection& selection) : selection_(selection) {}
+  bool Keep(const uint8_t* record, size_t length) const override {
+    return selection_.condition.Matches(record, length) != selection_.omit;
+  }
+
+ private:
+  const batch::Selection& selection_;
+};
+
 // A job on variable-length records: its statements may give the order (SORT or MERGE
-// FIELDS, or FIELDS=COPY) and options that change nothing here (EQUALS); anything that
-// reads or writes fields of the records takes fixed-length records for now, and is refused
-// rather than run on records it does not understand.
+// FIELDS, or FIELDS=COPY), INCLUDE or OMIT, and options that change nothing here
+// (EQUALS); statements that write fields take fixed-length records for now, and are
+// refused rather than run on records they do not understand.
 int RunVariableJob(const batch::JobStatements& statements, const batch::JobPlan& plan,
                    filesort::SortSettings settings) {
-  if (plan.selection || plan.inrec || plan.sum || plan.outrec || !plan.outfils.empty() ||
-      plan.skip != 0 || plan.stopAfter) {
+  if (plan.inrec || plan.sum || plan.outrec || !plan.outfils.empty() || plan.skip != 0 ||
+      plan.stopAfter) {
     throw batch::JobConflict(
         "with --record-format VB or lines, control statements may give only the order (SORT "
-        "or MERGE FIELDS); INCLUDE, OMIT, INREC, OUTREC, SUM, OUTFIL, SKIPREC and STOPAFT take "
-        "fixed-length records (--record-format F)");
+        "or MERGE FIELDS) and INCLUDE or OMIT; INREC, OUTREC, SUM, OUTFIL, SKIPREC and "
+        "STOPAFT take fixed-length records (--record-format F)");
   }
+  std::optional<SelectionFilter> filter;
+  if (plan.selection) settings.filter = &filter.emplace(*plan.selection);
   // Without SORT or MERGE FIELDS and --key, the whole record is the key (its data).
   settings.keys = statements.order || !settings.keys.empty() ? plan.keys : std::vector<SortKey>{};
   settings.output = plan.output ? *plan.output : "-";
