@@ -73,7 +73,6 @@ class EntryLayout {
   EntryLayout(const SortSettings& settings, const InputSummary& summary, bool withInput);
 
   size_t length() const { return length_; }
-  const std::vector<SortKey>& entryKeys() const { return entryKeys_; }
   // Settings that sort the entries as fixed-length records.
   SortSettings EntrySettings(const SortSettings& settings) const;
 
