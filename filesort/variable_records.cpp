@@ -9,6 +9,7 @@
 
 #include "filesort/file_error.h"
 #include "filesort/file_io.h"
+#include "filesort/memory_plan.h"
 #include "filesort/output_file.h"
 #include "filesort/record_order.h"
 #include "filesort/run_on_threads.h"
@@ -159,58 +160,40 @@ class SortedEntries : public ByteSink {
   uint64_t size_ = 0;
 };
 
-// Writes the records of sorted entries, in their order, from where they lie in the inputs.
-// Each chunk of entries is cut into stretches: every thread sums the lengths of the records
-// of its stretches, then writes them at their place in the output (one after the other
-// when the output can only be appended to).
-// entries(first, count) gives an array of pointers to the entries
-// [first, first + count) of the sorted order, valid until the next call.
-using SortedChunk = std::function<const uint8_t* const*(uint64_t first, size_t count)>;
-
-void GatherRecords(uint64_t total, const SortedChunk& entries, const VariableInputs& inputs,
-                   const EntryLayout& layout, unsigned threads, ByteSink& output) {
+// Writes records, given as (record, length) in their order, to the output. They are cut
+// into stretches: every thread sums the lengths of its stretches' records, then writes
+// them at their place in the output (one after the other when the output can only be
+// appended to).
+void GatherRecords(size_t count, const std::pair<const uint8_t*, size_t>* records, unsigned threads,
+                   ByteSink& output) {
   constexpr size_t StretchEntries = size_t{1} << 14;
-  const std::vector<MappedInput>& mapped = inputs.inputs();
-  const auto recordAt = [&](const uint8_t* entry, size_t& length) {
-    return layout.Locate(entry, mapped, length);
-  };
-  for (uint64_t first = 0; first < total; first += GatherChunkEntries) {
-    const auto count = static_cast<size_t>(std::min<uint64_t>(GatherChunkEntries, total - first));
-    const uint8_t* const* chunk = entries(first, count);
-    const size_t stretches = (count + StretchEntries - 1) / StretchEntries;
-    std::vector<uint64_t> bytes(stretches + 1, 0);
-    RunOnThreads(stretches, threads, [&](size_t s) {
-      const size_t end = std::min(count, (s + 1) * StretchEntries);
-      for (size_t i = s * StretchEntries; i < end; ++i) {
-        size_t length = 0;
-        recordAt(chunk[i], length);
-        bytes[s + 1] += length;
+  const size_t stretches = (count + StretchEntries - 1) / StretchEntries;
+  std::vector<uint64_t> bytes(stretches + 1, 0);
+  RunOnThreads(stretches, threads, [&](size_t s) {
+    const size_t end = std::min(count, (s + 1) * StretchEntries);
+    for (size_t i = s * StretchEntries; i < end; ++i) bytes[s + 1] += records[i].second;
+  });
+  for (size_t s = 0; s < stretches; ++s) bytes[s + 1] += bytes[s];
+  const int64_t offset = output.Reserve(bytes[stretches]);
+  const auto write = [&](size_t s, int64_t at) {
+    // The records lie scattered: each is asked for a few records ahead of its copy.
+    constexpr size_t Ahead = 16;
+    RecordWriter writer(output, GatherBufferBytes, at);
+    const size_t end = std::min(count, (s + 1) * StretchEntries);
+    for (size_t i = s * StretchEntries; i < end; ++i) {
+      if (i + Ahead < end) {
+        const auto [ahead, length] = records[i + Ahead];
+        for (size_t line = 0; line < length; line += 64) __builtin_prefetch(ahead + line);
       }
-    });
-    for (size_t s = 0; s < stretches; ++s) bytes[s + 1] += bytes[s];
-    const int64_t offset = output.Reserve(bytes[stretches]);
-    const auto write = [&](size_t s, int64_t at) {
-      // The records lie scattered: each is asked for a few records ahead of its copy.
-      constexpr size_t Ahead = 16;
-      RecordWriter writer(output, GatherBufferBytes, at);
-      const size_t end = std::min(count, (s + 1) * StretchEntries);
-      for (size_t i = s * StretchEntries; i < end; ++i) {
-        size_t length = 0;
-        if (i + Ahead < end) {
-          const uint8_t* ahead = recordAt(chunk[i + Ahead], length);
-          for (size_t line = 0; line < length; line += 64) __builtin_prefetch(ahead + line);
-        }
-        const uint8_t* record = recordAt(chunk[i], length);
-        writer.Put(record, length);
-      }
-      writer.Flush();
-    };
-    if (offset < 0) {
-      for (size_t s = 0; s < stretches; ++s) write(s, -1);
-    } else {
-      RunOnThreads(stretches, threads,
-                   [&](size_t s) { write(s, offset + static_cast<int64_t>(bytes[s])); });
+      writer.Put(records[i].first, records[i].second);
     }
+    writer.Flush();
+  };
+  if (offset < 0) {
+    for (size_t s = 0; s < stretches; ++s) write(s, -1);
+  } else {
+    RunOnThreads(stretches, threads,
+                 [&](size_t s) { write(s, offset + static_cast<int64_t>(bytes[s])); });
   }
 }
 
@@ -235,6 +218,49 @@ std::optional<uint64_t> FirstOutOfOrder(EntryReader& reader, const RecordOrder& 
 // SortedEntries, and gathers their records from there. (Gathering straight from the
 // library's order of the entries was measured slower: the entries are then read out of
 // order, twice.)
+// Memory per entry of a sort in memory besides the entry: its place in the order, the
+// library's work memory, and the place and length of its record in sorted order.
+constexpr size_t WorkPerEntry = sizeof(int32_t) + SortWorkPerRecord + 2 * sizeof(uint64_t);
+
+// Sorts entries that fit the memory limit with one call of the library on every thread:
+// the entries are made once, in parallel, and never moved. Their records' places and
+// lengths are then read once in sorted order into an array of their own, from which the
+// records are gathered.
+void SortInMemory(EntrySource& source, uint64_t records, const EntryLayout& layout,
+                  const SortSettings& entries, const VariableInputs& inputs, ByteSink& output) {
+  const size_t length = layout.length();
+  WorkBuffer block = AllocateBuffer(static_cast<size_t>(records) * length, "the record entries");
+  const size_t count = source.Read(block.get(), static_cast<size_t>(records));
+  if (count == 0) return;  // the library takes at least one record
+  WorkBuffer order = AllocateBuffer(count * sizeof(int32_t), "the sorted order");
+  auto* places = reinterpret_cast<int32_t*>(order.get());
+  const int32_t status =
+      SortOrderKeysThreads(block.get(), static_cast<int32_t>(length), static_cast<int32_t>(count),
+                           static_cast<int32_t>(entries.keys.size()), entries.keys.data(),
+                           entries.tieOrder, places, static_cast<int32_t>(entries.threads));
+  if (status == SORT_OUT_OF_MEMORY) {
+    throw FileError("not enough memory to sort " + std::to_string(count) +
+                    " records; give a smaller --memory");
+  }
+  if (status != SORT_OK) {
+    throw FileError("the sort library refused the records (status " + std::to_string(status) + ")");
+  }
+  // The sorted entries' records, as (record, length) pairs in order.
+  std::vector<std::pair<const uint8_t*, size_t>> sorted(count);
+  const std::vector<MappedInput>& mapped = inputs.inputs();
+  RunOnThreads((count + GatherChunkEntries - 1) / GatherChunkEntries, entries.threads,
+               [&](size_t c) {
+                 const size_t end = std::min(count, (c + 1) * GatherChunkEntries);
+                 for (size_t i = c * GatherChunkEntries; i < end; ++i) {
+                   const uint8_t* entry = block.get() + static_cast<size_t>(places[i]) * length;
+                   sorted[i].first = layout.Locate(entry, mapped, sorted[i].second);
+                 }
+               });
+  order.reset();
+  block.reset();
+  GatherRecords(count, sorted.data(), entries.threads, output);
+}
+
 // `records`: at most how many entries the source gives (a filter may leave some out).
 void SortThroughFiles(EntrySource& source, uint64_t records, const EntryLayout& layout,
                       SortSettings entries, const VariableInputs& inputs, ByteSink& output) {
@@ -244,17 +270,20 @@ void SortThroughFiles(EntrySource& source, uint64_t records, const EntryLayout& 
   entries.source = &source;
   entries.sink = &sorted;
   SortFiles(entries);
+  // The sorted entries' records a chunk at a time, as (record, length) pairs.
+  const std::vector<MappedInput>& mapped = inputs.inputs();
+  const uint64_t total = sorted.size() / length;
   std::vector<uint8_t> buffer;
-  std::vector<const uint8_t*> chunk;
-  GatherRecords(
-      sorted.size() / length,
-      [&](uint64_t first, size_t n) {
-        const uint8_t* read = sorted.Read(first * length, n * length, buffer);
-        chunk.resize(n);
-        for (size_t i = 0; i < n; ++i) chunk[i] = read + i * length;
-        return chunk.data();
-      },
-      inputs, layout, entries.threads, output);
+  std::vector<std::pair<const uint8_t*, size_t>> chunk;
+  for (uint64_t first = 0; first < total; first += GatherChunkEntries) {
+    const auto count = static_cast<size_t>(std::min<uint64_t>(GatherChunkEntries, total - first));
+    const uint8_t* read = sorted.Read(first * length, count * length, buffer);
+    chunk.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      chunk[i].first = layout.Locate(read + i * length, mapped, chunk[i].second);
+    }
+    GatherRecords(count, chunk.data(), entries.threads, output);
+  }
 }
 
 // Sorts the inputs' entries and gathers their records into the output (or the caller's
@@ -270,7 +299,14 @@ void SortEntries(const SortSettings& settings, bool withInput,
   SortSettings entries = layout.EntrySettings(settings);
   if (before) before(inputs, layout, entries);
   EntrySource source(inputs, settings, layout, entries);
-  SortThroughFiles(source, inputs.summary().records, layout, entries, inputs, output);
+  const uint64_t records = inputs.summary().records;
+  const MemoryPlan plan =
+      PlanMemory(DataBudget(settings.memoryLimit), layout.length(), WorkPerEntry, settings.threads);
+  if (records <= plan.blockRecords && records <= MaxRecordsPerLibraryCall) {
+    SortInMemory(source, records, layout, entries, inputs, output);
+  } else {
+    SortThroughFiles(source, records, layout, entries, inputs, output);
+  }
   if (file) file->Commit();
 }
 
