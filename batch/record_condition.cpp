@@ -181,27 +181,39 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
   return 0;
 }
 
-bool RecordCondition::Evaluate(size_t index, const uint8_t* record) const {
+bool RecordCondition::Evaluate(size_t index, const uint8_t* record, size_t length) const {
   const Test& test = tests_[index];
+  const auto holds = [length](const FieldRef& field) {
+    return field.position + field.length <= length;
+  };
   switch (test.kind) {
     case Condition::Kind::And: {
       // Every operand is evaluated, so that a bad field in any of them is found in every
       // record, whichever operand decides.
       bool all = true;
-      for (size_t child : test.children) all = Evaluate(child, record) && all;
+      for (size_t child : test.children) all = Evaluate(child, record, length) && all;
       return all;
     }
     case Condition::Kind::Or: {
       bool any = false;
-      for (size_t child : test.children) any = Evaluate(child, record) || any;
+      for (size_t child : test.children) any = Evaluate(child, record, length) || any;
       return any;
     }
     case Condition::Kind::Compare:
+      if (!holds(test.left) || (test.right == Operand::Kind::Field && !holds(test.rightField))) {
+        return false;
+      }
       return Holds(test.op, Compare(test, record));
   }
   return false;
 }
 
-bool RecordCondition::Matches(const uint8_t* record) const { return Evaluate(root_, record); }
+bool RecordCondition::Matches(const uint8_t* record) const {
+  return Evaluate(root_, record, SIZE_MAX);
+}
+
+bool RecordCondition::Matches(const uint8_t* record, size_t length) const {
+  return Evaluate(root_, record, length);
+}
 
 }  // namespace fixrec::batch

@@ -64,7 +64,8 @@ int Run(const fixrec::tool::Command& command) {
       fixrec::filesort::MergeFiles(command.settings);
       return ExitOk;
     case CommandKind::Copy:
-      if (command.settings.recordFormat != fixrec::filesort::RecordFormat::Fixed) {
+      if (command.settings.recordFormat != fixrec::filesort::RecordFormat::Fixed &&
+          !command.batch.Used()) {
         fixrec::filesort::CopyVariableFiles(command.settings);
         return ExitOk;
       }
