@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "common/removal_on_signals.h"
+#include "program_support/removal_on_signals.h"
 #include "filesort/file_error.h"
 
 namespace fixrec::batch {

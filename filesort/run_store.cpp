@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/removal_on_signals.h"
+#include "program_support/removal_on_signals.h"
 #include "filesort/file_error.h"
 
 namespace fixrec::filesort {

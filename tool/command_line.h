@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/option_table.h"
+#include "program_support/option_table.h"
 #include "filesort/file_sort.h"
 #include "tool/batch_command.h"
 

@@ -12,7 +12,7 @@
 
 #include "batch/control_text.h"
 #include "batch/job_plan.h"
-#include "common/removal_on_signals.h"
+#include "program_support/removal_on_signals.h"
 #include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"

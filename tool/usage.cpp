@@ -1,6 +1,6 @@
 #include "tool/usage.h"
 
-#include "common/option_table.h"
+#include "program_support/option_table.h"
 #include "filesort/key_text.h"
 #include "tool/command_line.h"
 

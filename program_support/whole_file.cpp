@@ -1,4 +1,4 @@
-#include "common/whole_file.h"
+#include "program_support/whole_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "common/removal_on_signals.h"
+#include "program_support/removal_on_signals.h"
 
 namespace fixrec {
 namespace {

@@ -2,7 +2,7 @@
 // the old content kept until Commit and replaced whole by it, the old file's permissions
 // kept, nothing left after an abandoned or failed file, and the file written in place where
 // it has other links.
-#include "common/whole_file.h"
+#include "program_support/whole_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
