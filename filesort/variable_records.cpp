@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/prefetch.h"
 #include "filesort/file_error.h"
 #include "filesort/file_io.h"
 #include "filesort/memory_plan.h"
@@ -183,7 +184,7 @@ void GatherRecords(size_t count, const std::pair<const uint8_t*, size_t>* record
     for (size_t i = s * StretchEntries; i < end; ++i) {
       if (i + Ahead < end) {
         const auto [ahead, length] = records[i + Ahead];
-        for (size_t line = 0; line < length; line += 64) __builtin_prefetch(ahead + line);
+        PrefetchForRead(ahead, length);
       }
       writer.Put(records[i].first, records[i].second);
     }

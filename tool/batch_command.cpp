@@ -16,6 +16,9 @@
 namespace fixrec::tool {
 namespace {
 
+// Control text is read in pieces of this many bytes.
+constexpr size_t ControlReadBytes = size_t{64} << 10;
+
 std::string ReadControlFile(const std::string& path) {
   filesort::FileDescriptor file;
   int fd = STDIN_FILENO;
@@ -25,7 +28,7 @@ std::string ReadControlFile(const std::string& path) {
     fd = file.get();
   }
   std::string text;
-  char buffer[65536];
+  char buffer[ControlReadBytes];
   for (;;) {
     const size_t got = filesort::ReadUpTo(fd, reinterpret_cast<uint8_t*>(buffer), sizeof buffer,
                                           filesort::DisplayName(path));
