@@ -86,6 +86,8 @@ class EntryLayout {
                         size_t& length) const;
   // The keys as they lie in the records (the whole record's key when none was given).
   const std::vector<SortKey>& recordKeys() const { return recordKeys_; }
+  // True for text lines, whose newline belongs to the record.
+  bool lines() const { return lines_; }
 
  private:
   std::vector<SortKey> recordKeys_;

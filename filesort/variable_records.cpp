@@ -165,14 +165,26 @@ class SortedEntries : public ByteSink {
 // into stretches: every thread sums the lengths of its stretches' records, then writes
 // them at their place in the output (one after the other when the output can only be
 // appended to).
+// lines: the records are text lines; endOfOutput: the last of them is the output's last. A
+// line without its newline (the last line of an input that has none) stays so only where it
+// comes out as the output's last record; anywhere else it is given one, so that it does not
+// run into the line after it.
 void GatherRecords(size_t count, const std::pair<const uint8_t*, size_t>* records, unsigned threads,
-                   ByteSink& output) {
+                   ByteSink& output, bool lines, bool endOfOutput) {
+  const auto newlineAfter = [&](size_t i) -> size_t {
+    const auto [record, length] = records[i];
+    return lines && length > 0 && record[length - 1] != '\n' && !(endOfOutput && i + 1 == count)
+               ? 1
+               : 0;
+  };
   constexpr size_t StretchEntries = size_t{1} << 14;
   const size_t stretches = (count + StretchEntries - 1) / StretchEntries;
   std::vector<uint64_t> bytes(stretches + 1, 0);
   RunOnThreads(stretches, threads, [&](size_t s) {
     const size_t end = std::min(count, (s + 1) * StretchEntries);
-    for (size_t i = s * StretchEntries; i < end; ++i) bytes[s + 1] += records[i].second;
+    for (size_t i = s * StretchEntries; i < end; ++i) {
+      bytes[s + 1] += records[i].second + newlineAfter(i);
+    }
   });
   for (size_t s = 0; s < stretches; ++s) bytes[s + 1] += bytes[s];
   const int64_t offset = output.Reserve(bytes[stretches]);
@@ -187,6 +199,7 @@ void GatherRecords(size_t count, const std::pair<const uint8_t*, size_t>* record
         PrefetchForRead(ahead, length);
       }
       writer.Put(records[i].first, records[i].second);
+      if (newlineAfter(i) != 0) writer.Put(reinterpret_cast<const uint8_t*>("\n"), 1);
     }
     writer.Flush();
   };
@@ -259,7 +272,7 @@ void SortInMemory(EntrySource& source, uint64_t records, const EntryLayout& layo
                });
   order.reset();
   block.reset();
-  GatherRecords(count, sorted.data(), entries.threads, output);
+  GatherRecords(count, sorted.data(), entries.threads, output, layout.lines(), true);
 }
 
 // `records`: at most how many entries the source gives (a filter may leave some out).
@@ -283,7 +296,8 @@ void SortThroughFiles(EntrySource& source, uint64_t records, const EntryLayout& 
     for (size_t i = 0; i < count; ++i) {
       chunk[i].first = layout.Locate(read + i * length, mapped, chunk[i].second);
     }
-    GatherRecords(count, chunk.data(), entries.threads, output);
+    GatherRecords(count, chunk.data(), entries.threads, output, layout.lines(),
+                  first + count == total);
   }
 }
 
@@ -350,8 +364,18 @@ std::optional<uint64_t> FindFirstVariableOutOfOrder(const SortSettings& settings
 void CopyVariableFiles(const SortSettings& settings) {
   OutputFile file(settings.output, settings.sync);
   const VariableInputs inputs(settings, &file);
+  // A line without its newline (the last of an input that has none) is given one when more
+  // records follow it, so that it does not run into the next; the output's last line stays
+  // as it was.
+  const bool lines = settings.recordFormat == RecordFormat::Lines;
+  bool owesNewline = false;
+  const auto settle = [&](const uint8_t* last) {
+    if (owesNewline) file.Append(reinterpret_cast<const uint8_t*>("\n"), 1);
+    owesNewline = lines && *last != '\n';
+  };
   for (const MappedInput& input : inputs.inputs()) {
     if (settings.filter == nullptr) {  // every record: the input's bytes as they are
+      if (input.size > 0) settle(input.data + input.size - 1);
       for (uint64_t done = 0; done < input.size;) {
         const auto bytes =
             static_cast<size_t>(std::min<uint64_t>(input.size - done, GatherBufferBytes));
@@ -364,7 +388,12 @@ void CopyVariableFiles(const SortSettings& settings) {
     RecordScanner scanner(input, settings.recordFormat, settings.recordLength);
     for (size_t length; (length = scanner.Next()) != 0;) {
       if (Kept(settings.filter, input, scanner, settings.recordFormat, length)) {
+        if (owesNewline) {
+          writer.Put(reinterpret_cast<const uint8_t*>("\n"), 1);
+          owesNewline = false;
+        }
         writer.Put(input.data + scanner.offset(), length);
+        owesNewline = lines && input.data[scanner.offset() + length - 1] != '\n';
       }
     }
     writer.Flush();

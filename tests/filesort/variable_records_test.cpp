@@ -79,6 +79,17 @@ Bytes Join(const std::vector<Bytes>& records) {
   return all;
 }
 
+// Text lines one after another as the program writes them: a line without its newline is
+// given one unless it comes last, so that no two lines run together.
+Bytes JoinLines(const std::vector<Bytes>& lines) {
+  Bytes all;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    all += lines[i];
+    if (i + 1 < lines.size() && !lines[i].empty() && lines[i].back() != '\n') all += '\n';
+  }
+  return all;
+}
+
 // A field of a key type that its records may hold, from a number.
 Bytes ValidField(const SortKey& key, uint32_t value) {
   const auto length = static_cast<size_t>(key.length);
@@ -330,8 +341,12 @@ TEST_F(VariableRecords, LinesMatchTheModel) {
       s.inputs = {Path("in")};
       SortFiles(s);
       const Bytes out = ReadFile(Path("out"));
-      EXPECT_EQ(out, Join(ModelSort(lines, modelKeys, ' ', true)));
-      EXPECT_EQ(out.size(), c.file.size());
+      const Bytes expected = JoinLines(ModelSort(lines, modelKeys, ' ', true));
+      EXPECT_EQ(out, expected);
+      // A last line without its newline gains one unless it stays last.
+      const bool gains =
+          !c.file.empty() && c.file.back() != '\n' && !expected.empty() && expected.back() == '\n';
+      EXPECT_EQ(out.size(), c.file.size() + (gains ? 1 : 0));
     }
   }
 }

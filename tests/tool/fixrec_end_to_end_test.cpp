@@ -362,6 +362,32 @@ TEST_F(FixrecProgram, ReadsStandardInputAmongFilesAndWritesStandardOutput) {
   EXPECT_TRUE(result.out == Bytes(Expected(records, 10, keys, false)));
 }
 
+// Text lines whose inputs end without a newline: a line that lacks one is given one where
+// another line follows it, so that no two lines run together; the output's last line stays
+// as it came.
+TEST_F(FixrecProgram, ALineWithoutItsNewlineNeverRunsIntoTheNext) {
+  WriteWholeFile(Path("a.txt"), "b\na");
+  WriteWholeFile(Path("b.txt"), "c\nz");
+  const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {{"sort", Path("a.txt")}, "a\nb\n"},
+      {{"sort", Path("a.txt"), Path("b.txt")}, "a\nb\nc\nz"},
+      {{"sort", "-k", "0,1,char,desc", Path("a.txt"), Path("b.txt")}, "z\nc\nb\na"},
+      {{"copy", Path("a.txt"), Path("b.txt")}, "b\na\nc\nz"},
+      {{"copy", "-c", "INCLUDE COND=(1,1,CH,NE,C'z')", Path("b.txt"), Path("a.txt")}, "c\nb\na"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {c.args[0], "--record-format", "lines", "-o", Path("out")};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadWholeFile(Path("out")), c.out);
+  }
+}
+
 // Variable-length records from a pipe are copied to a temporary file first (their records
 // are gathered from it after the sort); it is gone when the program ends, also on an error.
 TEST_F(FixrecProgram, VariableRecordsFromAPipe) {
@@ -392,7 +418,7 @@ TEST_F(FixrecProgram, VariableRecordsFromAPipe) {
        {"sort", "--record-format", "lines", "-k", "0,1,char", "--tie", "reverse"},
        "b1\na1\nb2\na2",
        0,
-       "a2a1\nb2\nb1\n",
+       "a2\na1\nb2\nb1\n",
        ""},
       {"lines checked",
        {"check", "--record-format", "lines"},

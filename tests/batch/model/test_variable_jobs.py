@@ -31,6 +31,13 @@ def split_vb(data):
     return records
 
 
+def join_lines(lines):
+    """Lines as the program writes them: one without its newline (the last of an input that
+    has none) is given one unless it comes out last, so that no two lines run together."""
+    return b"".join(line + b"\n" if i + 1 < len(lines) and not line.endswith(b"\n") else line
+                    for i, line in enumerate(lines))
+
+
 def split_lines(data):
     return [line + b"\n" for line in data.split(b"\n")[:-1]] + \
         ([data.rsplit(b"\n", 1)[-1]] if not data.endswith(b"\n") and data else [])
@@ -138,7 +145,7 @@ class VariableJobs(unittest.TestCase):
                 got = self.run_job(folder, ["sort", "--record-format", "lines"] +
                                    [a for c in controls for a in ("-c", c)], b"".join(lines))
                 job = job_model.parse_job(controls)
-                self.assertEqual(got, b"".join(model(job, lines, b" ")))
+                self.assertEqual(got, join_lines(model(job, lines, b" ")))
 
 
 if __name__ == "__main__":
