@@ -607,8 +607,22 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, WorkerThr
     good = RadixOrder(context, tail, entries, scratch, count, true).Sort(checkAsRead);
   }
   if (!good) return SORT_BAD_FIELD;
+  if (parts > 1) {
+    // The indices go to the scratch area, which no entry needs any more, each thread its
+    // share at once; the entries' area goes back instead.
+    auto* indices = reinterpret_cast<uint32_t*>(scratch);
+    auto pack = [&](size_t part) {
+      for (size_t p = PartStart(count, parts, part); p < PartStart(count, parts, part + 1); ++p) {
+        indices[p] = static_cast<uint32_t>(RecordIndex(entries[p]));
+      }
+    };
+    threads.Run(parts, pack);
+    first.reset();
+    sorted.indices = indices;
+    sorted.area = std::move(second);
+    return SORT_OK;
+  }
   second.reset();
-
   sorted.indices =
       PackIndicesInPlace(entries, count, [](const Entry& e) { return RecordIndex(e); });
   sorted.area = std::move(first);
