@@ -12,11 +12,11 @@
 // keeps its place among equal records exactly as one stable (or exactly reversed) sort of the
 // whole input would give it. Record counts are 64-bit throughout.
 //
-// The output is written whole or not at all (program_support/whole_file.h, output_file.h); temporary
-// files are removed on success, failure and the signals of program_support/removal_on_signals.h.
-// Every failure throws FileError with the message for the user, after which nothing has
-// been written to the output path (unless it was being written in place; the message then
-// says so).
+// The output is written whole or not at all (program_support/whole_file.h, output_file.h);
+// temporary files are removed on success, failure and the signals of
+// program_support/removal_on_signals.h. Every failure throws FileError with the message for the
+// user, after which nothing has been written to the output path (unless it was being written in
+// place; the message then says so).
 #ifndef FIXREC_FILESORT_FILE_SORT_H
 #define FIXREC_FILESORT_FILE_SORT_H
 

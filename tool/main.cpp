@@ -12,11 +12,11 @@
 
 #include "batch/control_text.h"
 #include "batch/job_plan.h"
-#include "program_support/removal_on_signals.h"
 #include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
 #include "filesort/variable_records.h"
+#include "program_support/removal_on_signals.h"
 #include "tool/command_line.h"
 #include "tool/usage.h"
 

@@ -1,7 +1,7 @@
 #include "tool/usage.h"
 
-#include "program_support/option_table.h"
 #include "filesort/key_text.h"
+#include "program_support/option_table.h"
 #include "tool/command_line.h"
 
 namespace fixrec::tool {

@@ -109,28 +109,28 @@ enum { SORT_MAX_PACKED_LENGTH = 16, SORT_MAX_ZONED_LENGTH = 31, SORT_MAX_DECIMAL
  * SORT_NULL_TABLE is NullTable, and so on down to SORT_OUT_OF_MEMORY (OutOfMemory). */
 typedef int32_t SortStatus;
 enum {
-  SORT_OK = 0,                   /* success */
-  SORT_NULL_TABLE = -1,          /* table is NULL */
-  SORT_BAD_RECORD_LENGTH = -2,   /* recordLength outside 1 .. 1048576 */
-  SORT_BAD_RECORD_COUNT = -3,    /* recordCount below 1 */
-  SORT_BAD_KEY_COUNT = -4,       /* keyCount outside 1 .. 1000, or keys is NULL */
-  SORT_KEY_OUTSIDE_RECORD = -5,  /* a key's position outside 0 .. recordLength, or
-                                    position + length above recordLength */
-  SORT_BAD_KEY_LENGTH = -6,      /* a key's length outside 1 .. recordLength */
-  SORT_BAD_KEY_DIRECTION = -7,   /* a key's direction neither 0 nor 1 */
-  SORT_BAD_KEY_TYPE = -8,        /* a key's type outside 0 .. SORT_KEY_MAX_TYPE */
-  SORT_BAD_MARK_COUNT = -9,      /* markCount outside -1 .. 100 */
-  SORT_BAD_MARK_POINTER = -10,   /* markCount not 0 and marks NULL */
-  SORT_BAD_MARK_VALUE = -11,     /* one of the first markCount marks below 0 */
-  SORT_BAD_TIE_ORDER = -12,      /* tieOrder not -1, 0 or 1 (fast quick sort only) */
-  SORT_BAD_PICKUP_CUTOFF = -13,  /* pickupCutoff outside 8 .. 128 (quick sorts only) */
-  SORT_OUT_OF_MEMORY = -14,      /* a work area could not be obtained (quick sorts and the
-                                    sort order entries only) */
-  SORT_NULL_ORDER = -15,         /* order is NULL (sort order entries only) */
-  SORT_BAD_ORDER = -16,          /* order is not a permutation of 0 .. recordCount - 1
-                                    (ApplySortOrder only) */
-  SORT_BAD_FIELD = -17,          /* a key's bytes in some record are no value of its type
-                                    (packed, zoned and decimal keys only) */
+  SORT_OK = 0,                    /* success */
+  SORT_NULL_TABLE = -1,           /* table is NULL */
+  SORT_BAD_RECORD_LENGTH = -2,    /* recordLength outside 1 .. 1048576 */
+  SORT_BAD_RECORD_COUNT = -3,     /* recordCount below 1 */
+  SORT_BAD_KEY_COUNT = -4,        /* keyCount outside 1 .. 1000, or keys is NULL */
+  SORT_KEY_OUTSIDE_RECORD = -5,   /* a key's position outside 0 .. recordLength, or
+                                     position + length above recordLength */
+  SORT_BAD_KEY_LENGTH = -6,       /* a key's length outside 1 .. recordLength */
+  SORT_BAD_KEY_DIRECTION = -7,    /* a key's direction neither 0 nor 1 */
+  SORT_BAD_KEY_TYPE = -8,         /* a key's type outside 0 .. SORT_KEY_MAX_TYPE */
+  SORT_BAD_MARK_COUNT = -9,       /* markCount outside -1 .. 100 */
+  SORT_BAD_MARK_POINTER = -10,    /* markCount not 0 and marks NULL */
+  SORT_BAD_MARK_VALUE = -11,      /* one of the first markCount marks below 0 */
+  SORT_BAD_TIE_ORDER = -12,       /* tieOrder not -1, 0 or 1 (fast quick sort only) */
+  SORT_BAD_PICKUP_CUTOFF = -13,   /* pickupCutoff outside 8 .. 128 (quick sorts only) */
+  SORT_OUT_OF_MEMORY = -14,       /* a work area could not be obtained (quick sorts and the
+                                     sort order entries only) */
+  SORT_NULL_ORDER = -15,          /* order is NULL (sort order entries only) */
+  SORT_BAD_ORDER = -16,           /* order is not a permutation of 0 .. recordCount - 1
+                                     (ApplySortOrder only) */
+  SORT_BAD_FIELD = -17,           /* a key's bytes in some record are no value of its type
+                                     (packed, zoned and decimal keys only) */
   SORT_BAD_KEY_TYPE_LENGTH = -18, /* a key's length is one its type cannot have (checked
                                     right after its type) */
   SORT_BAD_THREAD_COUNT = -19     /* threadCount outside 0 .. SORT_MAX_THREAD_COUNT (the
