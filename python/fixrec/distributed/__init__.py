@@ -251,25 +251,24 @@ def _run(client, input, target, record_length, record_count, keys, tie, partitio
 
 # How often the main thread looks at the tasks' states: it sleeps between looks rather
 # than blocking in Dask, so that Ctrl-C and SIGTERM stop it at once and cleanly.
-_POLL_SECONDS = 0.05
+_POLL_SECONDS = 0.01
 _NAMED_IN_MESSAGES = 3  # pending tasks a progress failure names
 
 
 def _gather(client, futures, names, progress_timeout):
     """The results of futures. Raises DistributedSortError for a failed task, or when no
     task finishes within progress_timeout seconds, naming the tasks still waited for."""
-    finished, last = 0, time.monotonic()
-    while True:
-        states = [future.status for future in futures]
+    pending, last = list(futures), time.monotonic()
+    while pending:
+        states = [future.status for future in pending]
         if "error" in states or "cancelled" in states:
-            break
-        count = states.count("finished")
-        if count == len(futures):
-            break
-        if count > finished:
-            finished, last = count, time.monotonic()
+            break  # gather raises the task's error
+        # Lost: its worker died with the result, which Dask computes again.
+        still = [future for future, state in zip(pending, states) if state != "finished"]
+        if len(still) < len(pending):
+            pending, last = still, time.monotonic()
         elif progress_timeout is not None and time.monotonic() - last > progress_timeout:
-            waiting = list(dict.fromkeys(names[f.key] for f in futures if f.status == "pending"))
+            waiting = list(dict.fromkeys(names[future.key] for future in pending))
             more = len(waiting) - _NAMED_IN_MESSAGES
             raise DistributedSortError(
                 f"no task finished within {progress_timeout:g} s (a worker may be stopped or "
