@@ -7,17 +7,17 @@
 
 #include "filesort/key_text.h"
 #include "sortlib/key_types.h"
-#include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
 namespace {
 
-struct FormatName {
+struct DialectName {
   std::string_view name;
   FieldFormat format;
 };
 
-constexpr std::array<FormatName, 16> FormatNames{{
+// The dialect's own names; every other format is named as the program's --key names it.
+constexpr std::array<DialectName, 8> DialectNames{{
     {"CH", FieldFormat::Characters},
     {"AC", FieldFormat::Characters},
     {"BI", FieldFormat::UnsignedBe},
@@ -26,65 +26,37 @@ constexpr std::array<FormatName, 16> FormatNames{{
     {"ZD", FieldFormat::Zoned},
     {"CSF", FieldFormat::DecimalText},
     {"FS", FieldFormat::DecimalText},
-    {"CHAR", FieldFormat::Characters},
-    {"UINT", FieldFormat::UnsignedLe},
-    {"INT", FieldFormat::SignedLe},
-    {"UINT-BE", FieldFormat::UnsignedBe},
-    {"INT-BE", FieldFormat::SignedBe},
-    {"FLOAT", FieldFormat::Float},
-    {"FLOAT-BE", FieldFormat::FloatBe},
-    {"PACKED", FieldFormat::Packed},
 }};
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) {
-      return false;
-    }
-  }
-  return true;
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 }  // namespace
 
 std::optional<FieldFormat> ParseFieldFormat(std::string_view name) {
-  for (const FormatName& entry : FormatNames) {
-    if (SameLetters(name, entry.name)) return entry.format;
+  const std::string lower = Lower(name);
+  for (const DialectName& entry : DialectNames) {
+    if (lower == Lower(entry.name)) return entry.format;
   }
-  if (SameLetters(name, "ZONED")) return FieldFormat::Zoned;
-  if (SameLetters(name, "DECIMAL")) return FieldFormat::DecimalText;
+  if (const filesort::KeyTypeName* type = filesort::FindKeyTypeName(lower)) {
+    return static_cast<FieldFormat>(type->type);
+  }
   return std::nullopt;
 }
 
 std::string_view FieldFormatName(FieldFormat format) {
-  switch (format) {
-    case FieldFormat::Characters:
-      return "CH";
-    case FieldFormat::UnsignedBe:
-      return "BI";
-    case FieldFormat::SignedBe:
-      return "FI";
-    case FieldFormat::UnsignedLe:
-      return "uint";
-    case FieldFormat::SignedLe:
-      return "int";
-    case FieldFormat::Float:
-      return "float";
-    case FieldFormat::FloatBe:
-      return "float-be";
-    case FieldFormat::Packed:
-      return "PD";
-    case FieldFormat::Zoned:
-      return "ZD";
-    case FieldFormat::DecimalText:
-      return "CSF";
+  for (const DialectName& entry : DialectNames) {
+    if (entry.format == format) return entry.name;
   }
-  return "?";
+  return filesort::KeyTypeText(SortKeyType(format));
 }
 
 bool IsSummable(FieldFormat format) {
-  return format != FieldFormat::Characters && format != FieldFormat::DecimalText;
+  return format != FieldFormat::Characters && format != FieldFormat::DecimalText &&
+         format != FieldFormat::Time;
 }
 
 std::string CheckValueLength(FieldFormat format, size_t length) {
@@ -99,32 +71,6 @@ std::string CheckValueLength(FieldFormat format, size_t length) {
   }
   return "a " + std::string(FieldFormatName(format)) + " field is " + lengths + " long, not " +
          std::to_string(length);
-}
-
-int32_t SortKeyType(FieldFormat format) {
-  switch (format) {
-    case FieldFormat::Characters:
-      return SORT_KEY_CHARACTERS;
-    case FieldFormat::UnsignedLe:
-      return SORT_KEY_UNSIGNED;
-    case FieldFormat::SignedLe:
-      return SORT_KEY_SIGNED;
-    case FieldFormat::UnsignedBe:
-      return SORT_KEY_UNSIGNED_BE;
-    case FieldFormat::SignedBe:
-      return SORT_KEY_SIGNED_BE;
-    case FieldFormat::Float:
-      return SORT_KEY_FLOAT;
-    case FieldFormat::FloatBe:
-      return SORT_KEY_FLOAT_BE;
-    case FieldFormat::Packed:
-      return SORT_KEY_PACKED;
-    case FieldFormat::Zoned:
-      return SORT_KEY_ZONED;
-    case FieldFormat::DecimalText:
-      return SORT_KEY_DECIMAL;
-  }
-  return SORT_KEY_CHARACTERS;
 }
 
 }  // namespace fixrec::batch

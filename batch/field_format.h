@@ -1,5 +1,5 @@
-// How the batch step reads a field: the formats of the control statements' dialect and
-// fixrec's own key type names, each mapped onto one key type of the sort library.
+// How the batch step reads a field: a field's format is one of the sort library's key
+// types, named by the dialect of the control statements or by fixrec's own key type names.
 #ifndef FIXREC_BATCH_FIELD_FORMAT_H
 #define FIXREC_BATCH_FIELD_FORMAT_H
 
@@ -9,25 +9,32 @@
 #include <string>
 #include <string_view>
 
+#include "sortlib/sortlib.h"
+
 namespace fixrec::batch {
 
-enum class FieldFormat {
-  Characters,   // CH, AC, char: bytes compared from the first, unsigned
-  UnsignedBe,   // BI, uint-be: big-endian unsigned binary
-  SignedBe,     // FI, int-be: big-endian two's complement
-  UnsignedLe,   // uint: little-endian unsigned binary
-  SignedLe,     // int: little-endian two's complement
-  Float,        // float: IEEE 754 of 4 or 8 bytes, little-endian
-  FloatBe,      // float-be: the same, big-endian
-  Packed,       // PD, packed: two digits a byte, the last nibble the sign
-  Zoned,        // ZD, zoned: one digit a byte, the sign in the last byte
-  DecimalText,  // CSF, FS, decimal: signed decimal text between blanks
+// A key type of the sort library (SORT_KEY_...), as the statements name it. Every key
+// type is a format; the names below are those the batch step's own code refers to.
+enum class FieldFormat : int32_t {
+  Characters = SORT_KEY_CHARACTERS,   // CH, AC, char
+  UnsignedBe = SORT_KEY_UNSIGNED_BE,  // BI, uint-be
+  SignedBe = SORT_KEY_SIGNED_BE,      // FI, int-be
+  UnsignedLe = SORT_KEY_UNSIGNED,     // uint
+  SignedLe = SORT_KEY_SIGNED,         // int
+  Float = SORT_KEY_FLOAT,             // float
+  FloatBe = SORT_KEY_FLOAT_BE,        // float-be
+  Packed = SORT_KEY_PACKED,           // PD, packed
+  Zoned = SORT_KEY_ZONED,             // ZD, zoned
+  DecimalText = SORT_KEY_DECIMAL,     // CSF, FS, decimal
+  Time = SORT_KEY_TIME,               // time
 };
 
-// The format a name stands for (case-insensitive), or nullopt.
+// The format a name stands for (case-insensitive): the dialect's CH, AC, BI, FI, PD, ZD,
+// CSF and FS, or any key type name of the program (filesort::KeyTypeNames); else nullopt.
 std::optional<FieldFormat> ParseFieldFormat(std::string_view name);
 
-// The dialect's name of a format where it has one (CH, BI, FI, PD, ZD, CSF), else fixrec's.
+// The dialect's name of a format where it has one (CH, BI, FI, PD, ZD, CSF), else the key
+// type name.
 std::string_view FieldFormatName(FieldFormat format);
 
 // True for every format that holds a number (all but Characters).
@@ -37,12 +44,11 @@ inline bool IsNumeric(FieldFormat format) { return format != FieldFormat::Charac
 bool IsSummable(FieldFormat format);
 
 // Checks a field length against the lengths the format's key type takes (keys, conditions
-// and sums alike: binary integers any length, float 2, 4 or 8 bytes, packed 1 to 16,
-// zoned 1 to 31, decimal text 1 to 64). Returns an empty string or the reason.
+// and sums alike). Returns an empty string or the reason.
 std::string CheckValueLength(FieldFormat format, size_t length);
 
-// The sort library's key type for sorting fields of this format.
-int32_t SortKeyType(FieldFormat format);
+// The sort library's key type of the format.
+inline int32_t SortKeyType(FieldFormat format) { return static_cast<int32_t>(format); }
 
 }  // namespace fixrec::batch
 

@@ -1,12 +1,9 @@
 #include "batch/field_value.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "sortlib/key_types.h"
 
@@ -50,70 +47,6 @@ std::optional<Int128> ReadDecimalInteger(FieldFormat format, const uint8_t* byte
   return negative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
 }
 
-// Sets number's digits and exponent from a magnitude given as decimal digits, most
-// significant first (leading zeros allowed).
-void SetDigits(FieldNumber& number, const std::string& all) {
-  const size_t first = std::min(all.find_first_not_of('\0'), all.size());
-  size_t end = all.size();
-  while (end > first && all[end - 1] == 0) --end;
-  number.digits.assign(all, first, end - first);
-  number.exponent = static_cast<int>(all.size() - first);
-  if (number.digits.empty()) {
-    number.exponent = 0;
-    number.negative = false;
-  }
-}
-
-std::string DigitsOf(UInt128 magnitude) {
-  std::string all;
-  do {
-    all.insert(all.begin(), static_cast<char>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  return all;
-}
-
-// A binary integer field of any length: its magnitude's bytes, most significant first, are
-// turned into decimal digits nine at a time.
-void ReadBinary(FieldFormat format, const uint8_t* bytes, size_t length, FieldNumber& number) {
-  const bool bigEndian = IsBigEndian(format);
-  std::vector<uint8_t> magnitude(length);
-  for (size_t i = 0; i < length; ++i) magnitude[i] = bytes[bigEndian ? i : length - 1 - i];
-  number = FieldNumber();
-  const bool isSigned = format == FieldFormat::SignedBe || format == FieldFormat::SignedLe;
-  if (isSigned && (magnitude[0] & 0x80) != 0) {  // two's complement: invert and add one
-    number.negative = true;
-    unsigned carry = 1;
-    for (size_t i = length; i-- > 0;) {
-      const unsigned sum = static_cast<uint8_t>(~magnitude[i]) + carry;
-      magnitude[i] = static_cast<uint8_t>(sum);
-      carry = sum >> 8;
-    }
-  }
-  size_t first = 0;
-  while (first < length && magnitude[first] == 0) ++first;
-  if (length - first <= sizeof(UInt128)) {
-    SetDigits(number, DigitsOf(LoadUnsigned(magnitude.data() + first, length - first, true)));
-    return;
-  }
-  std::string all;  // least significant group of nine digits first, reversed at the end
-  while (first < length) {
-    uint64_t remainder = 0;
-    for (size_t i = first; i < length; ++i) {
-      const uint64_t current = remainder << 8 | magnitude[i];
-      magnitude[i] = static_cast<uint8_t>(current / 1000000000u);
-      remainder = current % 1000000000u;
-    }
-    for (int d = 0; d < 9; ++d) {
-      all.push_back(static_cast<char>(remainder % 10));
-      remainder /= 10;
-    }
-    while (first < length && magnitude[first] == 0) ++first;
-  }
-  std::reverse(all.begin(), all.end());
-  SetDigits(number, all);
-}
-
 // Half-precision floats, by hand: no type for them in the language before C++23.
 double HalfToDouble(uint16_t bits) {
   const int exponent = bits >> 10 & 0x1F;
@@ -130,11 +63,18 @@ double HalfToDouble(uint16_t bits) {
   return (bits & 0x8000) != 0 ? -value : value;
 }
 
-// The half-precision bits nearest to value (ties to even); false when it is not finite
-// in that width.
+// The half-precision bits nearest to value (ties to even); an infinity or NaN as one;
+// false when a finite value rounds past the largest half.
 bool DoubleToHalf(double value, uint16_t& bits) {
-  if (!std::isfinite(value)) return false;
   const uint16_t sign = std::signbit(value) ? 0x8000 : 0;
+  if (std::isnan(value)) {
+    bits = 0x7E00;
+    return true;
+  }
+  if (std::isinf(value)) {
+    bits = static_cast<uint16_t>(sign | 0x7C00);
+    return true;
+  }
   const double magnitude = std::fabs(value);
   if (magnitude >= 65520.0) return false;  // rounds past the largest half, 65504
   int exponent = 0;
@@ -155,31 +95,14 @@ bool DoubleToHalf(double value, uint16_t& bits) {
   return true;
 }
 
-int CompareMagnitudes(const FieldNumber& a, const FieldNumber& b) {
-  if (a.digits.empty() || b.digits.empty()) {
-    return static_cast<int>(!a.digits.empty()) - static_cast<int>(!b.digits.empty());
-  }
-  if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
-  const int c = a.digits.compare(b.digits);
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-long double AsLongDouble(const FieldNumber& n) {
-  if (n.isFloat) return n.floating;
-  if (n.digits.empty()) return 0;
-  std::string text = n.negative ? "-0." : "0.";
-  for (const char digit : n.digits) text.push_back(static_cast<char>('0' + digit));
-  text += 'e';
-  text += std::to_string(n.exponent);
-  return std::strtold(text.c_str(), nullptr);
-}
-
 }  // namespace
 
 FieldNumber FieldNumber::FromInteger(Int128 value) {
   FieldNumber number;
-  number.negative = value < 0;
-  SetDigits(number, DigitsOf(value < 0 ? UInt128(0) - UInt128(value) : UInt128(value)));
+  uint8_t digits[40];
+  number.value = sort::WholeKeyValue(
+      value < 0, value < 0 ? UInt128(0) - UInt128(value) : UInt128(value), digits);
+  number.digits.assign(reinterpret_cast<const char*>(digits), number.value.count);
   return number;
 }
 
@@ -206,43 +129,17 @@ std::optional<Int128> ReadInteger(FieldFormat format, const uint8_t* bytes, size
 }
 
 bool ReadNumber(FieldFormat format, const uint8_t* bytes, size_t length, FieldNumber& number) {
-  switch (format) {
-    case FieldFormat::Characters:
-      return false;
-    case FieldFormat::Float:
-    case FieldFormat::FloatBe:
-      number = FieldNumber();
-      number.isFloat = true;
-      number.floating = ReadFloat(format, bytes, length);
-      return !std::isnan(number.floating);
-    case FieldFormat::UnsignedBe:
-    case FieldFormat::UnsignedLe:
-    case FieldFormat::SignedBe:
-    case FieldFormat::SignedLe:
-      ReadBinary(format, bytes, length, number);
-      return true;
-    default: {  // packed, zoned, decimal text: the key types' rules and digits
-      const int32_t type = SortKeyType(format);
-      if (!sort::IsGoodField(type, bytes, length)) return false;
-      uint8_t digits[sort::MaxEncodedLength];
-      number = FieldNumber();
-      const size_t count =
-          sort::ReadDecimalValue(type, bytes, length, number.negative, number.exponent, digits);
-      number.digits.assign(reinterpret_cast<const char*>(digits), count);
-      return true;
-    }
-  }
+  const int32_t type = SortKeyType(format);
+  std::string buffer(sort::KeyValueBufferSize(type, length), '\0');
+  auto* digits = reinterpret_cast<uint8_t*>(buffer.data());
+  if (!sort::ReadKeyValue(type, bytes, length, digits, number.value)) return false;
+  number.digits.assign(buffer, 0, number.value.count);
+  return true;
 }
 
 int CompareNumbers(const FieldNumber& a, const FieldNumber& b) {
-  if (a.isFloat || b.isFloat) {
-    const long double x = AsLongDouble(a);
-    const long double y = AsLongDouble(b);
-    return x < y ? -1 : x > y ? 1 : 0;
-  }
-  if (a.negative != b.negative) return a.negative ? -1 : 1;
-  const int magnitude = CompareMagnitudes(a, b);
-  return a.negative ? -magnitude : magnitude;
+  return sort::CompareExactValues(a.value, reinterpret_cast<const uint8_t*>(a.digits.data()),
+                                  b.value, reinterpret_cast<const uint8_t*>(b.digits.data()));
 }
 
 bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t length) {
@@ -276,20 +173,17 @@ bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t lengt
       std::memcpy(bytes, out, length);
       return true;
     }
-    case FieldFormat::Zoned: {
-      uint8_t out[32];
-      for (size_t i = length; i-- > 0;) {
-        out[i] = static_cast<uint8_t>('0' + magnitude % 10);
-        magnitude /= 10;
-      }
-      if (magnitude != 0) return false;
-      if (negative) out[length - 1] = static_cast<uint8_t>(0x70 | (out[length - 1] & 0xF));
-      std::memcpy(bytes, out, length);
-      return true;
-    }
+    case FieldFormat::Zoned:
+      return WriteZoned(sort::ZonedForm(), value, bytes, length);
     default:
       return false;
   }
+}
+
+bool WriteZoned(const sort::ZonedForm& form, Int128 value, uint8_t* bytes, size_t length) {
+  const bool negative = value < 0;
+  return sort::WriteZoned(form, negative, negative ? UInt128(0) - UInt128(value) : UInt128(value),
+                          bytes, length);
 }
 
 double ReadFloat(FieldFormat format, const uint8_t* bytes, size_t length) {
@@ -315,16 +209,16 @@ bool WriteFloat(FieldFormat format, double value, uint8_t* bytes, size_t length)
     return true;
   }
   if (length == 4) {
-    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
-      return false;
-    }
+    // From half an ulp above the largest float, a finite value rounds to infinity.
+    if (std::isfinite(value) && std::fabs(value) >= 0x1.ffffffp127) return false;
+    if (std::isnan(value)) value = std::numeric_limits<double>::quiet_NaN();
     const auto narrow = static_cast<float>(value);
     uint32_t bits;
     std::memcpy(&bits, &narrow, 4);
     StoreUnsigned(bits, bytes, 4, IsBigEndian(format));
     return true;
   }
-  if (!std::isfinite(value)) return false;
+  if (std::isnan(value)) value = std::numeric_limits<double>::quiet_NaN();
   uint64_t bits;
   std::memcpy(&bits, &value, 8);
   StoreUnsigned(bits, bytes, 8, IsBigEndian(format));

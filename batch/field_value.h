@@ -10,30 +10,31 @@
 #include <string>
 
 #include "batch/field_format.h"
+#include "sortlib/key_types.h"
+#include "sortlib/key_value.h"
 
 namespace fixrec::batch {
 
 using Int128 = __int128;
 
-// A number read from a field, exact for every format but float: a sign and the decimal
-// digits of 0.d1d2... x 10^exponent, however long the field. Floats keep their double.
+// A number held with its digits: a field's value or a constant's, as the sort library's
+// key model reads and orders it (sortlib/key_value.h).
 struct FieldNumber {
-  bool isFloat = false;
-  double floating = 0;
-  bool negative = false;  // never set for zero
-  int exponent = 0;
-  std::string digits;  // values 0 .. 9; none for zero, no zero at either end
+  sort::KeyValue value;
+  std::string digits;  // value.count of them, 0 .. 9
 
   static FieldNumber FromInteger(Int128 value);
 };
 
 // Reads the field of `length` bytes at `bytes` (length checked with CheckValueLength) as a
 // number. Returns false when the bytes are no valid value of the format under the key
-// types' rules (a packed digit above 9, a bad sign, a stray character in decimal text,
-// a NaN); `number` is then unspecified. Characters are not numbers: always false.
+// types' rules (a packed digit above 9, a bad sign, a stray character in decimal text);
+// `number` is then unspecified. A NaN is a value, ordered above every number.
+// Characters are not numbers: always false.
 bool ReadNumber(FieldFormat format, const uint8_t* bytes, size_t length, FieldNumber& number);
 
-// Negative, 0 or positive as a is below, equal to or above b by value.
+// Negative, 0 or positive as a stands before, with or after b in the key model's order
+// (sort::CompareExactValues): exactly by value, NaN above +infinity.
 int CompareNumbers(const FieldNumber& a, const FieldNumber& b);
 
 // Reads an integer field exactly as a signed 128-bit number: binary of up to 15 bytes
@@ -47,6 +48,10 @@ std::optional<Int128> ReadInteger(FieldFormat format, const uint8_t* bytes, size
 // fit the field.
 bool WriteInteger(FieldFormat format, Int128 value, uint8_t* bytes, size_t length);
 
+// Writes value into a zoned field of `length` bytes in the given form (its digit zone and
+// sign style, see sort::ZonedFormOf). Returns false, writing nothing, when it does not fit.
+bool WriteZoned(const sort::ZonedForm& form, Int128 value, uint8_t* bytes, size_t length);
+
 // Adds two binary integer fields of `length` bytes (any length) into `sum`, in two's
 // complement (or unsigned) of the format's byte order. Returns false when the total does
 // not fit the field; `sum` is then unspecified.
@@ -55,8 +60,9 @@ bool AddBinary(FieldFormat format, const uint8_t* a, const uint8_t* b, uint8_t* 
 // Reads a float field (2, 4 or 8 bytes, either byte order).
 double ReadFloat(FieldFormat format, const uint8_t* bytes, size_t length);
 
-// Writes a float field; false, writing nothing, when the value is not finite in that
-// width (the sum overflowed).
+// Writes a float field, rounded to its width. An infinity or a NaN is written as one (a
+// positive quiet NaN). Returns false, writing nothing, when a finite value rounds past the
+// largest finite number of the width (a sum that overflowed).
 bool WriteFloat(FieldFormat format, double value, uint8_t* bytes, size_t length);
 
 }  // namespace fixrec::batch

@@ -1,6 +1,11 @@
 #include "batch/job_plan.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
+#include <string>
+
+#include "batch/charset_statements.h"
 
 namespace fixrec::batch {
 namespace {
@@ -86,9 +91,9 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
       planned.paths.push_back(*path);
     }
     if (outfil.select) {
-      planned.selection.emplace(
-          Selection{RecordCondition(outfil.select->condition, plan.outputLength, OutputRecord),
-                    outfil.select->omit});
+      planned.selection.emplace(Selection{
+          RecordCondition(outfil.select->condition, plan.outputLength, OutputRecord, *plan.text),
+          outfil.select->omit});
     }
     if (outfil.build) {
       planned.build.emplace(outfil.build->items, plan.outputLength, OutputRecord,
@@ -114,8 +119,26 @@ void NotBoth(bool option, const std::optional<T>& statement, const TextPlace& pl
 
 }  // namespace
 
-JobPlan PlanJob(const JobStatements& statements, const JobOptions& options) {
+void CheckStatementMemory(size_t textBytes, size_t memoryLimit, bool memoryOption) {
+  constexpr size_t MiB = size_t{1} << 20;
+  const size_t needed = textBytes > SIZE_MAX / StatementBytesPerTextByte
+                            ? SIZE_MAX
+                            : textBytes * StatementBytesPerTextByte;
+  if (needed > std::max(memoryLimit / 2, StatementMemoryFloor)) {
+    const std::string limit = memoryLimit >= MiB ? std::to_string(memoryLimit / MiB) + " MiB"
+                                                 : std::to_string(memoryLimit) + " bytes";
+    throw JobConflict(
+        "the control statements (" + std::to_string(textBytes) + " bytes) would take about " +
+        std::to_string((needed + MiB - 1) / MiB) +
+        " MiB while they are read, more than half of the memory limit of " + limit + "; give " +
+        (memoryOption ? "a larger --memory or shorter statements" : "shorter statements"));
+  }
+}
+
+JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
+  const JobStatements statements = InCharset(parsed, *options.text);
   JobPlan plan;
+  plan.text = options.text;
   plan.inputLength = options.recordLength;
 
   NotBoth(options.skip.has_value(), statements.skipRecords,
@@ -132,9 +155,9 @@ JobPlan PlanJob(const JobStatements& statements, const JobOptions& options) {
   }
 
   if (statements.select) {
-    plan.selection.emplace(
-        Selection{RecordCondition(statements.select->condition, plan.inputLength, InputRecord),
-                  statements.select->omit});
+    plan.selection.emplace(Selection{
+        RecordCondition(statements.select->condition, plan.inputLength, InputRecord, *plan.text),
+        statements.select->omit});
   }
   plan.sortLength = plan.inputLength;
   if (statements.inrec) {
@@ -168,18 +191,6 @@ JobPlan PlanJob(const JobStatements& statements, const JobOptions& options) {
   plan.output = options.output;
   if (!plan.output && plan.outfils.empty()) plan.output = "-";
 
-  // Two outputs into one file would leave only one of them.
-  std::set<std::string> paths;
-  if (plan.output) paths.insert(*plan.output);
-  auto claim = [&](const std::string& path) {
-    if (!paths.insert(path).second) {
-      throw JobConflict("two outputs go to '" + path + "'; give each its own file");
-    }
-  };
-  if (plan.duplicates) claim(*plan.duplicates);
-  for (const PlannedOutfil& outfil : plan.outfils) {
-    for (const std::string& path : outfil.paths) claim(path);
-  }
   return plan;
 }
 

@@ -20,6 +20,7 @@
 #include "batch/record_build.h"
 #include "batch/record_condition.h"
 #include "batch/record_sum.h"
+#include "batch/text_encoding.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
@@ -35,6 +36,7 @@ struct JobOptions {
   std::optional<uint64_t> stopAfter;      // --stop-after
   std::optional<std::string> output;      // -o ("-": standard output)
   std::vector<std::pair<std::string, std::string>> namedOutputs;  // --output NAME=PATH
+  const TextEncoding* text = &TextEncoding::Ascii();              // --charset
 };
 
 struct Selection {
@@ -52,6 +54,7 @@ struct PlannedOutfil {
 
 struct JobPlan {
   Ordering ordering = Ordering::Copy;
+  const TextEncoding* text = &TextEncoding::Ascii();  // the records' character set
   size_t inputLength = 0;
   size_t sortLength = 0;    // after INREC
   size_t outputLength = 0;  // after OUTREC
@@ -74,6 +77,22 @@ class JobConflict : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// What parsing and planning statements may take, per byte of their control text, at the
+// peak: measured 58 for the densest text (36 MB of 2,000,000 ORed conditions took 2.1 GB),
+// rounded up. Conditions and builds are held as trees of small nodes.
+constexpr size_t StatementBytesPerTextByte = 64;
+// Statements that take less than this pass under any limit: the process takes more than
+// this beside its records anyway (its code, the buffers' minimums).
+constexpr size_t StatementMemoryFloor = size_t{1} << 20;
+
+// Checks, before anything is parsed, that statements of `textBytes` bytes of control text
+// (textBytes times StatementBytesPerTextByte at the peak) take at most half of
+// `memoryLimit` (the process's whole limit), or StatementMemoryFloor when that is more;
+// the rest stays for the records. Throws
+// JobConflict otherwise; its message suggests a larger --memory when `memoryOption` (the
+// command takes one).
+void CheckStatementMemory(size_t textBytes, size_t memoryLimit, bool memoryOption);
 
 // Checks everything and makes the plan. Throws StatementError for a statement at fault
 // (with its place) and JobConflict for options that do not fit.

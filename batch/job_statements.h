@@ -3,6 +3,7 @@
 #ifndef FIXREC_BATCH_JOB_STATEMENTS_H
 #define FIXREC_BATCH_JOB_STATEMENTS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,10 +49,15 @@ struct Condition {
 // One item of INREC, OUTREC or an OUTFIL's BUILD: bytes copied from the record, or
 // constant bytes (text, hex, blanks, binary zeros, repeated as given).
 struct BuildItem {
+  enum class Translation { None, EbcdicToAscii, AsciiToEbcdic };  // TRAN=ETOA, TRAN=ATOE
   bool copy = false;
-  size_t position = 0;  // copy: from 0
-  size_t length = 0;    // copy
-  std::string bytes;    // constant
+  size_t position = 0;                          // copy: from 0
+  size_t length = 0;                            // copy
+  Translation translation = Translation::None;  // copy
+  // copy: the byte table of the translation (set with the records' character set)
+  const std::array<uint8_t, 256>* table = nullptr;
+  std::string bytes;  // constant
+  bool text = false;  // constant: C'...' text or X blanks, in the records' character set
   TextPlace place;
 };
 using BuildList = std::vector<BuildItem>;

@@ -1,7 +1,11 @@
 #include "batch/output_stage.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include "common/removal_on_signals.h"
 #include "filesort/file_error.h"
 
 namespace fixrec::batch {
@@ -9,9 +13,33 @@ namespace {
 
 constexpr size_t WriteBufferBytes = size_t{1} << 20;
 
+// Two outputs into one file would leave only one of them, however the paths are spelled:
+// throws JobConflict before any output is made. Outputs whose place cannot be told fail
+// when they are opened.
+void CheckOutputsApart(const JobPlan& plan) {
+  std::vector<std::pair<std::string, filesort::OutputPlace>> places;
+  auto claim = [&](const std::string& path) {
+    const std::optional<filesort::OutputPlace> place = filesort::PlaceOfOutput(path);
+    if (!place || place->shared) return;
+    for (const auto& [earlier, earlierPlace] : places) {
+      if (earlierPlace == *place) {
+        throw JobConflict("two outputs go to one file: '" + filesort::DisplayName(earlier) +
+                          "' and '" + filesort::DisplayName(path) + "'; give each its own file");
+      }
+    }
+    places.emplace_back(path, *place);
+  };
+  if (plan.output) claim(*plan.output);
+  if (plan.duplicates) claim(*plan.duplicates);
+  for (const PlannedOutfil& outfil : plan.outfils) {
+    for (const std::string& path : outfil.paths) claim(path);
+  }
+}
+
 }  // namespace
 
 OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.outputLength) {
+  CheckOutputsApart(plan);
   // Every output is made before a record is read; their places stay fixed from here on.
   size_t count = (plan.output ? 1 : 0) + (plan.duplicates ? 1 : 0);
   for (const PlannedOutfil& outfil : plan.outfils) count += outfil.paths.size();
@@ -109,6 +137,8 @@ void OutputStage::Finish() {
   // Every output is complete (on the disk, under a hidden name) before any takes its
   // name, so that a failure leaves every path as it was.
   for (Output& output : outputs_) output.file->Complete();
+  // A signal while they take their names waits until all have them (or one rename failed).
+  const EndingSignalsHeldBack held;
   for (Output& output : outputs_) output.file->Publish();
 }
 

@@ -36,8 +36,8 @@ class OutputStage : public filesort::ByteSink {
   void Finish();
 
   // True when an output is written in place into the file open as `fd` (see
-  // filesort::OutputFile::WritesInto).
-  bool WritesInto(int fd) const;
+  // filesort::ByteSink::WritesInto).
+  bool WritesInto(int fd) const override;
   // Where the SUM's dropped records go (null without --duplicates).
   filesort::RecordWriter* duplicates() const {
     return duplicates_ != nullptr ? duplicates_->writer.get() : nullptr;

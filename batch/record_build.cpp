@@ -13,10 +13,10 @@ RecordBuild::RecordBuild(const BuildList& items, size_t inputLength, const char*
     if (item.copy) {
       FieldRef field{item.position, item.length, FieldFormat::Characters, item.place};
       CheckFieldInside(field, inputLength, recordName);
-      pieces_.push_back({item.position, item.length, true});
+      pieces_.push_back({item.position, item.length, true, item.table});
       length_ += item.length;
     } else {
-      pieces_.push_back({constants_.size(), item.bytes.size(), false});
+      pieces_.push_back({constants_.size(), item.bytes.size(), false, nullptr});
       constants_ += item.bytes;
       length_ += item.bytes.size();
     }
@@ -31,7 +31,12 @@ RecordBuild::RecordBuild(const BuildList& items, size_t inputLength, const char*
 void RecordBuild::Apply(const uint8_t* record, uint8_t* dest) const {
   const auto* constants = reinterpret_cast<const uint8_t*>(constants_.data());
   for (const Piece& piece : pieces_) {
-    std::memcpy(dest, (piece.fromRecord ? record : constants) + piece.position, piece.length);
+    const uint8_t* from = (piece.fromRecord ? record : constants) + piece.position;
+    if (piece.table != nullptr) {
+      for (size_t i = 0; i < piece.length; ++i) dest[i] = (*piece.table)[from[i]];
+    } else {
+      std::memcpy(dest, from, piece.length);
+    }
     dest += piece.length;
   }
 }

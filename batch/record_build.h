@@ -3,6 +3,7 @@
 #ifndef FIXREC_BATCH_RECORD_BUILD_H
 #define FIXREC_BATCH_RECORD_BUILD_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,7 @@ class RecordBuild {
     size_t position;  // in the record, or in constants_ when fromRecord is false
     size_t length;
     bool fromRecord;
+    const std::array<uint8_t, 256>* table;  // a translation of copied bytes, or null
   };
   std::vector<Piece> pieces_;
   std::string constants_;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "sortlib/key_value.h"
+#include "sortlib/sortlib.h"
+
 namespace fixrec::batch {
 namespace {
 
@@ -24,25 +27,51 @@ bool Holds(CompareOperator op, int c) {
 }
 
 // Bytes of a against b, the shorter taken as padded with blanks.
-int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength) {
+int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength,
+                       uint8_t blank) {
   const size_t common = std::min(aLength, bLength);
   if (const int c = std::memcmp(a, b, common); c != 0) return c;
   for (size_t i = common; i < aLength; ++i) {
-    if (a[i] != ' ') return a[i] < ' ' ? -1 : 1;
+    if (a[i] != blank) return a[i] < blank ? -1 : 1;
   }
   for (size_t i = common; i < bLength; ++i) {
-    if (b[i] != ' ') return ' ' < b[i] ? -1 : 1;
+    if (b[i] != blank) return blank < b[i] ? -1 : 1;
   }
   return 0;
 }
 
-FieldNumber ReadField(const FieldRef& field, const uint8_t* record) {
-  FieldNumber number;
-  if (!ReadNumber(field.format, record + field.position, field.length, number)) {
-    throw BadFieldError(DescribeField(field) + " holds no valid value of its format");
+// A field's value read into a buffer on the stack, or on the heap for a binary field too
+// long for it.
+class FieldReading {
+ public:
+  // Numeric text is read in the records' character set.
+  FieldReading(const FieldRef& field, const uint8_t* record, const TextEncoding& text) {
+    const int32_t type = SortKeyType(field.format);
+    const size_t size = sort::KeyValueBufferSize(type, field.length);
+    if (size > sizeof small_) large_.resize(size);
+    digits_ = size > sizeof small_ ? large_.data() : small_;
+    const uint8_t* bytes = record + field.position;
+    uint8_t ascii[SORT_MAX_DECIMAL_LENGTH];
+    if (field.format == FieldFormat::DecimalText && text.ebcdic()) {
+      text.NumericTextToAscii(bytes, field.length, ascii);  // the length is checked
+      bytes = ascii;
+    }
+    if (!sort::ReadKeyValue(type, bytes, field.length, digits_, value_)) {
+      throw BadFieldError(DescribeField(field) + " holds no valid value of its format");
+    }
   }
-  return number;
-}
+  FieldReading(const FieldReading&) = delete;
+  FieldReading& operator=(const FieldReading&) = delete;
+
+  const sort::KeyValue& value() const { return value_; }
+  const uint8_t* digits() const { return digits_; }
+
+ private:
+  uint8_t small_[1200];
+  std::vector<uint8_t> large_;
+  uint8_t* digits_;
+  sort::KeyValue value_;
+};
 
 void CheckValueField(const FieldRef& field) {
   const std::string problem = CheckValueLength(field.format, field.length);
@@ -65,7 +94,8 @@ void CheckFieldInside(const FieldRef& field, size_t recordLength, const char* re
 }
 
 RecordCondition::RecordCondition(const Condition& condition, size_t recordLength,
-                                 const char* recordName) {
+                                 const char* recordName, const TextEncoding& text)
+    : text_(&text) {
   root_ = Compile(condition, recordLength, recordName);
 }
 
@@ -102,13 +132,16 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
       break;
     case Operand::Kind::Characters:
     case Operand::Kind::Hex:
+      if (leftNumeric) CheckValueField(test.left);
       if (right.bytes.size() > test.left.length) {
         ThrowAt(right.place, "this constant of " + std::to_string(right.bytes.size()) +
                                  " bytes is longer than its field (" +
                                  std::to_string(test.left.length) + " bytes)");
       }
       test.bytes = right.bytes;
-      test.bytes.resize(test.left.length, right.kind == Operand::Kind::Characters ? ' ' : '\0');
+      test.bytes.resize(test.left.length, right.kind == Operand::Kind::Characters
+                                              ? static_cast<char>(text_->blank())
+                                              : '\0');
       break;
     case Operand::Kind::Decimal:
       if (!leftNumeric) {
@@ -130,14 +163,20 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
     case Operand::Kind::Characters:
     case Operand::Kind::Hex:
       return std::memcmp(left, test.bytes.data(), test.left.length);
-    case Operand::Kind::Decimal:
-      return CompareNumbers(ReadField(test.left, record), test.number);
-    case Operand::Kind::Field:
+    case Operand::Kind::Decimal: {
+      const FieldReading field(test.left, record, *text_);
+      return sort::CompareExactValues(field.value(), field.digits(), test.number.value,
+                                      reinterpret_cast<const uint8_t*>(test.number.digits.data()));
+    }
+    case Operand::Kind::Field: {
       if (!IsNumeric(test.left.format)) {
         return CompareBlankPadded(left, test.left.length, record + test.rightField.position,
-                                  test.rightField.length);
+                                  test.rightField.length, text_->blank());
       }
-      return CompareNumbers(ReadField(test.left, record), ReadField(test.rightField, record));
+      const FieldReading a(test.left, record, *text_);
+      const FieldReading b(test.rightField, record, *text_);
+      return sort::CompareExactValues(a.value(), a.digits(), b.value(), b.digits());
+    }
   }
   return 0;
 }
@@ -145,16 +184,18 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
 bool RecordCondition::Evaluate(size_t index, const uint8_t* record) const {
   const Test& test = tests_[index];
   switch (test.kind) {
-    case Condition::Kind::And:
-      for (size_t child : test.children) {
-        if (!Evaluate(child, record)) return false;
-      }
-      return true;
-    case Condition::Kind::Or:
-      for (size_t child : test.children) {
-        if (Evaluate(child, record)) return true;
-      }
-      return false;
+    case Condition::Kind::And: {
+      // Every operand is evaluated, so that a bad field in any of them is found in every
+      // record, whichever operand decides.
+      bool all = true;
+      for (size_t child : test.children) all = Evaluate(child, record) && all;
+      return all;
+    }
+    case Condition::Kind::Or: {
+      bool any = false;
+      for (size_t child : test.children) any = Evaluate(child, record) || any;
+      return any;
+    }
     case Condition::Kind::Compare:
       return Holds(test.op, Compare(test, record));
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/job_statements.h"
+#include "batch/text_encoding.h"
 
 namespace fixrec::batch {
 
@@ -32,8 +33,11 @@ class RecordCondition {
   // record, numeric fields of a length their format can hold, constants that fit their
   // field, characters compared only with characters and numbers only with numbers.
   // Throws StatementError at the place at fault. `recordName` says which record the
-  // positions refer to ("the input record").
-  RecordCondition(const Condition& condition, size_t recordLength, const char* recordName);
+  // positions refer to ("the input record"). `text` is the records' character set: text
+  // constants are padded with its blank and numeric text is read in it (the constants
+  // themselves are already in it, see InCharset); it must outlive the condition.
+  RecordCondition(const Condition& condition, size_t recordLength, const char* recordName,
+                  const TextEncoding& text = TextEncoding::Ascii());
 
   // True when the record meets the condition. Throws BadFieldError.
   bool Matches(const uint8_t* record) const;
@@ -56,6 +60,7 @@ class RecordCondition {
 
   std::vector<Test> tests_;
   size_t root_ = 0;
+  const TextEncoding* text_;
 };
 
 }  // namespace fixrec::batch

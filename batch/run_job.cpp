@@ -6,7 +6,9 @@
 #include "batch/output_stage.h"
 #include "batch/staged_input.h"
 #include "batch/sum_combiner.h"
+#include "filesort/field_check.h"
 #include "filesort/file_error.h"
+#include "filesort/input_files.h"
 
 namespace fixrec::batch {
 namespace {
@@ -23,15 +25,21 @@ bool ReadsPlainRecords(const JobPlan& plan) {
 
 // Merges the inputs, each staged on its own and checked to be in order after INREC.
 // SKIPREC and STOPAFT count the inputs as one stream, one input after another: the skip is
-// shared out by the inputs' sizes. A STOPAFT, a skip past an input of unknown size, or an
-// output written in place into an input takes the inputs as that one stream and sorts it
-// stably, which gives the merge's order once each input is checked.
+// shared out by the inputs' sizes. A STOPAFT, a skip past an input of unknown size, an
+// output written in place into an input, --tie reverse, or more inputs than files may be
+// open at once takes the inputs as that one stream and sorts it stably, which gives the
+// merge's order once each input is checked.
 void Merge(const JobPlan& plan, const OutputStage& outputs, filesort::SortSettings& settings) {
   const std::vector<std::string> standardInput{"-"};
   const std::vector<std::string>& paths = settings.inputs.empty() ? standardInput : settings.inputs;
   std::vector<std::unique_ptr<StagedInput>> inputs;
   uint64_t skip = plan.skip;
-  bool oneStream = plan.stopAfter.has_value();
+  // Equal keys in the exact reverse of the input order come from a stable sort of the
+  // one stream with that tie order; the merge itself could only put later inputs first.
+  // More inputs than may be open at once cannot be merged in one pass of staged inputs;
+  // the one stream opens each input only while it is read.
+  bool oneStream = plan.stopAfter.has_value() || settings.tieOrder == SORT_TIE_REVERSE_ORDER ||
+                   paths.size() > filesort::OpenFileRoom();
   for (size_t i = 0; i < paths.size() && !oneStream; ++i) {
     inputs.push_back(std::make_unique<StagedInput>(plan, std::vector<std::string>{paths[i]}, true,
                                                    skip, MergeChunkBytes));
@@ -44,13 +52,6 @@ void Merge(const JobPlan& plan, const OutputStage& outputs, filesort::SortSettin
     if (file != nullptr && outputs.WritesInto(file->fd)) oneStream = true;
   }
   if (oneStream) {
-    // One stable sort cannot give the merge's reverse order: later inputs first, each
-    // input's own records in their order.
-    if (settings.tieOrder == SORT_TIE_REVERSE_ORDER) {
-      throw JobConflict(
-          "--tie reverse does not fit a merge with STOPAFT, SKIPREC past an input of unknown "
-          "size, or an output written in place into an input");
-    }
     inputs.clear();
     StagedInput staged(plan, settings.inputs, true);
     settings.source = &staged;
@@ -86,8 +87,17 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
   } else {
     std::optional<StagedInput> staged;
     if (!ReadsPlainRecords(plan)) staged.emplace(plan, files.inputs, false);
-    settings.source = staged ? &*staged : nullptr;
-    filesort::SortFiles(settings);
+    if (staged) {
+      settings.source = &*staged;
+      filesort::SortFiles(settings);
+    } else {
+      // The file sort reads the inputs itself: their keys and sum fields are checked as
+      // `--key` sorts check keys, before anything is written.
+      settings.source = nullptr;
+      if (plan.sum) settings.valueFields = plan.sum->CheckedFields();
+      filesort::CheckInputFields(settings);
+      filesort::SortFilesCheckedAsRead(settings);
+    }
   }
   outputs.Finish();
   return {sums ? sums->overflows() : 0};

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "filesort/field_check.h"
 #include "filesort/file_error.h"
+#include "sortlib/key_types.h"
 
 namespace fixrec::batch {
 StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& paths,
@@ -12,10 +14,11 @@ StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& pa
       skip_(skip.value_or(plan.skip)),
       lookahead_(plan.sortLength) {
   const std::vector<std::string> standardInput{"-"};
+  const bool closeUntilRead = paths.size() > filesort::OpenFileRoom();
   for (const std::string& path : paths.empty() ? standardInput : paths) {
     names_.push_back(filesort::DisplayName(path));
-    inputs_.push_back(
-        std::make_unique<filesort::InputSet>(std::vector<std::string>{path}, plan.inputLength));
+    inputs_.push_back(std::make_unique<filesort::InputSet>(std::vector<std::string>{path},
+                                                           plan.inputLength, closeUntilRead));
   }
   uint64_t total = 0;
   bool known = true;
@@ -31,6 +34,7 @@ StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& pa
   } else if (plan.stopAfter) {
     mostRecords_ = *plan.stopAfter;
   }
+  for (const SortKey& key : plan.keys) checkKeys_ = checkKeys_ || sort::CanHoldBadField(key.type);
   if (verifyOrder) {
     verify_.emplace(plan.keys);
     previous_.resize(plan.sortLength);
@@ -73,7 +77,7 @@ bool StagedInput::Next(uint8_t* dest) {
         if (!plan_.selection->Keeps(record_)) continue;
       } catch (const BadFieldError& error) {
         throw filesort::FileError("'" + names_[current_] + "': record " +
-                                  std::to_string(indexInInput_ - 1) + ": " + error.what());
+                                  std::to_string(indexInInput_) + ": " + error.what());
       }
     }
     ++kept_;
@@ -82,10 +86,11 @@ bool StagedInput::Next(uint8_t* dest) {
     } else {
       std::memcpy(dest, record_, plan_.inputLength);
     }
+    CheckFields(dest);
     if (verify_) {
       if (havePrevious_ && verify_->Compare(previous_.data(), dest) > 0) {
         throw filesort::FileError("'" + names_[current_] + "': record " +
-                                  std::to_string(indexInInput_ - 1) + " is out of order");
+                                  std::to_string(indexInInput_) + " is out of order");
       }
       std::memcpy(previous_.data(), dest, plan_.sortLength);
       havePrevious_ = true;
@@ -93,6 +98,29 @@ bool StagedInput::Next(uint8_t* dest) {
     return true;
   }
   return false;
+}
+
+void StagedInput::CheckFields(const uint8_t* record) const {
+  if (checkKeys_) {
+    int64_t bad = -1;
+    int32_t key = -1;
+    const int32_t status =
+        SortFindBadField(record, static_cast<int32_t>(plan_.sortLength), 1, plan_.keys.data(),
+                         static_cast<int32_t>(plan_.keys.size()), &bad, &key);
+    if (status == SORT_BAD_FIELD) {
+      throw filesort::FileError(filesort::BadKeyFieldMessage(names_[current_], indexInInput_,
+                                                             static_cast<size_t>(key),
+                                                             plan_.keys[static_cast<size_t>(key)]));
+    }
+  }
+  if (plan_.sum) {
+    try {
+      plan_.sum->Check(record);
+    } catch (const BadFieldError& error) {
+      throw filesort::FileError("'" + names_[current_] + "': record " +
+                                std::to_string(indexInInput_) + ": " + error.what());
+    }
+  }
 }
 
 size_t StagedInput::Read(uint8_t* dest, size_t records) {

@@ -22,7 +22,10 @@ class StagedInput : public filesort::RecordSource {
  public:
   // Opens every input at once, so a bad one fails before any work. No paths: standard
   // input. With verifyOrder, a record out of order in its input throws FileError
-  // "'INPUT': record N is out of order" (N counted from 0 among the input's records).
+  // "'INPUT': record N is out of order" (N counted from 1 among the input's records).
+  // Every staged record's keys and sum fields are checked as it is staged: a field that
+  // holds no value of its format throws FileError naming the input, the record (from 1)
+  // and the field, as the file sort's own check words it for keys.
   // `skip` (when given) replaces the plan's SKIPREC, and raw records are read
   // `chunkBytes` at a time.
   StagedInput(const JobPlan& plan, const std::vector<std::string>& paths, bool verifyOrder,
@@ -43,6 +46,8 @@ class StagedInput : public filesort::RecordSource {
   // Puts the next staged record into dest; false at the end.
   bool Next(uint8_t* dest);
   bool NextRaw();
+  // Throws FileError when a key or sum field of the staged record holds no value.
+  void CheckFields(const uint8_t* record) const;
 
   const JobPlan& plan_;
   std::vector<std::string> names_;
@@ -57,6 +62,7 @@ class StagedInput : public filesort::RecordSource {
   uint64_t skipped_ = 0;
   uint64_t kept_ = 0;
   bool stopped_ = false;
+  bool checkKeys_ = false;  // some key can hold a bad field
   std::optional<filesort::RecordOrder> verify_;
   std::vector<uint8_t> previous_;  // the input's last staged record, for verify_
   bool havePrevious_ = false;

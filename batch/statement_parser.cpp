@@ -399,6 +399,17 @@ class StatementParser {
         item.position = Count("a position", 1, MaxFieldNumber) - 1;
         Expect(TokenKind::Comma, "','");
         item.length = Count("a length", 1, MaxFieldNumber);
+        if (Peek().kind == TokenKind::Comma && Is(Peek(1), "TRAN")) {
+          next_ += 2;
+          Expect(TokenKind::Equals, "'='");
+          if (TakeName("ETOA")) {
+            item.translation = BuildItem::Translation::EbcdicToAscii;
+          } else if (TakeName("ATOE")) {
+            item.translation = BuildItem::Translation::AsciiToEbcdic;
+          } else {
+            Fail("expected ETOA or ATOE");
+          }
+        }
         items.push_back(std::move(item));
         continue;
       }
@@ -413,6 +424,7 @@ class StatementParser {
       } else {
         Fail("expected an item (p,l, C'text', nC'text', X, nX, X'hex', Z or nZ)");
       }
+      item.text = body.kind == TokenKind::CharText || Is(body, "X");
       ++next_;
       constantBytes += unit.size() * repeat;
       if (repeat > SORT_MAX_RECORD_LENGTH || constantBytes > SORT_MAX_RECORD_LENGTH) {

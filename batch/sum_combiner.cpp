@@ -17,9 +17,10 @@ class SumStage : public filesort::RecordCombiner::Stage {
         order_(owner.keys_),
         kept_(owner.length_),
         work_(owner.sum_.WorkBytes()),
-        sourcesCombined_(sourcesCombined && owner.duplicates_ == nullptr),
+        totals_(owner.sum_.FloatFields()),
+        sourcesCombined_(sourcesCombined && !owner.LastStageOnly()),
         last_(last),
-        passOn_(!last && owner.duplicates_ != nullptr) {}
+        passOn_(!last && owner.LastStageOnly()) {}
 
   void Take(const uint8_t* record, size_t source) override {
     const size_t length = owner_.length_;
@@ -41,6 +42,7 @@ class SumStage : public filesort::RecordCombiner::Stage {
     }
     if (haveKept_) Write();
     std::memcpy(kept_.data(), record, length);
+    owner_.sum_.StartTotals(record, totals_.data());
     haveKept_ = true;
     previousSource_ = source;
   }
@@ -55,7 +57,7 @@ class SumStage : public filesort::RecordCombiner::Stage {
   bool Add(const uint8_t* record) {
     if (!owner_.sum_.summing()) return true;
     try {
-      return owner_.sum_.Add(kept_.data(), record, work_.data());
+      return owner_.sum_.Add(kept_.data(), record, work_.data(), totals_.data());
     } catch (const BadFieldError& error) {
       throw filesort::FileError(std::string("cannot sum two records with equal keys: ") +
                                 error.what());
@@ -72,6 +74,7 @@ class SumStage : public filesort::RecordCombiner::Stage {
   filesort::RecordOrder order_;
   std::vector<uint8_t> kept_;  // the kept record of the current group
   std::vector<uint8_t> work_;
+  std::vector<double> totals_;  // of the kept record's float sum fields
   bool haveKept_ = false;
   size_t previousSource_ = 0;  // of the group's last record taken
   bool sourcesCombined_;

@@ -25,14 +25,17 @@ namespace fixrec::batch {
 class SumCombiner : public filesort::RecordCombiner {
  public:
   // `sum` and `keys` must outlive the combiner; `duplicates` (may be null, not owned)
-  // takes the records the last stage drops, in the order it drops them. With duplicates,
-  // every record reaches the last stage (earlier stages pass them on unchanged), so that
-  // the dropped records come out in sorted order.
+  // takes the records the last stage drops, in the order it drops them.
   SumCombiner(const RecordSum& sum, const std::vector<SortKey>& keys, size_t recordLength,
               filesort::RecordWriter* duplicates);
 
   std::unique_ptr<Stage> Begin(filesort::RecordWriter& writer, bool sourcesCombined,
                                bool last) const override;
+
+  // True when only the last stage combines (earlier ones pass their records on): with a
+  // duplicates output, so that the dropped records come out in sorted order, and with a
+  // float sum, so that a group's values are added once, in input order.
+  bool LastStageOnly() const { return duplicates_ != nullptr || sum_.HasFloat(); }
 
   // The records the last stage kept apart because a sum would not fit its field.
   uint64_t overflows() const { return overflows_; }

@@ -38,6 +38,15 @@ inline void Store64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// A big-endian 16-bit word, as record descriptor words hold their length.
+inline uint16_t LoadBigEndian16(const uint8_t* p) {
+  return static_cast<uint16_t>((uint16_t{p[0]} << 8) | p[1]);
+}
+inline void StoreBigEndian16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+
 // A little-endian unsigned integer of n (1..8) bytes.
 inline uint64_t LoadSmall(const uint8_t* p, size_t n) {
   if (n >= 4) {

@@ -24,6 +24,9 @@ std::string KindText(OptionError::Kind kind) {
 const OptionRow* FindLong(std::span<const OptionRow> rows, std::string_view name) {
   for (const OptionRow& row : rows) {
     if (name == row.longName) return &row;
+    if (std::find(row.aliases.begin(), row.aliases.end(), name) != row.aliases.end()) {
+      return &row;
+    }
   }
   return nullptr;
 }
@@ -78,13 +81,16 @@ ParsedArguments ParseOptions(std::span<const OptionRow> rows, std::span<const st
     if (row == nullptr) throw OptionError(OptionError::Kind::Unknown, spelled);
     if ((row->scopes & scope) == 0) throw OptionError(OptionError::Kind::NotInScope, spelled);
     const std::string longForm = std::string("--") + row->longName;
-    if (row->valueName == nullptr && hasValue) {
+    // A value that may be left out comes only after "=", so a short form takes none.
+    const bool takesValue =
+        row->valueName != nullptr && (!row->valueOptional || arg.starts_with("--"));
+    if (!takesValue && hasValue) {
       throw OptionError(OptionError::Kind::TakesNoValue, spelled);
     }
     if (!row->repeatable && std::find(given.begin(), given.end(), row) != given.end()) {
       throw OptionError(OptionError::Kind::Repeated, longForm);
     }
-    if (row->valueName != nullptr && !hasValue) {
+    if (takesValue && !row->valueOptional && !hasValue) {
       if (i + 1 == args.size()) throw OptionError(OptionError::Kind::NeedsValue, spelled);
       value = args[++i];
     }
@@ -100,7 +106,10 @@ std::string OptionHelp(std::span<const OptionRow> rows, size_t indent, size_t he
     std::string names(indent, ' ');
     if (row.shortName != 0) names += std::string("-") + row.shortName + ", ";
     names += std::string("--") + row.longName;
-    if (row.valueName != nullptr) names += std::string(" ") + row.valueName;
+    if (row.valueName != nullptr) {
+      names += row.valueOptional ? std::string("[=") + row.valueName + "]"
+                                 : std::string(" ") + row.valueName;
+    }
     text += names;
     // A name too long for its column puts the help on a line of its own.
     if (names.size() + 2 > helpColumn) {
@@ -112,6 +121,11 @@ std::string OptionHelp(std::span<const OptionRow> rows, size_t indent, size_t he
     for (char c : row.help) {
       text += c;
       if (c == '\n') text += std::string(helpColumn, ' ');
+    }
+    if (!row.aliases.empty()) {
+      text += '\n' + std::string(helpColumn, ' ') + "(also";
+      for (const std::string& alias : row.aliases) text += " --" + alias;
+      text += ')';
     }
     text += "\n";
   }

@@ -5,7 +5,9 @@
 // silently replacing the first.
 //
 // Accepted forms: "--name VALUE", "--name=VALUE", "-n VALUE", "-nVALUE", "--" (what follows
-// is operands only), and "-" alone as an operand (standard input or output).
+// is operands only), and "-" alone as an operand (standard input or output). A row may have
+// other long names (the ones other programs use for the same option), which count as the
+// same option, and a value that may be left out, given only as "--name=VALUE".
 #ifndef FIXREC_COMMON_OPTION_TABLE_H
 #define FIXREC_COMMON_OPTION_TABLE_H
 
@@ -26,6 +28,8 @@ struct OptionRow {
   unsigned scopes;        // bit mask of the commands (or modes) that take the option
   bool repeatable;        // may be given more than once; each value is kept in order
   std::string help;       // its --help text; a '\n' starts a continuation line
+  std::vector<std::string> aliases = {};  // other long names, without "--"; --help lists them
+  bool valueOptional = false;             // the value only after "=" ("--check=quiet"); else none
 };
 
 struct GivenOption {

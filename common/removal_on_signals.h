@@ -1,9 +1,11 @@
 // Removal of temporary files when a signal ends the program.
 //
 // A signal handler may only use async-signal-safe calls, so the paths to remove live in a
-// small fixed table of character arrays that the handler walks with unlink(). Only files
-// that have a name while they are incomplete are registered (whole_file.h names its file
-// only once it is complete, where the file system allows).
+// table of atomic pointers to C strings that the handler walks with unlink(). The table
+// grows in chunks that are never freed, so any number of files can be registered and the
+// handler never meets freed memory. Only files that have a name while they are incomplete
+// are registered (whole_file.h names its file only once it is complete, where the file
+// system allows).
 #ifndef FIXREC_COMMON_REMOVAL_ON_SIGNALS_H
 #define FIXREC_COMMON_REMOVAL_ON_SIGNALS_H
 
@@ -21,11 +23,12 @@ namespace fixrec {
 // SIGBUS while a mapped file is registered means the file shrank under the mapping: the
 // paths are removed, "PROGRAM: 'NAME': input changed while it was read" is said and the
 // process exits with status 2. A signal that was ignored when the program started (nohup,
-// background jobs) stays ignored.
+// background jobs) stays ignored. However many threads meet a signal at once, one of them
+// ends the process and says its message once, in one write; the others wait for the end.
 void InstallRemovalOnSignals(const char* program);
 
-// Registers a path for removal on a signal; returns its slot, or -1 when the table is full
-// or the path too long (the file is then left to the normal exit paths).
+// Registers a path for removal on a signal; returns its slot, or -1 when no memory is
+// left for it (the file is then left to the normal exit paths).
 int RegisterRemovalOnSignal(const std::string& path);
 
 // Forgets a slot (after the file was renamed or removed). -1 is ignored.
@@ -33,6 +36,24 @@ void UnregisterRemovalOnSignal(int slot);
 
 // Names the file whose mapping is being read (empty: none), for the SIGBUS message.
 void SetMappedFileName(const std::string& name);
+
+// For a program about to end with its own message (an error, after every file of its was
+// removed): a handler that runs from now on, in any thread, says nothing, so that one
+// message comes (it still removes what is registered and ends the process as its signal
+// demands). When a handler is ending the process already, this waits for that end.
+void EndingWithAMessage();
+
+// While one of these lives, the ending signals above are held back: one that arrives is
+// acted on (the message, the removal, the end) when the last of them is destroyed. For a
+// short series of steps that a signal must not split, such as outputs that take their
+// names together. SIGBUS and SIGKILL are not held back.
+class EndingSignalsHeldBack {
+ public:
+  EndingSignalsHeldBack();
+  ~EndingSignalsHeldBack();
+  EndingSignalsHeldBack(const EndingSignalsHeldBack&) = delete;
+  EndingSignalsHeldBack& operator=(const EndingSignalsHeldBack&) = delete;
+};
 
 }  // namespace fixrec
 

@@ -17,6 +17,18 @@ namespace {
 constexpr int MostLinks = 40;
 constexpr const char* TemporarySuffix = ".XXXXXX";
 
+// The rule by which the system guards shared folders such as /tmp against planted links:
+// a link in a sticky folder that everyone may write is followed only by its owner or when
+// the folder's owner owns it too.
+bool MayFollow(const std::string& link, const struct stat& linkInfo) {
+  struct stat folder {};
+  if (stat(FolderOf(link).c_str(), &folder) != 0) return true;  // the open fails then
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || linkInfo.st_uid == geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
+}  // namespace
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -28,13 +40,12 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Follows symbolic links from path, also to a target that does not exist yet. Returns 0
-// or an errno value.
 int FollowLinks(std::string& path) {
   for (int followed = 0;; ++followed) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
     if (followed == MostLinks) return ELOOP;
+    if (!MayFollow(path, info)) return EACCES;
     char text[PATH_MAX];
     const ssize_t length = readlink(path.c_str(), text, sizeof text - 1);
     if (length < 0) return errno;
@@ -42,6 +53,8 @@ int FollowLinks(std::string& path) {
     path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
   }
 }
+
+namespace {
 
 unsigned DefaultMode() {
   const mode_t mask = umask(0);
@@ -106,6 +119,7 @@ WholeFile::Failure WholeFile::Open(const std::string& path) {
     unnamed_ = fd_ >= 0;
     if (fd_ < 0 && !CannotCreateBeside(errno)) {  // no unnamed files here: a hidden name
       std::string pattern = TemporaryPattern(target_);
+      const EndingSignalsHeldBack held;  // the name is registered before a signal acts
       fd_ = mkostemp(pattern.data(), O_CLOEXEC);
       if (fd_ >= 0) {
         temporary_ = pattern;
@@ -166,6 +180,8 @@ WholeFile::Failure WholeFile::TakeHiddenName() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; temporary_.empty(); ++attempt) {
       std::string pattern = TemporaryPattern(target_);
+      // From the probe to the registration a signal waits, so no name is left behind.
+      const EndingSignalsHeldBack held;
       const int probe = mkstemp(pattern.data());  // a fresh name, given back at once
       if (probe < 0) return {errno, "cannot create a temporary file in", folder};
       close(probe);

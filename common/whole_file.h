@@ -35,6 +35,17 @@ constexpr size_t LargestTransfer = size_t{1} << 30;
 // retrying interrupted and short writes. Returns 0 or the errno value of the failure.
 int WriteFully(int fd, const void* data, size_t bytes, int64_t offset = -1);
 
+// The folder of a path ("." for a bare name, "/" for one at the root) and its last name.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
+// Follows the symbolic links that `path` names, one after another, also to a target that
+// does not exist yet; `path` becomes the target. Returns 0 or an errno value: ELOOP after
+// 40 links, EACCES for a link that the system would refuse to open (one in a sticky folder
+// that everyone may write, owned by neither this user nor the folder's owner: a link
+// planted in a shared folder such as /tmp).
+int FollowLinks(std::string& path);
+
 class WholeFile {
  public:
   // What failed, for messages: "cannot write" the path, or "cannot create a temporary file
@@ -52,8 +63,8 @@ class WholeFile {
   WholeFile& operator=(const WholeFile&) = delete;
 
   // Makes the file that will replace `path`, a regular file or nothing yet; a symbolic link
-  // is followed to where it points, also when that does not exist yet. A folder or a path
-  // this user may not write fails (EISDIR, EACCES, ...).
+  // is followed to where it points, also when that does not exist yet (FollowLinks). A
+  // folder or a path this user may not write fails (EISDIR, EACCES, ...).
   Failure Open(const std::string& path);
 
   int fd() const { return fd_; }

@@ -21,6 +21,13 @@ class ByteSink {
   virtual int64_t Reserve(uint64_t bytes) = 0;
   // Writes at offset inside a reserved range; threads may write disjoint ranges at once.
   virtual void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) = 0;
+  // True when the bytes go into the file open as `fd` itself (an input that is also an
+  // output written in place): that input must be read whole before anything is written,
+  // and never through a mapping, whose pages the writes would change.
+  virtual bool WritesInto(int fd) const {
+    (void)fd;
+    return false;
+  }
 };
 
 // Copies records into a buffer of its own and hands the buffer to the sink when it is

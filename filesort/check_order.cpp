@@ -7,11 +7,13 @@
 #include "filesort/file_sort.h"
 #include "filesort/input_files.h"
 #include "filesort/record_order.h"
+#include "filesort/variable_records.h"
 #include "filesort/work_buffer.h"
 
 namespace fixrec::filesort {
 
 std::optional<uint64_t> FindFirstOutOfOrder(const SortSettings& settings) {
+  if (settings.recordFormat != RecordFormat::Fixed) return FindFirstVariableOutOfOrder(settings);
   constexpr size_t BufferBytes = size_t{1} << 20;
   const size_t length = settings.recordLength;
   if (settings.inputs.size() > 1) throw FileError("check takes one input");

@@ -18,9 +18,14 @@ namespace {
 // memory limit.
 constexpr size_t CheckBlockBytes = size_t{4} << 20;
 
+// Variable-length records have their fields checked in their entries, as they are made.
 bool SomeKeyCanHoldBadField(const SortSettings& settings) {
-  return std::any_of(settings.keys.begin(), settings.keys.end(),
-                     [](const SortKey& key) { return sort::CanHoldBadField(key.type); });
+  return settings.recordFormat == RecordFormat::Fixed &&
+         (std::any_of(settings.keys.begin(), settings.keys.end(),
+                      [](const SortKey& key) { return sort::CanHoldBadField(key.type); }) ||
+          std::any_of(
+              settings.valueFields.begin(), settings.valueFields.end(),
+              [](const ValueField& value) { return sort::CanHoldBadField(value.field.type); }));
 }
 
 bool IsStandardInput(const std::string& path) { return path.empty() || path == "-"; }
@@ -45,6 +50,13 @@ void CheckOneInput(const std::string& path, const SortSettings& settings) {
 
 }  // namespace
 
+std::string BadKeyFieldMessage(const std::string& name, uint64_t record, size_t keyIndex,
+                               const SortKey& key) {
+  return "'" + name + "': record " + std::to_string(record) + ", key " +
+         std::to_string(keyIndex + 1) + " (" + FormatKeyText(key) + "): the field is no " +
+         KeyTypeText(key.type) + " value";
+}
+
 void CheckInputFields(const SortSettings& settings) {
   if (!SomeKeyCanHoldBadField(settings)) return;
   for (const std::string& path : settings.inputs) {
@@ -57,8 +69,29 @@ bool CheckedAsRead(const SortSettings& settings, const std::string& path) {
   return SomeKeyCanHoldBadField(settings) && (IsStandardInput(path) || !IsRegularFile(path));
 }
 
-FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool active)
-    : settings_(settings), name_(std::move(name)), active_(active) {}
+void SortFilesCheckedAsRead(const SortSettings& given) {
+  const std::vector<std::string>& paths = given.inputs;
+  if (!(paths.empty() ? CheckedAsRead(given, "-")
+                      : std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
+                          return CheckedAsRead(given, path);
+                        }))) {
+    SortFiles(given);
+    return;
+  }
+  SortSettings settings = given;
+  CheckedInputs inputs(settings);
+  settings.source = &inputs;
+  SortFiles(settings);
+}
+
+FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool active,
+                           std::vector<SortKey> shownKeys)
+    : settings_(settings),
+      name_(std::move(name)),
+      active_(active),
+      shownKeys_(std::move(shownKeys)) {
+  for (const ValueField& value : settings.valueFields) values_.push_back(value.field);
+}
 
 void FieldChecker::Check(const uint8_t* records, size_t count) {
   if (!active_ || count == 0) return;
@@ -67,25 +100,40 @@ void FieldChecker::Check(const uint8_t* records, size_t count) {
   const int32_t status = SortFindBadField(
       records, static_cast<int32_t>(settings_.recordLength), static_cast<int32_t>(count),
       settings_.keys.data(), static_cast<int32_t>(settings_.keys.size()), &record, &key);
+  if (status != SORT_OK && status != SORT_BAD_FIELD) {
+    throw FileError("the sort library refused the keys (status " + std::to_string(status) + ")");
+  }
+  if (!values_.empty()) {
+    // The first bad value field, before the first bad key when it comes earlier.
+    int64_t valueRecord = -1;
+    int32_t value = -1;
+    const int32_t searched = SortFindBadField(
+        records, static_cast<int32_t>(settings_.recordLength),
+        static_cast<int32_t>(status == SORT_BAD_FIELD ? record + 1 : int64_t(count)),
+        values_.data(), static_cast<int32_t>(values_.size()), &valueRecord, &value);
+    if (searched == SORT_BAD_FIELD && (status != SORT_BAD_FIELD || valueRecord < record)) {
+      throw FileError("'" + name_ + "': record " +
+                      std::to_string(checked_ + static_cast<uint64_t>(valueRecord) + 1) + ": " +
+                      settings_.valueFields[static_cast<size_t>(value)].name +
+                      " holds no valid value of its format");
+    }
+  }
   if (status == SORT_OK) {
     checked_ += count;
     return;
   }
-  if (status != SORT_BAD_FIELD) {
-    throw FileError("the sort library refused the keys (status " + std::to_string(status) + ")");
-  }
-  const SortKey& bad = settings_.keys[static_cast<size_t>(key)];
-  throw FileError("'" + name_ + "': record " +
-                  std::to_string(checked_ + static_cast<uint64_t>(record) + 1) + ", key " +
-                  std::to_string(key + 1) + " (" + FormatKeyText(bad) + "): the field is no " +
-                  KeyTypeText(bad.type) + " value");
+  const SortKey& bad = (shownKeys_.empty() ? settings_.keys : shownKeys_)[static_cast<size_t>(key)];
+  throw FileError(BadKeyFieldMessage(name_, checked_ + static_cast<uint64_t>(record) + 1,
+                                     static_cast<size_t>(key), bad));
 }
 
 CheckedInputs::CheckedInputs(const SortSettings& settings) : recordLength_(settings.recordLength) {
   const std::vector<std::string> paths =
       settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
+  const bool closeUntilRead = paths.size() > OpenFileRoom();
   for (const std::string& path : paths) {
-    inputs_.push_back(std::make_unique<InputSet>(std::vector<std::string>{path}, recordLength_));
+    inputs_.push_back(
+        std::make_unique<InputSet>(std::vector<std::string>{path}, recordLength_, closeUntilRead));
     checkers_.emplace_back(settings, DisplayName(path), CheckedAsRead(settings, path));
   }
 }

@@ -14,9 +14,15 @@
 
 namespace fixrec::filesort {
 
+// "'NAME': record N, key K (TEXT): the field is no TYPE value": a bad field of key
+// `keyIndex` (from 0) in record `record` (counted from 1) of the input shown as `name`.
+std::string BadKeyFieldMessage(const std::string& name, uint64_t record, size_t keyIndex,
+                               const SortKey& key);
+
 // Reads every input that is a regular file named by its path and throws FileError at the
 // first bad field: "'PATH': record N, key K (TEXT): the field is no TYPE value", N and K
-// counted from 1. Reads nothing when no key can hold a bad field. The other inputs are
+// counted from 1; for a value field, "'PATH': record N: NAME holds no valid value of its
+// format". Reads nothing when no key can hold a bad field. The other inputs are
 // left to be checked as they are read (CheckedAsRead).
 void CheckInputFields(const SortSettings& settings);
 
@@ -24,11 +30,18 @@ void CheckInputFields(const SortSettings& settings);
 // path that is no regular file (a pipe, a terminal), when some key can hold a bad field.
 bool CheckedAsRead(const SortSettings& settings, const std::string& path);
 
+// Sorts as SortFiles does, with the inputs that CheckedAsRead names read through
+// CheckedInputs (the regular files are left to CheckInputFields, called before).
+void SortFilesCheckedAsRead(const SortSettings& settings);
+
 // The fields of one input's records, checked block by block as they are read.
 class FieldChecker {
  public:
-  // `name`: the input as messages show it. Checks nothing unless `active`.
-  FieldChecker(const SortSettings& settings, std::string name, bool active);
+  // `name`: the input as messages show it. Checks nothing unless `active`. `shownKeys`,
+  // when not empty, are the keys as messages name them (one for each key checked; the
+  // entries of variable-length records hold their fields elsewhere than the records).
+  FieldChecker(const SortSettings& settings, std::string name, bool active,
+               std::vector<SortKey> shownKeys = {});
 
   // The next `count` records of the input. Throws FileError, worded as
   // CheckInputFields words it, at the first bad field.
@@ -38,7 +51,9 @@ class FieldChecker {
   const SortSettings& settings_;
   std::string name_;
   bool active_;
-  uint64_t checked_ = 0;  // records of the input before these
+  std::vector<SortKey> shownKeys_;
+  std::vector<SortKey> values_;  // the value fields that can hold bad bytes
+  uint64_t checked_ = 0;         // records of the input before these
 };
 
 // The inputs of a sort read one after another, as InputSet reads them, each checked as

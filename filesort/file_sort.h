@@ -28,17 +28,34 @@
 
 #include "filesort/byte_sink.h"
 #include "filesort/record_combiner.h"
+#include "filesort/record_format.h"
 #include "filesort/record_source.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::filesort {
 
+// A field that is no key but must hold a value of its type in every record (the batch
+// step's sum fields), checked with the keys wherever they are; `name` says which field in
+// messages ("the PD field at 12,5").
+struct ValueField {
+  SortKey field;  // its position, length and type; the direction is not used
+  std::string name;
+};
+
 struct SortSettings {
-  size_t recordLength = 0;
-  std::vector<SortKey> keys;  // checked with CheckKeys by the caller
+  size_t recordLength = 0;  // the longest record for a variable format (0: any line)
+  // How records lie in the inputs; variable-length records go through
+  // variable_records.h, which takes no combiner.
+  RecordFormat recordFormat = RecordFormat::Fixed;
+  bool padShortRecords = false;         // VB: a key past a record's end is padded with zeros
+  std::vector<SortKey> keys;            // checked with CheckKeys by the caller
+  std::vector<ValueField> valueFields;  // checked for bad bytes with the keys
   int32_t tieOrder = SORT_TIE_INPUT_ORDER;
   size_t memoryLimit = 0;  // for the whole process, bytes
   std::string tempFolder;  // where runs go
+  // Further folders for temporary files, taken in turn: the second temporary file (a merge
+  // pass's) goes to the first of them, and so on, wrapping round to tempFolder.
+  std::vector<std::string> laterTempFolders;
   unsigned threads = 1;
   std::vector<std::string> inputs;  // "-" or none: standard input
   std::string output;               // "-" or empty: standard output
@@ -56,14 +73,22 @@ struct SortSettings {
   // For MergeFiles: a caller's sorted streams (not owned) in place of `inputs`, each read to
   // its end; the caller checks their order.
   std::vector<RecordSource*> sortedSources;
+
+  // The folder of the temporary file made turn-th (from 0).
+  const std::string& TempFolder(size_t turn) const {
+    const size_t folder = turn % (laterTempFolders.size() + 1);
+    return folder == 0 ? tempFolder : laterTempFolders[folder - 1];
+  }
 };
 
 void SortFiles(const SortSettings& settings);
 
 // Merges inputs (or settings.sortedSources) that are each sorted under the keys. Ties: the
-// earlier input first, or the later with tie order reverse (records of one input keep
-// their order). A record out of order in an input file throws FileError "'INPUT': record N
-// is out of order".
+// earlier input first; with tie order reverse, the exact reverse of the inputs' order taken
+// as one stream (the last record of the last input first), which inputs given by path get
+// from a stable sort of that stream; sortedSources get only the merge's own rule, later
+// sources first, each source's equal records in their order. A record out of
+// order in an input file throws FileError "'INPUT': record N is out of order" (N from 1).
 void MergeFiles(const SortSettings& settings);
 
 // The index (from 0) of the first record that belongs before its predecessor, or nullopt

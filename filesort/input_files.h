@@ -2,6 +2,8 @@
 #ifndef FIXREC_FILESORT_INPUT_FILES_H
 #define FIXREC_FILESORT_INPUT_FILES_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,17 +23,34 @@ struct InputFile {
   std::optional<uint64_t> size;  // known for regular files
   uint64_t start = 0;            // where reading began (standard input may be a file read
                                  // from its current position)
+  dev_t device = 0;              // what was opened, to know it again after CloseForNow
+  ino_t inode = 0;
 };
 
 // For an input of known size, throws FileError "'NAME': input changed while it was read
 // (S bytes when opened, T now)" unless the file still holds `bytes` bytes from where
-// reading began and, atEnd (all of it was read), `bytes` is its size when opened.
+// reading began and, atEnd (all of it was read), `bytes` is both its size when opened and
+// its size now (it neither shrank nor grew).
 void CheckUnchanged(const InputFile& input, uint64_t bytes, bool atEnd);
 
 // Opens an input and, when its size is known, checks that it holds whole records.
 // Throws FileError naming the path: cannot open, or "size N bytes is not a multiple of
 // the record length L (R bytes left over)".
 InputFile OpenInput(const std::string& path, size_t recordLength);
+
+// How many more files this process may open (the soft RLIMIT_NOFILE less those open now),
+// less a reserve for the output, temporary files and the folder synced at the end; at
+// least 2.
+size_t OpenFileRoom();
+
+// Closes an input's file until Reopen, for more inputs than the process may hold open at
+// once. Only regular files are closed: standard input and pipes stay open.
+void CloseForNow(InputFile& input);
+
+// Opens again, from `path`, an input closed by CloseForNow. Throws FileError "'NAME': input
+// changed while it was read (...)" when the path now names another file or the file's size
+// changed, or "cannot open".
+void Reopen(InputFile& input, const std::string& path);
 
 // The error for an input whose size is not a multiple of the record length.
 [[noreturn]] void ThrowPartialRecord(const std::string& name, uint64_t size, size_t recordLength);
@@ -40,8 +59,10 @@ InputFile OpenInput(const std::string& path, size_t recordLength);
 // opened (and its size checked) when the set is made, so a bad input fails before any work.
 class InputSet : public RecordSource {
  public:
-  // No paths: standard input. Throws FileError.
-  InputSet(const std::vector<std::string>& paths, size_t recordLength);
+  // No paths: standard input. Throws FileError. With closeUntilRead, or when there are
+  // more paths than files may still be opened (OpenFileRoom), each input is closed once
+  // checked and opened again when it is read (CloseForNow, Reopen).
+  InputSet(const std::vector<std::string>& paths, size_t recordLength, bool closeUntilRead = false);
 
   // Reads up to `records` whole records into dest; returns how many (0 at the end).
   size_t Read(uint8_t* dest, size_t records) override;
@@ -59,6 +80,7 @@ class InputSet : public RecordSource {
   size_t ReadBytes(uint8_t* dest, size_t bytes);
 
   size_t recordLength_;
+  std::vector<std::string> paths_;
   std::vector<InputFile> inputs_;
   size_t current_ = 0;              // the input being read
   uint64_t currentBytes_ = 0;       // bytes read from it so far

@@ -1,7 +1,10 @@
 // Parsing of the key and tie order texts.
 #include "filesort/key_text.h"
 
+#include <strings.h>
+
 #include <charconv>
+#include <cstring>
 
 #include "sortlib/key_types.h"
 
@@ -41,11 +44,16 @@ std::string TypeNameList() {
   return list;
 }
 
+// True when text is name in any case ("CHAR", "Char" for "char").
+bool IsNameInAnyCase(std::string_view text, const char* name) {
+  return text.size() == std::strlen(name) && strncasecmp(text.data(), name, text.size()) == 0;
+}
+
 }  // namespace
 
 const KeyTypeName* FindKeyTypeName(std::string_view name) {
   for (const KeyTypeName& entry : KeyTypeNames) {
-    if (name == entry.name) return &entry;
+    if (IsNameInAnyCase(name, entry.name)) return &entry;
   }
   return nullptr;
 }
@@ -61,6 +69,8 @@ std::optional<SortKey> ParseKeyText(std::string_view text, std::string& error) {
   const std::vector<std::string_view> parts = SplitCommas(text);
   if (parts.size() < 3 || parts.size() > 4) {
     error = "expected POSITION,LENGTH,TYPE[,DIRECTION]";
+    // Other sort programs' keys are fields and characters ("2,2", "1.3n") without a type.
+    if (parts.size() < 3) error += " (bytes from 0 and a type, not fields of a line)";
     return std::nullopt;
   }
   SortKey key{};
@@ -89,10 +99,10 @@ std::optional<SortKey> ParseKeyText(std::string_view text, std::string& error) {
   key.type = type->type;
   key.direction = SORT_ASCENDING;
   if (parts.size() == 4) {
-    if (parts[3] == "desc") {
+    if (IsNameInAnyCase(parts[3], "desc") || IsNameInAnyCase(parts[3], "d")) {
       key.direction = SORT_DESCENDING;
-    } else if (parts[3] != "asc") {
-      error = "the direction '" + std::string(parts[3]) + "' is not asc or desc";
+    } else if (!IsNameInAnyCase(parts[3], "asc") && !IsNameInAnyCase(parts[3], "a")) {
+      error = "the direction '" + std::string(parts[3]) + "' is not asc (a) or desc (d)";
       return std::nullopt;
     }
   }

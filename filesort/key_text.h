@@ -6,7 +6,8 @@
 //   LENGTH     key length in bytes, at least 1
 //   TYPE       one of KeyTypeNames below: char, uint, int, uint-be, int-be, float,
 //              float-be, packed, zoned, decimal or time
-//   DIRECTION  asc (default): smaller first; desc: larger first
+//   DIRECTION  asc or a (default): smaller first; desc or d: larger first
+// TYPE and DIRECTION in any case (CHAR, D), as the control statements take their names.
 // POSITION and LENGTH are decimal without sign; no blanks anywhere. Key 1 is the most
 // significant; a later key decides only between records whose earlier keys are all equal.
 // Keys may overlap. At most SORT_MAX_KEY_COUNT keys; POSITION + LENGTH must not exceed the
@@ -54,7 +55,7 @@ inline constexpr KeyTypeName KeyTypeNames[] = {
 };
 inline constexpr size_t KeyTypeNameCount = sizeof KeyTypeNames / sizeof KeyTypeNames[0];
 
-// The entry of a type name, or null when there is none.
+// The entry of a type name in any case, or null when there is none.
 const KeyTypeName* FindKeyTypeName(std::string_view name);
 // The name of a type code ("?" for an unknown code).
 const char* KeyTypeText(int32_t type);

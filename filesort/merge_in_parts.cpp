@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 
 #include "filesort/run_on_threads.h"
 
@@ -27,6 +28,19 @@ uint64_t CountBefore(const MergeSources& sources, size_t j, size_t s, const uint
   return low;
 }
 
+// The cuts' promise: every sequence is cut at ascending places from 0 to its length, so the
+// parts together take each record exactly once.
+[[maybe_unused]] bool CutsAscendFromZeroToTheLengths(const MergeSources& sources,
+                                                     const std::vector<Cuts>& cuts) {
+  for (size_t j = 0; j < sources.count(); ++j) {
+    if (cuts.front()[j] != 0 || cuts.back()[j] != sources.records(j)) return false;
+    for (size_t t = 1; t < cuts.size(); ++t) {
+      if (cuts[t][j] < cuts[t - 1][j]) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<Cuts> CutAtSplitters(const MergeSources& sources, const RecordOrder& order,
@@ -50,6 +64,7 @@ std::vector<Cuts> CutAtSplitters(const MergeSources& sources, const RecordOrder&
                                               probe.data());
     }
   }
+  assert(CutsAscendFromZeroToTheLengths(sources, cuts));
   return cuts;
 }
 
@@ -82,6 +97,8 @@ void MergeInParts(const MergeSources& sources, const RecordOrder& order, bool la
     for (size_t j = 0; j < count; ++j) records += cuts[t + 1][j] - cuts[t][j];
     offset += static_cast<int64_t>(records * recordLength);
   }
+  // The parts fill the reserved range exactly, each at its own place.
+  assert(offset == base + static_cast<int64_t>(total * recordLength));
   // Every part counts what it has written; the last part reports the sum, so that progress
   // is shown from one thread at a time.
   std::atomic<uint64_t> written{0};

@@ -11,11 +11,43 @@
 
 namespace fixrec::filesort {
 
+namespace {
+
+bool IsNullDevice(const struct stat& info) {
+  struct stat null {};
+  return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && info.st_rdev == null.st_rdev;
+}
+
+}  // namespace
+
+std::optional<OutputPlace> PlaceOfOutput(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || path == "-") {
+    if (fstat(STDOUT_FILENO, &info) != 0) return std::nullopt;
+    return OutputPlace{info.st_dev, info.st_ino, "", IsNullDevice(info)};
+  }
+  // The system follows the links, also those of /proc (/dev/stdout to a pipe).
+  if (stat(path.c_str(), &info) == 0) {
+    return OutputPlace{info.st_dev, info.st_ino, "", IsNullDevice(info)};
+  }
+  std::string target = path;  // missing, or a link to a file that does not exist yet
+  if (errno != ENOENT || FollowLinks(target) != 0) return std::nullopt;
+  if (stat(FolderOf(target).c_str(), &info) != 0) return std::nullopt;
+  return OutputPlace{info.st_dev, info.st_ino, NameOf(target), false};
+}
+
 OutputFile::OutputFile(const std::string& path, bool sync) : path_(DisplayName(path)), sync_(sync) {
   if (path.empty() || path == "-") {
     direct_ = true;
     fd_ = STDOUT_FILENO;
     return;
+  }
+  // A link planted in a shared folder is refused also on the way to a device or a pipe,
+  // as WholeFile refuses it.
+  std::string target = path;
+  if (FollowLinks(target) == EACCES) {
+    errno = EACCES;
+    ThrowSystemError("cannot write", path_);
   }
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {

@@ -4,8 +4,11 @@
 #ifndef FIXREC_FILESORT_OUTPUT_FILE_H
 #define FIXREC_FILESORT_OUTPUT_FILE_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/whole_file.h"
@@ -13,6 +16,25 @@
 #include "filesort/file_io.h"
 
 namespace fixrec::filesort {
+
+// What an output path writes to, for telling whether two outputs are one file whatever
+// their spelling ("o//a" and "o/a", a link, a hard link, /dev/stdout and "-"): the device
+// and inode of the file after its links are followed, or, for a file that does not exist
+// yet, of its folder and the name in it. Standard output ("-" or empty) is what descriptor
+// 1 is open to.
+struct OutputPlace {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;     // in the folder, for a file that does not exist yet; else empty
+  bool shared = false;  // the null device: any number of outputs may be dropped there
+  bool operator==(const OutputPlace& other) const {
+    return device == other.device && inode == other.inode && name == other.name;
+  }
+};
+
+// The place of an output path, or nullopt when it cannot be told (its folder is missing or
+// may not be searched: opening the output fails with the reason then).
+std::optional<OutputPlace> PlaceOfOutput(const std::string& path);
 
 class OutputFile : public ByteSink {
  public:
@@ -33,10 +55,7 @@ class OutputFile : public ByteSink {
   void Complete();
   void Publish();
 
-  // True when the output is written into the file that is open as `fd` (an input that is
-  // also the output, written in place): that input must be read whole before the output is
-  // written, and never through a mapping.
-  bool WritesInto(int fd) const { return file_.InPlaceOver(fd); }
+  bool WritesInto(int fd) const override { return file_.InPlaceOver(fd); }
   const std::string& path() const { return path_; }
 
  private:

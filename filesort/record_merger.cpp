@@ -125,7 +125,7 @@ void RecordCursor::Advance() {
   }
   ++index_;
   if (verify_ != nullptr && current_ != nullptr && verify_->Compare(previous, current_) > 0) {
-    throw FileError("'" + name_ + "': record " + std::to_string(index_) + " is out of order");
+    throw FileError("'" + name_ + "': record " + std::to_string(index_ + 1) + " is out of order");
   }
 }
 

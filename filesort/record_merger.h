@@ -45,7 +45,7 @@ class RecordCursor {
                               size_t recordLength);
 
   // Makes Advance check that each record is in order after its predecessor, throwing
-  // FileError "'NAME': record N is out of order" (N counted from 0) when one is not.
+  // FileError "'NAME': record N is out of order" (N counted from 1) when one is not.
   void VerifyOrder(const RecordOrder* order);
 
   // The current record, or null when the sequence is exhausted.

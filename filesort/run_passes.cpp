@@ -100,7 +100,7 @@ void MergeAllRuns(RunStore& runs, const RecordOrder& order, const SortSettings& 
   unsigned pass = 0;
   while (from->runs().size() > plan.fanIn) {
     ++pass;
-    if (!spare) spare.emplace(settings.tempFolder, settings.recordLength);
+    if (!spare) spare.emplace(settings.TempFolder(1), settings.recordLength);
     RunStore* to = from == &runs ? &*spare : &runs;
     to->Clear();
     uint64_t done = 0;

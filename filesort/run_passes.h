@@ -16,7 +16,7 @@
 namespace fixrec::filesort {
 
 // Merges the runs of `runs` into the output, in passes when there are more than
-// plan.fanIn (a second run store is made in settings.tempFolder for them). Ties go to the
+// plan.fanIn (a second run store is made in settings.TempFolder(1) for them). Ties go to the
 // earlier run, or the later with tie order reverse. The buffers of each merge are
 // obtained for it (plan.RunBuffer per run, plan.writeBuffer to write).
 void MergeAllRuns(RunStore& runs, const RecordOrder& order, const SortSettings& settings,

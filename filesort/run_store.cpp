@@ -13,12 +13,13 @@ namespace fixrec::filesort {
 
 RunStore::RunStore(const std::string& folder, size_t recordLength) : recordLength_(recordLength) {
   std::string pattern = (folder.empty() ? std::string(".") : folder) + "/fixrec-runs-XXXXXX";
-  // Registered for the short time it has a name, in case a signal arrives just then.
-  file_ = FileDescriptor(mkostemp(pattern.data(), O_CLOEXEC));
+  // It has a name only for a moment, during which a signal waits.
+  {
+    const EndingSignalsHeldBack held;
+    file_ = FileDescriptor(mkostemp(pattern.data(), O_CLOEXEC));
+    if (file_.get() >= 0) unlink(pattern.c_str());
+  }
   if (file_.get() < 0) ThrowSystemError("cannot create a temporary file in", folder);
-  const int slot = RegisterRemovalOnSignal(pattern);
-  unlink(pattern.c_str());
-  UnregisterRemovalOnSignal(slot);
   name_ = pattern;
 }
 

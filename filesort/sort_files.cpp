@@ -11,9 +11,9 @@
 #include "filesort/parallel_merge.h"
 #include "filesort/progress.h"
 #include "filesort/record_merger.h"
-#include "filesort/run_on_threads.h"
 #include "filesort/run_passes.h"
 #include "filesort/run_store.h"
+#include "filesort/variable_records.h"
 #include "filesort/work_buffer.h"
 
 namespace fixrec::filesort {
@@ -27,12 +27,13 @@ struct Piece {
 
 // How a block is sorted and written. The library's SortOrderKeysThreads gives an order as
 // record indices without moving a record; the records are then written in that order from
-// where they lie, so a block is only ever read (and may be a mapped file). A block that
-// holds the whole input is ordered by one call on every thread (unless it holds more
-// records than one call takes: then pieces, merged) and written on every thread at once.
-// A block of a longer input is cut into one piece per thread, and each thread orders its
-// piece and writes it as a run while the others still sort: measured faster there than the
-// library's threads followed by one write.
+// where they lie, so a block is only ever read (and may be a mapped file). Every block is
+// ordered by one call on every thread (unless it holds more records than one call takes:
+// then pieces, merged) and written on every thread at once: to the output when it holds the
+// whole input, else as one run. (A piece and a run per thread, each thread writing its own
+// while the others still sort, was measured slower on 2 to 15 threads: it multiplies the
+// runs, which shrinks every merge buffer, and its threads wait for each other's writes to
+// the one temporary file.)
 struct BlockSorter {
   const SortSettings& settings;
   RecordOrder order;
@@ -64,49 +65,16 @@ struct BlockSorter {
     }
   }
 
-  // Sorts the pieces of the whole input, one after the other, each on every thread. Throws
+  // Sorts the pieces of a block, one after the other, each on every thread. Throws
   // FileError when the library fails (out of memory).
   void SortPieces(const std::vector<Piece>& pieces) const {
     for (const Piece& piece : pieces) CheckStatus(SortPiece(piece, settings.threads), piece.count);
   }
 
-  // Sorts each piece on a thread of its own and writes it as a run of its own, so that a
-  // block is never merged before the last merge; a thread writes its piece while the others
-  // still sort. The runs follow the pieces' input order. Throws FileError.
-  void SortIntoRuns(const std::vector<Piece>& pieces, size_t writeBuffer, RunStore& runs) const {
-    const size_t length = settings.recordLength;
-    const size_t firstRun = runs.runs().size();
-    std::vector<int64_t> offsets;
-    for (const Piece& piece : pieces) {
-      offsets.push_back(runs.Reserve(piece.count * length));
-      runs.EndRun();
-    }
-    std::vector<uint64_t> combined(pieces.size());
-    RunOnThreads(pieces.size(), settings.threads, [&](size_t p) {
-      const Piece& piece = pieces[p];
-      CheckStatus(SortPiece(piece, 1), piece.count);
-      RecordWriter writer(runs, writeBuffer, offsets[p]);
-      RecordCursor cursor = RecordCursor::InOrder(piece.records, piece.order, piece.count, length);
-      if (settings.combiner != nullptr) {
-        // The run keeps what the combiner writes, the start of its reserved range.
-        const auto stage = settings.combiner->Begin(writer, false, false);
-        for (; cursor.current() != nullptr; cursor.Advance()) stage->Take(cursor.current(), 0);
-        combined[p] = stage->Finish();
-      } else {
-        for (; cursor.current() != nullptr; cursor.Advance()) writer.Put(cursor.current(), length);
-      }
-      writer.Flush();
-    });
-    if (settings.combiner != nullptr) {
-      for (size_t p = 0; p < pieces.size(); ++p) runs.Shorten(firstRun + p, combined[p]);
-    }
-  }
-
-  // Cuts a block into pieces for `threads` threads, none larger than one library call takes.
-  std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count,
-                         unsigned threads) const {
+  // Cuts a block into as few pieces as it can, none larger than one library call takes.
+  std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count) const {
     std::vector<Piece> pieces;
-    for (uint64_t n : PlanPieces(count, threads)) {
+    for (uint64_t n : PlanPieces(count, 1)) {
       pieces.push_back({records, n, order});
       records += n * settings.recordLength;
       order += n;
@@ -115,12 +83,14 @@ struct BlockSorter {
   }
 
   // Merges the sorted pieces into a sink (writes a single piece in its order), on every
-  // thread: ties to the earlier piece, or the later with tie order reverse.
-  void Merge(const std::vector<Piece>& pieces, size_t writeBuffer, ByteSink& sink) const {
+  // thread: ties to the earlier piece, or the later with tie order reverse. `last` when the
+  // sink is the output, else a run.
+  void Merge(const std::vector<Piece>& pieces, size_t writeBuffer, ByteSink& sink,
+             bool last) const {
     std::vector<SortedPiece> sorted;
     for (const Piece& piece : pieces) sorted.push_back({piece.records, piece.order, piece.count});
     MergePieces(sorted, order, settings.tieOrder == SORT_TIE_REVERSE_ORDER, settings.recordLength,
-                settings.threads, writeBuffer, sink, settings.combiner);
+                settings.threads, writeBuffer, sink, settings.combiner, last);
   }
 };
 
@@ -177,6 +147,13 @@ class BlockSource {
 
   bool AtEnd() { return file_ == nullptr ? inputs_.AtEnd() : remaining_ == 0; }
 
+  // For a mapped input, once every block was taken: throws FileError unless the file still
+  // has the size it had when opened (it may have grown or shrunk while it was sorted). A
+  // read input is checked as it reaches its end.
+  void CheckMappedUnchanged() const {
+    if (file_ != nullptr) CheckUnchanged(*file_, *file_->size, true);
+  }
+
   void Release() {
     window_.reset();
     buffer_.reset();
@@ -196,6 +173,10 @@ class BlockSource {
 }  // namespace
 
 void SortFiles(const SortSettings& settings) {
+  if (settings.recordFormat != RecordFormat::Fixed) {
+    SortVariableFiles(settings);
+    return;
+  }
   const size_t length = settings.recordLength;
   const BlockSorter sorter(settings);
   std::optional<InputSet> files;
@@ -214,7 +195,7 @@ void SortFiles(const SortSettings& settings) {
     blockRecords = static_cast<size_t>(std::min<uint64_t>(blockRecords, *most));
   }
   const InputFile* mappable = files ? files->OnlyRegularFile() : nullptr;
-  if (mappable != nullptr && file && file->WritesInto(mappable->fd)) mappable = nullptr;
+  if (mappable != nullptr && output.WritesInto(mappable->fd)) mappable = nullptr;
   BlockSource source(inputs, mappable, length, blockRecords);
   WorkBuffer order = AllocateBuffer(std::max<size_t>(source.blockRecords(), 1) * sizeof(int32_t),
                                     "the sorted order");
@@ -226,21 +207,24 @@ void SortFiles(const SortSettings& settings) {
     recordsRead += count;
     if (count == 0) break;
     const bool whole = !runs && source.AtEnd();  // everything fits: straight to the output
-    const std::vector<Piece> pieces = sorter.Cut(records, reinterpret_cast<int32_t*>(order.get()),
-                                                 count, whole ? 1 : settings.threads);
+    const std::vector<Piece> pieces =
+        sorter.Cut(records, reinterpret_cast<int32_t*>(order.get()), count);
+    sorter.SortPieces(pieces);
     if (whole) {
-      sorter.SortPieces(pieces);
-      sorter.Merge(pieces, plan.writeBuffer, output);
+      sorter.Merge(pieces, plan.writeBuffer, output, true);
+      source.CheckMappedUnchanged();
       if (file) file->Commit();
       return;
     }
-    if (!runs) runs.emplace(settings.tempFolder, length);
-    sorter.SortIntoRuns(pieces, plan.writeBuffer, *runs);
+    if (!runs) runs.emplace(settings.TempFolder(0), length);
+    sorter.Merge(pieces, plan.writeBuffer, *runs, false);
+    runs->EndRun();
     if (progress.Due()) {
       progress.Show("read " + std::to_string(recordsRead) + " records, " +
                     std::to_string(runs->runs().size()) + " runs written");
     }
   }
+  source.CheckMappedUnchanged();
   source.Release();
   order.reset();
   if (runs) MergeAllRuns(*runs, sorter.order, settings, plan, output, progress);

@@ -24,6 +24,7 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
   std::vector<uint8_t> kept(plan.sortLength);
   std::vector<uint8_t> out(plan.outputLength);
   std::vector<uint8_t> work(plan.sum ? plan.sum->WorkBytes() : 0);
+  std::vector<double> totals(plan.sum ? plan.sum->FloatFields() : 0);
   for (int n = 0; n < 4; ++n) {
     for (uint8_t& b : record) b = in.Byte();
     try {
@@ -34,8 +35,12 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
         staged.assign(record.begin(), record.end());
       }
       if (plan.sum) {
-        if (n == 0) kept = staged;
-        plan.sum->Add(kept.data(), staged.data(), work.data());
+        if (n == 0) {
+          plan.sum->Check(staged.data());
+          kept = staged;
+          plan.sum->StartTotals(kept.data(), totals.data());
+        }
+        plan.sum->Add(kept.data(), staged.data(), work.data(), totals.data());
       }
       if (plan.outrec) plan.outrec->Apply(staged.data(), out.data());
     } catch (const batch::BadFieldError&) {

@@ -120,7 +120,7 @@ class SegmentMove {
  public:
   // `buffers` holds BufferCount records.
   SegmentMove(uint32_t* indices, uint8_t* table, size_t recordLength, size_t recordCount,
-              size_t parts, size_t cursorLimit, uint8_t* buffers)
+              size_t parts, size_t cursorLimit, uint8_t* buffers, WorkerThreads& threads)
       : indices_(indices),
         table_(table),
         recordLength_(recordLength),
@@ -129,7 +129,8 @@ class SegmentMove {
         cursorLimit_(cursorLimit),
         stride_(CutStride(recordLength)),
         cutBuffers_(buffers + parts * recordLength),
-        cycleBuffers_(buffers) {}
+        cycleBuffers_(buffers),
+        threads_(threads) {}
 
   // One record per cut, and one per part for the cycles through no cut.
   static size_t BufferCount(size_t recordCount, size_t recordLength, size_t parts) {
@@ -143,16 +144,16 @@ class SegmentMove {
         std::memcpy(CutBuffer(c), Record(c * stride_), recordLength_);
       }
     };
-    RunParts(parts_, keepCuts);
+    threads_.Run(parts_, keepCuts);
     auto walkSegments = [&](size_t part) {
       WalkSegments(PartStart(cuts, parts_, part), PartStart(cuts, parts_, part + 1));
     };
-    RunParts(parts_, walkSegments);
+    threads_.Run(parts_, walkSegments);
     auto moveUncut = [&](size_t part) {
       MoveUncutCycles(PartStart(recordCount_, parts_, part),
                       PartStart(recordCount_, parts_, part + 1), CycleBuffer(part));
     };
-    RunParts(parts_, moveUncut);
+    threads_.Run(parts_, moveUncut);
     for (size_t p = 0; p < recordCount_; ++p) {  // the long cycles through no cut
       if (Load(p) != Cleared && Load(p) != p) MoveCycle(p, CycleBuffer(0));
     }
@@ -255,6 +256,7 @@ class SegmentMove {
   size_t stride_;
   uint8_t* cutBuffers_;
   uint8_t* cycleBuffers_;
+  WorkerThreads& threads_;
 };
 
 // The new position of every mark's record, found before the records move.
@@ -273,15 +275,16 @@ void FollowMarks(const uint32_t* indices, size_t recordCount, int32_t* marks, in
 }  // namespace
 
 int32_t ApplyPermutation(uint32_t* indices, uint8_t* table, size_t recordLength, size_t recordCount,
-                         int32_t* marks, int32_t markCount, size_t threads) {
-  const size_t parts = std::min(threads, recordCount / LeastRecordsPerThread);
+                         int32_t* marks, int32_t markCount, WorkerThreads& threads) {
+  const size_t parts = std::min(threads.Size(), recordCount / LeastRecordsPerThread);
   const size_t cursorLimit = std::clamp<size_t>(CursorBufferBytes / recordLength, 1, MostCursors);
   if (parts > 1) {
-    WorkArea buffers =
-        ObtainWorkArea(SegmentMove::BufferCount(recordCount, recordLength, parts) * recordLength);
+    WorkArea buffers = ObtainWorkArea(
+        SegmentMove::BufferCount(recordCount, recordLength, parts) * recordLength, threads);
     if (buffers) {
       FollowMarks(indices, recordCount, marks, markCount);
-      SegmentMove(indices, table, recordLength, recordCount, parts, cursorLimit, buffers.get())
+      SegmentMove(indices, table, recordLength, recordCount, parts, cursorLimit, buffers.get(),
+                  threads)
           .Run();
       return SORT_OK;
     }

@@ -255,7 +255,7 @@ void BuildKeys(const SortContext& context, uint8_t* keys, size_t width4, uint8_t
 namespace fixrec::sort {
 
 int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
-                          size_t threads, SortedIndices& sorted) {
+                          WorkerThreads& threads, SortedIndices& sorted) {
   const int32_t radixStatus = RadixSortIndices(context, tieOrder, threads, sorted);
   if (radixStatus != SORT_OUT_OF_MEMORY || tieOrder != 0) return radixStatus;
   // Tie order 0 without memory for the radix sort: the partition, which needs less.
@@ -311,11 +311,12 @@ int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t c
 namespace fixrec::sort {
 namespace {
 
-// The fast quick sort of arguments checked but for the fields, on up to `threads`
-// threads. The sort checks the fields as it reads the keys; input in order or reversed
+// The fast quick sort of arguments checked but for the fields, on the threads of the
+// group. The sort checks the fields as it reads the keys; input in order or reversed
 // has them checked before it is taken as it is.
-int32_t SortRecords(const SortContext& context, int32_t tieOrder, size_t cutoff, size_t threads) {
-  switch (FindInputRun(context, tieOrder)) {
+int32_t SortRecords(const SortContext& context, int32_t tieOrder, size_t cutoff,
+                    WorkerThreads& threads) {
+  switch (FindInputRun(context, tieOrder, threads)) {
     case InputRun::InOrder:
       return CheckFields(context);
     case InputRun::Reversed:
@@ -346,7 +347,8 @@ int32_t CheckAndSort(void* table, int32_t recordLength, int32_t recordCount, int
   if (const int32_t status = CheckThreadCount(threadCount); status != SORT_OK) return status;
   const SortContext context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
-  return SortRecords(context, tieOrder, static_cast<size_t>(pickupCutoff), ThreadsFor(threadCount));
+  WorkerThreads threads(ThreadsFor(threadCount));
+  return SortRecords(context, tieOrder, static_cast<size_t>(pickupCutoff), threads);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "sortlib/input_run.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "sortlib/key_window.h"
 #include "sortlib/worker_threads.h"
@@ -19,7 +20,7 @@ constexpr size_t ReadAhead = 64;
 int32_t PairOrder(const SortContext& context, uint64_t previous, uint64_t window,
                   const uint8_t* record, const uint8_t* next) {
   if (window != previous) return window < previous ? 1 : -1;
-  return context.keyWidth > 8 ? CompareRecords(context, record, next) : 0;
+  return context.keyWidth > 8 ? -CompareRecords(context, record, next) : 0;
 }
 
 // The run that the first pair begins: with tie -1 and 0, equal neighbours are in order
@@ -61,9 +62,34 @@ bool RunGoesOn(const SortContext& context, const Run& run, size_t from, size_t t
   return true;
 }
 
+// Pairs checked on the calling thread before any other thread is asked: most tables that are
+// neither show it within them. The rest is checked in pieces of PairsPerPiece, taken as the
+// group's threads free up; a piece not yet begun is skipped once one has found the run broken.
+constexpr size_t PairsAlone = size_t{1} << 15;
+constexpr size_t PairsPerPiece = size_t{1} << 16;
+
+// RunGoesOn on the threads of the group.
+template <typename ReadWindow>
+bool RunGoesOnThreads(const SortContext& context, const Run& run, size_t from, size_t to,
+                      const ReadWindow& read, WorkerThreads& threads) {
+  const size_t alone = std::min(to, from + PairsAlone);
+  if (!RunGoesOn(context, run, from, alone, read)) return false;
+  const size_t rest = to - alone;
+  const size_t pieces = (rest + PairsPerPiece - 1) / PairsPerPiece;
+  std::atomic<bool> broken{false};
+  auto check = [&](size_t piece) {
+    if (broken.load(std::memory_order_relaxed)) return;
+    const size_t begin = alone + PartStart(rest, pieces, piece);
+    const size_t end = alone + PartStart(rest, pieces, piece + 1);
+    if (!RunGoesOn(context, run, begin, end, read)) broken.store(true, std::memory_order_relaxed);
+  };
+  threads.Run(pieces, check);
+  return !broken.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
-InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
+InputRun FindInputRun(const SortContext& context, int32_t tieOrder, WorkerThreads& threads) {
   const size_t count = context.recordCount;
   if (count < 2) return InputRun::InOrder;
   // The top eight bytes of the normalized key decide most neighbours; the whole key is
@@ -77,7 +103,7 @@ InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
   const InputRun found = run.inOrder ? InputRun::InOrder : InputRun::Reversed;
   const auto readAny = [&top](const uint8_t* record) { return top.Read(record); };
   if (!top.IsOneRun()) {
-    return RunGoesOn(context, run, 2, count, readAny) ? found : InputRun::Neither;
+    return RunGoesOnThreads(context, run, 2, count, readAny, threads) ? found : InputRun::Neither;
   }
   // A key read straight from the record is read with one load of the eight bytes that end
   // where it ends; records too near the table's start for that are read the general way.
@@ -85,22 +111,22 @@ InputRun FindInputRun(const SortContext& context, int32_t tieOrder) {
   const size_t loadFrom = std::clamp<size_t>(load.FirstRecord(context.recordLength) + 1, 2, count);
   const auto readEnding = [load](const uint8_t* record) { return load.Read(record); };
   return RunGoesOn(context, run, 2, loadFrom, readAny) &&
-                 RunGoesOn(context, run, loadFrom, count, readEnding)
+                 RunGoesOnThreads(context, run, loadFrom, count, readEnding, threads)
              ? found
              : InputRun::Neither;
 }
 
-void ReverseRecords(const SortContext& context, size_t threads) {
+void ReverseRecords(const SortContext& context, WorkerThreads& threads) {
   const size_t count = context.recordCount;
   const size_t length = context.recordLength;
   const size_t pairs = count / 2;
-  const size_t parts = std::min(threads, 2 * pairs / LeastRecordsPerThread + 1);
+  const size_t parts = std::min(threads.Size(), 2 * pairs / LeastRecordsPerThread + 1);
   auto exchange = [&](size_t part) {
     for (size_t i = PartStart(pairs, parts, part); i < PartStart(pairs, parts, part + 1); ++i) {
       SwapBytes(context.table + i * length, context.table + (count - 1 - i) * length, length);
     }
   };
-  RunParts(parts, exchange);
+  threads.Run(parts, exchange);
   for (int32_t m = 0; m < context.markCount; ++m) {
     const auto mark = static_cast<size_t>(context.marks[m]);
     if (mark < count) context.marks[m] = static_cast<int32_t>(count - 1 - mark);

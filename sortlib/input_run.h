@@ -5,6 +5,7 @@
 #define FIXREC_SORTLIB_INPUT_RUN_H
 
 #include "sortlib/sort_internal.h"
+#include "sortlib/worker_threads.h"
 
 namespace fixrec::sort {
 
@@ -18,11 +19,12 @@ enum class InputRun {
 // What counts depends on the tie order, so that the result is exactly what the tie order
 // defines: with tie -1 and 0, equal neighbours are in order and end a reverse run; with
 // tie 1 (equal keys reversed) they end an ordered run and belong to a reverse one.
-InputRun FindInputRun(const SortContext& context, int32_t tieOrder);
+// The threads of the group share the pass over a long table.
+InputRun FindInputRun(const SortContext& context, int32_t tieOrder, WorkerThreads& threads);
 
-// Reverses the record order of the context's table in place and rewrites its marks; up
-// to `threads` threads share the exchanges.
-void ReverseRecords(const SortContext& context, size_t threads);
+// Reverses the record order of the context's table in place and rewrites its marks; the
+// threads of the group share the exchanges.
+void ReverseRecords(const SortContext& context, WorkerThreads& threads);
 
 }  // namespace fixrec::sort
 

@@ -232,12 +232,8 @@ void EncodeZoned(uint8_t* out, const uint8_t* field, size_t n) {
 // Digits 0x30-0x39; a negative last byte is 0x70-0x79.
 void DecodeZoned(uint8_t* field, const uint8_t* number, size_t n) {
   bool negative;
-  Wide magnitude = MagnitudeOf(number, n, static_cast<int>(n), negative);
-  for (size_t i = n; i-- > 0;) {
-    field[i] = static_cast<uint8_t>('0' + magnitude % 10);
-    magnitude /= 10;
-  }
-  if (negative) field[n - 1] = static_cast<uint8_t>(0x70 | (field[n - 1] & 0xF));
+  const Wide magnitude = MagnitudeOf(number, n, static_cast<int>(n), negative);
+  WriteZoned(ZonedForm(), negative, magnitude, field, n);
 }
 
 // ---- Decimal text ------------------------------------------------------------
@@ -595,6 +591,53 @@ void DecodeDecimal(uint8_t* field, const uint8_t* number, size_t n) {
 }
 
 }  // namespace
+
+ZonedForm ZonedFormOf(const uint8_t* field, size_t n) {
+  assert(IsGoodZoned(field, n));
+  const uint8_t last = field[n - 1];
+  const unsigned zone = last >> 4;
+  ZonedForm form;
+  if (last == '{' || last == '}' || (last >= 'A' && last <= 'R')) {
+    form.sign = ZonedSign::Overpunch;
+  } else if (zone == 0x3 || zone == 0x7) {
+    form.sign = ZonedSign::AsciiZone;
+  } else {
+    form.sign = ZonedSign::Zone;
+    form.positiveZone = static_cast<uint8_t>(zone == 0xF ? 0xF : 0xC);
+    form.digitZone = 0xF;
+  }
+  if (n > 1) form.digitZone = static_cast<uint8_t>(field[0] >> 4);
+  return form;
+}
+
+bool WriteZoned(const ZonedForm& form, bool negative, Wide magnitude, uint8_t* field, size_t n) {
+  uint8_t out[SORT_MAX_ZONED_LENGTH];
+  assert(n >= 1 && n <= sizeof out);
+  negative = negative && magnitude != 0;
+  for (size_t i = n; i-- > 0;) {
+    out[i] = static_cast<uint8_t>(form.digitZone << 4 | static_cast<unsigned>(magnitude % 10));
+    magnitude /= 10;
+  }
+  if (magnitude != 0) return false;
+  const unsigned digit = out[n - 1] & 0xFu;
+  switch (form.sign) {
+    case ZonedSign::AsciiZone:
+      out[n - 1] = static_cast<uint8_t>((negative ? 0x70 : 0x30) | digit);
+      break;
+    case ZonedSign::Zone:
+      out[n - 1] = static_cast<uint8_t>((negative ? 0xD0 : form.positiveZone << 4) | digit);
+      break;
+    case ZonedSign::Overpunch:
+      if (digit == 0) {
+        out[n - 1] = negative ? '}' : '{';
+      } else {
+        out[n - 1] = static_cast<uint8_t>((negative ? 'J' : 'A') + digit - 1);
+      }
+      break;
+  }
+  std::memcpy(field, out, n);
+  return true;
+}
 
 bool KeyLengthFits(int32_t type, int32_t length) {
   switch (type) {

@@ -44,6 +44,39 @@ inline bool HasSignBit(int32_t type) {
   return type == SORT_KEY_SIGNED || type == SORT_KEY_SIGNED_BE;
 }
 
+// The one byte map between a key's field (for an encoded type, its value's number) and the
+// key's part of a normalized key, whose greater parts sort first. Part byte i, counted from
+// the least significant, is field byte FieldByte(i) with the bits of Flip(i) inverted: the
+// bytes reversed when the field's first byte is its most significant, every byte
+// complemented when the key ascends (the greater value must sort later), and the top bit of
+// the most significant byte inverted for a two's-complement type (its negative values
+// below its positive ones). The map is its own inverse.
+struct KeyByteMap {
+  size_t length;      // the key's bytes
+  bool reversed;      // the field's first byte is its most significant
+  bool complemented;  // ascending
+  bool signBit;       // two's complement
+
+  size_t FieldByte(size_t partByte) const { return reversed ? length - 1 - partByte : partByte; }
+  // The field byte that carries the sign: its most significant, the part's top byte.
+  size_t SignFieldByte() const { return FieldByte(length - 1); }
+  uint8_t Flip(size_t partByte) const {
+    const uint8_t complement = complemented ? 0xFF : 0x00;
+    return signBit && partByte == length - 1 ? complement ^ 0x80 : complement;
+  }
+  // The flips of `count` part bytes from part byte `low` up, as a little-endian word.
+  uint64_t Flips(size_t low, size_t count) const {
+    uint64_t flips = 0;
+    for (size_t b = 0; b < count; ++b) flips |= uint64_t{Flip(low + b)} << (8 * b);
+    return flips;
+  }
+};
+
+inline KeyByteMap ByteMapOf(const SortKey& key) {
+  return {static_cast<size_t>(key.length), LayoutOf(key.type) == KeyLayout::InOrder,
+          key.direction != SORT_DESCENDING, HasSignBit(key.type)};
+}
+
 // Whether a key of the type (a known one) can be `length` bytes long.
 bool KeyLengthFits(int32_t type, int32_t length);
 
@@ -78,6 +111,29 @@ size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& nega
 // not below it. False, with `number` as it was, when there is none on that side. Types
 // whose every number is a value's leave it as it is.
 bool MoveToValueNumber(int32_t type, uint8_t* number, size_t n, bool up);
+
+// How a zoned field writes its digits and its sign, so that a value written back into a
+// field (a sum, a conversion) keeps the encoding that field was written in.
+enum class ZonedSign {
+  AsciiZone,  // ASCII digits: a plain digit 0x3n when positive, 0x7n when negative
+  Zone,       // EBCDIC zones: `positiveZone` (0xC or 0xF) when positive, 0xD when negative
+  Overpunch,  // ASCII letters: '{', 'A'-'I' when positive, '}', 'J'-'R' when negative
+};
+struct ZonedForm {
+  uint8_t digitZone = 0x3;  // the zone of every digit but the last: 0x3 or 0xF
+  ZonedSign sign = ZonedSign::AsciiZone;
+  uint8_t positiveZone = 0x3;  // the last byte's zone when positive (AsciiZone: 0x3)
+};
+
+// The form of the n bytes of a good zoned field (IsGoodField): the zone of its first digit
+// (of the last byte's family for a one-byte field) and the sign style of its last byte. A
+// last byte with a 0x3 or 0xF zone (no sign) stays so when positive; 0xC and 0xD give C/D.
+ZonedForm ZonedFormOf(const uint8_t* field, size_t n);
+
+// Writes a value of the given sign and magnitude as n zoned bytes in `form`; zero is
+// written as positive. Returns false, writing nothing, when it has more than n digits.
+bool WriteZoned(const ZonedForm& form, bool negative, unsigned __int128 magnitude, uint8_t* field,
+                size_t n);
 
 // The way back from EncodeKeyValue: writes the n bytes of a good field whose number is
 // `number` (one that MoveToValueNumber leaves as it is). Of equal fields it writes one

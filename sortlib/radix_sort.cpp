@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include "sortlib/first_pass_key.h"
 #include "sortlib/key_tail.h"
@@ -298,36 +299,43 @@ class RadixOrder {
 };
 
 // ---- Several threads -----------------------------------------------------------------
-// Each thread reads the first-pass keys of its share of the records, in record order; the
-// entries are then dealt by those keys into ranges of the key, one per thread, each in the
-// order the single sort starts from, and every range is sorted on its own from the keys
-// already read. Equal keys share a range and each range keeps the starting order, so the
-// ranges side by side are exactly the single sort's result.
+// The records are cut into parts, one per thread; each thread reads the first-pass keys of
+// its part, in record order. The entries are then dealt by those keys into ranges of the
+// key, each in the order the single sort starts from, and every range is sorted on its own
+// from the keys already read, the largest first, each by the next thread free, so that a
+// thread held up elsewhere on a shared machine delays only its own range. Equal keys share a
+// range and each range keeps the starting order, so the ranges side by side are exactly the
+// single sort's result.
 //
 // When the most significant byte in which the keys differ spreads them evenly enough, the
 // deal is by that byte, as the single sort's first step is, and a range is a run of its
-// buckets: each range then sorts its buckets from the next byte, and the deal takes the
-// place of that step instead of adding a pass. Otherwise the ranges are bounded by
-// sampled keys.
+// buckets, several per thread: each range then sorts its buckets from the next byte, and the
+// deal takes the place of that step instead of adding a pass. Otherwise the ranges are
+// bounded by sampled keys, one per part.
 
-// Ranges of the key at most; the deal's counts live in the deal, on the stack.
-constexpr size_t MostRanges = 16;
-// First-pass keys sampled per range to choose the bounds between ranges.
-constexpr size_t SamplesPerRange = 256;
-// A deal by buckets is taken when no range gets more than this many times its share of
-// the sampled keys.
+// Parts of the records at most; the deal's counts live in the deal, on the stack.
+constexpr size_t MostParts = 16;
+// Ranges of buckets per part, and at most: small enough that the threads finish together.
+constexpr size_t BucketRangesPerPart = 4;
+constexpr size_t MostRanges = BucketRangesPerPart * MostParts;
+// First-pass keys sampled per part to choose the ranges.
+constexpr size_t SamplesPerPart = 256;
+// A deal by buckets is taken when no range gets more than this many times a part's share of
+// the sampled keys: one bucket larger than that would hold up the thread that sorts it.
 constexpr double MostBucketRangeShare = 1.25;
 
 class RangeDeal {
  public:
   RangeDeal(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch,
-            size_t ranges, bool reversed)
+            size_t parts, bool reversed, WorkerThreads& threads)
       : context_(context),
         tail_(tail),
         entries_(entries),
         scratch_(scratch),
-        ranges_(ranges),
-        reversed_(reversed) {}
+        parts_(parts),
+        ranges_(parts),
+        reversed_(reversed),
+        threads_(threads) {}
 
   // As RadixOrder::Sort.
   bool Sort(bool checkFields) {
@@ -344,7 +352,7 @@ class RangeDeal {
       RunEach([&](size_t part) { CountBuckets(part); });
       PlaceBuckets();
       RunEach([&](size_t part) { DealBuckets(part); });
-      RunEach([&](size_t range) {
+      RunLargestFirst([&](size_t range) {
         const size_t firstBucket = firstBucket_[range];
         RadixOrder order(context_, tail_, entries_ + start_[range], scratch_ + start_[range],
                          size_[range], false);
@@ -357,7 +365,7 @@ class RangeDeal {
     RunEach([&](size_t part) { CountRanges(part); });
     PlaceRanges();
     RunEach([&](size_t part) { Deal(part); });
-    RunEach([&](size_t range) {
+    RunLargestFirst([&](size_t range) {
       RadixOrder order(context_, tail_, entries_ + start_[range], scratch_ + start_[range],
                        size_[range], false);
       order.SortByFirstPass(first_.packed(), varying);
@@ -366,12 +374,27 @@ class RangeDeal {
   }
 
  private:
+  // work(part) for every part.
   template <class Work>
   void RunEach(Work work) {
-    RunParts(ranges_, work);
+    threads_.Run(parts_, work);
+  }
+  // sort(range) for every range, the largest taken first.
+  template <class Sort>
+  void RunLargestFirst(Sort sort) {
+    size_t bySize[MostRanges];
+    std::iota(bySize, bySize + ranges_, size_t{0});
+    // std::sort, which obtains no memory (a stable sort may, past the allocation seam).
+    std::sort(bySize, bySize + ranges_, [&](size_t x, size_t y) {
+      return size_[x] != size_[y] ? size_[x] > size_[y] : x < y;
+    });
+    auto work = [&](size_t k) {
+      if (size_[bySize[k]] != 0) sort(bySize[k]);
+    };
+    threads_.Run(ranges_, work);
   }
   size_t Count() const { return context_.recordCount; }
-  size_t PartBegin(size_t part) const { return PartStart(Count(), ranges_, part); }
+  size_t PartBegin(size_t part) const { return PartStart(Count(), parts_, part); }
 
   const uint8_t* RecordAt(size_t i) const { return context_.table + i * context_.recordLength; }
 
@@ -390,22 +413,25 @@ class RangeDeal {
 
   FirstPassKey::Seen AllSeen() const {
     FirstPassKey::Seen all;
-    for (size_t part = 0; part < ranges_; ++part) all.Add(seen_[part]);
+    for (size_t part = 0; part < parts_; ++part) all.Add(seen_[part]);
     return all;
   }
 
-  size_t SampleCount() const { return SamplesPerRange * ranges_; }
+  size_t SampleCount() const { return SamplesPerPart * parts_; }
   uint64_t SampledWindow(size_t k) const { return WindowOf(scratch_[k * Count() / SampleCount()]); }
 
   // Ranges as runs of the buckets of the most significant byte in which the keys differ,
-  // cut where the sampled keys reach each range's share; false when the keys are all equal
-  // or some range would get too many of the samples.
+  // BucketRangesPerPart per part, cut where the sampled keys reach each range's share; false
+  // (the ranges as they were) when the keys are all equal or some range would get too many
+  // of the samples.
   bool ChooseBucketRanges(uint64_t varying) {
     if (varying == 0) return false;
     topByte_ = (63 - __builtin_clzll(varying)) / 8;
     uint32_t sampled[256] = {};
     for (size_t k = 0; k < SampleCount(); ++k) ++sampled[BucketOf(SampledWindow(k), topByte_)];
-    const size_t share = SamplesPerRange;
+    const size_t ranges = BucketRangesPerPart * parts_;
+    const double rangeShare = static_cast<double>(SampleCount()) / static_cast<double>(ranges);
+    const double mostInRange = MostBucketRangeShare * SamplesPerPart;
     size_t range = 0;
     size_t inRange = 0;
     size_t reached = 0;
@@ -413,15 +439,15 @@ class RangeDeal {
     for (size_t d = 0; d < 256; ++d) {
       inRange += sampled[d];
       reached += sampled[d];
-      if (static_cast<double>(inRange) > MostBucketRangeShare * static_cast<double>(share)) {
-        return false;
-      }
-      if (range + 1 < ranges_ && reached >= (range + 1) * share) {
+      if (static_cast<double>(inRange) > mostInRange) return false;
+      if (range + 1 < ranges &&
+          static_cast<double>(reached) >= static_cast<double>(range + 1) * rangeShare) {
         firstBucket_[++range] = d + 1;
         inRange = 0;
       }
     }
-    while (range < ranges_) firstBucket_[++range] = 256;
+    while (range < ranges) firstBucket_[++range] = 256;
+    ranges_ = ranges;
     return true;
   }
 
@@ -440,8 +466,8 @@ class RangeDeal {
     uint32_t next = 0;
     for (size_t d = 0; d < 256; ++d) {
       const uint32_t bucketStart = next;
-      for (size_t k = 0; k < ranges_; ++k) {
-        const size_t part = reversed_ ? ranges_ - 1 - k : k;
+      for (size_t k = 0; k < parts_; ++k) {
+        const size_t part = reversed_ ? parts_ - 1 - k : k;
         const uint32_t count = bucketPlace_[part][d];
         bucketPlace_[part][d] = next;
         next += count;
@@ -464,11 +490,11 @@ class RangeDeal {
 
   // Bounds from keys sampled evenly, greatest first; equal keys fall in one range.
   void ChooseBounds() {
-    uint64_t samples[SamplesPerRange * MostRanges];
+    uint64_t samples[SamplesPerPart * MostParts];
     const size_t sampleCount = SampleCount();
     for (size_t k = 0; k < sampleCount; ++k) samples[k] = SampledWindow(k);
     std::sort(samples, samples + sampleCount, std::greater<>());
-    for (size_t r = 0; r + 1 < ranges_; ++r) bounds_[r] = samples[(r + 1) * SamplesPerRange];
+    for (size_t r = 0; r + 1 < ranges_; ++r) bounds_[r] = samples[(r + 1) * SamplesPerPart];
   }
   // Range r holds the windows below the first r bounds and not below bound r.
   size_t RangeOf(uint64_t window) const {
@@ -480,7 +506,7 @@ class RangeDeal {
   // Like the other per-record tallies of the parts, counted in a local array and stored
   // once, so that parts running at once never write one cache line record by record.
   void CountRanges(size_t part) {
-    size_t counts[MostRanges] = {};
+    size_t counts[MostParts] = {};
     for (size_t i = PartBegin(part); i < PartBegin(part + 1); ++i) {
       ++counts[RangeOf(WindowOf(scratch_[i]))];
     }
@@ -493,8 +519,8 @@ class RangeDeal {
     size_t next = 0;
     for (size_t r = 0; r < ranges_; ++r) {
       start_[r] = next;
-      for (size_t k = 0; k < ranges_; ++k) {
-        const size_t part = reversed_ ? ranges_ - 1 - k : k;
+      for (size_t k = 0; k < parts_; ++k) {
+        const size_t part = reversed_ ? parts_ - 1 - k : k;
         place_[part][r] = next;
         next += counts_[part][r];
       }
@@ -503,7 +529,7 @@ class RangeDeal {
   }
 
   void Deal(size_t part) {
-    size_t place[MostRanges];
+    size_t place[MostParts];
     std::copy(place_[part], place_[part] + ranges_, place);
     DealPart(part, place, [&](uint64_t window) { return RangeOf(window); });
   }
@@ -524,26 +550,29 @@ class RangeDeal {
   const KeyTail& tail_;
   Entry* entries_;
   Entry* scratch_;
-  size_t ranges_;
+  size_t parts_;
+  size_t ranges_;  // as many as parts when bounded by sampled keys, more when by buckets
   bool reversed_;
+  WorkerThreads& threads_;
   FirstPassKey first_;
-  FirstPassKey::Seen seen_[MostRanges];
-  uint64_t bounds_[MostRanges] = {};
-  size_t counts_[MostRanges][MostRanges] = {};
-  size_t place_[MostRanges][MostRanges] = {};
+  FirstPassKey::Seen seen_[MostParts];
+  // The deal by sampled keys: the bounds, and each part's count and then place in each range.
+  uint64_t bounds_[MostParts] = {};
+  size_t counts_[MostParts][MostParts] = {};
+  size_t place_[MostParts][MostParts] = {};
   size_t start_[MostRanges] = {};
   size_t size_[MostRanges] = {};
   // The deal by buckets: the byte, each range's first bucket (and 256 after the last),
   // each part's count and then place in each bucket, and each bucket's size.
   int topByte_ = 0;
   size_t firstBucket_[MostRanges + 1] = {};
-  uint32_t bucketPlace_[MostRanges][256] = {};
+  uint32_t bucketPlace_[MostParts][256] = {};
   uint32_t bucketSizes_[256] = {};
 };
 
 }  // namespace
 
-int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, size_t threads,
+int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, WorkerThreads& threads,
                          SortedIndices& sorted) {
   // The fields are checked as the first pass reads the keys, unless too many can be bad;
   // without memory they are checked before that is said.
@@ -560,16 +589,17 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, size_t th
   if (!plan) return outOfMemory();
   KeyTail tail;
   tail.Plan(context, context.keyWidth, plan.get());
-  WorkArea first = ObtainWorkArea(count * sizeof(Entry));
+  WorkArea first = ObtainWorkArea(count * sizeof(Entry), threads);
   if (!first) return outOfMemory();
-  WorkArea second = ObtainWorkArea(count * sizeof(Entry));
+  WorkArea second = ObtainWorkArea(count * sizeof(Entry), threads);
   if (!second) return outOfMemory();
   auto* entries = reinterpret_cast<Entry*>(first.get());
   auto* scratch = reinterpret_cast<Entry*>(second.get());
-  const size_t ranges = std::min({threads, count / LeastRecordsPerThread, MostRanges});
+  const size_t parts = std::min({threads.Size(), count / LeastRecordsPerThread, MostParts});
   bool good;
-  if (ranges > 1) {
-    good = RangeDeal(context, tail, entries, scratch, ranges, tieOrder > 0).Sort(checkAsRead);
+  if (parts > 1) {
+    good =
+        RangeDeal(context, tail, entries, scratch, parts, tieOrder > 0, threads).Sort(checkAsRead);
   } else {
     for (size_t i = 0; i < count; ++i) {
       entries[i].index = static_cast<uint32_t>(tieOrder <= 0 ? i : count - 1 - i);

@@ -7,6 +7,7 @@
 
 #include "sortlib/sort_internal.h"
 #include "sortlib/sorted_indices.h"
+#include "sortlib/worker_threads.h"
 
 namespace fixrec::sort {
 
@@ -15,9 +16,9 @@ namespace fixrec::sort {
 // in reverse for 1. Reads the table, never writes it. SORT_OK; SORT_BAD_FIELD when some
 // field is no value of its type (checked as the keys are read, or before saying
 // SORT_OUT_OF_MEMORY); SORT_OUT_OF_MEMORY. Nothing is held but on SORT_OK. Needs at most 24
-// bytes of work memory per record. With threads above 1 the work is shared among up to that many
-// threads, started and joined inside, and the order is the same.
-int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, size_t threads,
+// bytes of work memory per record. The work is shared among the threads of the group, and the order
+// is the same for any number.
+int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, WorkerThreads& threads,
                          SortedIndices& sorted);
 
 }  // namespace fixrec::sort

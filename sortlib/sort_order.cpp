@@ -79,7 +79,8 @@ int32_t CheckAndOrder(const void* table, int32_t recordLength, int32_t recordCou
   // The sort checks the fields as it reads the keys; input in order or reversed has them
   // checked before its order is given.
   const size_t count = context.recordCount;
-  const InputRun run = FindInputRun(context, tieOrder);
+  WorkerThreads threads(ThreadsFor(threadCount));
+  const InputRun run = FindInputRun(context, tieOrder, threads);
   if (run != InputRun::Neither) {
     if (const int32_t status = CheckFields(context); status != SORT_OK) return status;
   }
@@ -94,8 +95,7 @@ int32_t CheckAndOrder(const void* table, int32_t recordLength, int32_t recordCou
       break;
   }
   SortedIndices sorted;
-  const int32_t sortStatus =
-      SortRecordIndices(context, tieOrder, OrderCutoff, ThreadsFor(threadCount), sorted);
+  const int32_t sortStatus = SortRecordIndices(context, tieOrder, OrderCutoff, threads, sorted);
   if (sortStatus != SORT_OK) return sortStatus;  // order is untouched
   for (size_t p = 0; p < context.recordCount; ++p) {
     order[p] = static_cast<int32_t>(sorted.indices[p]);

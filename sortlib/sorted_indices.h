@@ -4,6 +4,7 @@
 #define FIXREC_SORTLIB_SORTED_INDICES_H
 
 #include "sortlib/sort_internal.h"
+#include "sortlib/worker_threads.h"
 
 namespace fixrec::sort {
 
@@ -15,12 +16,12 @@ struct SortedIndices {
 };
 
 // Sorts the record indices of a context, checked but for its fields, by the fast quick
-// sort with the given tie order and pickup cutoff, on up to `threads` threads (the same
+// sort with the given tie order and pickup cutoff, on the threads of the group (the same
 // indices for any number); reads the table, never writes it. 0 with sorted filled,
 // SORT_BAD_FIELD when some field is no value of its type, or SORT_OUT_OF_MEMORY; nothing
 // is held but on 0.
 int32_t SortRecordIndices(const SortContext& context, int32_t tieOrder, size_t cutoff,
-                          size_t threads, SortedIndices& sorted);
+                          WorkerThreads& threads, SortedIndices& sorted);
 
 // Packs indexOf(entries[p]) for p in [0, count) as 32-bit indices to the front of the
 // entries' own memory and returns them: index p lands at byte 4p, never beyond entry p

@@ -80,6 +80,11 @@ int RunBatch(BatchOrdering ordering, const BatchRequest& request,
         "records with equal keys keep a defined order; give --tie input or reverse");
   }
   const std::vector<batch::ControlSource> sources = ReadControls(request);
+  // The statements are held in memory as the records are sorted: bounded before they are
+  // parsed, then counted by the sort's plan as memory the process holds.
+  size_t textBytes = 0;
+  for (const batch::ControlSource& source : sources) textBytes += source.text.size();
+  batch::CheckStatementMemory(textBytes, settings.memoryLimit, ordering != BatchOrdering::Copy);
   const batch::JobStatements statements = batch::ParseStatements(sources);
   batch::JobOptions options;
   options.command = ToOrdering(ordering);
@@ -91,6 +96,7 @@ int RunBatch(BatchOrdering ordering, const BatchRequest& request,
   options.stopAfter = request.stopAfter;
   if (!settings.output.empty()) options.output = settings.output;
   options.namedOutputs = request.namedOutputs;
+  options.text = request.charset;
   const batch::JobPlan plan = batch::PlanJob(statements, options);
   const batch::JobResult result = batch::RunJob(plan, settings);
   if (result.overflows == 0) return 0;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/text_encoding.h"
 #include "filesort/file_sort.h"
 
 namespace fixrec::tool {
@@ -24,7 +25,8 @@ struct BatchRequest {
   std::optional<std::string> duplicates;
   std::optional<uint64_t> skip;
   std::optional<uint64_t> stopAfter;
-  std::vector<std::pair<std::string, std::string>> namedOutputs;  // NAME in capitals
+  std::vector<std::pair<std::string, std::string>> namedOutputs;       // NAME in capitals
+  const batch::TextEncoding* charset = &batch::TextEncoding::Ascii();  // --charset
 
   // True when anything of the batch step was asked for.
   bool Used() const {

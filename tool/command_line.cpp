@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "filesort/key_text.h"
+#include "filesort/record_format.h"
+#include "sortlib/sortlib.h"
 
 namespace fixrec::tool {
 namespace {
@@ -26,6 +28,8 @@ constexpr unsigned BatchScope = SortScope | MergeScope | CopyScope;
 
 enum OptionId {
   RecordLength,
+  Format,
+  PadShort,
   Key,
   Tie,
   Memory,
@@ -38,15 +42,35 @@ enum OptionId {
   Duplicates,
   Skip,
   StopAfter,
+  Charset,
   Help,
-  Version
+  Version,
+  Stable,
+  Reverse,
+  MergeMode,
+  CheckMode
 };
 
 std::vector<OptionRow> BuildOptions() {
   const std::string recordLimit = std::to_string(SORT_MAX_RECORD_LENGTH);
   return {
       {RecordLength, "record-length", 0, "N", EveryScope, false,
-       "record length in bytes, 1 to " + recordLimit + " (required)"},
+       "record length in bytes, 1 to " + recordLimit +
+           " (required, but for lines);\n"
+           "VB: the longest record, its descriptor word included;\n"
+           "lines: the longest line, its newline not counted"},
+      {Format, "record-format", 0, "FORMAT", EveryScope, false,
+       "how records lie in the inputs:\n"
+       "  F      every record --record-length bytes (the default)\n"
+       "  VB     each record starts with a 4-byte descriptor word, its\n"
+       "         length in the first two bytes, big-endian, counting the\n"
+       "         word (V: the same); positions count the word, so the\n"
+       "         first data byte is position 4\n"
+       "  lines  each record ends at a newline, which is part of no key;\n"
+       "         a key past a line's end is padded with blanks"},
+      {PadShort, "pad-short", 0, nullptr, SortScope | CheckScope | MergeScope, false,
+       "VB: a key past a record's end is padded with binary zeros\n"
+       "(OPTION VLSHRT) instead of being an error"},
       {Key, "key", 'k', "KEY", SortScope | CheckScope | MergeScope, true,
        "a sort key (see KEYS); up to " + std::to_string(SORT_MAX_KEY_COUNT) +
            ", the first the most\nsignificant (default: the whole record as one char key)"},
@@ -58,14 +82,34 @@ std::vector<OptionRow> BuildOptions() {
        "  speed    the order the library finds fastest; the same\n"
        "           input always gives the same output, and input\n"
        "           already in order stays as it is (sort only)"},
-      {Memory, "memory", 'S', "SIZE", SortScope | MergeScope, false,
-       "memory for the whole process; SIZE in bytes or with K, M or G\n"
-       "(default: half of the machine's memory)"},
-      {TempDir, "temp-dir", 'T', "DIR", SortScope | MergeScope, false,
-       "folder for temporary runs (default: $TMPDIR or /tmp)"},
-      {Threads, "threads", 0, "N", SortScope, false,
-       "runs sorted in parallel, 1 to " + std::to_string(MaxThreads) +
-           " (default: the number of cores)"},
+      {Memory,
+       "memory",
+       'S',
+       "SIZE",
+       SortScope | MergeScope,
+       false,
+       "memory for the whole process; SIZE in bytes, with K, M or G, or\n"
+       "as a percentage of the machine's memory (default: 50%)",
+       {"buffer-size"}},
+      {TempDir,
+       "temp-dir",
+       'T',
+       "DIR",
+       EveryScope,
+       true,
+       "folder for temporary runs, and for the copy of variable-length\n"
+       "records read from a pipe (default: $TMPDIR or /tmp); several\n"
+       "are used in turn, one temporary file in each",
+       {"temporary-directory"}},
+      {Threads,
+       "threads",
+       0,
+       "N",
+       SortScope,
+       false,
+       "runs sorted in parallel, 1 to " + std::to_string(SORT_MAX_THREAD_COUNT) +
+           " (default: the number of cores)",
+       {"parallel"}},
       {Output, "output", 'o', "OUTPUT", BatchScope, true,
        "where the result goes (default: standard output, unless OUTFILs\n"
        "give the outputs; \"-\" too);\n"
@@ -74,13 +118,42 @@ std::vector<OptionRow> BuildOptions() {
        "control statements from FILE (\"-\": standard input); see\nCONTROL STATEMENTS"},
       {ControlText, "control-text", 'c', "TEXT", BatchScope, true,
        "control statements given as TEXT (\"-\": standard input)"},
-      {Unique, "unique", 0, nullptr, SortScope | MergeScope, false,
+      {Unique, "unique", 'u', nullptr, SortScope | MergeScope, false,
        "keep the first record of each key (SUM FIELDS=NONE)"},
       {Duplicates, "duplicates", 0, "PATH", SortScope | MergeScope, false,
        "the records --unique or SUM dropped, in sorted order"},
       {Skip, "skip", 0, "N", BatchScope, false, "drop the first N records read (SKIPREC=N)"},
       {StopAfter, "stop-after", 0, "N", BatchScope, false,
        "stop reading after N selected records (STOPAFT=N)"},
+      {Charset, "charset", 0, "NAME", EveryScope, false,
+       "the character set of the records' text: ascii (the default),\n"
+       "ebcdic (EBCDIC code page 037) or one of the EBCDIC code pages\n" +
+           batch::TextEncoding::CodePageNumbers(12) +
+           ".\n"
+           "Text is ASCII unless this says otherwise: C'...' constants, the\n"
+           "blanks of X and the padding of text constants are written in\n"
+           "it, CSF/FS fields read in it, TRAN=ETOA/ATOE use its page. A\n"
+           "summed zoned field keeps its own encoding whatever it is: its\n"
+           "digit zone (3x or Fx) and the sign style of the kept record's\n"
+           "field (7x, C/D/F zones or the letters {A-I }J-R)"},
+      {Stable, "stable", 's', nullptr, SortScope | MergeScope, false,
+       "equal records in input order: what fixrec does anyway\n"
+       "(--tie input)"},
+      {Reverse, "reverse", 'r', nullptr, SortScope | MergeScope | CheckScope, false,
+       "reverse the direction of every key (equal records stay in\n"
+       "input order)"},
+      {MergeMode, "merge", 'm', nullptr, SortScope | MergeScope, false,
+       "merge sorted inputs: sort -m is fixrec merge"},
+      {CheckMode,
+       "check",
+       'C',
+       "quiet",
+       SortScope | CheckScope,
+       false,
+       "check the order: sort -C is fixrec check; --check=quiet (and -C)\n"
+       "only sets the exit status",
+       {},
+       true},
       {Help, "help", 'h', nullptr, EveryScope, false, "this text"},
       {Version, "version", 0, nullptr, EveryScope, false, "the program's name and version"},
   };
@@ -125,6 +198,11 @@ UsageError Explain(const OptionError& error, CommandKind kind) {
   const std::string& option = error.option();
   switch (error.kind()) {
     case OptionError::Kind::Unknown:
+      if (option == "-z" || option == "--zero-terminated") {
+        return UsageError("option '" + option +
+                          "' (lines ended by a zero byte) does not apply: fixrec's records "
+                          "have a fixed length and no end marks; give --record-length N");
+      }
       return UsageError("unknown option '" + option + "'");
     case OptionError::Kind::NeedsValue:
       return UsageError("option '" + option + "' needs a value");
@@ -159,6 +237,12 @@ void ApplyBatch(const GivenOption& given, BatchRequest& batch) {
   switch (given.row->id) {
     case Control:
     case ControlText:
+      // Other sort programs take -c for a check: a file name here is that habit.
+      if (given.row->id == ControlText && text != "-" && access(text.c_str(), F_OK) == 0) {
+        throw UsageError("'" + given.spelled +
+                         "' takes control statements; did you mean --control FILE, or fixrec "
+                         "check?");
+      }
       batch.controls.push_back({given.row->id == Control, text});
       break;
     case Unique:
@@ -180,9 +264,26 @@ void ApplyBatch(const GivenOption& given, BatchRequest& batch) {
   }
 }
 
+// --memory's value: a byte count, or a percentage of the machine's memory ("50%").
+std::optional<size_t> ParseMemory(std::string_view text, size_t physicalMemory) {
+  if (!text.ends_with('%')) return ParseSize(text);
+  const auto percent = ParseNumber(text.substr(0, text.size() - 1));
+  if (!percent || *percent > 100) return std::nullopt;
+  return static_cast<size_t>(static_cast<double>(physicalMemory) * *percent / 100);
+}
+
+// What the options given so far said, where a later option or the end of the line needs it.
+struct Given {
+  bool output = false;
+  bool tempFolder = false;
+  bool tie = false;
+  bool stable = false;
+  bool reverse = false;
+};
+
 // Stores one option's value into the settings; a value it cannot take throws UsageError.
-void Apply(const GivenOption& given, CommandKind kind, SortSettings& s, BatchRequest& batch,
-           bool& haveOutput) {
+void Apply(const GivenOption& given, CommandKind kind, const Defaults& defaults, SortSettings& s,
+           BatchRequest& batch, Given& seen) {
   const std::string& text = given.value;
   switch (given.row->id) {
     case RecordLength: {
@@ -194,6 +295,15 @@ void Apply(const GivenOption& given, CommandKind kind, SortSettings& s, BatchReq
       s.recordLength = static_cast<size_t>(*value);
       break;
     }
+    case Format: {
+      const auto format = filesort::ParseRecordFormat(text);
+      if (!format) throw UsageError("record format '" + text + "' is not F, VB, V or lines");
+      s.recordFormat = *format;
+      break;
+    }
+    case PadShort:
+      s.padShortRecords = true;
+      break;
     case Key: {
       std::string error;
       const auto key = filesort::ParseKeyText(text, error);
@@ -209,26 +319,29 @@ void Apply(const GivenOption& given, CommandKind kind, SortSettings& s, BatchReq
                          (speedAllowed ? "input, reverse or speed" : "input or reverse"));
       }
       s.tieOrder = *tie;
+      seen.tie = true;
       break;
     }
     case Memory: {
-      const auto size = ParseSize(text);
+      const auto size = ParseMemory(text, defaults.physicalMemory);
       if (!size || *size == 0) {
         throw UsageError("memory size '" + text +
-                         "' is not a byte count like 64M (suffixes K, M, G)");
+                         "' is not a byte count like 64M (suffixes K, M, G) or a percentage "
+                         "of the machine's memory from 1% to 100%");
       }
       s.memoryLimit = *size;
       break;
     }
     case TempDir:
       if (text.empty()) throw UsageError("option '" + given.spelled + "' needs a folder name");
-      s.tempFolder = text;
+      (seen.tempFolder ? s.laterTempFolders.emplace_back() : s.tempFolder) = text;
+      seen.tempFolder = true;
       break;
     case Threads: {
       const auto value = ParseNumber(text);
-      if (!value || *value < 1 || *value > MaxThreads) {
+      if (!value || *value < 1 || *value > static_cast<uint64_t>(SORT_MAX_THREAD_COUNT)) {
         throw UsageError("thread count '" + text + "' is not a number from 1 to " +
-                         std::to_string(MaxThreads));
+                         std::to_string(SORT_MAX_THREAD_COUNT));
       }
       s.threads = static_cast<unsigned>(*value);
       break;
@@ -240,16 +353,108 @@ void Apply(const GivenOption& given, CommandKind kind, SortSettings& s, BatchReq
                          "' needs a file name (\"-\" is standard output)");
       }
       if (const auto named = SplitNamedOutput(text); named && given.spelled == "--output") {
+        if (named->second.empty()) {
+          throw UsageError("option '--output " + text +
+                           "' needs a file name (\"-\" is standard output)");
+        }
+        for (const auto& [name, path] : batch.namedOutputs) {
+          if (name == named->first) {
+            throw UsageError("the output " + name + " is given twice: --output " + name + "=" +
+                             path + " and --output " + text);
+          }
+        }
         batch.namedOutputs.push_back(*named);
         break;
       }
-      if (haveOutput) throw UsageError("option '--output' is given more than once");
-      haveOutput = true;
+      if (seen.output) throw UsageError("option '--output' is given more than once");
+      seen.output = true;
       s.output = text;
       break;
+    case Charset: {
+      const batch::TextEncoding* charset = batch::TextEncoding::Named(text);
+      if (charset == nullptr) {
+        throw UsageError("charset '" + text + "' is not " + batch::TextEncoding::KnownNames());
+      }
+      batch.charset = charset;
+      break;
+    }
+    case Stable:
+      seen.stable = true;
+      break;
+    case Reverse:
+      seen.reverse = true;
+      break;
+    case MergeMode:
+    case CheckMode:
+      break;  // read by CommandOfModes before the options are applied
     default:
       ApplyBatch(given, batch);
       break;
+  }
+}
+
+// The command that -m or -C of a sort makes it, as other sort programs read them, and
+// whether the check is quiet; nullopt when neither is given. Throws UsageError for both.
+std::optional<CommandKind> CommandOfModes(const ParsedArguments& parsed, bool& quiet) {
+  const GivenOption* merge = nullptr;
+  const GivenOption* check = nullptr;
+  for (const GivenOption& given : parsed.options) {
+    if (given.row->id == MergeMode) merge = &given;
+    if (given.row->id == CheckMode) check = &given;
+  }
+  if (merge != nullptr && check != nullptr) {
+    throw UsageError("'" + merge->spelled + "' merges and '" + check->spelled +
+                     "' checks: give one of them");
+  }
+  if (merge != nullptr) return CommandKind::Merge;
+  if (check == nullptr) return std::nullopt;
+  const std::string& mode = check->value;
+  if (check->spelled == "-C" || mode == "quiet" || mode == "silent") {
+    quiet = true;
+  } else if (!mode.empty() && mode != "diagnose-first") {
+    throw UsageError("check mode '" + mode + "' is not quiet, silent or diagnose-first");
+  }
+  return CommandKind::Check;
+}
+
+// Reads the options of a command, switching a sort to the command its -m or -C asks for.
+ParsedArguments ParseCommandOptions(std::span<const std::string> args, Command& command) {
+  try {
+    ParsedArguments parsed = ParseOptions(ToolOptions(), args, ScopeOf(command.kind));
+    const auto mode = CommandOfModes(parsed, command.quietCheck);
+    if (!mode || *mode == command.kind) return parsed;
+    command.kind = *mode;
+    try {
+      return ParseOptions(ToolOptions(), args, ScopeOf(command.kind));
+    } catch (const OptionError& error) {
+      if (error.kind() != OptionError::Kind::NotInScope) throw;
+      throw UsageError(std::string(*mode == CommandKind::Merge ? "-m" : "-C") + " makes this " +
+                       CommandName(command.kind) + ", and " + Explain(error, command.kind).what());
+    }
+  } catch (const OptionError& error) {
+    throw Explain(error, command.kind);
+  }
+}
+
+// -s and -r as other sort programs read them: -s is the input order of equal records,
+// fixrec's own, and -r reverses every key, equal records still in input order.
+void ApplyOrderHabits(const Given& seen, SortSettings& s, const BatchRequest& batch) {
+  if (seen.stable && seen.tie && s.tieOrder != SORT_TIE_INPUT_ORDER) {
+    throw UsageError("--stable keeps equal records in input order; it does not go with --tie " +
+                     std::string(s.tieOrder == SORT_TIE_SPEED ? "speed" : "reverse"));
+  }
+  if (!seen.reverse) return;
+  if (s.keys.empty()) {
+    if (!batch.controls.empty()) {
+      throw UsageError(
+          "--reverse reverses the --key directions; with control statements, write D in "
+          "SORT FIELDS instead");
+    }
+    s.keys.push_back(
+        {0, static_cast<int32_t>(s.recordLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
+  }
+  for (SortKey& key : s.keys) {
+    key.direction = key.direction == SORT_ASCENDING ? SORT_DESCENDING : SORT_ASCENDING;
   }
 }
 
@@ -301,12 +506,14 @@ Defaults MachineDefaults() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
   // Half the machine's memory, as other sort programs take by default.
-  defaults.memoryLimit = pages > 0 && pageSize > 0
-                             ? static_cast<size_t>(pages) * static_cast<size_t>(pageSize) / 2
-                             : size_t{1} << 30;
+  defaults.physicalMemory = pages > 0 && pageSize > 0
+                                ? static_cast<size_t>(pages) * static_cast<size_t>(pageSize)
+                                : size_t{2} << 30;
+  defaults.memoryLimit = defaults.physicalMemory / 2;
   const char* tmp = std::getenv("TMPDIR");
   defaults.tempFolder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  defaults.threads = std::max(1u, std::min(std::thread::hardware_concurrency(), MaxThreads));
+  defaults.threads =
+      std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), SORT_MAX_THREAD_COUNT));
   return defaults;
 }
 
@@ -335,29 +542,53 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
   s.memoryLimit = defaults.memoryLimit;
   s.tempFolder = defaults.tempFolder;
   s.threads = defaults.threads;
-  ParsedArguments parsed;
-  try {
-    parsed = ParseOptions(ToolOptions(), std::span(args).subspan(1), ScopeOf(command.kind));
-  } catch (const OptionError& error) {
-    throw Explain(error, command.kind);
-  }
+  ParsedArguments parsed = ParseCommandOptions(std::span(args).subspan(1), command);
   bool haveLength = false;
-  bool haveOutput = false;
+  Given seen;
   for (const GivenOption& given : parsed.options) {
-    Apply(given, command.kind, s, command.batch, haveOutput);
+    Apply(given, command.kind, defaults, s, command.batch, seen);
     haveLength |= given.row->id == RecordLength;
   }
   s.inputs = std::move(parsed.operands);
-  if (!haveLength) throw UsageError("--record-length is needed");
+  const bool variable = s.recordFormat != filesort::RecordFormat::Fixed;
+  if (!haveLength && s.recordFormat != filesort::RecordFormat::Lines) {
+    throw UsageError("--record-length is needed");
+  }
+  if (s.recordFormat == filesort::RecordFormat::Variable &&
+      (s.recordLength < filesort::DescriptorBytes ||
+       s.recordLength > filesort::MaxVariableLength)) {
+    throw UsageError("the record length of VB records is from 4 to " +
+                     std::to_string(filesort::MaxVariableLength) +
+                     ", the descriptor word included");
+  }
+  ApplyOrderHabits(seen, s, command.batch);
+  for (const SortKey& key : s.keys) {
+    if (key.type == SORT_KEY_DECIMAL && command.batch.charset->ebcdic()) {
+      throw UsageError("a decimal key on " + command.batch.charset->Describe() +
+                       " text cannot be sorted yet: the key model reads numeric text keys in "
+                       "ASCII");
+    }
+  }
+  if (variable && command.batch.Used()) {
+    throw UsageError(
+        "control statements, --unique, --skip and --stop-after take fixed-length "
+        "records only (--record-format F)");
+  }
+  if (variable && command.kind == CommandKind::Copy) return command;
   // The batch step finds its keys (--key or SORT/MERGE FIELDS, else the whole record
   // after INREC) when it reads its statements.
   if (command.kind == CommandKind::Copy || command.batch.Used()) return command;
-  // Without a key the whole record is the key, as a line is for a text sort.
-  if (s.keys.empty()) {
+  // Without a key the whole record is the key, as a line is for a text sort (variable
+  // records: up to the longest, see filesort/variable_records.h).
+  if (s.keys.empty() && !variable) {
     s.keys.push_back(
         {0, static_cast<int32_t>(s.recordLength), SORT_KEY_CHARACTERS, SORT_ASCENDING});
   }
-  const std::string keyError = filesort::CheckKeys(s.keys, s.recordLength);
+  // Lines of any length take keys anywhere; a key past a short record's end is padded.
+  const size_t keyRoom =
+      s.recordLength != 0 ? s.recordLength : static_cast<size_t>(SORT_MAX_RECORD_LENGTH);
+  const std::string keyError =
+      variable && s.keys.empty() ? "" : filesort::CheckKeys(s.keys, keyRoom);
   if (!keyError.empty()) throw UsageError(keyError);
   if (command.kind == CommandKind::Check && s.inputs.size() > 1) {
     throw UsageError("check takes one input");

@@ -20,6 +20,7 @@ enum class CommandKind { Sort, Check, Merge, Copy, Help, Version };
 
 struct Command {
   CommandKind kind = CommandKind::Help;
+  bool quietCheck = false;  // check: the exit status only, no message
   filesort::SortSettings settings;
   BatchRequest batch;  // control statements and their shorthands (sort, merge, copy)
 };
@@ -35,11 +36,9 @@ struct Defaults {
   size_t memoryLimit = 0;
   std::string tempFolder;
   unsigned threads = 1;
+  size_t physicalMemory = 0;  // what a percentage of --memory is taken of
 };
 Defaults MachineDefaults();
-
-// The most threads --threads accepts.
-inline constexpr unsigned MaxThreads = 256;
 
 // The program's options, in the order --help lists them.
 std::span<const OptionRow> ToolOptions();

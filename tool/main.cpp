@@ -16,6 +16,7 @@
 #include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
+#include "filesort/variable_records.h"
 #include "tool/command_line.h"
 #include "tool/usage.h"
 
@@ -32,23 +33,6 @@ int PrintText(const std::string& text) {
     return ExitError;
   }
   return ExitOk;
-}
-
-// Sorts the inputs; standard input and pipes have their fields checked as they are read.
-void SortInputs(const fixrec::filesort::SortSettings& given) {
-  using fixrec::filesort::CheckedAsRead;
-  const std::vector<std::string>& paths = given.inputs;
-  if (!(paths.empty() ? CheckedAsRead(given, "-")
-                      : std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
-                          return CheckedAsRead(given, path);
-                        }))) {
-    fixrec::filesort::SortFiles(given);
-    return;
-  }
-  fixrec::filesort::SortSettings settings = given;
-  fixrec::filesort::CheckedInputs inputs(settings);
-  settings.source = &inputs;
-  fixrec::filesort::SortFiles(settings);
 }
 
 int Run(const fixrec::tool::Command& command) {
@@ -70,7 +54,7 @@ int Run(const fixrec::tool::Command& command) {
         return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Sort, command.batch,
                                       command.settings);
       }
-      SortInputs(command.settings);
+      fixrec::filesort::SortFilesCheckedAsRead(command.settings);
       return ExitOk;
     case CommandKind::Merge:
       if (command.batch.Used()) {
@@ -80,15 +64,20 @@ int Run(const fixrec::tool::Command& command) {
       fixrec::filesort::MergeFiles(command.settings);
       return ExitOk;
     case CommandKind::Copy:
+      if (command.settings.recordFormat != fixrec::filesort::RecordFormat::Fixed) {
+        fixrec::filesort::CopyVariableFiles(command.settings);
+        return ExitOk;
+      }
       return fixrec::tool::RunBatch(fixrec::tool::BatchOrdering::Copy, command.batch,
                                     command.settings);
     case CommandKind::Check: {
       const auto first = fixrec::filesort::FindFirstOutOfOrder(command.settings);
       if (!first) return ExitOk;
+      if (command.quietCheck) return ExitOutOfOrder;
       const std::string name = fixrec::filesort::DisplayName(
           command.settings.inputs.empty() ? "-" : command.settings.inputs[0]);
       std::fprintf(stderr, "fixrec: '%s': record %llu is out of order\n", name.c_str(),
-                   static_cast<unsigned long long>(*first));
+                   static_cast<unsigned long long>(*first + 1));
       return ExitOutOfOrder;
     }
   }
@@ -113,6 +102,8 @@ int main(int argc, char** argv) {
   try {
     return Run(command);
   } catch (const fixrec::filesort::FileError& error) {
+    // A thread that meets a cut input at the same time must not say it a second time.
+    fixrec::EndingWithAMessage();
     std::fprintf(stderr, "fixrec: %s\n", error.what());
   } catch (const fixrec::batch::StatementError& error) {
     std::fprintf(stderr, "fixrec: %s\n", error.what());

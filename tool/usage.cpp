@@ -36,7 +36,7 @@ DESCRIPTION
     merge   merges INPUTs that are each sorted already. A record out of order in an
             input is an error, named as check names it.
     check   exits with 0 when INPUT is in order and with 1 when not, naming the first
-            record that is out of order (counted from 0) on standard error.
+            record that is out of order (counted from 1) on standard error.
     copy    copies the records of all INPUTs through the control statements' stages
             (select, skip, stop, reformat, OUTFIL) without sorting them.
 
@@ -45,19 +45,25 @@ DESCRIPTION
     no name until it is complete, is written to the disk, takes the old file's
     permissions and owner, and then replaces it; a failure, a signal or a crash leaves
     the old OUTPUT (or none), never a part of the new one, and OUTPUT may be one of the
-    INPUTs. A symbolic link is followed. Where no file can be made beside OUTPUT (a
+    INPUTs. A symbolic link is followed, unless it lies in a sticky folder that everyone
+    may write (/tmp) and belongs to neither you nor the folder's owner: as the system
+    does, fixrec refuses such a link. Where no file can be made beside OUTPUT (a
     folder you may not write) or OUTPUT has other hard links, it is written in place
     once every input has been read: its owner, permissions and links stay, but a
     failure while writing leaves it incomplete (the message says so).
 
 KEYS
+    --key positions count from 0, control statements' from 1: the ten bytes that
+    start the record are --key 0,10,char and SORT FIELDS=(1,10,CH,A).
+
     -k, --key POSITION,LENGTH,TYPE[,DIRECTION]
         POSITION  byte offset of the key in the record, from 0
         LENGTH    key length in bytes
         TYPE      one of:  LENGTH           the field holds
 )";
 
-const char KeysTail[] = R"(        DIRECTION asc (default) or desc
+const char KeysTail[] =
+    R"(        DIRECTION asc or a (default), desc or d; TYPE and DIRECTION in any case
     The first key is the most significant; later keys decide between records whose
     earlier keys are equal; keys may overlap. Without --key the whole record is the
     key, compared as char. A packed, zoned or decimal field that holds no number of its
@@ -81,7 +87,7 @@ CONTROL STATEMENTS
         OPTION SKIPREC=1,STOPAFT=1000    (fixrec is always stable)
     INCLUDE COND=(...) or OMIT COND=(...), optional FORMAT=f
         INCLUDE COND=(5,3,ZD,GT,100,AND,(1,1,CH,EQ,C'A',OR,1,1,CH,EQ,X'42'))
-    SUM FIELDS=NONE or SUM FIELDS=(p,l,f,...) for BI FI PD ZD, int, uint, float
+    SUM FIELDS=NONE or SUM FIELDS=(p,l,f,...) of binary, float, packed or zoned
         SUM FIELDS=(21,4,PD,31,4,BI)
     INREC or OUTREC FIELDS=(...) or BUILD=(...): p,l  C'text'  nC'text'  X  nX
         X'hex'  Z  nZ                    OUTREC BUILD=(1,10,C': ',2X,X'0A')
@@ -89,22 +95,37 @@ CONTROL STATEMENTS
         OUTFIL FNAMES=EAST,INCLUDE=(1,1,CH,EQ,C'E'),BUILD=(1,40)
 
     Formats: CH AC (characters), BI (big-endian unsigned), FI (big-endian signed),
-    PD (packed), ZD (zoned), CSF FS (signed decimal text) and the key types char,
-    uint, int, uint-be, int-be, float, float-be, packed, zoned, decimal, each of the
-    lengths its key type takes (see KEYS), in keys, conditions and sums. Orders A, D.
+    PD (packed), ZD (zoned), CSF FS (signed decimal text) and every key type of KEYS
+    by its name, each of the lengths its key type takes, in keys, conditions and
+    sums. Orders A, D.
     Operators EQ NE GT GE LT LE, AND binding tighter than OR. C'...' (a quote doubled
     inside) and X'...' compare as bytes, padded with blanks or zero bytes; whole
     decimal numbers compare by value with numeric fields; two numeric fields by value,
-    two character fields as bytes. SUM keeps the first record of each run of equal
+    two character fields as bytes. Values compare exactly, in the order of the keys:
+    a NaN above every number and equal to another NaN. A condition reads every field
+    it names in every record, so a bad field stops the job whichever operand decides. SUM keeps the first record of each run of equal
     keys, adds the others' fields into it and drops them, wherever equal keys meet:
     in each sorted piece, in every merge pass and in the last merge. A sum that would
     overflow its field leaves that record apart (and apart in every later merge),
-    counted once on standard error (exit status 1); which records stay apart can then
-    depend on --memory and --threads. --tie input (default) or reverse sets the order
+    counted once on standard error (exit status 1); which integer records stay apart
+    can then depend on --memory and --threads. Float sums are made only where the
+    last records meet, a group's values added in input order in a double and rounded
+    to the field: an infinity or NaN carries into the total, and only a finite total
+    that becomes infinite overflows, whatever --memory and --threads. --tie input (default) or reverse sets the order
     of equal keys, so reverse keeps the last record of each key; --tie speed is
-    refused. merge merges its inputs, each checked to be in order; with STOPAFT it
-    reads them as one stream and sorts that stably. All outputs are put in place
-    together once every one is complete.
+    refused. merge merges its inputs, each checked to be in order; with STOPAFT or
+    --tie reverse it reads them as one stream and sorts that stably (reverse: equal
+    keys in the exact reverse of that stream). All outputs are put in place
+    together once every one is complete: each is on the disk under a hidden name,
+    then all take their names; a signal that arrives meanwhile is acted on once the
+    last has its name, so it leaves every output old or every one new, and no
+    temporary file. Only SIGKILL or a crash while they take their names can leave
+    some new and others old (and hidden files of the others beside them).
+    The statements are held in memory beside the records: a control text that would
+    take more than half of --memory while it is read (about 64 bytes per byte of
+    text) is refused before it is read.
+    Two outputs that are one file (by any spelling, link or hard link, standard
+    output included; the null device aside) are refused before any work.
     Each OUTFIL name needs --output NAME=PATH; an OUTFIL without a condition takes
     every record, SAVE those no other took. --unique is SUM FIELDS=NONE, --skip is
     SKIPREC, --stop-after is STOPAFT; giving both forms, or --key with SORT FIELDS, is
@@ -129,7 +150,13 @@ std::string KeyTypeLines() {
 
 const char UsageTail[] = R"text(
     A value follows its option as the next argument, after "=" (--memory=1G) or, for a
-    short option, directly (-S1G). Each option may be given once, except --key.
+    short option, directly (-S1G). Each option may be given once, except --key, -T and
+    those of the control statements and outputs.
+
+    From other sort programs: -s, -u, -r, -m, -C and --check, --parallel,
+    --buffer-size and --temporary-directory mean what they mean there. -c is not a
+    check here but control statements; -z has no meaning for records without ends, and
+    a SIZE without a suffix counts bytes, not kilobytes.
 
     Progress is shown on standard error when it is a terminal and the work takes more
     than two seconds.

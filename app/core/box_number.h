@@ -1,6 +1,8 @@
 // Reading the number in a dialog's edit box.
 //
-// A box holds a decimal integer, optionally surrounded by blanks or tabs. An unsigned box
+// A box holds a decimal integer, optionally surrounded by blanks or tabs. Its digits may be
+// full-width (U+FF10 .. U+FF19), as typed with a Japanese input method on, and so may a minus
+// sign (U+FF0D or U+2212). An unsigned box
 // takes an optional '+' but no '-' and values up to 4294967295; a signed box takes either sign
 // and values that fit a signed 32-bit integer. Anything else is refused, and the dialog then
 // shows its standard prompt.

@@ -199,6 +199,7 @@ SortRunReport SortWindow::TimedSortRun(SortRunKind kind) {
 
   const uint64_t t0 = counter_.ReadCounter();
   report.status = CallSortEntry(row.algorithm, state_, result.data(), count, &mark);
+  port_.NoteWorkEnded(report.status != SORT_OK);
   // The library's message box belongs to the timed span, as it always did.
   if (report.status != SORT_OK) ShowSortError(report.status);
   const uint64_t t1 = counter_.ReadCounter();

@@ -18,9 +18,6 @@
 
 namespace fixrec {
 
-// What the search key dialog opens with and, when accepted, what it hands back besides its
-// result: the field number (radio index) it opened with, and the search count and hit
-// percentage, which the dialog replaces by the accepted values on OK.
 // The time estimate asked before a timed run: the whole seconds the run is expected to take,
 // and the question that shows them (text and caption). Only the seconds carry meaning for a
 // port that answers by itself; the question is for display.
@@ -37,6 +34,9 @@ struct LabelText {
   const std::string* text;
 };
 
+// What the search key dialog opens with and, when accepted, what it hands back besides its
+// result: the field number (radio index) it opened with, and the search count and hit
+// percentage, which the dialog replaces by the accepted values on OK.
 struct SearchKeySettings {
   int32_t selection = 0;    // FieldNumber 0 .. 10 selected when the dialog opens
   int32_t searchCount = 0;  // 1 .. 199999 after OK
@@ -51,6 +51,11 @@ class UiPort : public ListingPort {
   // Shows the notice that ends a run ("終了！！", "終了！"), by default as ShowMessage does. A
   // port with no user to confirm it may leave it out; nothing else depends on it.
   virtual void ShowRunFinished(const DialogMessage& message) { ShowMessage(message); }
+
+  // The timed work of a run has returned from the library; failed when the library refused it
+  // (its error box follows). A port that shows a run's progress stops its clock here. By
+  // default nothing.
+  virtual void NoteWorkEnded(bool failed) { (void)failed; }
 
   // Asks whether to start a run, showing estimate.question in a modal box with OK and Cancel
   // buttons. True for OK (start the run), false for Cancel or a closed box.

@@ -36,16 +36,16 @@ BackgroundRun::BackgroundRun(UiPort& target, QDialog& window)
     : window_(window),
       port_(target, *this,
             {[this](int32_t seconds, bool accepted) { EstimateAnswered(seconds, accepted); },
-             [this] { WorkDone(); }, [this] { return closeResult_.has_value() || quiet_; }}),
+             [this](bool failed) { WorkDone(failed); },
+             [this] { return closeResult_.has_value() || quiet_; }}),
       statusRow_(new QWidget),
       progress_(new QProgressBar),
-      note_(new QLabel) {
+      note_(new PhraseLabel) {
   statusRow_->setObjectName(QString::fromLatin1(RunStatusIds::Row));
   progress_->setObjectName(QString::fromLatin1(RunStatusIds::Progress));
   note_->setObjectName(QString::fromLatin1(RunStatusIds::Note));
   progress_->setTextVisible(false);
-  // The note wraps within the room the window has rather than widening it.
-  note_->setWordWrap(true);
+  // The note wraps within the room the window has, between its phrases, rather than widening it.
   note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   note_->setMinimumHeight(note_->fontMetrics().lineSpacing() * NoteLines);
   auto* row = new QHBoxLayout(statusRow_);
@@ -71,6 +71,7 @@ void BackgroundRun::Start(std::function<void()> work) {
   if (worker_ != nullptr) return;
   estimateSeconds_ = 0;
   workMilliseconds_.reset();
+  workFailed_ = false;
   closeResult_.reset();
   // Disabling the buttons takes the focus away from the one that started the run.
   focusBefore_ = window_.focusWidget();
@@ -112,9 +113,10 @@ void BackgroundRun::EstimateAnswered(int32_t seconds, bool accepted) {
   ShowProgress();
 }
 
-void BackgroundRun::WorkDone() {
+void BackgroundRun::WorkDone(bool failed) {
   if (worker_ == nullptr || workMilliseconds_) return;
   workMilliseconds_ = elapsed_.isValid() ? elapsed_.elapsed() : 0;
+  workFailed_ = failed;
   ticker_.stop();
   ShowProgress();
 }
@@ -123,8 +125,11 @@ void BackgroundRun::ShowProgress() {
   const qint64 milliseconds =
       workMilliseconds_ ? *workMilliseconds_ : (elapsed_.isValid() ? elapsed_.elapsed() : 0);
   const qint64 total = qint64{estimateSeconds_} * 1000;
-  QString text = Text(workMilliseconds_ ? "終了　所要 " : "経過 ") + Duration(milliseconds / 1000);
-  if (estimateSeconds_ > 0) text += Text(" ／ 見積もり ") + Duration(estimateSeconds_);
+  const char* state = !workMilliseconds_ ? "経過 "
+                      : workFailed_      ? "エラーで停止　所要 "
+                                         : "終了　所要 ";
+  QStringList phrases{Text(state) + Duration(milliseconds / 1000)};
+  if (estimateSeconds_ > 0) phrases << Text(" ／ 見積もり ") + Duration(estimateSeconds_);
   if (workMilliseconds_) {
     progress_->setRange(0, 1);
     progress_->setValue(1);
@@ -138,11 +143,12 @@ void BackgroundRun::ShowProgress() {
     // The estimate scales a small sample, which fits the processor's caches; a large table
     // does not, so the whole run often takes several times as long.
     if (estimateSeconds_ > 0) {
-      text += Text("（見積もりを過ぎました。大きなテーブルではよくあります）");
+      phrases << Text("（見積もりを過ぎました。") << Text("大きなテーブルでは")
+              << Text("よくあります）");
     }
   }
-  if (closeResult_) text += Text("　実行の終了を待って、ウィンドウを閉じます…");
-  note_->setText(text);
+  if (closeResult_) phrases << Text("　実行の終了を待って、") << Text("ウィンドウを閉じます…");
+  note_->SetPhrases(phrases);
 }
 
 void BackgroundRun::Finished() {

@@ -2,11 +2,12 @@
 //
 // While a run is going the window repaints and can be moved, every command button of the
 // window is disabled, and a status row shows the time elapsed against the estimate the user
-// confirmed; the clock stops when the work is done, and the row says plainly when the
-// estimate has been passed. Afterwards the focus goes back to where the run was started
-// from. The run talks to the user through port(), which carries each box and dialog over to
-// the GUI thread and waits for the answer. A close asked for during a run waits until the run
-// has ended (the status row says so), then goes ahead without showing the run's further boxes.
+// confirmed; the clock stops when the work is done (also when the library refused it, before
+// its error box), and the row says plainly when the estimate has been passed. Afterwards the focus
+// goes back to where the run was started from. The run talks to the user through port(), which
+// carries each box and dialog over to the GUI thread and waits for the answer. A close asked for
+// during a run waits until the run has ended (the status row says so), then goes ahead without
+// showing the run's further boxes.
 #ifndef FIXREC_APP_QT_BACKGROUND_RUN_H
 #define FIXREC_APP_QT_BACKGROUND_RUN_H
 
@@ -18,9 +19,9 @@
 #include <optional>
 
 #include "app/qt/gui_thread_port.h"
+#include "app/qt/phrase_label.h"
 
 class QDialog;
-class QLabel;
 class QProgressBar;
 class QThread;
 class QWidget;
@@ -56,7 +57,7 @@ class BackgroundRun : public QObject {
 
  private:
   void EstimateAnswered(int32_t seconds, bool accepted);
-  void WorkDone();
+  void WorkDone(bool failed);
   void ShowProgress();
   void Finished();
   void EndRun();
@@ -67,11 +68,13 @@ class BackgroundRun : public QObject {
   QThread* worker_ = nullptr;
   QWidget* statusRow_;
   QProgressBar* progress_;
-  QLabel* note_;
+  PhraseLabel* note_;
   QTimer ticker_;
   QElapsedTimer elapsed_;
   // The time the work took, once it is done; the clock stands still from then on.
   std::optional<qint64> workMilliseconds_;
+  // The library refused the work: the row says the run stopped with an error.
+  bool workFailed_ = false;
   int32_t estimateSeconds_ = 0;
   QPointer<QWidget> focusBefore_;
   std::optional<int> closeResult_;

@@ -21,6 +21,7 @@
 #include "app/qt/demo_window_parts.h"
 #include "app/qt/dialog_parts.h"
 #include "app/qt/qt_ui_port.h"
+#include "app/qt/stray_escape_guard.h"
 #include "table/demo_state.h"
 
 namespace fixrec::gui {
@@ -54,6 +55,8 @@ class DemoWindowShell : public QDialog {
                   QWidget* parent)
       : QDialog(parent), port_(port), run_(port, *this), model_(state, run_.port(), counter_) {
     SetUpDemoWindow(*this, windowId, title);
+    // An Escape that closed a box of this window must not close the window as well.
+    new StrayEscapeGuard(*this);
   }
 
   // Binds every label of the model to the view's QLabel of the same control id, places the run

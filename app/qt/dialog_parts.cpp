@@ -75,6 +75,16 @@ QBoxLayout* NewOkCancelRow(QDialog* dialog, std::function<void()> onOk) {
   return row;
 }
 
+void SelectFocusedBox(QDialog& dialog) {
+  if (auto* box = qobject_cast<QLineEdit*>(dialog.focusWidget())) box->selectAll();
+}
+
+void FocusFirstField(QButtonGroup& group) {
+  QAbstractButton* first = group.checkedButton();
+  if (first == nullptr && !group.buttons().isEmpty()) first = group.buttons().front();
+  if (first != nullptr) first->setFocus(Qt::OtherFocusReason);
+}
+
 int CheckedPosition(const QButtonGroup& group) { return group.checkedId(); }
 
 void CheckPosition(QButtonGroup& group, int position) {

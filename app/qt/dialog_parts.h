@@ -40,6 +40,14 @@ QPushButton* NewPushLikeRadio(const char* id, const char* text);
 // dialog), right-aligned.
 QBoxLayout* NewOkCancelRow(QDialog* dialog, std::function<void()> onOk);
 
+// After a refused OK has shown its messages and put the boxes' values back: the box that has
+// the focus holds its value selected again, so that what the user types next replaces it.
+void SelectFocusedBox(QDialog& dialog);
+
+// Gives the focus to the checked button of group, or to its first one when none is checked:
+// a dialog of field buttons opens with the focus on its first field.
+void FocusFirstField(QButtonGroup& group);
+
 // The position of the checked button of group, or -1 when none is checked.
 int CheckedPosition(const QButtonGroup& group);
 // Checks the button at position; any other position leaves every button unchecked.

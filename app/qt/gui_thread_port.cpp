@@ -30,9 +30,16 @@ void GuiThreadPort::OpenInTextViewer(const std::string& fileName) {
   OnGuiThread([&] { target_.OpenInTextViewer(fileName); });
 }
 
+void GuiThreadPort::NoteWorkEnded(bool failed) {
+  OnGuiThread([&] {
+    if (hooks_.workDone) hooks_.workDone(failed);
+    target_.NoteWorkEnded(failed);
+  });
+}
+
 void GuiThreadPort::ShowRunFinished(const DialogMessage& message) {
   OnGuiThread([&] {
-    if (hooks_.workDone) hooks_.workDone();
+    if (hooks_.workDone) hooks_.workDone(false);
     if (!CloseAsked()) target_.ShowRunFinished(message);
   });
 }

@@ -15,8 +15,9 @@ namespace fixrec::gui {
 struct RunHooks {
   // The seconds of each estimate question and whether the user agreed to the run.
   std::function<void(int32_t seconds, bool accepted)> estimateAnswered;
-  // The run's work is done; heard just before the notice that ends it.
-  std::function<void()> workDone;
+  // The run's work is done: when the library returns (failed when it refused the work, before
+  // its error box), or at the latest just before the notice that ends the run.
+  std::function<void(bool failed)> workDone;
   // True once the window is to close after the run: the run's further message boxes and its
   // closing notice are left out, and an estimate question is answered "do not run".
   std::function<bool()> closeAsked;
@@ -31,6 +32,7 @@ class GuiThreadPort : public UiPort {
   void ShowMessage(const DialogMessage& message) override;
   void OpenInTextViewer(const std::string& fileName) override;
   void ShowRunFinished(const DialogMessage& message) override;
+  void NoteWorkEnded(bool failed) override;
   bool ConfirmRun(const RunEstimate& estimate) override;
   CountChoice RunRecordCountDialog(int32_t recordCount, int32_t duplicatePercent) override;
   int32_t RunSortKeyDialog(int32_t keySelection) override;

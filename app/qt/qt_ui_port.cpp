@@ -21,7 +21,7 @@ namespace fixrec::gui {
 namespace {
 
 // A box without icon, like the windows' own boxes, with buttons 1 "OK" and, if asked,
-// 2 "キャンセル". An empty caption shows the title of the window the box belongs to.
+// 2 "ｷｬﾝｾﾙ", as in every dialog. An empty caption shows the title of the window the box belongs to.
 void SetUpBox(QMessageBox& box, const DialogMessage& message, bool withCancel) {
   box.setObjectName(QString::fromLatin1(MessageBoxIds::Box));
   box.setWindowTitle(BoxTitle(message.caption, box.parentWidget()));
@@ -34,7 +34,7 @@ void SetUpBox(QMessageBox& box, const DialogMessage& message, bool withCancel) {
   box.setDefaultButton(ok);
   if (withCancel) {
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    cancel->setText(Text("キャンセル"));
+    cancel->setText(Text("ｷｬﾝｾﾙ"));
     cancel->setObjectName(CommonIds::Cancel);
     box.setEscapeButton(cancel);
   }

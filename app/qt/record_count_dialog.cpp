@@ -48,6 +48,7 @@ void RecordCountDialog::PressOk() {
   }
   countBox_->setText(Text(fields_.countText));
   percentBox_->setText(Text(fields_.percentText));
+  SelectFocusedBox(*this);
 }
 
 }  // namespace fixrec::gui

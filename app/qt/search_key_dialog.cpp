@@ -60,6 +60,7 @@ SearchKeyDialog::SearchKeyDialog(const SearchKeySettings& settings, ShowMessageF
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   CheckPosition(*fieldGroup_, fields_.selection);
+  FocusFirstField(*fieldGroup_);
   countBox_->setText(Text(fields_.countText));
   percentBox_->setText(Text(fields_.percentText));
 }
@@ -77,6 +78,7 @@ void SearchKeyDialog::PressOk() {
   }
   countBox_->setText(Text(fields_.countText));
   percentBox_->setText(Text(fields_.percentText));
+  SelectFocusedBox(*this);
 }
 
 }  // namespace fixrec::gui

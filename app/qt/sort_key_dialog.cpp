@@ -38,6 +38,7 @@ SortKeyDialog::SortKeyDialog(int32_t keySelection, ShowMessageFn showMessage, QW
     CheckPosition(*directionGroups_[key], fields.keyDirection[key]);
   }
   CheckPosition(*tieGroup_, fields.tieChoice);
+  FocusFirstField(*fieldGroups_[0]);
 }
 
 QWidget* SortKeyDialog::NewKeyGroup(int key) {

@@ -9,10 +9,18 @@ How the entries relate to NumPy's:
     fixrec.is_sorted(a, keys)     True when a is in order
     fixrec.HashIndex(a, field).find(key)   indices of the records whose field is key
 
-keys is a list of field names (ascending), (field, "asc"|"desc") pairs, or, for raw
-records given with record_length=N, fixrec.Key(position, length, type, direction).
-tie="input" (the default) keeps records with equal keys in their order, as NumPy's
-kind="stable"; "reverse" reverses it; "speed" leaves it open."""
+keys is a list of field names (ascending), (field, direction) pairs, or, for raw
+records given with record_length=N, fixrec.Key(position, length, type, direction);
+without keys, every field in order, as np.sort compares them. NumPy's order= and kind=
+and pandas' ascending= are taken with their meaning there. tie="input" (the default)
+keeps records with equal keys in their order, as NumPy's kind="stable"; "reverse"
+reverses it; "speed" leaves it open.
+
+    fixrec.pandas.sort_values(df, by, ascending)   like df.sort_values(..., kind="stable")
+(fixrec.pandas imports pandas when first used; import fixrec alone does not)."""
+
+import importlib
+from typing import Any
 
 from ._errors import SearchError, SortError
 from ._index import HashIndex
@@ -22,3 +30,10 @@ from ._version import __version__
 
 __all__ = ["Key", "HashIndex", "SearchError", "SortError", "__version__", "argsort",
            "is_sorted", "sort", "sorted_copy"]
+
+
+def __getattr__(name: str) -> Any:
+    # fixrec.pandas is imported when first named, so that pandas loads only when asked for.
+    if name == "pandas":
+        return importlib.import_module(".pandas", __name__)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

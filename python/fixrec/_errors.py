@@ -7,6 +7,7 @@ from typing import Optional, Sequence, Tuple
 import numpy as np
 
 from . import _fixrec
+from ._key_names import DIRECTION_NAMES, TYPE_NAMES
 
 
 class SortError(ValueError):
@@ -43,15 +44,24 @@ class SearchError(ValueError):
         self.text = _fixrec.search_error_text(code)
 
 
+class LibraryMemoryError(MemoryError):
+    """Work memory ran out in a library call (a MemoryError).
+
+    Attributes
+    ----------
+    code : int
+        The library's status code.
+    text : str
+        The library's own text for the code.
+    """
+
+    def __init__(self, message: str, code: int, text: str) -> None:
+        super().__init__(message)
+        self.code = code
+        self.text = text
+
+
 KeyTuple = Tuple[int, int, int, int]
-
-_DIRECTION_NAMES = {_fixrec.SORT_ASCENDING: "asc", _fixrec.SORT_DESCENDING: "desc"}
-
-
-def _type_names():
-    # The key type names live with the keys, which name their errors through this module.
-    from ._keys import KEY_TYPES
-    return {code: name for name, code in KEY_TYPES.items()}
 
 
 def _key_check(record_length: int, key: KeyTuple) -> int:
@@ -72,8 +82,8 @@ def _placement(code: int, key: KeyTuple, record_length: int) -> str:
     if code == _fixrec.SORT_BAD_KEY_DIRECTION:
         return f"direction code {direction}: expected asc or desc"
     if code == _fixrec.SORT_BAD_KEY_TYPE_LENGTH:
-        return f"length {length} is not one a {_type_names()[key_type]} key can have"
-    return f"type code {key_type}: expected one of {', '.join(_type_names().values())}"
+        return f"length {length} is not one a {TYPE_NAMES[key_type]} key can have"
+    return f"type code {key_type}: expected one of {', '.join(TYPE_NAMES.values())}"
 
 
 def raise_for_sort(code: int, *, record_length: int = 0, keys: Sequence[KeyTuple] = (),
@@ -85,9 +95,8 @@ def raise_for_sort(code: int, *, record_length: int = 0, keys: Sequence[KeyTuple
     if code >= 0:
         return
     if code == _fixrec.SORT_OUT_OF_MEMORY:
-        error = MemoryError("not enough memory for the sort's work area")
-        error.code, error.text = code, _fixrec.sort_error_text(code)
-        raise error
+        raise LibraryMemoryError("not enough memory for the sort's work area", code,
+                                 _fixrec.sort_error_text(code))
     raise SortError(_sort_message(code, record_length, keys, labels, tie, bad_field), code)
 
 
@@ -108,7 +117,7 @@ def _sort_message(code, record_length, keys, labels, tie, bad_field) -> str:
     if code == _fixrec.SORT_BAD_FIELD:
         if bad_field is not None and 0 <= bad_field[1] < len(keys):
             record, number = bad_field
-            type_name = _type_names().get(keys[number][2], "its type's")
+            type_name = TYPE_NAMES.get(keys[number][2], "its type's")
             return (f"record {record} (counted from 0), {_label(number, keys, labels)}: the "
                     f"field holds no {type_name} value; nothing was changed")
         return ("a record holds bytes that are no value of its packed, zoned or decimal key's "
@@ -123,8 +132,8 @@ def _sort_message(code, record_length, keys, labels, tie, bad_field) -> str:
 def describe_key(number: int, key: KeyTuple) -> str:
     """'key N (POSITION,LENGTH,TYPE,DIRECTION)' for the N-th key, counted from 0."""
     position, length, key_type, direction = key
-    text = ",".join([str(position), str(length), _type_names().get(key_type, str(key_type)),
-                     _DIRECTION_NAMES.get(direction, str(direction))])
+    text = ",".join([str(position), str(length), TYPE_NAMES.get(key_type, str(key_type)),
+                     DIRECTION_NAMES.get(direction, str(direction))])
     return f"key {number + 1} ({text})"
 
 
@@ -135,9 +144,8 @@ def raise_for_search(code: int, *, field: str = "the key", position: int = 0,
     if code >= 0:
         return
     if code == _fixrec.HASH_OUT_OF_MEMORY:
-        error = MemoryError("not enough memory for the index")
-        error.code, error.text = code, _fixrec.search_error_text(code)
-        raise error
+        raise LibraryMemoryError("not enough memory for the index", code,
+                                 _fixrec.search_error_text(code))
     raise SearchError(_search_message(code, field, position, length, record_length,
                                       key_length), code)
 

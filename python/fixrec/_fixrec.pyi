@@ -1,11 +1,12 @@
 # Types of the binding module _fixrec (internal; use the fixrec package). Functions return
-# the libraries' status codes; the package turns them into exceptions.
+# the libraries' status codes; the package turns them into exceptions. mypy.stubtest checks
+# this file against the built module, so every name the module exports is listed here.
 from typing import Optional, Sequence, Tuple
 
 import numpy as np
 import numpy.typing as npt
 
-KeyTuple = Tuple[int, int, int, int]
+_KeyTuple = Tuple[int, int, int, int]
 
 SORT_OK: int
 SORT_NULL_TABLE: int
@@ -18,11 +19,23 @@ SORT_BAD_KEY_DIRECTION: int
 SORT_BAD_KEY_TYPE: int
 SORT_BAD_TIE_ORDER: int
 SORT_OUT_OF_MEMORY: int
+SORT_BAD_FIELD: int
+SORT_BAD_KEY_TYPE_LENGTH: int
+SORT_BAD_THREAD_COUNT: int
 SORT_MAX_RECORD_LENGTH: int
 SORT_MAX_KEY_COUNT: int
+SORT_MAX_THREAD_COUNT: int
 SORT_KEY_UNSIGNED: int
 SORT_KEY_SIGNED: int
 SORT_KEY_CHARACTERS: int
+SORT_KEY_UNSIGNED_BE: int
+SORT_KEY_SIGNED_BE: int
+SORT_KEY_FLOAT: int
+SORT_KEY_FLOAT_BE: int
+SORT_KEY_PACKED: int
+SORT_KEY_ZONED: int
+SORT_KEY_DECIMAL: int
+SORT_KEY_TIME: int
 SORT_ASCENDING: int
 SORT_DESCENDING: int
 SORT_TIE_INPUT_ORDER: int
@@ -38,16 +51,20 @@ HASH_BAD_RECORD_LENGTH: int
 HASH_KEY_LENGTH_MISMATCH: int
 HASH_MAX_RECORD_LENGTH: int
 
-def sort(view: npt.NDArray[np.uint8], record_length: int, keys: Sequence[KeyTuple],
-         tie: int) -> int: ...
-def argsort(view: npt.NDArray[np.uint8], record_length: int, keys: Sequence[KeyTuple],
-            tie: int) -> Tuple[int, Optional[npt.NDArray[np.int64]]]: ...
+def sort(view: npt.NDArray[np.uint8], record_length: int, keys: Sequence[_KeyTuple],
+         tie: int, threads: int = 1) -> int: ...
+def argsort(view: npt.NDArray[np.uint8], record_length: int, keys: Sequence[_KeyTuple],
+            tie: int, threads: int = 1) -> Tuple[int, Optional[npt.NDArray[np.int64]]]: ...
 def is_sorted(view: npt.NDArray[np.uint8], record_length: int,
-              keys: Sequence[KeyTuple]) -> int: ...
+              keys: Sequence[_KeyTuple]) -> int: ...
 def find_bad_field(view: npt.NDArray[np.uint8], record_length: int,
-                   keys: Sequence[KeyTuple]) -> Tuple[int, int, int]: ...
+                   keys: Sequence[_KeyTuple]) -> Tuple[int, int, int]: ...
 def sort_error_text(code: int) -> str: ...
 def copy_records(records: np.ndarray) -> npt.NDArray[np.uint8]: ...
+def scan_records(view: npt.NDArray[np.uint8], record_format: str, max_length: int,
+                 name: str) -> Tuple[Optional[str], Optional[npt.NDArray[np.int64]],
+                                     Optional[npt.NDArray[np.int64]]]: ...
+def parse_key_text(text: str) -> Tuple[Optional[str], Optional[_KeyTuple]]: ...
 
 class SearchIndex:
     @property

@@ -3,7 +3,7 @@
 import math
 import numbers
 import operator
-from typing import Any, Optional, Union
+from typing import Any, List, Optional, Union
 
 import numpy as np
 
@@ -74,30 +74,45 @@ class HashIndex:
                          record_length=records.record_length)
         self._handle = handle
 
-    def find(self, key: Any) -> np.ndarray:
+    def find(self, key: Any) -> Union[np.ndarray, List[np.ndarray]]:
         """Return the indices of every record whose field equals `key`.
 
         Parameters
         ----------
-        key : int, float or bytes-like
+        key : int, float, bytes-like, str, or a list or tuple of them
             An integer for an integer field, a number for a float field (matched as
             NumPy's ``==`` does: 0.0 finds -0.0 too, NaN finds nothing), bytes for the
-            others (a shorter ``S`` key is padded with zero bytes, as NumPy compares).
+            others (a shorter ``S`` key is padded with zero bytes, as NumPy compares);
+            for an ``S`` field also a str of ASCII text, as its bytes. A list or tuple
+            holds several keys, each looked up in turn.
 
         Returns
         -------
-        numpy.ndarray
-            int64 record indices in table order; empty when no record matches.
+        numpy.ndarray or list of numpy.ndarray
+            int64 record indices in table order, empty when no record matches; for a
+            list or tuple of keys, a list with the indices of each key.
 
         Raises
         ------
         ValueError
-            The index is closed, or a bytes key of another length than the field.
+            The index is closed, a bytes key of another length than the field, a str
+            that is not ASCII.
         TypeError
             A key of a type the field cannot hold.
+
+        Examples
+        --------
+        >>> a = np.array([(b"ab",), (b"cd",), (b"ab",)], dtype=[("s", "S2")])
+        >>> fixrec.HashIndex(a, "s").find(["ab", b"cd", "zz"])
+        [array([0, 2]), array([1]), array([], dtype=int64)]
         """
         if self._handle is None:
             raise ValueError("the index is closed")
+        if isinstance(key, (list, tuple)):
+            return [self._find_key(one) for one in key]
+        return self._find_key(key)
+
+    def _find_key(self, key):
         encoded = self._encode(key)
         if encoded is _NO_MATCH:
             return np.empty(0, dtype=np.int64)
@@ -119,9 +134,8 @@ class HashIndex:
     def __enter__(self) -> "HashIndex":
         return self
 
-    def __exit__(self, *exc: Any) -> bool:
+    def __exit__(self, *exc: Any) -> None:
         self.close()
-        return False
 
 
 def _field_encoder(name, dtype):
@@ -142,7 +156,7 @@ def _field_encoder(name, dtype):
     if dtype.kind == "S":
 
         def encode(key):
-            key = _bytes_of(key)
+            key = _ascii_bytes(key) if isinstance(key, str) else _bytes_of(key)
             # NumPy pads shorter strings with zero bytes; a longer one equals no value.
             return key.ljust(dtype.itemsize, b"\0") if len(key) <= dtype.itemsize else _NO_MATCH
 
@@ -212,8 +226,17 @@ def _exact_bytes(length):
     return encode
 
 
+def _ascii_bytes(text):
+    # An S field holds bytes; text stands for them only when each character is one byte.
+    try:
+        return text.encode("ascii")
+    except UnicodeEncodeError:
+        raise ValueError(f"key {text!r} is not ASCII text: an S field holds bytes; give the "
+                         "key as bytes in the field's encoding") from None
+
+
 def _bytes_of(key):
-    if isinstance(key, (list, np.ndarray)):
+    if isinstance(key, np.ndarray):
         return np.asarray(key, dtype=np.uint8).tobytes()
     try:
         return memoryview(key).tobytes()

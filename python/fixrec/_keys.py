@@ -2,23 +2,14 @@
 the sort library's (position, length, type, direction) tuples."""
 
 import sys
-from typing import NamedTuple
+from typing import Any, List, NamedTuple, Optional, Tuple, Union
 
 import numpy as np
 
 from . import _fixrec
 from ._errors import describe_key
+from ._key_names import DIRECTION_NAMES, KEY_TYPES, TYPE_NAMES, direction_code
 
-# The library's key types by the names of the key grammar, and its directions.
-KEY_TYPES = {"uint": _fixrec.SORT_KEY_UNSIGNED, "int": _fixrec.SORT_KEY_SIGNED,
-             "char": _fixrec.SORT_KEY_CHARACTERS, "uint-be": _fixrec.SORT_KEY_UNSIGNED_BE,
-             "int-be": _fixrec.SORT_KEY_SIGNED_BE, "float": _fixrec.SORT_KEY_FLOAT,
-             "float-be": _fixrec.SORT_KEY_FLOAT_BE, "packed": _fixrec.SORT_KEY_PACKED,
-             "zoned": _fixrec.SORT_KEY_ZONED, "decimal": _fixrec.SORT_KEY_DECIMAL,
-             "time": _fixrec.SORT_KEY_TIME}
-DIRECTIONS = {"asc": _fixrec.SORT_ASCENDING, "desc": _fixrec.SORT_DESCENDING}
-_TYPE_NAMES = {code: name for name, code in KEY_TYPES.items()}
-_DIRECTION_NAMES = {code: name for name, code in DIRECTIONS.items()}
 UCS4_BYTES = 4  # one character of a NumPy unicode field
 # Positions and lengths beyond these cannot describe bytes of any record.
 _LOWEST, _HIGHEST = -(2**31), 2**31 - 1
@@ -41,8 +32,9 @@ class Key(NamedTuple):
         +inf); ``"packed"``, ``"zoned"`` and ``"decimal"`` decimal numbers by value;
         ``"time"`` a little-endian int64 whose most negative value (NaT) sorts after
         every time.
-    direction : str, default "asc"
-        ``"asc"`` (smaller first) or ``"desc"`` (larger first).
+    direction : str, bool or int, default "asc"
+        ``"asc"`` (smaller first) or ``"desc"`` (larger first), or any other way the
+        sort functions take a direction (``"DESC"``, ``False``, ``-1``).
 
     Examples
     --------
@@ -56,7 +48,7 @@ class Key(NamedTuple):
     position: int
     length: int
     type: str
-    direction: str = "asc"
+    direction: Union[str, bool, int] = "asc"
 
     @classmethod
     def parse(cls, text: str) -> "Key":
@@ -88,10 +80,10 @@ class Key(NamedTuple):
         if not isinstance(text, str):
             raise TypeError(f"a key text must be a str, not {type(text).__name__}")
         reason, key = _fixrec.parse_key_text(text)
-        if reason is not None:
+        if reason is not None or key is None:
             raise ValueError(f"bad key '{text}': {reason}")
         position, length, key_type, direction = key
-        return cls(position, length, _TYPE_NAMES[key_type], _DIRECTION_NAMES[direction])
+        return cls(position, length, TYPE_NAMES[key_type], DIRECTION_NAMES[direction])
 
     def to_tuple(self) -> "tuple[int, int, int, int]":
         """The library's ``(position, length, type code, direction code)`` for this key.
@@ -104,7 +96,7 @@ class Key(NamedTuple):
         if self.type not in KEY_TYPES:
             raise ValueError(f"key type {self.type!r}: expected one of {', '.join(KEY_TYPES)}")
         return (_whole(self.position, "position"), _whole(self.length, "length"),
-                KEY_TYPES[self.type], _direction(self.direction))
+                KEY_TYPES[self.type], direction_code(self.direction))
 
 
 def _whole(value, what):
@@ -115,12 +107,6 @@ def _whole(value, what):
         raise ValueError(f"Key {what} {number} is out of range: a record holds at most "
                          f"{_fixrec.SORT_MAX_RECORD_LENGTH} bytes")
     return number
-
-
-def _direction(direction):
-    if direction not in DIRECTIONS:
-        raise ValueError(f"direction {direction!r}: expected 'asc' or 'desc'")
-    return DIRECTIONS[direction]
 
 
 def is_little_endian(dtype):
@@ -185,40 +171,90 @@ def field_of(dtype, name):
     return offset, field_dtype
 
 
-def key_labels(keys, dtype=None):
-    """How each of the library's keys for keys is named in messages: 'key 'name'' for a
-    field (once for each library key the field takes, given the structured dtype), 'key N
-    (…)' for a Key, counted from 1."""
-    if isinstance(keys, (str, Key)):
-        keys = [keys]
+# One key of a call once its form is settled: a raw Key, or a field name with the
+# library's direction code.
+ChosenKey = Union[Key, Tuple[str, int]]
+
+
+def chosen_keys(keys: Any, order: Any, ascending: Any, dtype: Optional[np.dtype],
+                record_length: int) -> List[ChosenKey]:
+    """The keys of a call, each a Key or a (field name, direction code) pair.
+
+    keys, or NumPy's order= (not both): a field name, a (name, direction) pair, a Key, or a
+    sequence of them. Without either, every field of a structured array in order, as
+    np.sort compares them, or the whole raw record as one char key. order= then breaks ties
+    by the fields it leaves out, in order, as NumPy's does. ascending= (a direction or one
+    for each key, as pandas' sort_values takes it) gives the directions of field names
+    given without one."""
+    if keys is not None and order is not None:
+        raise TypeError("give the keys or order= (NumPy's name for them), not both")
+    given = keys if keys is not None else order
+    if given is None:
+        given = list(dtype.names) if dtype is not None and dtype.names is not None else [
+            Key(0, record_length, "char")]
+    elif isinstance(given, (str, Key)):
+        given = [given]
+    chosen: List[ChosenKey] = []
+    directed = []  # which keys carry a direction of their own
+    for item in given:
+        if isinstance(item, Key):
+            chosen.append(item)
+            directed.append(True)
+        elif isinstance(item, tuple) and len(item) == 2:
+            chosen.append((item[0], direction_code(item[1])))
+            directed.append(True)
+        else:
+            chosen.append((item, _fixrec.SORT_ASCENDING))
+            directed.append(False)
+    if ascending is not None:
+        chosen = _with_ascending(chosen, directed, ascending)
+    if order is not None and dtype is not None and dtype.names is not None:
+        named = {item[0] for item in chosen if isinstance(item, tuple)}
+        chosen += [(name, _fixrec.SORT_ASCENDING) for name in dtype.names if name not in named]
+    return chosen
+
+
+def _with_ascending(chosen, directed, ascending):
+    if any(directed):
+        raise ValueError("ascending= gives the directions of field names; a key given as a "
+                         "pair or a Key carries its own")
+    if isinstance(ascending, (list, tuple, np.ndarray)):
+        if len(ascending) != len(chosen):
+            raise ValueError(f"ascending= has {len(ascending)} directions for {len(chosen)} "
+                             "keys")
+        codes = [direction_code(item) for item in ascending]
+    else:
+        codes = [direction_code(ascending)] * len(chosen)
+    return [(item[0], code) for item, code in zip(chosen, codes)]
+
+
+def key_labels(keys: List[ChosenKey], dtype: Optional[np.dtype] = None) -> List[str]:
+    """How each of the library's keys for the chosen keys is named in messages: 'key
+    'name'' for a field (once for each library key the field takes, given the structured
+    dtype), 'key N (…)' for a Key, counted from 1."""
     labels = []
     for number, item in enumerate(keys):
         if isinstance(item, Key):
             labels.append(describe_key(number, item.to_tuple()))
             continue
-        name = item[0] if isinstance(item, tuple) and len(item) == 2 else item
+        name = item[0]
         parts = 1
         if dtype is not None and dtype.names is not None and name in dtype.names:
-            field_dtype, offset = dtype.fields[name][:2]
+            offset, field_dtype = field_of(dtype, name)
             parts = len(field_keys(name, field_dtype, offset, 0))
         labels += [f"key {name!r}"] * parts
     return labels
 
 
-def sort_keys(keys, dtype):
-    """The library's key tuples for keys of records of the given structured dtype (None
-    for raw records)."""
-    if isinstance(keys, (str, Key)):
-        keys = [keys]
+def sort_keys(keys: List[ChosenKey], dtype: Optional[np.dtype]) -> List[Tuple[int, int, int, int]]:
+    """The library's key tuples for the chosen keys of records of the given structured
+    dtype (None for raw records)."""
     result = []
     for item in keys:
         if isinstance(item, Key):
             result.append(item.to_tuple())
             continue
-        if isinstance(item, tuple) and len(item) == 2:
-            name, direction = item
-        else:
-            name, direction = item, "asc"
+        name, direction = item
         offset, field_dtype = field_of(dtype, name)
-        result += field_keys(name, field_dtype, offset, _direction(direction))
+        result += field_keys(name, field_dtype, offset, direction)
     return result

@@ -7,41 +7,60 @@ import numpy as np
 
 from . import _fixrec
 from ._errors import raise_for_sort
-from ._keys import Key, key_labels, sort_keys
-from ._records import records_of
+from ._key_names import DIRECTION_RULE
+from ._keys import Key, chosen_keys, key_labels, sort_keys
+from ._records import Records, records_of
 
 # The library's tie orders: input order, its reverse, or whatever is fastest.
 TIE_ORDERS = {"input": _fixrec.SORT_TIE_INPUT_ORDER, "reverse": _fixrec.SORT_TIE_REVERSE_ORDER,
               "speed": _fixrec.SORT_TIE_SPEED}
 
-KeySpec = Union[str, Tuple[str, str], Key]
+# NumPy's sort kinds, and whether each leaves the order of equal records open.
+KINDS = {"stable": False, "mergesort": False, "quicksort": True, "heapsort": True}
+
+Direction = Union[str, bool, int]
+KeySpec = Union[str, Tuple[str, Direction], Key]
 Keys = Union[KeySpec, Sequence[KeySpec]]
+Ascending = Union[Direction, Sequence[Direction]]
 
 
 # The most threads the library starts for one call.
 MAX_THREADS = _fixrec.SORT_MAX_THREAD_COUNT
 
 
-def _tie_order(tie):
+def _tie_order(tie, kind=None):
+    # The library's tie order from tie= and NumPy's kind=: a kind that leaves equal records
+    # in any order lets the library take the fastest one when no tie is given.
+    open_order = False
+    if kind is not None:
+        if not isinstance(kind, str) or kind.lower() not in KINDS:
+            raise ValueError(f"kind {kind!r}: expected one of NumPy's 'stable', 'mergesort', "
+                             "'quicksort' or 'heapsort'")
+        open_order = KINDS[kind.lower()]
+    if tie is None:
+        tie = "speed" if open_order else "input"
+    elif kind is not None and not open_order and tie != "input":
+        raise ValueError(f"kind={kind!r} keeps equal records in input order; tie={tie!r} "
+                         "does not")
     if tie not in TIE_ORDERS:
         raise ValueError(f"tie {tie!r}: expected 'input', 'reverse' or 'speed'")
     return TIE_ORDERS[tie]
 
 
 def _thread_count(threads):
-    # The library's thread count: None asks for one thread per processor (0).
+    # The library's thread count: None or 0 asks for one thread per processor (0).
     if threads is None:
         return 0
     if isinstance(threads, bool):
         raise TypeError("threads must be an integer or None, not bool")
     count = operator.index(threads)
-    if count < 1 or count > MAX_THREADS:
-        raise ValueError(f"threads {count}: expected 1 .. {MAX_THREADS}, or None for one per "
-                         "processor")
+    if count < 0 or count > MAX_THREADS:
+        raise ValueError(f"threads {count}: expected 1 .. {MAX_THREADS}, or 0 or None for one "
+                         "per processor")
     return count
 
 
-def _call(entry, records, keys, tie):
+def _call(entry, records: Records, keys, tie):
     # One library call with the keys' labels at hand for its error message.
     key_tuples = sort_keys(keys, records.dtype)
     result = entry(records.view, records.record_length, key_tuples, *tie)
@@ -57,8 +76,14 @@ def _call(entry, records, keys, tie):
     return result
 
 
-def sort(a: Any, keys: Keys, tie: str = "input", *,
-         record_length: Optional[int] = None, threads: Optional[int] = 1) -> None:
+def _keys_of(records, keys, order, ascending):
+    return chosen_keys(keys, order, ascending, records.dtype, records.record_length)
+
+
+def sort(a: Any, keys: Optional[Keys] = None, tie: Optional[str] = None, *,
+         order: Optional[Keys] = None, kind: Optional[str] = None,
+         ascending: Optional[Ascending] = None, record_length: Optional[int] = None,
+         threads: Optional[int] = 1) -> None:
     """Sort the records of `a` in place, like ``ndarray.sort(order=...)``.
 
     Unlike ``np.sort``, which returns a sorted copy, this changes `a` and returns None;
@@ -70,18 +95,29 @@ def sort(a: Any, keys: Keys, tie: str = "input", *,
         A one-dimensional, C-contiguous, writable structured array, or, with
         `record_length`, any writable buffer of whole records (bytearray, uint8 array,
         np.memmap).
-    keys : str, tuple, Key or sequence of them
-        Field names (ascending), ``(field, "asc"|"desc")`` pairs or `Key` descriptors;
-        the first key decides first.
+    keys : str, tuple, Key or sequence of them, optional
+        Field names, ``(field, direction)`` pairs or `Key` descriptors; the first key
+        decides first. Without keys (and without `order`), every field in order, as
+        ``np.sort`` compares a structured array, or the whole raw record as bytes.
     tie : {"input", "reverse", "speed"}, optional
-        Order of records whose keys are all equal: "input" keeps it (stable, as NumPy's
-        ``kind="stable"``), "reverse" reverses it, "speed" lets the library choose the
-        fastest order (the same array and keys always give the same result, and an array
-        already in order stays as it is).
+        Order of records whose keys are all equal: "input" (the default) keeps it
+        (stable, as NumPy's ``kind="stable"``), "reverse" reverses it, "speed" lets the
+        library choose the fastest order (the same array and keys always give the same
+        result, and an array already in order stays as it is).
+    order : str or sequence, optional
+        NumPy's name for the keys, with NumPy's meaning: the fields it leaves out break
+        ties, in their order in the dtype. Give `keys` or `order`, not both.
+    kind : {"stable", "mergesort", "quicksort", "heapsort"}, optional
+        NumPy's sort kinds: "stable" and "mergesort" are what fixrec does anyway;
+        "quicksort" and "heapsort" leave equal records in any order, so without `tie` the
+        fastest order ("speed") is taken.
+    ascending : bool or sequence of bool, optional
+        As in pandas' ``sort_values``: the direction of every key, or one for each, for
+        keys given as field names without a direction of their own.
     record_length : int, optional
         Bytes per record of a raw buffer.
     threads : int or None, optional
-        How many threads may share the work, 1 .. 256 (default 1); None for one per
+        How many threads may share the work, 1 .. 256 (default 1); 0 or None for one per
         processor. The result is the same for any number.
 
     Returns
@@ -91,14 +127,20 @@ def sort(a: Any, keys: Keys, tie: str = "input", *,
     Raises
     ------
     TypeError
-        A field fixrec cannot order, a masked array, a bad `record_length` type.
+        A field fixrec cannot order, a masked array, a bad `record_length` type, both
+        `keys` and `order`.
     ValueError
-        A strided, read-only or partial-record buffer, an unknown field, tie or direction.
+        A strided, read-only or partial-record buffer, an unknown field, tie, kind or
+        direction, a tie that `kind` does not allow.
     SortError
         Keys or a record length the sort library refuses (a ValueError; ``code`` and
         ``text`` hold the library's code and text).
     MemoryError
         Work memory ran out.
+
+    Notes
+    -----
+    Wherever a direction is given (a pair's second item, `ascending`, a `Key`), {rule}.
 
     A call that raises has changed nothing. Concurrent calls on the same memory take
     turns; calls on different arrays run in parallel.
@@ -109,14 +151,21 @@ def sort(a: Any, keys: Keys, tie: str = "input", *,
     >>> fixrec.sort(a, [("n", "desc"), "s"])
     >>> a.tolist()
     [(2, b'a'), (2, b'b'), (1, b'a')]
+    >>> fixrec.sort(a, ["n", "s"], ascending=[False, True])  # as pandas writes it
+    >>> fixrec.sort(a, order="n")  # as NumPy writes it: "s" breaks the ties
+    >>> a.tolist()
+    [(1, b'a'), (2, b'a'), (2, b'b')]
     """
+    tie_code = _tie_order(tie, kind)
     threads = _thread_count(threads)
     records = records_of(a, record_length, writable=True)
-    _call(_fixrec.sort, records, keys, (_tie_order(tie), threads))
+    _call(_fixrec.sort, records, _keys_of(records, keys, order, ascending), (tie_code, threads))
 
 
-def sorted_copy(a: Any, keys: Keys, tie: str = "input", *,
-                record_length: Optional[int] = None) -> np.ndarray:
+def sorted_copy(a: Any, keys: Optional[Keys] = None, tie: Optional[str] = None, *,
+                order: Optional[Keys] = None, kind: Optional[str] = None,
+                ascending: Optional[Ascending] = None, record_length: Optional[int] = None,
+                threads: Optional[int] = 1) -> np.ndarray:
     """Return a sorted copy of the records of `a`, like ``np.sort(a, order=...)``.
 
     Parameters
@@ -124,7 +173,7 @@ def sorted_copy(a: Any, keys: Keys, tie: str = "input", *,
     a : numpy.ndarray or buffer
         A one-dimensional structured array of any strides (read-only too), or, with
         `record_length`, any buffer of whole records.
-    keys, tie, record_length
+    keys, tie, order, kind, ascending, record_length, threads
         As for `sort`.
 
     Returns
@@ -144,16 +193,21 @@ def sorted_copy(a: Any, keys: Keys, tie: str = "input", *,
     >>> fixrec.sorted_copy(a, ["n"]).tolist(), a.tolist()
     ([(1, b'a'), (2, b'b')], [(2, b'b'), (1, b'a')])
     """
+    tie_code = _tie_order(tie, kind)
+    threads = _thread_count(threads)
     records = records_of(a, record_length)
     copy = np.array(records.view, copy=True)
-    _call(_fixrec.sort, records._replace(view=copy), keys, (_tie_order(tie), 1))
+    _call(_fixrec.sort, records._replace(view=copy), _keys_of(records, keys, order, ascending),
+          (tie_code, threads))
     if records.dtype is not None:
         return copy.view(records.dtype)
     return copy.reshape(-1, records.record_length)
 
 
-def argsort(a: Any, keys: Keys, tie: str = "input", *,
-            record_length: Optional[int] = None, threads: Optional[int] = 1) -> np.ndarray:
+def argsort(a: Any, keys: Optional[Keys] = None, tie: Optional[str] = None, *,
+            order: Optional[Keys] = None, kind: Optional[str] = None,
+            ascending: Optional[Ascending] = None, record_length: Optional[int] = None,
+            threads: Optional[int] = 1) -> np.ndarray:
     """Return the record indices in the order `sort` would put the records in.
 
     Parameters
@@ -161,7 +215,7 @@ def argsort(a: Any, keys: Keys, tie: str = "input", *,
     a : numpy.ndarray or buffer
         A one-dimensional structured array of any strides (read-only too), or, with
         `record_length`, any buffer of whole records.
-    keys, tie, record_length, threads
+    keys, tie, order, kind, ascending, record_length, threads
         As for `sort`.
 
     Returns
@@ -180,12 +234,16 @@ def argsort(a: Any, keys: Keys, tie: str = "input", *,
     >>> fixrec.argsort(a, ["n"])
     array([1, 2, 0])
     """
+    tie_code = _tie_order(tie, kind)
     threads = _thread_count(threads)
     records = records_of(a, record_length)
-    return _call(_fixrec.argsort, records, keys, (_tie_order(tie), threads))[1]
+    return _call(_fixrec.argsort, records, _keys_of(records, keys, order, ascending),
+                 (tie_code, threads))[1]
 
 
-def is_sorted(a: Any, keys: Keys, *, record_length: Optional[int] = None) -> bool:
+def is_sorted(a: Any, keys: Optional[Keys] = None, *, order: Optional[Keys] = None,
+              ascending: Optional[Ascending] = None,
+              record_length: Optional[int] = None) -> bool:
     """Return True when the records of `a` are in order by `keys` (ties in any order).
 
     Parameters
@@ -193,7 +251,7 @@ def is_sorted(a: Any, keys: Keys, *, record_length: Optional[int] = None) -> boo
     a : numpy.ndarray or buffer
         A one-dimensional structured array of any strides, or, with `record_length`,
         any buffer of whole records.
-    keys, record_length
+    keys, order, ascending, record_length
         As for `sort`.
 
     Returns
@@ -211,4 +269,7 @@ def is_sorted(a: Any, keys: Keys, *, record_length: Optional[int] = None) -> boo
     True
     """
     records = records_of(a, record_length)
-    return _call(_fixrec.is_sorted, records, keys, ()) == 1
+    return _call(_fixrec.is_sorted, records, _keys_of(records, keys, order, ascending), ()) == 1
+
+
+sort.__doc__ = (sort.__doc__ or "").replace("{rule}", DIRECTION_RULE)

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <limits>
 #include <string>
+
+#include "filesort/key_text.h"
 
 namespace fixrec::batch {
 namespace {
@@ -221,6 +225,60 @@ TEST(FieldValueTest, AddsBinaryFieldsOfAnyLength) {
   }
 }
 
+// Every key type the program names is a format, in any letter case, beside the dialect's
+// own names; an unknown name is none.
+TEST(FieldValueTest, EveryKeyTypeNameIsAFormat) {
+  for (const filesort::KeyTypeName& entry : filesort::KeyTypeNames) {
+    std::string upper = entry.name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& name : {std::string(entry.name), upper}) {
+      const auto format = ParseFieldFormat(name);
+      ASSERT_TRUE(format.has_value()) << name;
+      EXPECT_EQ(SortKeyType(*format), entry.type) << name;
+    }
+  }
+  const struct {
+    const char* name;
+    int32_t type;
+  } dialect[] = {
+      {"CH", SORT_KEY_CHARACTERS}, {"ac", SORT_KEY_CHARACTERS}, {"BI", SORT_KEY_UNSIGNED_BE},
+      {"FI", SORT_KEY_SIGNED_BE},  {"pd", SORT_KEY_PACKED},     {"ZD", SORT_KEY_ZONED},
+      {"CSF", SORT_KEY_DECIMAL},   {"FS", SORT_KEY_DECIMAL},
+  };
+  for (const auto& d : dialect) {
+    const auto format = ParseFieldFormat(d.name);
+    ASSERT_TRUE(format.has_value()) << d.name;
+    EXPECT_EQ(SortKeyType(*format), d.type) << d.name;
+  }
+  EXPECT_EQ(FieldFormatName(FieldFormat::Time), "time");
+  EXPECT_EQ(FieldFormatName(FieldFormat::Packed), "PD");
+  for (const char* unknown : {"XX", "", "times", "flo at"}) {
+    EXPECT_FALSE(ParseFieldFormat(unknown).has_value()) << unknown;
+  }
+}
+
+// A NaN total is written as the positive quiet NaN of each width.
+TEST(FieldValueTest, WritesANaNAsThePositiveQuietOne) {
+  const double negativeNaN = -std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    size_t length;
+    std::string bits;  // big-endian
+  } cases[] = {
+      {2, Bytes({0x7E, 0x00})},
+      {4, Bytes({0x7F, 0xC0, 0x00, 0x00})},
+      {8, Bytes({0x7F, 0xF8, 0, 0, 0, 0, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    uint8_t out[8] = {};
+    ASSERT_TRUE(WriteFloat(FieldFormat::FloatBe, negativeNaN, out, c.length)) << c.length;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), c.length), c.bits) << c.length;
+  }
+  // Past the largest float, by half an ulp: an overflow, not an infinity.
+  uint8_t out[4];
+  EXPECT_FALSE(WriteFloat(FieldFormat::Float, 0x1.ffffffp127, out, 4));
+  EXPECT_TRUE(WriteFloat(FieldFormat::Float, 0x1.fffffefffffffp127, out, 4));
+}
+
 TEST(FieldValueTest, ReadsAndWritesHalfPrecisionFloats) {
   const struct {
     double value;
@@ -235,6 +293,8 @@ TEST(FieldValueTest, ReadsAndWritesHalfPrecisionFloats) {
       {0.0, true, 0x0000},
       {5.960464477539063e-08, true, 0x0001},  // the smallest subnormal
       {1.0 + 1.0 / 2048, true, 0x3C00},       // a tie goes to the even significand
+      {std::numeric_limits<double>::infinity(), true, 0x7C00},  // a carried infinity
+      {-std::numeric_limits<double>::infinity(), true, 0xFC00},
   };
   for (const auto& c : cases) {
     uint8_t out[2] = {0xAA, 0xAA};

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and installs the fixrec package with pip alone (setuptools and pybind11, no
 # CMake, no network) into a fresh virtual environment that sees the system's packages,
-# then sorts an array with it from outside the source tree.
+# then sorts an array with it from outside the source tree. Then the same in a virtual
+# environment that does not see them (no pybind11, wheel or NumPy of its own): the build
+# finds the system's pybind11 and wheel, and the module runs once NumPy is on the path.
 # Usage: pip_install.sh SOURCE_DIR PYTHON
 set -euo pipefail
 source_dir=$1
@@ -23,8 +25,7 @@ fi
 "$work/venv/bin/python" -m pip install --no-build-isolation --no-index --quiet \
   --disable-pip-version-check "$work/tree/python"
 
-cd "$work"
-env -u PYTHONPATH "$work/venv/bin/python" - "$work/venv" <<'PY'
+cat >"$work/check.py" <<'PY'
 import os
 import sys
 import numpy as np
@@ -41,3 +42,24 @@ fixrec.sort(a, [("n", "desc"), "s"])
 assert a.tolist() == copy.tolist() == [(3, b"a"), (3, b"b"), (1, b"a")], a
 print("1 passed, 0 failed")
 PY
+
+cd "$work"
+env -u PYTHONPATH "$work/venv/bin/python" "$work/check.py" "$work/venv"
+
+# pip leaves its build folders beside the package: git must not see them as new files.
+if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+  for left in "$work"/tree/python/build "$work"/tree/python/*.egg-info; do
+    [ -e "$left" ] || continue
+    if ! git -C "$source_dir" check-ignore -q "python/$(basename "$left")/"; then
+      echo "python/$(basename "$left") is not ignored by git" >&2
+      exit 1
+    fi
+  done
+fi
+
+rm -rf "$work/tree/python/build" "$work"/tree/python/*.egg-info
+"$python" -m venv "$work/bare"
+"$work/bare/bin/python" -m pip install --no-build-isolation --no-index --no-deps --quiet \
+  --disable-pip-version-check "$work/tree/python"
+system_packages=$("$python" -c 'import numpy, os; print(os.path.dirname(os.path.dirname(numpy.__file__)))')
+PYTHONPATH="$system_packages" "$work/bare/bin/python" "$work/check.py" "$work/bare"

@@ -81,8 +81,9 @@ TEST(ApplyPermutation, EveryThreadCountMovesRecordsAndMarksAsOneThreadDoes) {
       Table table = input;
       Order indices = c.order;
       std::vector<int32_t> marks = startMarks;
+      sort::WorkerThreads group(threads);
       ASSERT_EQ(sort::ApplyPermutation(indices.data(), table.data(), Length, Count, marks.data(),
-                                       static_cast<int32_t>(marks.size()), threads),
+                                       static_cast<int32_t>(marks.size()), group),
                 SORT_OK);
       EXPECT_TRUE(table == expected) << threads << " threads";
       EXPECT_EQ(marks, expectedMarks) << threads << " threads";

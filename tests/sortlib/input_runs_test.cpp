@@ -90,5 +90,45 @@ TEST(InputRuns, EveryTieOrderGivesWhatItDefinesOnEveryDistribution) {
   }
 }
 
+// A long table in order (or in reverse) but for one pair of neighbours, wherever the pair
+// lies: among the first pairs, which the calling thread checks alone, at the start or end
+// of a piece that another thread checks, or last. Every thread count must find it and sort;
+// the table without the pair is taken as it is.
+TEST(InputRuns, OnePairOutOfPlaceInALongTableIsFoundOnEveryThreadCount) {
+  constexpr uint32_t N = 200003;
+  const std::vector<SortKey>& keys =
+      KeyLists[2];  // descending: a table of rising values is reversed
+  const uint32_t noPair = 0;
+  for (bool rising : {true, false}) {
+    for (uint32_t pair : {noPair, 3u, 32770u, 32771u, 98306u, 98307u, N / 2, N - 1}) {
+      const Distribution values{"rising or falling",
+                                [rising](uint32_t i, uint32_t n) { return rising ? i : n - i; }};
+      Table input = MakeTable(values, N);
+      if (pair != noPair) {  // the values of the pair exchanged, the stamps kept
+        for (int k = 0; k < 4; ++k) {
+          std::swap(input[(pair - 1) * Length + 8 + k], input[pair * Length + 8 + k]);
+        }
+      }
+      for (int32_t tie : {-1, 1}) {
+        const Table expected = Permute(input, Length, TieOrderIndices(input, keys, tie));
+        for (int32_t threads : {1, 4, 15}) {
+          SCOPED_TRACE(::testing::Message() << (rising ? "rising" : "falling") << ", pair " << pair
+                                            << ", tie " << tie << ", " << threads << " threads");
+          Table table = input;
+          ASSERT_EQ(QuickSortFastKeysThreads(table.data(), Length, N, 1, keys.data(), 0, nullptr,
+                                             tie, 32, threads),
+                    SORT_OK);
+          EXPECT_TRUE(table == expected);
+          std::vector<int32_t> order(N);
+          ASSERT_EQ(SortOrderKeysThreads(input.data(), Length, N, 1, keys.data(), tie, order.data(),
+                                         threads),
+                    SORT_OK);
+          EXPECT_TRUE(Permute(input, Length, order) == expected);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fixrec::test

@@ -48,7 +48,8 @@ TEST(RadixPacking, ARecordTheSampleMissedStillGetsItsPlace) {
       const sort::SortContext context = sort::MakeRecordContext(
           const_cast<uint8_t*>(table.data()), Length, Count, 1, keys.data(), 0, nullptr);
       sort::SortedIndices sorted;
-      ASSERT_EQ(sort::RadixSortIndices(context, tie, threads, sorted), SORT_OK) << c.why;
+      sort::WorkerThreads group(threads);
+      ASSERT_EQ(sort::RadixSortIndices(context, tie, group, sorted), SORT_OK) << c.why;
       std::vector<int32_t> expected = StableOrder(table, Length, keys);
       if (tie == 1) {  // equal keys (the table has some) in reverse
         Table reversed(table.size());

@@ -84,6 +84,53 @@ TEST(SortThreads, EveryThreadCountGivesTheOneThreadBytes) {
   }
 }
 
+// Enough records for sixteen threads, each reading its own part and sorting several ranges
+// of the key, taken as threads free up: every way the ranges are shared out among the
+// threads still gives the one-thread bytes. The key's first byte takes `values` values (a
+// range per one or a few of them), and with `oneInNine` the same in nine records of ten,
+// so that the ranges must be bounded by sampled keys instead.
+TEST(SortThreads, ManyPartsAndRangesGiveTheOneThreadBytes) {
+  struct Case {
+    const char* why;
+    uint32_t values;
+    bool oneInNine;
+  };
+  const Case cases[] = {
+      {"256 first bytes: ranges of a few buckets", 256, false},
+      {"40 first bytes: about one bucket per range at 16 threads", 40, false},
+      {"one first byte in nine records of ten", 256, true},
+  };
+  constexpr uint32_t ManyCount = 16 * 32768 + 3;
+  const std::vector<SortKey>& keys = KeyLists[0];
+  for (const Case& c : cases) {
+    Table input(size_t{ManyCount} * Length, 0);
+    uint64_t state = 7;
+    for (uint32_t i = 0; i < ManyCount; ++i) {
+      uint8_t* record = &input[size_t{i} * Length];
+      for (size_t k = 0; k < 12; ++k) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        record[k] = static_cast<uint8_t>(state >> 56);
+      }
+      record[0] = c.oneInNine && (state >> 40) % 10 != 0 ? 'q' : record[0] % c.values;
+      record[1] %= 4;  // many equal keys, whose order the tie decides
+    }
+    StampIndices(input, Length);
+    for (int32_t tie : {-1, 1}) {
+      Table single = input;
+      ASSERT_EQ(
+          QuickSortFastKeys(single.data(), Length, ManyCount, 2, keys.data(), 0, nullptr, tie, 32),
+          SORT_OK);
+      for (int32_t threads : {7, 16}) {
+        Table table = input;
+        ASSERT_EQ(QuickSortFastKeysThreads(table.data(), Length, ManyCount, 2, keys.data(), 0,
+                                           nullptr, tie, 32, threads),
+                  SORT_OK);
+        EXPECT_TRUE(table == single) << c.why << ", tie " << tie << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
 TEST(SortThreads, TheThreadCountIsCheckedAfterEveryOtherArgument) {
   Table table(4 * 8, 0);
   const SortKey key{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING};

@@ -3,7 +3,10 @@
 #include "tool/command_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,58 @@ TEST(ToolCommandLine, BatchOptionsKeepTheirOrderAndLeaveTheKeysToTheStatements) 
   EXPECT_EQ(Parse({"sort", "--record-length", "4", "--output", "a/b=c"}).settings.output, "a/b=c");
 }
 
+TEST(ToolCommandLine, RecordFormatsTakeTheirLengthsAndKeys) {
+  const struct {
+    std::vector<std::string> args;
+    filesort::RecordFormat format;
+    size_t recordLength;
+    size_t keys;  // given keys; a variable format has no default key added
+    bool pad;
+  } cases[] = {
+      {{"sort", "--record-length", "8"}, filesort::RecordFormat::Fixed, 8, 1, false},
+      {{"sort", "--record-format", "f", "--record-length", "8"},
+       filesort::RecordFormat::Fixed,
+       8,
+       1,
+       false},
+      {{"sort", "--record-format", "VB", "--record-length", "4"},
+       filesort::RecordFormat::Variable,
+       4,
+       0,
+       false},
+      {{"merge", "--record-format", "vb", "--record-length", "30", "-k", "4,26,char",
+        "--pad-short"},
+       filesort::RecordFormat::Variable,
+       30,
+       1,
+       true},
+      {{"check", "--record-format", "V", "--record-length", "65535"},
+       filesort::RecordFormat::Variable,
+       65535,
+       0,
+       false},
+      {{"sort", "--record-format", "lines"}, filesort::RecordFormat::Lines, 0, 0, false},
+      {{"sort", "--record-format", "LINES", "-k", "1000,5,char"},
+       filesort::RecordFormat::Lines,
+       0,
+       1,
+       false},
+      {{"copy", "--record-format", "lines", "--record-length", "80"},
+       filesort::RecordFormat::Lines,
+       80,
+       0,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Command command = Parse(c.args);
+    EXPECT_EQ(command.settings.recordFormat, c.format);
+    EXPECT_EQ(command.settings.recordLength, c.recordLength);
+    EXPECT_EQ(command.settings.keys.size(), c.keys);
+    EXPECT_EQ(command.settings.padShortRecords, c.pad);
+  }
+}
+
 TEST(ToolCommandLine, HelpAndVersionWinWhereverTheyStand) {
   EXPECT_EQ(Parse({"--help"}).kind, CommandKind::Help);
   EXPECT_EQ(Parse({"sort", "--bogus", "-h"}).kind, CommandKind::Help);
@@ -160,7 +215,8 @@ TEST(ToolCommandLine, RefusalsNameTheOptionAndReason) {
       {{"sort", "--record-length", "10", "--threads", "257"},
        "thread count '257' is not a number from 1 to 256"},
       {{"sort", "--record-length", "10", "-S", "12X"},
-       "memory size '12X' is not a byte count like 64M (suffixes K, M, G)"},
+       "memory size '12X' is not a byte count like 64M (suffixes K, M, G) or a percentage of "
+       "the machine's memory from 1% to 100%"},
       {{"sort", "--record-length", "10", "-T", ""}, "option '-T' needs a folder name"},
       {{"sort", "-k", "0,2,char"}, "--record-length is needed"},
       {{"sort", "--record-length", "10", "-k", "9,2,char"},
@@ -174,6 +230,30 @@ TEST(ToolCommandLine, RefusalsNameTheOptionAndReason) {
        "option '--unique' is given more than once"},
       {{"sort", "--record-length", "4", "--duplicates", ""},
        "option '--duplicates' needs a file name"},
+      // An OUTFIL's file must be named; standard output is never a silent fallback.
+      {{"sort", "--record-length", "4", "--output", "A="},
+       "option '--output A=' needs a file name (\"-\" is standard output)"},
+      // The same OUTFIL twice: one of the two files would be dropped without a word.
+      {{"sort", "--record-length", "4", "--output", "A=o/a", "--output", "a=o/b"},
+       "the output A is given twice: --output A=o/a and --output a=o/b"},
+      {{"sort", "--record-length", "4", "--output", "A=o/a", "--output", "A=o/a"},
+       "the output A is given twice: --output A=o/a and --output A=o/a"},
+      {{"sort", "--record-length", "10", "--record-format", "FB"},
+       "record format 'FB' is not F, VB, V or lines"},
+      {{"sort", "--record-format", "VB"}, "--record-length is needed"},
+      {{"sort", "--record-format", "VB", "--record-length", "3"},
+       "the record length of VB records is from 4 to 65535, the descriptor word included"},
+      {{"sort", "--record-format", "V", "--record-length", "65536"},
+       "the record length of VB records is from 4 to 65535, the descriptor word included"},
+      {{"sort", "--record-format", "VB", "--record-length", "20", "-k", "18,3,char"},
+       "key '18,3,char,asc' ends at byte 21, outside the record of 20 bytes"},
+      {{"sort", "--record-format", "VB", "--record-length", "20", "--unique"},
+       "control statements, --unique, --skip and --stop-after take fixed-length records only "
+       "(--record-format F)"},
+      {{"copy", "--record-format", "lines", "-c", "OUTREC BUILD=(1,2)"},
+       "control statements, --unique, --skip and --stop-after take fixed-length records only "
+       "(--record-format F)"},
+      {{"copy", "--record-format", "lines", "--pad-short"}, "copy takes no option '--pad-short'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -186,6 +266,215 @@ TEST(ToolCommandLine, RefusalsNameTheOptionAndReason) {
   }
 }
 
+// What users of other sort programs type, read with the meaning it has there. Each row
+// gives every setting such a habit could change, so a habit that leaks into another
+// setting shows too.
+TEST(ToolCommandLine, HabitsOfOtherSortProgramsKeepTheirMeaning) {
+  constexpr size_t GiB = size_t{1} << 30;
+  const Defaults defaults{1 << 20, "/tmp", 2, 8 * GiB};
+  using Folders = std::vector<std::string>;
+  const int32_t A = SORT_ASCENDING;
+  const int32_t D = SORT_DESCENDING;
+  const struct {
+    std::vector<std::string> args;
+    CommandKind kind;
+    bool quiet;
+    std::vector<int32_t> directions;  // of the keys, in order
+    size_t memory;
+    unsigned threads;
+    Folders folders;  // the first -T, then the later ones
+    bool unique;
+  } cases[] = {
+      // -s is fixrec's own order: nothing changes.
+      {{"sort", "-s"}, CommandKind::Sort, false, {A}, 1 << 20, 2, {"/tmp"}, false},
+      {{"sort", "--stable", "--tie", "input"},
+       CommandKind::Sort,
+       false,
+       {A},
+       1 << 20,
+       2,
+       {"/tmp"},
+       false},
+      // -r turns the whole-record key and every given key round.
+      {{"sort", "-r"}, CommandKind::Sort, false, {D}, 1 << 20, 2, {"/tmp"}, false},
+      {{"sort", "--reverse", "-k", "0,1,char", "-k", "1,1,char,desc"},
+       CommandKind::Sort,
+       false,
+       {D, A},
+       1 << 20,
+       2,
+       {"/tmp"},
+       false},
+      {{"check", "-r", "-k", "1,2,uint"},
+       CommandKind::Check,
+       false,
+       {D},
+       1 << 20,
+       2,
+       {"/tmp"},
+       false},
+      // -u is --unique; with -r the whole record is the key the job is given.
+      {{"sort", "-u"}, CommandKind::Sort, false, {}, 1 << 20, 2, {"/tmp"}, true},
+      {{"sort", "-u", "-r"}, CommandKind::Sort, false, {D}, 1 << 20, 2, {"/tmp"}, true},
+      // -m and -C turn a sort into a merge or a check; -C and --check=quiet are quiet.
+      {{"sort", "-m", "a", "b"}, CommandKind::Merge, false, {A}, 1 << 20, 2, {"/tmp"}, false},
+      {{"merge", "--merge", "a", "b"}, CommandKind::Merge, false, {A}, 1 << 20, 2, {"/tmp"}, false},
+      {{"sort", "-C"}, CommandKind::Check, true, {A}, 1 << 20, 2, {"/tmp"}, false},
+      {{"sort", "--check"}, CommandKind::Check, false, {A}, 1 << 20, 2, {"/tmp"}, false},
+      {{"sort", "--check=quiet"}, CommandKind::Check, true, {A}, 1 << 20, 2, {"/tmp"}, false},
+      {{"sort", "--check=silent"}, CommandKind::Check, true, {A}, 1 << 20, 2, {"/tmp"}, false},
+      {{"sort", "--check=diagnose-first", "-r"},
+       CommandKind::Check,
+       false,
+       {D},
+       1 << 20,
+       2,
+       {"/tmp"},
+       false},
+      {{"check", "-C"}, CommandKind::Check, true, {A}, 1 << 20, 2, {"/tmp"}, false},
+      // --parallel, --buffer-size, --temporary-directory are --threads, -S and -T.
+      {{"sort", "--parallel=5"}, CommandKind::Sort, false, {A}, 1 << 20, 5, {"/tmp"}, false},
+      {{"sort", "--buffer-size", "3M"}, CommandKind::Sort, false, {A}, 3 << 20, 2, {"/tmp"}, false},
+      {{"sort", "-S", "50%"}, CommandKind::Sort, false, {A}, 4 * GiB, 2, {"/tmp"}, false},
+      {{"sort", "--buffer-size=25%"}, CommandKind::Sort, false, {A}, 2 * GiB, 2, {"/tmp"}, false},
+      {{"sort", "-S", "100%"}, CommandKind::Sort, false, {A}, 8 * GiB, 2, {"/tmp"}, false},
+      {{"sort", "--temporary-directory=/a"},
+       CommandKind::Sort,
+       false,
+       {A},
+       1 << 20,
+       2,
+       {"/a"},
+       false},
+      {{"sort", "-T", "/a", "-T/b", "--temporary-directory", "/c"},
+       CommandKind::Sort,
+       false,
+       {A},
+       1 << 20,
+       2,
+       {"/a", "/b", "/c"},
+       false},
+      {{"merge", "-T", "/a", "--temp-dir=/b", "a", "b"},
+       CommandKind::Merge,
+       false,
+       {A},
+       1 << 20,
+       2,
+       {"/a", "/b"},
+       false},
+      // Key texts in any case, as the control statements take names.
+      {{"sort", "-k", "0,1,CHAR", "-k", "1,1,Uint,DESC", "-k", "2,1,char,d"},
+       CommandKind::Sort,
+       false,
+       {A, D, D},
+       1 << 20,
+       2,
+       {"/tmp"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, {"--record-length", "3"});
+    args.insert(args.begin(), "fixrec");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const Command command = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), defaults);
+    EXPECT_EQ(command.kind, c.kind);
+    EXPECT_EQ(command.quietCheck, c.quiet);
+    std::vector<int32_t> directions;
+    for (const SortKey& key : command.settings.keys) directions.push_back(key.direction);
+    EXPECT_EQ(directions, c.directions);
+    EXPECT_EQ(command.settings.memoryLimit, c.memory);
+    EXPECT_EQ(command.settings.threads, c.threads);
+    Folders folders{command.settings.tempFolder};
+    for (const std::string& later : command.settings.laterTempFolders) folders.push_back(later);
+    EXPECT_EQ(folders, c.folders);
+    EXPECT_EQ(command.batch.unique, c.unique);
+  }
+}
+
+TEST(ToolCommandLine, TemporaryFilesTakeTheFoldersInTurn) {
+  filesort::SortSettings settings;
+  settings.tempFolder = "/a";
+  EXPECT_EQ(settings.TempFolder(0), "/a");
+  EXPECT_EQ(settings.TempFolder(1), "/a");
+  settings.laterTempFolders = {"/b", "/c"};
+  const char* expected[] = {"/a", "/b", "/c", "/a", "/b"};
+  for (size_t turn = 0; turn < std::size(expected); ++turn) {
+    EXPECT_EQ(settings.TempFolder(turn), expected[turn]) << turn;
+  }
+}
+
+// Habits whose meaning differs here, or that mean nothing for fixed-length records: each
+// refusal says what fixrec means instead.
+TEST(ToolCommandLine, HabitsThatDoNotFitSayWhy) {
+  // A -c text that names an existing file is a check's -c from habit.
+  const std::string file = testing::TempDir() + "/fixrec-habit-XXXXXX";
+  std::vector<char> name(file.begin(), file.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string existing(name.data());
+  const std::string notASize =
+      "' is not a byte count like 64M (suffixes K, M, G) or a percentage of the machine's "
+      "memory from 1% to 100%";
+  const std::string noEnds =
+      "' (lines ended by a zero byte) does not apply: fixrec's records have a fixed length "
+      "and no end marks; give --record-length N";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"sort", "-z"}, "option '-z" + noEnds},
+      {{"sort", "--zero-terminated"}, "option '--zero-terminated" + noEnds},
+      {{"sort", "-c", existing},
+       "'-c' takes control statements; did you mean --control FILE, or fixrec check?"},
+      {{"sort", "--control-text", existing},
+       "'--control-text' takes control statements; did you mean --control FILE, or fixrec "
+       "check?"},
+      {{"sort", "-m", "-C"}, "'-m' merges and '-C' checks: give one of them"},
+      {{"sort", "--threads", "2", "-m"},
+       "-m makes this merge, and merge takes no option "
+       "'--threads'"},
+      {{"sort", "-C", "-o", "x"}, "-C makes this check, and check takes no option '-o'"},
+      {{"sort", "--check=loud"}, "check mode 'loud' is not quiet, silent or diagnose-first"},
+      {{"sort", "-Cquiet"}, "option '-C' takes no value"},
+      {{"sort", "--stable=yes"}, "option '--stable' takes no value"},
+      {{"sort", "-s", "--tie", "speed"},
+       "--stable keeps equal records in input order; it does not go with --tie speed"},
+      {{"sort", "--tie", "reverse", "--stable"},
+       "--stable keeps equal records in input order; it does not go with --tie reverse"},
+      {{"sort", "-r", "-c", "SORT FIELDS=(1,1,CH,A)"},
+       "--reverse reverses the --key directions; with control statements, write D in SORT "
+       "FIELDS instead"},
+      {{"sort", "-S", "101%"}, "memory size '101%" + notASize},
+      {{"sort", "-S", "0%"}, "memory size '0%" + notASize},
+      {{"sort", "--buffer-size=5%%"}, "memory size '5%%" + notASize},
+      {{"sort", "--buffer-size", "1M", "-S", "2M"}, "option '--memory' is given more than once"},
+      {{"copy", "-r"}, "copy takes no option '-r'"},
+      // Keys written as fields of a line: the grammar's hint (tests/key_texts.tsv has more).
+      {{"sort", "-k", "2,2"},
+       "bad key '2,2': expected POSITION,LENGTH,TYPE[,DIRECTION] (bytes from 0 and a type, not "
+       "fields of a line)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, {"--record-length", "3"});
+    try {
+      Parse(args);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+  unlink(existing.c_str());
+  // Statements and "-" are no file names, whatever the folder holds.
+  EXPECT_EQ(Parse({"sort", "--record-length", "3", "-c", "-", "in"}).batch.controls.size(), 1u);
+}
+
 TEST(ToolCommandLine, HelpListsEveryOptionOfTheTableWithTheLibraryLimits) {
   const std::string usage = UsageText();
   for (const OptionRow& row : ToolOptions()) {
@@ -194,6 +483,15 @@ TEST(ToolCommandLine, HelpListsEveryOptionOfTheTableWithTheLibraryLimits) {
   EXPECT_NE(usage.find("-k, --key KEY"), std::string::npos);
   EXPECT_NE(usage.find("1 to " + std::to_string(SORT_MAX_RECORD_LENGTH)), std::string::npos);
   EXPECT_NE(usage.find("up to " + std::to_string(SORT_MAX_KEY_COUNT)), std::string::npos);
+  // Other programs' names for an option are listed with it, and a value that may be left
+  // out is shown in brackets.
+  EXPECT_NE(usage.find("(also --buffer-size)"), std::string::npos);
+  EXPECT_NE(usage.find("-C, --check[=quiet]"), std::string::npos);
+  // The one counting difference between keys and statements, with the same field both ways.
+  const size_t keys = usage.find("\nKEYS\n");
+  ASSERT_NE(keys, std::string::npos);
+  EXPECT_EQ(usage.find("--key positions count from 0, control statements' from 1", keys),
+            keys + 10);
 }
 
 }  // namespace

@@ -52,7 +52,22 @@ class FixrecProgram : public ::testing::Test {
     tempFolder = folder + "/tmp";
     ASSERT_EQ(mkdir(tempFolder.c_str(), 0755), 0);
   }
-  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+  void TearDown() override {
+    std::system(("rm -rf '" + folder + "'").c_str());
+    if (!programCopyFolder.empty()) std::system(("rm -rf '" + programCopyFolder + "'").c_str());
+  }
+
+  // A copy of the program that any user may start: the build folder may lie where others
+  // cannot enter (a clone in a private folder). Empty when no copy could be made.
+  std::string ProgramForAnyUser() {
+    char pattern[] = "/tmp/fixrec-tool-program-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return "";
+    programCopyFolder = pattern;
+    const std::string copy = programCopyFolder + "/fixrec";
+    WriteWholeFile(copy, ReadWholeFile(FIXREC_PROGRAM));
+    if (chmod(programCopyFolder.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) return "";
+    return copy;
+  }
 
   std::string Path(const std::string& name) const { return folder + "/" + name; }
 
@@ -86,12 +101,14 @@ class FixrecProgram : public ::testing::Test {
   }
 
   ProgramResult Run(std::vector<std::string> args, const std::string& stdinPath = "/dev/null",
-                    const std::function<void()>& inChild = {}, const std::string& stdoutPath = "") {
-    return RunProgram(args, folder, stdinPath, inChild, stdoutPath);
+                    const std::function<void()>& inChild = {}, const std::string& stdoutPath = "",
+                    const std::string& program = FIXREC_PROGRAM) {
+    return RunProgram(args, folder, stdinPath, inChild, stdoutPath, program);
   }
 
   std::string folder;
   std::string tempFolder;
+  std::string programCopyFolder;  // made by ProgramForAnyUser
 };
 
 struct SortCase {
@@ -261,6 +278,80 @@ TEST_F(FixrecProgram, SpeedTieGivesTheSameRecordsInOrder) {
   EXPECT_EQ(a, b);
 }
 
+// -r reverses the keys and keeps equal records in input order, as a stable reverse sort of
+// other sort programs does, in memory and through runs and merge passes.
+TEST_F(FixrecProgram, ReverseKeepsEqualRecordsInInputOrder) {
+  const std::vector<SortKey> keys = {{0, 2, SORT_KEY_UNSIGNED, SORT_DESCENDING},
+                                     {4, 1, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
+  const Table records = TieRichRecords(12, 6000, 11);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  for (const char* memory : {"64M", "64K"}) {
+    SCOPED_TRACE(memory);
+    const ProgramResult result =
+        Run({"sort", "--record-length", "12", "-r", "-k", "0,2,uint", "-k", "4,1,char,desc", "-S",
+             memory, "-T", tempFolder, Path("in.dat")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out == Bytes(Expected(records, 12, keys, false)));
+  }
+}
+
+// Several -T folders are taken in turn: a sort whose runs need merge passes makes its
+// second temporary file in the second folder, so a missing one is named; a sort of one
+// block of runs never touches it.
+TEST_F(FixrecProgram, SeveralTemporaryFoldersAreUsedInTurn) {
+  const Table records = TieRichRecords(16, 20000, 12);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  const std::string expected =
+      Bytes(Expected(records, 16, {{0, 4, SORT_KEY_CHARACTERS, 0}}, false));
+  auto sortWith = [&](const char* memory, const std::string& first, const std::string& second) {
+    return Run({"sort", "--record-length", "16", "-k", "0,4,char", "-S", memory, "-T", first, "-T",
+                second, Path("in.dat")});
+  };
+  const std::string missing = Path("missing");
+  const ProgramResult passes = sortWith("64K", tempFolder, missing);
+  EXPECT_EQ(passes.exitCode, 2);
+  EXPECT_NE(passes.err.find(missing), std::string::npos) << passes.err;
+  for (const char* memory : {"64M", "64K"}) {
+    SCOPED_TRACE(memory);
+    const ProgramResult result = sortWith(memory, tempFolder, memory[2] == 'M' ? missing : folder);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out == expected);
+  }
+  EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+  EXPECT_EQ(List(folder), (std::vector<std::string>{"in.dat", "tmp"}));
+}
+
+// -C and --check=quiet give the exit status alone; --check names the record as check does.
+TEST_F(FixrecProgram, QuietCheckSetsTheExitStatusOnly) {
+  WriteWholeFile(Path("out.dat"),
+                 "ab"
+                 "aa"
+                 "ac");
+  WriteWholeFile(Path("in.dat"),
+                 "aa"
+                 "ab"
+                 "ac");
+  const struct {
+    const char* option;
+    const char* file;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {"-C", "out.dat", 1, ""},
+      {"--check=quiet", "out.dat", 1, ""},
+      {"--check", "out.dat", 1, "fixrec: '" + Path("out.dat") + "': record 2 is out of order\n"},
+      {"-C", "in.dat", 0, ""},
+      {"--check", "in.dat", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.file);
+    const ProgramResult result = Run({"sort", "--record-length", "2", c.option, Path(c.file)});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 TEST_F(FixrecProgram, ReadsStandardInputAmongFilesAndWritesStandardOutput) {
   const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
   const Table records = TieRichRecords(10, 3000, 8);
@@ -269,6 +360,77 @@ TEST_F(FixrecProgram, ReadsStandardInputAmongFilesAndWritesStandardOutput) {
       Run({"sort", "--record-length", "10", "--key", "0,3,char", inputs[0], "-"}, inputs[1]);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(result.out == Bytes(Expected(records, 10, keys, false)));
+}
+
+// Variable-length records from a pipe are copied to a temporary file first (their records
+// are gathered from it after the sort); it is gone when the program ends, also on an error.
+TEST_F(FixrecProgram, VariableRecordsFromAPipe) {
+  const auto vb = [](const std::string& data) {
+    return std::string{static_cast<char>(0), static_cast<char>(data.size() + 4), 0, 0} + data;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    std::string out;
+    const char* error;  // a part of standard error
+  } cases[] = {
+      {"VB sorted on the first data bytes",
+       {"sort", "--record-format", "VB", "--record-length", "12", "-k", "4,2,char"},
+       vb("pear") + vb("fig") + vb("apple") + vb("figs"),
+       0,
+       vb("apple") + vb("fig") + vb("figs") + vb("pear"),
+       ""},
+      {"VB sorted by record length, the descriptor word's first bytes",
+       {"sort", "--record-format", "VB", "--record-length", "12", "-k", "0,2,uint-be,desc"},
+       vb("ab") + vb("abcd") + vb("a") + vb("abc"),
+       0,
+       vb("abcd") + vb("abc") + vb("ab") + vb("a"),
+       ""},
+      {"lines",
+       {"sort", "--record-format", "lines", "-k", "0,1,char", "--tie", "reverse"},
+       "b1\na1\nb2\na2",
+       0,
+       "a2a1\nb2\nb1\n",
+       ""},
+      {"lines checked",
+       {"check", "--record-format", "lines"},
+       "a\nc\nb\n",
+       1,
+       "",
+       "'-': record 3 is out of order"},
+      {"VB cut inside a record",
+       {"sort", "--record-format", "VB", "--record-length", "12", "-o", Path("out")},
+       vb("ab") + vb("abcd").substr(0, 5),
+       2,
+       "",
+       "fixrec: '-': record 2 is cut: the file ends after 5 of its 8 bytes"},
+      {"VB copy",
+       {"copy", "--record-format", "VB", "--record-length", "8"},
+       vb("abcd") + vb("") + vb("b"),
+       0,
+       vb("abcd") + vb("") + vb("b"),
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(write(pipeFds[1], c.input.data(), c.input.size()),
+              static_cast<ssize_t>(c.input.size()));
+    close(pipeFds[1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-T", tempFolder});
+    const pid_t pid = fixrec::test::StartProgram(args, folder, pipeFds[0]);
+    close(pipeFds[0]);
+    const ProgramResult result = fixrec::test::FinishProgram(pid, folder);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    EXPECT_TRUE(List(tempFolder).empty());
+    EXPECT_TRUE(List(folder) == std::vector<std::string>{"tmp"});
+  }
 }
 
 // Standard input that is a regular file read in part already (a header taken off by the
@@ -318,6 +480,43 @@ TEST_F(FixrecProgram, MatchesGnuSortsStableOrderOnSortBenchmarkRecords) {
   }
 }
 
+// The options borrowed from GNU sort give its bytes: lines of one length, keyed on a
+// character (or whole), in memory and, with --buffer-size, through runs.
+TEST_F(FixrecProgram, BorrowedOptionsGiveGnuSortsOutput) {
+  std::mt19937 random(101);
+  std::string data;
+  for (int i = 0; i < 40000; ++i) {  // 120 KB: runs under --buffer-size=64K
+    data += static_cast<char>('a' + random() % 3);
+    data += static_cast<char>('x' + random() % 3);
+    data += '\n';
+  }
+  WriteWholeFile(Path("in.txt"), data);
+  const struct {
+    std::vector<std::string> ours;
+    const char* gnu;  // options of LC_ALL=C sort
+  } cases[] = {
+      {{"-r", "-k", "0,1,char"}, "-s -r -k1.1,1.1"},
+      {{"--reverse", "--stable", "-k", "0,1,char"}, "-s -r -k1.1,1.1"},
+      {{"-u", "-k", "0,1,char"}, "-s -u -k1.1,1.1"},
+      {{"-u", "-r", "-k", "0,1,char"}, "-s -u -r -k1.1,1.1"},
+      {{"-r"}, "-r"},
+      {{"-u", "-r"}, "-u -r"},
+      {{"-s", "--parallel=3", "--buffer-size=64K", "-k", "1,1,char,d"}, "-s -k1.2,1.2r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gnu);
+    const std::string gnu = std::string("LC_ALL=C sort ") + c.gnu + " '" + Path("in.txt") +
+                            "' > '" + Path("gnu.txt") + "'";
+    ASSERT_EQ(std::system(gnu.c_str()), 0);
+    std::vector<std::string> args = {"sort", "--record-length", "3", "-T", tempFolder};
+    args.insert(args.end(), c.ours.begin(), c.ours.end());
+    args.push_back(Path("in.txt"));
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out == ReadWholeFile(Path("gnu.txt")));
+  }
+}
+
 TEST_F(FixrecProgram, OutputMayBeTheInput) {
   const std::vector<SortKey> keys = {{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING}};
   const Table records = TieRichRecords(16, 10000, 9);
@@ -335,6 +534,51 @@ TEST_F(FixrecProgram, OutputMayBeTheInput) {
   ASSERT_EQ(stat(Path("data.dat").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file keeps its permissions
   EXPECT_EQ(List(folder), (std::vector<std::string>{"data.dat", "tmp"}));
+}
+
+// An input that is also an output written in place (it has another hard link) is read
+// whole before the output is written, with statements too: a mapping of it would see the
+// output's first writes. More than one write buffer of records, so that writes come while
+// the records are still merged.
+TEST_F(FixrecProgram, AnOutputWrittenInPlaceIntoItsInputReadsTheInputFirst) {
+  const std::vector<SortKey> keys = {{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING}};
+  const Table records = TieRichRecords(16, 200000, 13);  // 3.2 MB
+  const Table sorted = Expected(records, 16, keys, false);
+  Table unique;  // the first record of each key
+  for (size_t i = 0; i < sorted.size(); i += 16) {
+    if (i == 0 || std::memcmp(&sorted[i], &sorted[i - 16], 4) != 0) {
+      unique.insert(unique.end(), sorted.begin() + i, sorted.begin() + i + 16);
+    }
+  }
+  const struct {
+    std::vector<std::string> job;
+    const Table& expected;
+  } cases[] = {
+      {{}, sorted},
+      {{"--unique"}, unique},
+      {{"-c", " OUTFIL FNAMES=A", "--output", "A=" + Path("data.dat")}, sorted},
+  };
+  for (const auto& c : cases) {
+    for (const char* memory : {"1G", "1M"}) {
+      SCOPED_TRACE(testing::PrintToString(c.job) + " " + memory);
+      WriteWholeFile(Path("data.dat"), Bytes(records));
+      unlink(Path("other.dat").c_str());
+      ASSERT_EQ(link(Path("data.dat").c_str(), Path("other.dat").c_str()), 0);
+      std::vector<std::string> args = {"sort",     "--record-length", "16",   "--key",
+                                       "0,4,uint", "--memory",        memory, "-T",
+                                       tempFolder};
+      args.insert(args.end(), c.job.begin(), c.job.end());
+      if (c.job.size() < 2) {
+        args.push_back("-o");
+        args.push_back(Path("data.dat"));
+      }
+      args.push_back(Path("data.dat"));
+      const ProgramResult result = Run(args);
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_TRUE(ReadWholeFile(Path("data.dat")) == Bytes(c.expected));
+      EXPECT_TRUE(ReadWholeFile(Path("other.dat")) == Bytes(c.expected));
+    }
+  }
 }
 
 TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
@@ -362,8 +606,10 @@ TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
                                         Path("out.dat")};
       for (size_t i = 0; i < inputs.size(); ++i) {
         const std::string sorted = Path("sorted." + std::to_string(i));
+        // Each part keeps its input order: the merge's tie order then applies to the
+        // inputs taken as one stream, so reverse gives its exact reverse.
         ASSERT_EQ(Run({"sort", "--record-length", "20", "--key", "0,2,uint,desc", "--key",
-                       "5,3,char", "--tie", tie, "-o", sorted, inputs[i]})
+                       "5,3,char", "-o", sorted, inputs[i]})
                       .exitCode,
                   0);
         merge.push_back(sorted);
@@ -374,6 +620,86 @@ TEST_F(FixrecProgram, MergeEqualsOneSortOfTheConcatenatedInputs) {
                   Bytes(Expected(records, 20, keys, std::string(tie) == "reverse")));
       EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
     }
+  }
+}
+
+// More inputs than the process may open at once are merged in groups within the limit of
+// open files, and the result is the one merge of them all (ties to the earlier input); a
+// merge with statements and a sort of as many inputs open each only while it is read.
+TEST_F(FixrecProgram, MoreInputsThanOpenFilesAreMergedAndSortedWithinTheLimit) {
+  const struct {
+    int inputs;
+    rlim_t openFiles;
+  } cases[] = {
+      {1500, 1024},  // a common default limit
+      {120, 40},     // many groups, each of a few inputs
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"merge", "--key", "0,3,char"},
+      {"merge", "-c", " MERGE FIELDS=(1,3,CH,A)"},
+      {"sort", "--key", "0,3,char"},
+  };
+  const std::vector<SortKey> keys = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(std::system(("rm -rf '" + Path("many") + "'").c_str()), 0);
+    ASSERT_EQ(mkdir(Path("many").c_str(), 0755), 0);
+    std::vector<std::string> inputs;
+    Table all;
+    for (int i = 0; i < c.inputs; ++i) {
+      const Table records = TieRichRecords(8, 1 + i % 5, static_cast<uint32_t>(100 + i));
+      const Table sorted = Expected(records, 8, keys, false);
+      all.insert(all.end(), sorted.begin(), sorted.end());
+      inputs.push_back(Path("many/" + std::to_string(i)));
+      WriteWholeFile(inputs.back(), Bytes(sorted));
+    }
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(std::to_string(c.inputs) + " inputs, " + std::to_string(c.openFiles) +
+                   " open files: " + testing::PrintToString(command));
+      std::vector<std::string> args = command;
+      for (const char* more : {"--record-length", "8", "-T"}) args.push_back(more);
+      args.push_back(tempFolder);
+      args.push_back("-o");
+      args.push_back(Path("out.dat"));
+      args.insert(args.end(), inputs.begin(), inputs.end());
+      const rlim_t limit = c.openFiles;
+      const ProgramResult result = Run(args, "/dev/null", [limit] {
+        const rlimit files{limit, limit};
+        setrlimit(RLIMIT_NOFILE, &files);
+      });
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_TRUE(ReadWholeFile(Path("out.dat")) == Bytes(Expected(all, 8, keys, false)));
+      EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+      unlink(Path("out.dat").c_str());
+    }
+  }
+}
+
+// --tie reverse: equal keys in the exact reverse of the inputs taken as one stream, so
+// --unique keeps the last record of the last input that holds the key.
+TEST_F(FixrecProgram, MergeWithReverseTiesReversesTheWholeInputOrder) {
+  WriteWholeFile(Path("a.dat"), "b1x1x2x3");
+  WriteWholeFile(Path("b.dat"), "a9x4x5");
+  const struct {
+    std::vector<std::string> extra;
+    const char* expected;
+  } cases[] = {
+      {{}, "a9b1x5x4x3x2x1"},
+      {{"--unique"}, "a9b1x5"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)"}, "a9b1x5x4x3x2x1"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)", "-c", "OPTION STOPAFT=5"}, "a9b1x3x2x1"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)", "-c", "OPTION SKIPREC=1"}, "a9x5x4x3x2x1"},
+      {{"-c", "MERGE FIELDS=(1,1,CH,A)", "-c", "SUM FIELDS=NONE"}, "a9b1x5"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"merge", "--record-length", "2", "--tie", "reverse"};
+    if (c.extra.empty() || c.extra[0] != "-c") {
+      args.insert(args.end(), {"--key", "0,1,char"});
+    }
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.insert(args.end(), {"-o", Path("out.dat"), Path("a.dat"), Path("b.dat")});
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadWholeFile(Path("out.dat")), c.expected) << c.extra.size();
   }
 }
 
@@ -396,13 +722,13 @@ TEST_F(FixrecProgram, MergeRefusesAnInputOutOfOrder) {
   Table sorted(10 * 200);
   for (size_t i = 0; i < 200; ++i) sorted[i * 10] = static_cast<uint8_t>(i);
   Table unsorted = sorted;
-  unsorted[57 * 10] = 0;  // record 57 now belongs before record 56
+  unsorted[57 * 10] = 0;  // record 58 (from 1) now belongs before record 57
   WriteWholeFile(Path("a.dat"), Bytes(sorted));
   WriteWholeFile(Path("b.dat"), Bytes(unsorted));
   const ProgramResult result = Run({"merge", "--record-length", "10", "--key", "0,1,uint", "-o",
                                     Path("out.dat"), Path("a.dat"), Path("b.dat")});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.err, "fixrec: '" + Path("b.dat") + "': record 57 is out of order\n");
+  EXPECT_EQ(result.err, "fixrec: '" + Path("b.dat") + "': record 58 is out of order\n");
   EXPECT_EQ(List(folder), (std::vector<std::string>{"a.dat", "b.dat", "tmp"}));
 }
 
@@ -431,12 +757,12 @@ TEST_F(FixrecProgram, CheckNamesTheFirstRecordOutOfOrder) {
     WriteWholeFile(Path("broken.dat"), Bytes(broken));
     result = Run(args(Path("broken.dat")));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "fixrec: '" + Path("broken.dat") + "': record " + std::to_string(bad) +
-                              " is out of order\n");
+    EXPECT_EQ(result.err, "fixrec: '" + Path("broken.dat") + "': record " +
+                              std::to_string(bad + 1) + " is out of order\n");
   }
   result = Run(check, Path("broken.dat"));  // from standard input
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "fixrec: '-': record 149999 is out of order\n");
+  EXPECT_EQ(result.err, "fixrec: '-': record 150000 is out of order\n");
 }
 
 struct ErrorCase {
@@ -468,7 +794,8 @@ TEST_F(FixrecProgram, ErrorsNameTheFileAndReasonAndLeaveNoOutput) {
        "fixrec: record length '0' is not a number from 1 to 1048576{usage}"},
       {"bad memory size",
        {"sort", "--record-length", "10", "--key", "0,1,char", "--memory", "12X"},
-       "fixrec: memory size '12X' is not a byte count like 64M (suffixes K, M, G){usage}"},
+       "fixrec: memory size '12X' is not a byte count like 64M (suffixes K, M, G) or a "
+       "percentage of the machine's memory from 1% to 100%{usage}"},
       {"speed ties in a merge",
        {"merge", "--record-length", "10", "--key", "0,1,char", "--tie", "speed"},
        "fixrec: tie order 'speed' is not input or reverse{usage}"},
@@ -653,64 +980,145 @@ TEST_F(FixrecProgram, ASignalDuringARunLeavesNoTemporaryFile) {
   }
 }
 
-// An input cut short while it is sorted ends the run with a message naming it, whether the
-// single input is mapped or several are read, and nothing is left beside the output.
-TEST_F(FixrecProgram, AnInputTruncatedDuringTheSortIsReportedAndLeavesNothing) {
-  const std::string records = Bytes(TieRichRecords(100, 300000, 5));  // 30 MB
-  struct TruncationCase {
-    const char* name;
-    std::vector<std::string> inputs;
-    const char* sign;  // in /proc/PID/maps (a mapping) or among /proc/PID/fd (an open file)
-  };
-  const TruncationCase cases[] = {
-      {"one input, mapped", {"a.dat"}, "maps"},
-      {"two inputs, read", {"a.dat", "b.dat"}, "fd"},
-  };
-  for (const TruncationCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {
-        "sort", "--record-length", "100", "--key",        "0,10,char", "--memory", "16M",
-        "-T",   tempFolder,        "-o",  Path("out.dat")};
-    for (const std::string& input : c.inputs) {
-      WriteWholeFile(Path(input), records);
-      args.push_back(Path(input));
-    }
+// A job with many outputs ended by a signal while they are completed and put in place:
+// every hidden file is removed, however many there are, and the outputs are either all old
+// or all new, never some of each. The signal is sent as soon as more hidden files are seen
+// than a small fixed table would hold, SIGTERM and SIGINT in turn.
+TEST_F(FixrecProgram, ASignalAmongManyOutputsLeavesAllOldOrAllNewAndNoTemporary) {
+  constexpr int Outputs = 200;
+  const Table records = TieRichRecords(10, 2000, 31);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  const std::string sorted =
+      Bytes(Expected(records, 10, {{0, 4, SORT_KEY_CHARACTERS, SORT_ASCENDING}}, false));
+  ASSERT_EQ(mkdir(Path("outs").c_str(), 0755), 0);
+  std::string control;
+  std::vector<std::string> args = {"sort", "--record-length", "10", "--key", "0,4,char",
+                                   "-T",   tempFolder};
+  for (int i = 0; i < Outputs; ++i) {
+    const std::string name = "O" + std::to_string(i);
+    control += " OUTFIL FNAMES=" + name + "\n";
+    args.push_back("--output");
+    args.push_back(name + "=" + Path("outs/" + name));
+  }
+  args.push_back("-c");
+  args.push_back(control);
+  args.push_back(Path("in.dat"));
+  int caught = 0;
+  for (int attempt = 0; attempt < 30 && caught < 5; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    for (const std::string& name : List(Path("outs"))) unlink(Path("outs/" + name).c_str());
+    for (int i = 0; i < Outputs; ++i) WriteWholeFile(Path("outs/O" + std::to_string(i)), "old");
     const int in = open("/dev/null", O_RDONLY);
     const pid_t pid = StartProgram(args, folder, in);
     close(in);
-    // Once the program holds the first input, stop it, cut the input short and let it go on.
-    const std::string proc = "/proc/" + std::to_string(pid);
-    bool seen = false;
-    for (int wait = 0; wait < 2000 && !seen; ++wait) {
-      if (std::string(c.sign) == "maps") {
-        seen = ReadWholeFile(proc + "/maps").find(Path("a.dat")) != std::string::npos;
-      } else {
-        for (const std::string& fd : List(proc + "/fd")) {
-          char target[4096] = {};
-          seen |= readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1) > 0 &&
-                  Path("a.dat") == target;
-        }
-      }
-      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool signalled = false;
+    while (!signalled && waitpid(pid, nullptr, WNOHANG) == 0) {
+      const std::vector<std::string> names = List(Path("outs"));
+      const auto hidden = std::count_if(names.begin(), names.end(),
+                                        [](const std::string& n) { return n[0] == '.'; });
+      if (hidden > 8) signalled = kill(pid, attempt % 2 == 0 ? SIGTERM : SIGINT) == 0;
     }
-    kill(pid, SIGSTOP);
-    ASSERT_TRUE(seen);
-    ASSERT_EQ(truncate(Path("a.dat").c_str(), 5000000), 0);
-    kill(pid, SIGCONT);
     const ProgramResult result = FinishProgram(pid, folder);
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.err.find("fixrec: '" + Path("a.dat") + "': input changed while it was read"),
-              std::string::npos)
-        << result.err;
-    if (c.inputs.size() > 1) {
-      EXPECT_NE(result.err.find("(30000000 bytes when opened, 5000000 now)"), std::string::npos)
-          << result.err;
+    if (!signalled) continue;  // it finished before the outputs could be caught
+    ++caught;
+    std::vector<std::string> expectedNames;
+    int fresh = 0;
+    for (int i = 0; i < Outputs; ++i) {
+      expectedNames.push_back("O" + std::to_string(i));
+      const std::string content = ReadWholeFile(Path("outs/O" + std::to_string(i)));
+      EXPECT_TRUE(content == "old" || content == sorted) << i;
+      fresh += content == sorted ? 1 : 0;
     }
-    std::vector<std::string> left = c.inputs;
-    left.push_back("tmp");
-    EXPECT_EQ(List(folder), left);
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(List(Path("outs")), expectedNames);
+    EXPECT_TRUE(fresh == 0 || fresh == Outputs) << fresh << " of " << Outputs << " are new";
     EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
-    for (const std::string& input : c.inputs) unlink(Path(input).c_str());
+    EXPECT_TRUE(result.exitCode == 0 || result.err.find("interrupted") != std::string::npos)
+        << result.err;
+  }
+  EXPECT_GT(caught, 0) << "no run was caught while its outputs were completed";
+}
+
+// An input cut short or grown while it is sorted ends the run with one whole message naming
+// it, whether the single input is mapped or several are read, on two threads and on every
+// core (each thread that meets a cut mapping would report it), and nothing is left beside
+// the output.
+TEST_F(FixrecProgram, AnInputChangedDuringTheSortIsReportedOnceAndLeavesNothing) {
+  const std::string records = Bytes(TieRichRecords(100, 300000, 5));  // 30 MB
+  struct ChangeCase {
+    const char* name;
+    std::vector<std::string> inputs;
+    const char* sign;     // in /proc/PID/maps (a mapping) or among /proc/PID/fd (an open file)
+    uint64_t sizeAfter;   // a.dat is cut to this size or grown to it
+    const char* details;  // what the message must say besides the name (may be empty)
+  };
+  const ChangeCase cases[] = {
+      {"one input, mapped, cut short", {"a.dat"}, "maps", 5000000, ""},
+      {"two inputs, read, cut short",
+       {"a.dat", "b.dat"},
+       "fd",
+       5000000,
+       "(30000000 bytes when opened, 5000000 now)"},
+      {"one input, mapped, grown",
+       {"a.dat"},
+       "maps",
+       30010000,
+       "(30000000 bytes when opened, 30010000 now)"},
+      {"two inputs, read, grown", {"a.dat", "b.dat"}, "fd", 30010000, ""},
+  };
+  std::vector<unsigned> threadCounts = {2};
+  if (std::thread::hardware_concurrency() > 2) {
+    threadCounts.push_back(std::thread::hardware_concurrency());
+  }
+  for (const unsigned threads : threadCounts) {
+    for (const ChangeCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      unlink(Path("out.dat").c_str());  // a case that failed must not decide the next one
+      std::vector<std::string> args = {"sort",         "--record-length", "100",
+                                       "--key",        "0,10,char",       "--memory",
+                                       "16M",          "--threads",       std::to_string(threads),
+                                       "-T",           tempFolder,        "-o",
+                                       Path("out.dat")};
+      for (const std::string& input : c.inputs) {
+        WriteWholeFile(Path(input), records);
+        args.push_back(Path(input));
+      }
+      const int in = open("/dev/null", O_RDONLY);
+      const pid_t pid = StartProgram(args, folder, in);
+      close(in);
+      // Once the program holds the first input, stop it, change the input and let it go on.
+      const std::string proc = "/proc/" + std::to_string(pid);
+      bool seen = false;
+      for (int wait = 0; wait < 2000 && !seen; ++wait) {
+        if (std::string(c.sign) == "maps") {
+          seen = ReadWholeFile(proc + "/maps").find(Path("a.dat")) != std::string::npos;
+        } else {
+          for (const std::string& fd : List(proc + "/fd")) {
+            char target[4096] = {};
+            seen |= readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1) > 0 &&
+                    Path("a.dat") == target;
+          }
+        }
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      kill(pid, SIGSTOP);
+      ASSERT_TRUE(seen);
+      ASSERT_EQ(truncate(Path("a.dat").c_str(), static_cast<off_t>(c.sizeAfter)), 0);
+      kill(pid, SIGCONT);
+      const ProgramResult result = FinishProgram(pid, folder);
+      EXPECT_EQ(result.exitCode, 2);
+      const std::string said = "fixrec: '" + Path("a.dat") + "': input changed while it was read";
+      EXPECT_EQ(result.err.rfind(said, 0), 0u) << result.err;
+      EXPECT_EQ(result.err.find(said, 1), std::string::npos) << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      EXPECT_EQ(result.err.back(), '\n') << result.err;
+      EXPECT_NE(result.err.find(c.details), std::string::npos) << result.err;
+      std::vector<std::string> left = c.inputs;
+      left.push_back("tmp");
+      EXPECT_EQ(List(folder), left);
+      EXPECT_EQ(List(tempFolder), std::vector<std::string>{});
+      for (const std::string& input : c.inputs) unlink(Path(input).c_str());
+    }
   }
 }
 
@@ -774,6 +1182,7 @@ TEST_F(FixrecProgram, ReplacingTheOutputKeepsWhatAUserExpects) {
     std::function<void()> inChild;  // in the program's process before it starts
     std::function<void()> check;    // what must hold afterwards
     std::vector<std::string> left;  // the folder's names afterwards
+    bool anotherUser = false;       // inChild becomes a user who may not enter the build
   };
   const std::string longName(250, 'n');
   std::vector<ReplaceCase> cases = {
@@ -853,8 +1262,10 @@ TEST_F(FixrecProgram, ReplacingTheOutputKeepsWhatAUserExpects) {
                        EXPECT_EQ(ReadWholeFile(Path("locked/out.dat")), sorted);
                        EXPECT_EQ(List(Path("locked")), std::vector<std::string>{"out.dat"});
                      },
-                     {"in.dat", "locked", "tmp"}});
+                     {"in.dat", "locked", "tmp"},
+                     true});
   }
+  const std::string copy = root ? ProgramForAnyUser() : "";
   for (const ReplaceCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : List(folder)) {
@@ -862,12 +1273,203 @@ TEST_F(FixrecProgram, ReplacingTheOutputKeepsWhatAUserExpects) {
     }
     WriteWholeFile(Path("in.dat"), Bytes(records));
     c.prepare();
-    const ProgramResult result = Run({"sort", "--record-length", "10", "--key", "0,4,char", "-T",
-                                      tempFolder, "-o", c.output, Path("in.dat")},
-                                     "/dev/null", c.inChild);
+    const std::vector<std::string> args = {
+        "sort", "--record-length", "10", "--key",  "0,4,char",
+        "-T",   tempFolder,        "-o", c.output, Path("in.dat")};
+    const ProgramResult result = c.anotherUser ? Run(args, "/dev/null", c.inChild, "", copy)
+                                               : Run(args, "/dev/null", c.inChild);
+    if (c.anotherUser && result.exitCode == 127) {
+      // No place under /tmp from which that user may start a program (noexec, say).
+      std::printf("note: case '%s' left out: user 65534 cannot start '%s'\n", c.name, copy.c_str());
+      continue;
+    }
     ASSERT_EQ(result.exitCode, 0) << result.err;
     c.check();
     EXPECT_EQ(List(folder), c.left);
+  }
+}
+
+// Two outputs of a job that are one file, however the paths are spelled, are refused with
+// exit 2 before anything is read or written: each pair would leave only one output's
+// records. The null device takes any number of outputs.
+TEST_F(FixrecProgram, OutputsThatAreOneFileAreRefusedBeforeAnyWork) {
+  WriteWholeFile(Path("in.dat"), Bytes(TieRichRecords(10, 200, 41)));
+  ASSERT_EQ(mkdir(Path("o").c_str(), 0755), 0);
+  WriteWholeFile(Path("o/h1"), "old");
+  ASSERT_EQ(link(Path("o/h1").c_str(), Path("o/h2").c_str()), 0);
+  ASSERT_EQ(symlink("h1", Path("o/s1").c_str()), 0);
+  ASSERT_EQ(symlink("new", Path("o/dangling").c_str()), 0);
+  const std::vector<std::string> job = {"sort",     "--record-length", "10", "--key",
+                                        "0,4,char", "--unique",        "-T", tempFolder};
+  const std::string twoOutfils = " OUTFIL FNAMES=A\n OUTFIL FNAMES=B";
+  struct OneFileCase {
+    const char* name;
+    std::vector<std::string> outputs;  // options naming the outputs
+    std::string stdoutPath;            // where standard output goes (empty: a fresh file)
+    const char* first;                 // the two paths the message names
+    std::string second;
+  };
+  const OneFileCase cases[] = {
+      {"a relative path and the same beginning with ./",
+       {"--duplicates", "./main", "-o", "main"},
+       "",
+       "main",
+       "./main"},
+      {"a doubled slash", {"--duplicates", "o//x", "-o", "o/x"}, "", "o/x", "o//x"},
+      {"a path and its absolute form",
+       {"--duplicates", Path("o/x"), "-o", "o/x"},
+       "",
+       "o/x",
+       Path("o/x")},
+      {"hard links between two OUTFILs",
+       {"-c", twoOutfils, "--output", "A=o/h1", "--output", "B=o/h2"},
+       "",
+       "o/h1",
+       "o/h2"},
+      {"a symbolic link and its target",
+       {"-c", twoOutfils, "--output", "A=o/h1", "--output", "B=o/s1"},
+       "",
+       "o/h1",
+       "o/s1"},
+      {"a dangling link and the file it will make",
+       {"--duplicates", "o/dangling", "-o", "o/new"},
+       "",
+       "o/new",
+       "o/dangling"},
+      {"/dev/stdout and standard output written into a file",
+       {"--duplicates", "/dev/stdout", "-o", "-"},
+       Path("std.out"),
+       "-",
+       "/dev/stdout"},
+      {"standard output is the file of -o", {"--duplicates", "d.dat"}, Path("d.dat"), "-", "d.dat"},
+  };
+  for (const OneFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = job;
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    args.push_back(Path("in.dat"));
+    const int in = open("/dev/null", O_RDONLY);
+    const std::string out = c.stdoutPath.empty() ? Path(".stdout") : c.stdoutPath;
+    const auto inFolder = [&] {
+      if (chdir(folder.c_str()) != 0) _exit(99);
+    };
+    const pid_t pid = StartProgram(args, folder, in, inFolder, out);
+    close(in);
+    const ProgramResult result = FinishProgram(pid, folder);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, std::string("fixrec: two outputs go to one file: '") + c.first +
+                              "' and '" + c.second +
+                              "'; give each its own file\nTry 'fixrec --help' for more "
+                              "information.\n");
+    EXPECT_EQ(ReadWholeFile(Path("o/h1")), "old");
+    EXPECT_EQ(List(Path("o")), (std::vector<std::string>{"dangling", "h1", "h2", "s1"}));
+    unlink(Path("main").c_str());
+    unlink(Path("d.dat").c_str());
+    unlink(Path("std.out").c_str());
+  }
+  const ProgramResult dropped = Run({"sort", "--record-length", "10", "--unique", "--duplicates",
+                                     "/dev/null", "-o", "/dev/null", Path("in.dat")});
+  EXPECT_EQ(dropped.exitCode, 0) << dropped.err;
+}
+
+// A symbolic link in a sticky folder that everyone may write, owned by neither the user
+// nor the folder's owner, is not followed (the system refuses to open such a link too): a
+// link planted in a shared folder cannot make the output replace a file elsewhere.
+TEST_F(FixrecProgram, ALinkPlantedInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give links and folders other owners";
+  const std::string records = Bytes(TieRichRecords(10, 100, 43));
+  WriteWholeFile(Path("in.dat"), records);
+  struct LinkCase {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const LinkCase cases[] = {
+      {"another user's link in a shared folder", 01777, 0, 1234, false},
+      {"the user's own link in a shared folder", 01777, 0, 0, true},
+      {"a link of the folder's owner", 01777, 1234, 1234, true},
+      {"a folder without the sticky bit", 0777, 0, 1234, true},
+      {"a sticky folder only its owner may write", 01755, 0, 1234, true},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::system(("rm -rf '" + Path("shared") + "'").c_str());
+    ASSERT_EQ(mkdir(Path("shared").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Path("shared").c_str(), c.folderMode), 0);
+    ASSERT_EQ(chown(Path("shared").c_str(), c.folderOwner, 0), 0);
+    WriteWholeFile(Path("victim.dat"), "root's file");
+    ASSERT_EQ(symlink(Path("victim.dat").c_str(), Path("shared/out").c_str()), 0);
+    ASSERT_EQ(lchown(Path("shared/out").c_str(), c.linkOwner, 0), 0);
+    for (const std::vector<std::string>& outputs :
+         {std::vector<std::string>{"-o", Path("shared/out")},
+          std::vector<std::string>{"-c", " OUTFIL FNAMES=A", "--output",
+                                   "A=" + Path("shared/out")}}) {
+      SCOPED_TRACE(outputs[0]);
+      WriteWholeFile(Path("victim.dat"), "root's file");
+      std::vector<std::string> args = {"sort", "--record-length", "10", "--key", "0,4,char"};
+      args.insert(args.end(), outputs.begin(), outputs.end());
+      args.push_back(Path("in.dat"));
+      const ProgramResult result = Run(args);
+      if (c.followed) {
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(ReadWholeFile(Path("victim.dat")).size(), records.size());
+      } else {
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err,
+                  "fixrec: cannot write '" + Path("shared/out") + "': Permission denied\n");
+        EXPECT_EQ(ReadWholeFile(Path("victim.dat")), "root's file");
+      }
+      EXPECT_EQ(List(Path("shared")), std::vector<std::string>{"out"});
+    }
+  }
+}
+
+// Control statements are held in memory beside the records: a condition too large for the
+// memory limit is refused with a clear message before it is parsed, and within the limit
+// it works.
+TEST_F(FixrecProgram, StatementsTooLargeForTheMemoryLimitAreRefusedBeforeTheyAreRead) {
+  const Table records = TieRichRecords(10, 500, 47);
+  WriteWholeFile(Path("in.dat"), Bytes(records));
+  // 16,000 conditions ORed: about 300 KB of text, which the limit must hold many times.
+  std::string condition = " INCLUDE COND=(1,1,CH,EQ,X'00'";
+  for (int i = 1; i < 16000; ++i) condition += ",OR,1,1,CH,EQ,X'00'";
+  condition += ")";
+  WriteWholeFile(Path("cond.txt"), condition);
+  const struct {
+    const char* memory;
+    bool refused;
+  } cases[] = {{"16M", true}, {"512M", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.memory);
+    const ProgramResult result =
+        Run({"sort", "--record-length", "10", "--memory", c.memory, "--control", Path("cond.txt"),
+             "-o", Path("out.dat"), Path("in.dat")});
+    if (c.refused) {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.err.rfind("fixrec: the control statements (" +
+                                     std::to_string(condition.size()) + " bytes) would take about ",
+                                 0),
+                0u)
+          << result.err;
+      EXPECT_NE(result.err.find("more than half of the memory limit of 16 MiB; give a larger "
+                                "--memory or shorter statements\n"),
+                std::string::npos)
+          << result.err;
+      EXPECT_EQ(List(folder), (std::vector<std::string>{"cond.txt", "in.dat", "tmp"}));
+    } else {
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      // Only records whose first byte is zero are kept, in key order.
+      Table kept;
+      for (size_t i = 0; i < records.size(); i += 10) {
+        if (records[i] == 0) kept.insert(kept.end(), records.begin() + i, records.begin() + i + 10);
+      }
+      ASSERT_FALSE(kept.empty());
+      EXPECT_TRUE(ReadWholeFile(Path("out.dat")) ==
+                  Bytes(Expected(kept, 10, {{0, 10, SORT_KEY_CHARACTERS, SORT_ASCENDING}}, false)));
+      unlink(Path("out.dat").c_str());
+    }
   }
 }
 

@@ -30,13 +30,15 @@ inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Starts FIXREC_PROGRAM with the arguments; standard input from stdinFd, standard output
-// into stdoutPath (default: a file in folder) and standard error into a file in folder.
-// inChild (may be empty) runs in the child before the program starts: limits, a user.
+// Starts the program (FIXREC_PROGRAM unless `program` names a copy) with the arguments;
+// standard input from stdinFd, standard output into stdoutPath (default: a file in folder)
+// and standard error into a file in folder. inChild (may be empty) runs in the child before
+// the program starts: limits, a user. Exit status 127: the program could not be started.
 // Returns the child's pid.
 inline pid_t StartProgram(const std::vector<std::string>& args, const std::string& folder,
                           int stdinFd, const std::function<void()>& inChild = {},
-                          const std::string& stdoutPath = "") {
+                          const std::string& stdoutPath = "",
+                          const std::string& program = FIXREC_PROGRAM) {
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(stdinFd, STDIN_FILENO);
@@ -47,10 +49,10 @@ inline pid_t StartProgram(const std::vector<std::string>& args, const std::strin
     dup2(err, STDERR_FILENO);
     if (inChild) inChild();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(FIXREC_PROGRAM));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(FIXREC_PROGRAM, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   return pid;
@@ -71,9 +73,10 @@ inline ProgramResult FinishProgram(pid_t pid, const std::string& folder) {
 inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& folder,
                                 const std::string& stdinPath = "/dev/null",
                                 const std::function<void()>& inChild = {},
-                                const std::string& stdoutPath = "") {
+                                const std::string& stdoutPath = "",
+                                const std::string& program = FIXREC_PROGRAM) {
   const int in = open(stdinPath.c_str(), O_RDONLY);
-  const pid_t pid = StartProgram(args, folder, in, inChild, stdoutPath);
+  const pid_t pid = StartProgram(args, folder, in, inChild, stdoutPath, program);
   close(in);
   return FinishProgram(pid, folder);
 }

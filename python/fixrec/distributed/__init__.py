@@ -9,12 +9,14 @@ straight at their final offset in the output, which the sizes of the parts fix. 
 equal keys the order is exactly the input order (or its reverse) across the whole file.
 Input and output are paths every worker can reach (on a cluster: a shared filesystem)."""
 
+import functools
 import math
 import os
 import stat
 import time
 import uuid
-from typing import Any, Optional, Sequence
+import warnings
+from typing import Any, Callable, Optional, Sequence, TypeVar
 
 import numpy as np
 
@@ -43,18 +45,42 @@ class DistributedSortError(RuntimeError):
     """A task of the sort failed; the message names the task and the reason."""
 
 
-def sort_file(input: "os.PathLike[str] | str", output: "os.PathLike[str] | str",
+_Function = TypeVar("_Function", bound=Callable[..., Any])
+
+
+def _renamed_argument(old: str, new: str) -> Callable[[_Function], _Function]:
+    # A keyword argument that was renamed still works under its old name, with a warning.
+    def rename(function: _Function) -> _Function:
+        @functools.wraps(function)
+        def call(*args: Any, **kwargs: Any) -> Any:
+            if old in kwargs:
+                if new in kwargs:
+                    raise TypeError(f"{function.__name__}() got both {new}= and {old}=, its "
+                                    "old name")
+                warnings.warn(f"{function.__name__}(): {old}= is now {new}=", DeprecationWarning,
+                              stacklevel=2)
+                kwargs[new] = kwargs.pop(old)
+            return function(*args, **kwargs)
+
+        return call  # type: ignore[return-value]
+
+    return rename
+
+
+@_renamed_argument("input", "source")
+def sort_file(source: "os.PathLike[str] | str", output: "os.PathLike[str] | str",
               record_length: int, keys: "Optional[Sequence[fixrec.Key | str]]" = None,
               tie: str = "input", client: Any = None, partitions: Optional[int] = None,
               progress_timeout: Optional[float] = PROGRESS_TIMEOUT) -> None:
-    """Sort the records of the file `input` into the file `output` on a Dask cluster.
+    """Sort the records of the file `source` into the file `output` on a Dask cluster.
 
     Parameters
     ----------
-    input, output : path
-        Regular files every worker reaches at the same path; `output` may be `input`. A
-        symbolic link as `output` is followed; the file it names is replaced, keeping its
-        permissions, owner and other hard links as the fixrec program does.
+    source, output : path
+        Regular files every worker reaches at the same path; `output` may be `source`.
+        (``input=`` is the old name of `source` and still works.) A symbolic link as
+        `output` is followed; the file it names is replaced, keeping its permissions,
+        owner and other hard links as the fixrec program does.
     record_length : int
         Bytes per record, 1 to 1048576.
     keys : sequence of fixrec.Key or str, optional
@@ -94,12 +120,12 @@ def sort_file(input: "os.PathLike[str] | str", output: "os.PathLike[str] | str",
     """
     if keys is not None:
         keys = [fixrec.Key.parse(k) if isinstance(k, str) else k for k in keys]
-    record_count = check_arguments(input, record_length, keys, tie)
+    record_count = check_arguments(source, record_length, keys, tie)
     keys = whole_record_key(record_length) if keys is None else keys
     if partitions is not None and (int(partitions) != partitions or partitions < 1):
         raise ValueError(f"partitions must be a positive whole number, not {partitions!r}")
     check_timeout("progress_timeout", progress_timeout)
-    target = Output(output, input)
+    target = Output(output, source)
     try:
         target.reserve(record_count * record_length)
         if record_count:
@@ -108,7 +134,7 @@ def sort_file(input: "os.PathLike[str] | str", output: "os.PathLike[str] | str",
                 client = get_client()
             if partitions is None:
                 partitions = default_partitions(client, record_count * record_length)
-            _run(client, input, target, record_length, record_count, keys, tie,
+            _run(client, source, target, record_length, record_count, keys, tie,
                  max(1, min(int(partitions), record_count)), progress_timeout)
         target.commit(record_count * record_length)
     except BaseException as error:
@@ -166,14 +192,14 @@ def check_arguments(input, record_length, keys, tie):
 
 
 def check_output(output: "os.PathLike[str] | str",
-                 input: "Optional[os.PathLike[str] | str]" = None) -> None:
+                 source: "Optional[os.PathLike[str] | str]" = None) -> None:
     """Check, before any task, that `output` can be written.
 
     Parameters
     ----------
     output : path
         The output file.
-    input : path, optional
+    source : path, optional
         The input, which the output must not overwrite in place.
 
     Raises
@@ -184,7 +210,7 @@ def check_output(output: "os.PathLike[str] | str",
     OutputRefused
         A device, FIFO or socket, or the input written in place.
     """
-    Output(output, input).abandon()
+    Output(output, source).abandon()
 
 
 def _check_input(path, record_length):

@@ -15,7 +15,7 @@ CONNECT_TIMEOUT = 10.0  # seconds for a running scheduler to answer
 # Dask starts an HTTP server on the scheduler and on every worker whatever the dashboard
 # settings; with no routes it serves no page (no logs, stacks or task details), and once
 # the cluster is up the servers are stopped.
-_NO_HTTP_PAGES = {"distributed.scheduler.http.routes": [], "distributed.worker.http.routes": []}
+_NO_HTTP_PAGES: dict = {"distributed.scheduler.http.routes": [], "distributed.worker.http.routes": []}
 _LOOPBACK = "127.0.0.1"
 
 

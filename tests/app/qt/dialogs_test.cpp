@@ -223,8 +223,9 @@ class DialogsTest : public QObject {
     Recorder recorder;
     RecordCountDialog dialog(10000, 20, recorder.Sink());
     dialog.show();
-    TypeInto(dialog, RecordCountDialogIds::CountBox, count);
-    TypeInto(dialog, RecordCountDialogIds::PercentBox, percent);
+    // Set, not typed: the test's key clicks know only ASCII.
+    dialog.findChild<QLineEdit*>(RecordCountDialogIds::CountBox)->setText(count);
+    dialog.findChild<QLineEdit*>(RecordCountDialogIds::PercentBox)->setText(percent);
     ClickControl(dialog, CommonIds::Ok);
 
     QCOMPARE(recorder.texts, messages);
@@ -420,6 +421,87 @@ class DialogsTest : public QObject {
     QCOMPARE(window->focusWidget(), edit);
     QTest::keyClicks(edit, QStringLiteral("60000"));
     QCOMPARE(edit->text(), QStringLiteral("60000"));
+  }
+
+  // Each dialog with field buttons opens with the focus on its first field, so that the arrow
+  // keys and Space work at once; not on OK, where a stray Enter would close it unchanged.
+  void focusStartsOnTheFirstField_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("sort key") << "130" << S(SortKeyDialogIds::FieldButton(0, 0));
+    QTest::newRow("search key") << "135" << S(SearchKeyDialogIds::FieldButton(NoField));
+  }
+  void focusStartsOnTheFirstField() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, field);
+    Recorder recorder;
+    const auto window = DialogNamed(dialog)(recorder.Sink());
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(window->focusWidget() != nullptr);
+    QCOMPARE(window->focusWidget()->objectName(), field);
+  }
+
+  // After a refused OK the box that keeps the focus holds its restored value selected again,
+  // so that typing replaces it rather than being added to it.
+  void aRefusedBoxIsSelectedAgain_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("record count") << "129" << RecordCountDialogIds::CountBox << "10000";
+    QTest::newRow("search count") << "135" << SearchKeyDialogIds::CountBox << "10000";
+  }
+  void aRefusedBoxIsSelectedAgain() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, box);
+    QFETCH(QString, restored);
+    Recorder recorder;
+    const auto window = DialogNamed(dialog)(recorder.Sink());
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    auto* edit = window->findChild<QLineEdit*>(box);
+    QVERIFY(edit != nullptr);
+    edit->setFocus();
+    edit->setText(QStringLiteral("12x"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(!recorder.texts.isEmpty());
+    QVERIFY(window->isVisible());
+    QCOMPARE(edit->text(), restored);
+    QTest::keyClicks(edit, QStringLiteral("500"));
+    QCOMPARE(edit->text(), QStringLiteral("500"));
+  }
+
+  // Full-width digits, as typed with the input method on, are the digits they are; a
+  // full-width minus too where a sign is allowed. Other full-width signs keep the prompt.
+  void fullWidthDigits_data() {
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<qint64>("choice");
+    QTest::newRow("full-width count")
+        << U("１０００") << U("２０") << QStringList{} << qint64{PackCountChoice(1000, 20)};
+    QTest::newRow("mixed widths") << U("1０0") << U("5") << QStringList{}
+                                  << qint64{PackCountChoice(100, 5)};
+    QTest::newRow("full-width minus refused where no sign is allowed")
+        << U("－５") << U("20") << QStringList{U(CountPrompt)} << qint64{-1};
+    QTest::newRow("full-width plus is no digit")
+        << U("＋５") << U("20") << QStringList{U(CountPrompt)} << qint64{-1};
+  }
+  void fullWidthDigits() {
+    QFETCH(QString, count);
+    QFETCH(QString, percent);
+    QFETCH(QStringList, messages);
+    QFETCH(qint64, choice);
+    Recorder recorder;
+    RecordCountDialog dialog(10000, 20, recorder.Sink());
+    dialog.show();
+    // Set, not typed: the test's key clicks know only ASCII.
+    dialog.findChild<QLineEdit*>(RecordCountDialogIds::CountBox)->setText(count);
+    dialog.findChild<QLineEdit*>(RecordCountDialogIds::PercentBox)->setText(percent);
+    ClickControl(dialog, CommonIds::Ok);
+    QCOMPARE(recorder.texts, messages);
+    if (choice >= 0) QCOMPARE(qint64{dialog.Choice()}, choice);
+    QCOMPARE(dialog.isVisible(), choice < 0);
   }
 
   // Escape and the close box cancel every dialog, like button 2.

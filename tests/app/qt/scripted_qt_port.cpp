@@ -70,7 +70,10 @@ void ScriptedQtPort::ExecModal(QDialog& dialog) {
       ok = answers_.front();
       answers_.pop_front();
     }
-    QTest::mouseClick(box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+    // onBox may have answered the box itself, by a key.
+    if (box->isVisible()) {
+      QTest::mouseClick(box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+    }
   } else if (scripts_.empty() || scripts_.front().dialogId != dialog.objectName()) {
     failures << QStringLiteral("unexpected dialog %1 \"%2\"")
                     .arg(dialog.objectName(), dialog.windowTitle());

@@ -42,7 +42,8 @@ class ScriptedQtPort : public QtUiPort {
   // Problems: a dialog without a script, a script that left its dialog open, a dialog or box
   // too narrow for its title.
   QStringList failures;
-  // Called while each box is open, so a test can look at the window at that moment.
+  // Called while each box is open, so a test can look at the window at that moment; a box it
+  // closes itself (by a key) is left as it closed it.
   std::function<void(const ShownBox&)> onBox;
   // Called after each refresh of the window's labels.
   std::function<void()> onRefresh;

@@ -4,6 +4,7 @@
 // proved by the window model's own tests.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <memory>
@@ -13,7 +14,9 @@
 #include "app/qt/background_run.h"
 #include "app/qt/fonts.h"
 #include "app/qt/library_chooser_dialog.h"
+#include "app/qt/phrase_label.h"
 #include "app/qt/sort_demo_dialog.h"
+#include "app/qt/stray_escape_guard.h"
 #include "scripted_qt_port.h"
 
 namespace fixrec::gui::testing {
@@ -56,6 +59,15 @@ void ClickAtTime(QWidget& widget, quint64 time) {
   release.setTimestamp(time + 20);
   QApplication::sendEvent(&widget, &release);
   QTRY_VERIFY(!widget.window()->property(RunGoingProperty).toBool());
+}
+
+// An Escape press with the time stamp time (repeated: as a held key repeats it) to the focus
+// widget of window, as the platform delivers it.
+void SendEscape(QWidget& window, quint64 time, bool repeated) {
+  QWidget* target = window.focusWidget() != nullptr ? window.focusWidget() : &window;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), repeated);
+  press.setTimestamp(time);
+  QApplication::sendEvent(target, &press);
 }
 
 // The key "ID" descending.
@@ -326,6 +338,92 @@ class SortWindowTest : public QObject {
     port_->onBox = nullptr;
     QCOMPARE(timeWhileError, U("ソート実行中..."));
     QCOMPARE(LabelsMatchModel(), 5);
+  }
+
+  // The run row's note breaks its lines only between phrases, never inside a word: each line
+  // is whole phrases (the blanks that begin a line left out), and together they give the text.
+  void runNoteWrapsBetweenPhrases_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 150;
+    QTest::newRow("as at 800x600") << 260;
+    QTest::newRow("wide") << 2000;
+  }
+  void runNoteWrapsBetweenPhrases() {
+    QFETCH(int, width);
+    const QStringList phrases{U("経過 1 分 25 秒"), U(" ／ 見積もり 1 分 18 秒"),
+                              U("（見積もりを過ぎました。"), U("大きなテーブルでは"),
+                              U("よくあります）")};
+    PhraseLabel note;
+    note.resize(width, 100);
+    note.SetPhrases(phrases);
+    const QStringList lines = note.text().split(QLatin1Char('\n'));
+    qsizetype next = 0;
+    for (const QString& line : lines) {
+      QString rest = line;
+      bool first = true;
+      while (!rest.isEmpty() && next < phrases.size()) {
+        const QString phrase = first ? phrases[next].trimmed() : phrases[next];
+        QVERIFY2(rest.startsWith(phrase), qPrintable(line));
+        rest.remove(0, phrase.size());
+        first = false;
+        ++next;
+      }
+      QVERIFY2(rest.isEmpty(), qPrintable(line));
+      if (line.size() > 0 && lines.size() > 1) {
+        QVERIFY2(note.fontMetrics().horizontalAdvance(line) <= width, qPrintable(line));
+      }
+    }
+    QCOMPARE(next, phrases.size());
+    QCOMPARE(lines.size() > 1, width < 1000);
+  }
+
+  // A library error during a run: the run row's clock stops when the library returns, before
+  // its box, and the row says that the run stopped with an error, with no estimate note.
+  void aLibraryErrorStopsTheRunClock() {
+    port_->ExpectDialog(QuickSortOptionDialogIds::Dialog, [](QDialog& dialog) {
+      TypeInto(dialog, QuickSortOptionDialogIds::CutoffBox, QStringLiteral("200"));
+      ClickControl(dialog, CommonIds::Ok);
+    });
+    ClickControl(*window_, Ids::QuickSortOption);
+    PrepareTableAndKey("300");
+    QString noteWhileError;
+    port_->onBox = [&](const ShownBox& box) {
+      if (box.caption != QLatin1String("SortError")) return;
+      noteWhileError = Label(RunStatusIds::Note);
+      SaveScreenshot(*window_, QStringLiteral("window-102-library-error"));
+    };
+    ClickControl(*window_, Ids::QuickSort);
+    port_->onBox = nullptr;
+    QVERIFY2(noteWhileError.startsWith(U("エラーで停止　所要 ")), qPrintable(noteWhileError));
+    QVERIFY2(!noteWhileError.contains(U("見積もりを過ぎました")), qPrintable(noteWhileError));
+  }
+
+  // Escape pressed twice on the estimate question: the first cancels it, the second belongs to
+  // it too and must not close the window with its table; nor must a held Escape's repeats. A
+  // deliberate Escape, after the key-repeat delay, still closes the window.
+  void anEscapeMeantForABoxLeavesTheWindowOpen() {
+    PrepareTableAndKey("300");
+    constexpr quint64 BoxEscapeAt = 100000;
+    port_->onBox = [&](const ShownBox& box) {
+      if (!box.withCancel) return;
+      QWidget* question = QApplication::activeModalWidget();
+      QVERIFY(question != nullptr && question != window_.get());
+      // Its cancel button carries the text of every dialog's button 2.
+      auto* cancel = question->findChild<QAbstractButton*>(QString::fromLatin1(CommonIds::Cancel));
+      QVERIFY(cancel != nullptr);
+      QCOMPARE(cancel->text(), U("ｷｬﾝｾﾙ"));
+      SendEscape(*question, BoxEscapeAt, false);
+    };
+    ClickControl(*window_, Ids::QuickSort);
+    port_->onBox = nullptr;
+    QVERIFY(state_->QuickResult.empty());
+    SendEscape(*window_, BoxEscapeAt + 80, false);
+    QVERIFY(window_->isVisible());
+    SendEscape(*window_, BoxEscapeAt + StrayEscapeMilliseconds + 50, true);
+    QVERIFY(window_->isVisible());
+    QVERIFY(!state_->Table.empty());
+    SendEscape(*window_, BoxEscapeAt + StrayEscapeMilliseconds + 900, false);
+    QVERIFY(!window_->isVisible());
   }
 
   // A run goes on a worker thread: while the sort runs, every button of the window is disabled

@@ -3,7 +3,12 @@ the bytes every output must hold, written from the rules of the dialect, not fro
 program's code."""
 
 import functools
+import math
 import re
+import struct
+from fractions import Fraction
+
+from charset_model import ASCII, zoned_like
 
 
 class ModelError(Exception):
@@ -61,7 +66,19 @@ def decimal_text(data):
     return -value if sign == "-" else value
 
 
-def value_of(fmt, data):
+FLOAT_CODES = {2: "e", 4: "f", 8: "d"}
+
+
+def float_of(fmt, data):
+    """An IEEE float of 2, 4 or 8 bytes as a Python float (exact: every one fits a double)."""
+    return struct.unpack(("<" if fmt == "FLOAT" else ">") + FLOAT_CODES[len(data)], data)[0]
+
+
+def value_of(fmt, data, charset=ASCII):
+    if fmt in ("FLOAT", "FLOAT-BE"):
+        return float_of(fmt, data)
+    if fmt == "TIME":
+        return int.from_bytes(data, "little", signed=True)
     if fmt == "BI":
         return int.from_bytes(data, "big")
     if fmt == "FI":
@@ -75,12 +92,19 @@ def value_of(fmt, data):
     if fmt == "ZD":
         return zoned(data)
     if fmt == "CSF":
-        return decimal_text(data)
+        return decimal_text(charset.numeric_ascii(data))
     raise ModelError("not numeric: " + fmt)
 
 
 def encode(fmt, length, value):
     """The field's bytes for value, or None when it does not fit."""
+    if fmt in ("FLOAT", "FLOAT-BE"):
+        if math.isnan(value):
+            value = float("nan")  # every NaN total is written as the positive quiet one
+        try:  # rounded to the nearest of the width; past its largest finite number: None
+            return struct.pack(("<" if fmt == "FLOAT" else ">") + FLOAT_CODES[length], value)
+        except OverflowError:
+            return None
     if fmt in ("BI", "UINT"):
         if value < 0 or value >= 1 << (8 * length):
             return None
@@ -108,7 +132,22 @@ def encode(fmt, length, value):
 
 FORMATS = {"CH": "CH", "AC": "CH", "CHAR": "CH", "BI": "BI", "UINT-BE": "BI", "FI": "FI",
            "INT-BE": "FI", "PD": "PD", "PACKED": "PD", "ZD": "ZD", "ZONED": "ZD",
-           "CSF": "CSF", "FS": "CSF", "DECIMAL": "CSF", "UINT": "UINT", "INT": "INT"}
+           "CSF": "CSF", "FS": "CSF", "DECIMAL": "CSF", "UINT": "UINT", "INT": "INT",
+           "FLOAT": "FLOAT", "FLOAT-BE": "FLOAT-BE", "TIME": "TIME"}
+
+
+def ranked(fmt, data, charset=ASCII):
+    """A numeric field's place in the order of values: -infinity, the numbers by exact
+    value, +infinity, then NaN and the most negative time (which are all equal)."""
+    value = value_of(fmt, data, charset)
+    if isinstance(value, float):
+        if math.isnan(value):
+            return (3, 0)
+        if math.isinf(value):
+            return (0 if value < 0 else 2, 0)
+    if fmt == "TIME" and value == -(1 << 63):
+        return (3, 0)
+    return (1, Fraction(value))
 
 
 # ---- statements --------------------------------------------------------------------------
@@ -173,22 +212,22 @@ def keywords(operands):
     return result
 
 
-def constant(token):
+def constant(token, charset=ASCII):
     if token[:2].upper() == "C'":
-        return ("bytes", token[2:-1].replace("''", "'").encode("latin-1"), b" ")
+        return ("bytes", charset.text(token[2:-1].replace("''", "'")), charset.blank)
     if token[:2].upper() == "X'":
         return ("bytes", bytes.fromhex(token[2:-1]), b"\0")
     return ("number", int(token), None)
 
 
-def parse_condition(text, default_format):
+def parse_condition(text, default_format, charset=ASCII):
     """A condition: nested lists of ('cmp', ...) joined by 'AND'/'OR' (AND binds tighter)."""
     items = split_top(text[1:-1])
     nodes, i = [], 0
     while i < len(items):
         item = items[i]
         if item.startswith("("):
-            nodes.append(parse_condition(item, default_format))
+            nodes.append(parse_condition(item, default_format, charset))
             i += 1
         elif item.upper() in ("AND", "OR"):
             nodes.append(item.upper())
@@ -211,7 +250,7 @@ def parse_condition(text, default_format):
                     i += 1
                 nodes.append(("cmp", (p, l, fmt), op, ("field", (p2, l2, fmt2))))
             else:
-                nodes.append(("cmp", (p, l, fmt), op, constant(items[i])))
+                nodes.append(("cmp", (p, l, fmt), op, constant(items[i], charset)))
                 i += 1
     ors, ands = [], []
     for node in nodes:
@@ -224,7 +263,7 @@ def parse_condition(text, default_format):
     return ("or", ors)
 
 
-def parse_build(text):
+def parse_build(text, charset=ASCII):
     items = []
     parts = split_top(text[1:-1])
     i = 0
@@ -235,22 +274,26 @@ def parse_build(text):
             n = int(m.group(1) or 1)
             body = m.group(2)
             if body.upper() == "X":
-                unit = b" "
+                unit = charset.blank
             elif body.upper() == "Z":
                 unit = b"\0"
             else:
-                unit = constant(body)[1]
+                unit = constant(body, charset)[1]
             items.append(("bytes", unit * n))
             i += 1
         else:
             items.append(("copy", int(parts[i]), int(parts[i + 1])))
             i += 2
+            if i < len(parts) and parts[i].upper() in ("TRAN=ETOA", "TRAN=ATOE"):
+                translate = charset.etoa if parts[i].upper() == "TRAN=ETOA" else charset.atoe
+                items[-1] += (translate,)
+                i += 1
     return items
 
 
-def parse_job(texts):
+def parse_job(texts, charset=ASCII):
     job = {"order": None, "keys": [], "skip": 0, "stop": None, "select": None, "inrec": None,
-           "sum": None, "outrec": None, "outfils": []}
+           "sum": None, "outrec": None, "outfils": [], "charset": charset}
     for text in texts:
         for name, operands in statements(text):
             kws = keywords(operands)
@@ -281,10 +324,10 @@ def parse_job(texts):
             elif name in ("INCLUDE", "OMIT"):
                 d = dict(kws)
                 default = FORMATS.get((d.get("FORMAT") or "").upper())
-                job["select"] = (name == "OMIT", parse_condition(d["COND"], default))
+                job["select"] = (name == "OMIT", parse_condition(d["COND"], default, charset))
             elif name in ("INREC", "OUTREC"):
                 d = dict(kws)
-                job[name.lower()] = parse_build(d.get("BUILD") or d.get("FIELDS"))
+                job[name.lower()] = parse_build(d.get("BUILD") or d.get("FIELDS"), charset)
             elif name == "SUM":
                 d = dict(kws)
                 if d["FIELDS"].upper() == "NONE":
@@ -309,9 +352,9 @@ def parse_job(texts):
                         names = value[1:-1].split(",") if value.startswith("(") else [value]
                         outfil["names"] = [n.upper() for n in names]
                     elif key in ("INCLUDE", "OMIT"):
-                        outfil["select"] = (key == "OMIT", parse_condition(value, None))
+                        outfil["select"] = (key == "OMIT", parse_condition(value, None, charset))
                     elif key in ("BUILD", "OUTREC"):
-                        outfil["build"] = parse_build(value)
+                        outfil["build"] = parse_build(value, charset)
                     elif key == "SAVE":
                         outfil["save"] = True
                 job["outfils"].append(outfil)
@@ -330,33 +373,38 @@ def compare_values(a, b):
     return (a > b) - (a < b)
 
 
-def evaluate(node, record):
+def evaluate(node, record, charset=ASCII):
     kind = node[0]
+    # Every operand is evaluated: a field that holds no value is an error in every record.
     if kind == "or":
-        return any(evaluate(n, record) for n in node[1])
+        return any([evaluate(n, record, charset) for n in node[1]])
     if kind == "and":
-        return all(evaluate(n, record) for n in node[1])
+        return all([evaluate(n, record, charset) for n in node[1]])
     _, (p, l, fmt), op, right = node
     left = field(record, p, l)
     if right[0] == "bytes":
         c = compare_values(left, right[1].ljust(l, right[2]))
     elif right[0] == "number":
-        c = compare_values(value_of(fmt, left), right[1])
+        c = compare_values(ranked(fmt, left, charset), (1, Fraction(right[1])))
     else:
         p2, l2, fmt2 = right[1]
         other = field(record, p2, l2)
         if fmt == "CH":
             width = max(l, l2)
-            c = compare_values(left.ljust(width, b" "), other.ljust(width, b" "))
+            c = compare_values(left.ljust(width, charset.blank), other.ljust(width, charset.blank))
         else:
-            c = compare_values(value_of(fmt, left), value_of(fmt2, other))
+            c = compare_values(ranked(fmt, left, charset), ranked(fmt2, other, charset))
     return {"EQ": c == 0, "NE": c != 0, "GT": c > 0, "GE": c >= 0, "LT": c < 0, "LE": c <= 0}[op]
 
 
 def build(items, record):
     out = b""
     for item in items:
-        out += item[1] if item[0] == "bytes" else field(record, item[1], item[2])
+        if item[0] == "bytes":
+            out += item[1]
+        else:
+            copied = field(record, item[1], item[2])
+            out += item[3](copied) if len(item) > 3 else copied
     return out
 
 
@@ -365,7 +413,7 @@ def key_compare(keys):
         for p, l, fmt, descending in keys:
             x, y = field(a, p, l), field(b, p, l)
             if fmt not in ("CH", "BI"):
-                x, y = value_of(fmt, x), value_of(fmt, y)
+                x, y = ranked(fmt, x), ranked(fmt, y)
             c = compare_values(x, y)
             if c:
                 return -c if descending else c
@@ -395,7 +443,7 @@ def run(job, inputs, length, command, options):
                 continue
             if job["select"]:
                 omit, condition = job["select"]
-                if evaluate(condition, record) == omit:
+                if evaluate(condition, record, job["charset"]) == omit:
                     continue
             kept += 1
             staged_record = build(job["inrec"], record) if job["inrec"] else record
@@ -412,24 +460,47 @@ def run(job, inputs, length, command, options):
     else:
         compare = key_compare(keys)
         current = None
+        # A float field's total is kept in a double, its values added in input order, and
+        # written rounded to the field's width; only a finite total that becomes infinite
+        # (or too large for the width) overflows.
+        floats = {}
         for record in staged:
             if current is not None and compare(current, record) == 0:
                 new = bytearray(current)
+                new_floats = dict(floats)
                 fits = True
                 for p, l, fmt in sum_fields:
-                    total = encode(fmt, l, value_of(fmt, field(current, p, l)) + value_of(fmt, field(record, p, l)))
+                    value = value_of(fmt, field(record, p, l))
+                    if fmt in ("FLOAT", "FLOAT-BE"):
+                        before = floats[p]
+                        total_value = before + value
+                        if math.isfinite(before) and math.isfinite(value) and not math.isfinite(total_value):
+                            total = None
+                        else:
+                            total = encode(fmt, l, total_value)
+                        new_floats[p] = total_value
+                    else:
+                        total_value = value_of(fmt, field(current, p, l)) + value
+                        # A zoned total keeps the encoding of the kept record's field.
+                        total = (zoned_like(field(current, p, l), total_value) if fmt == "ZD"
+                                 else encode(fmt, l, total_value))
                     if total is None:
                         fits = False
                         break
                     new[p - 1:p - 1 + l] = total
                 if fits:
                     current = bytes(new)
+                    floats = new_floats
                     duplicates.append(record)
                     continue
                 overflows += 1
             if current is not None:
                 emitted.append(current)
             current = record
+            for p, l, fmt in sum_fields:  # every record's sum fields are read
+                value = value_of(fmt, field(record, p, l))
+                if fmt in ("FLOAT", "FLOAT-BE"):
+                    floats[p] = value
         if current is not None:
             emitted.append(current)
     if job["outrec"]:
@@ -445,7 +516,7 @@ def run(job, inputs, length, command, options):
                 continue
             if outfil["select"]:
                 omit, condition = outfil["select"]
-                if evaluate(condition, record) == omit:
+                if evaluate(condition, record, job["charset"]) == omit:
                     continue
             taken = True
             for name in outfil["names"]:

@@ -1,8 +1,10 @@
 """fixrec's batch step against the independent model: every statement, the continuation
 rules, the shorthands, and the messages of bad jobs. FIXREC_PROGRAM names the program."""
 
+import itertools
 import os
 import random
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -297,7 +299,7 @@ ERRORS = [
      "column 14: a float field is 2, 4 or 8 bytes long, not 3"),
     ("--tie speed with a job", ["--tie", "speed", "--unique"], "--tie speed does not fit a job"),
     ("bad packed digits", ["-c", "SORT FIELDS=(1,2,CH,A)", "-c", "INCLUDE COND=(1,3,PD,EQ,1)"],
-     "record 0: the PD field at 1,3 holds no valid value of its format"),
+     "in': record 1: the PD field at 1,3 holds no valid value of its format"),
 ]
 
 
@@ -401,8 +403,143 @@ class BadJobs(unittest.TestCase):
             result = subprocess.run([PROGRAM, "merge", "--record-length", "20", "-c", "MERGE FIELDS=(1,2,CH,A)",
                                      "-o", os.path.join(folder, "out"), good, bad], capture_output=True)
             self.assertEqual(result.returncode, 2)
-            self.assertIn(b"'%s': record 1 is out of order" % bad.encode(), result.stderr)
+            self.assertIn(b"'%s': record 2 is out of order" % bad.encode(), result.stderr)
             self.assertFalse(os.path.exists(os.path.join(folder, "out")))
+
+    def test_a_bad_field_is_named_by_file_record_and_field_whatever_reaches_it(self):
+        # 19,2 as PD is the record's letter and its line end: 'x' and 'y' give the
+        # digits 7 8 or 7 9 and a positive sign, 'z' a digit nibble above 9.
+        by_letter = sorted(records(INPUT), key=lambda r: (r[:2], r[18:19]))
+        first_z = {"input": next(i for i, r in enumerate(records(INPUT)) if r[18:19] == b"z") + 1,
+                   "merge": next(i for i, r in enumerate(by_letter) if r[18:19] == b"z") + 1}
+        key = ", key 1 (18,2,packed,asc): the field is no packed value"
+        field = ": the PD field at 19,2 holds no valid value of its format"
+        cases = [
+            ("sort key, records read as they are", "sort", ["SORT FIELDS=(19,2,PD,A)"], "input", key),
+            ("sort key after INCLUDE", "sort", ["SORT FIELDS=(19,2,PD,A)", "INCLUDE COND=(1,1,CH,GE,C'A')"],
+             "input", key),
+            ("merge key that decides no order", "merge", ["MERGE FIELDS=(1,2,CH,A,19,2,PD,A)"], "merge",
+             ", key 2 (18,2,packed,asc): the field is no packed value"),
+            ("a condition's field where another operand decides", "copy",
+             ["INCLUDE COND=(1,1,CH,GE,C'A',OR,19,2,PD,GT,0)"], "input", field),
+            ("a sum field, most groups of one record", "sort", ["SORT FIELDS=(1,18,CH,A)", "SUM FIELDS=(19,2,PD)"],
+             "input", field),
+        ]
+        for (name, command, controls, order, message), piped in itertools.product(cases, (False, True)):
+            # A file is checked whole before any work; standard input as it is read.
+            with self.subTest(job=name, piped=piped), tempfile.TemporaryDirectory() as folder:
+                data = os.path.join(folder, "in")
+                records_in = b"".join(by_letter) if order == "merge" else INPUT
+                with open(data, "wb") as f:
+                    f.write(records_in)
+                args = [PROGRAM, command, "--record-length", "20", "-o", os.path.join(folder, "out")]
+                for text in controls:
+                    args += ["-c", text]
+                result = subprocess.run(args + ([] if piped else [data]), input=records_in if piped else None,
+                                        capture_output=True)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("'%s': record %d%s" % ("-" if piped else data, first_z[order], message),
+                              result.stderr.decode())
+                self.assertEqual(os.listdir(folder), ["in"])
+
+
+# Records of every numeric key type, positions from 1: 1 a key letter, 2-9 a double
+# (FLOAT), 10-11 a big-endian half (FLOAT-BE), 12-19 a time, 20-23 a float (FLOAT), 24 LF.
+NUMBER_LENGTH = 24
+NAN, INF = float("nan"), float("inf")
+DOUBLES = [NAN, -NAN, INF, -INF, -0.0, 0.0, 0.5, -1.0, 3.0, 2.5, 1e300, 1.7e308, -1.7e308,
+           15405113090475227611136.0, 2.0 ** -1074]
+HALVES = [NAN, INF, -INF, 3.0, -3.0, 0.5, 60000.0, 65504.0, -0.0, 1.0 / 3]
+TIMES = [-(1 << 63), -5, 0, 7, (1 << 63) - 1, 15405113090475227611136 % (1 << 63)]
+
+
+def make_number_records(count, seed):
+    rng = random.Random(seed)
+    out = b""
+    for _ in range(count):
+        out += rng.choice(b"ABC").to_bytes(1, "big")
+        out += struct.pack("<d", rng.choice(DOUBLES))
+        out += struct.pack(">e", rng.choice(HALVES))
+        out += struct.pack("<q", rng.choice(TIMES))
+        out += struct.pack("<f", rng.choice([NAN, -INF, 0.5, 3.0, -1.0, 1e38, 3e38]))
+        out += b"\n"
+    return out
+
+
+NUMBER_JOBS = [
+    ("sort on a double, NaN last and equal to NaN", "sort", ["SORT FIELDS=(2,8,FLOAT,A)"]),
+    ("sort on a time descending, then the letter", "sort", ["SORT FIELDS=(12,8,TIME,D,1,1,CH,A)"]),
+    ("sort on a half and a float", "sort", ["SORT FIELDS=(10,2,FLOAT-BE,A,20,4,FLOAT,D)"]),
+    ("NaN is above zero", "copy", ["INCLUDE COND=(2,8,FLOAT,GT,0)"]),
+    ("NaN is not below zero; a time against a large whole number", "copy",
+     ["INCLUDE COND=(2,8,FLOAT,LT,0,OR,12,8,TIME,GE,15405113090475227611136)"]),
+    ("a double against a whole number past 2^64", "copy", ["INCLUDE COND=(2,8,FLOAT,EQ,15405113090475227611136)"]),
+    ("fields of different float widths by value", "copy", ["INCLUDE COND=(2,8,FLOAT,EQ,20,4,FLOAT)"]),
+    ("a half against a double, a time omitted", "copy",
+     ["OMIT COND=(10,2,FLOAT-BE,NE,2,8,FLOAT,AND,12,8,TIME,LE,-5)"]),
+    ("half sums: infinities and NaN carry, a finite total past 65504 overflows", "sort",
+     ["SORT FIELDS=(1,1,CH,A)", "SUM FIELDS=(10,2,FLOAT-BE)"]),
+    ("double and float sums in input order", "sort",
+     ["SORT FIELDS=(1,1,CH,A,12,8,TIME,A)", "SUM FIELDS=(2,8,FLOAT,20,4,FLOAT)"]),
+]
+
+
+class NumbersOfEveryKeyType(unittest.TestCase):
+    # Random records of the hard values against the model, with the memory small enough
+    # for runs and merges and one to four threads.
+    def test_random_records_match_the_model(self):
+        settings = [[], ["--memory", "8K", "--threads", "1"], ["--memory", "8K", "--threads", "4"],
+                    ["--memory", "20K", "--threads", "3"]]
+        for seed in range(4):
+            data = make_number_records(40 if seed == 0 else 1500, seed)
+            for name, command, controls in NUMBER_JOBS:
+                job = job_model.parse_job(controls)
+                expected, overflows = job_model.run(job, [data], NUMBER_LENGTH, command, {})
+                for options in settings if command == "sort" else settings[:1]:
+                    with self.subTest(job=name, seed=seed, options=options), \
+                            tempfile.TemporaryDirectory() as folder:
+                        path = os.path.join(folder, "in")
+                        with open(path, "wb") as f:
+                            f.write(data)
+                        args = [PROGRAM, command, "--record-length", str(NUMBER_LENGTH)] + options
+                        for text in controls:
+                            args += ["-c", text]
+                        result = subprocess.run(args + [path], capture_output=True)
+                        self.assertEqual(result.returncode, 1 if overflows else 0, result.stderr)
+                        self.assertEqual(result.stdout, expected["main"])
+
+    def test_twenty_thousand_half_floats_total_the_same_whatever_the_memory(self):
+        data = (b"K" + struct.pack(">e", 3.0) + b"\n") * 20000
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "in")
+            with open(path, "wb") as f:
+                f.write(data)
+            for options in ([], ["--memory", "8K", "--threads", "1"], ["--memory", "64K", "--threads", "4"]):
+                with self.subTest(options=options):
+                    result = subprocess.run([PROGRAM, "sort", "--record-length", "4", "-c", "SORT FIELDS=(1,1,CH,A)",
+                                             "-c", "SUM FIELDS=(2,2,FLOAT-BE)"] + options + [path],
+                                            capture_output=True)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, b"K" + struct.pack(">e", 60000.0) + b"\n")
+
+    def test_every_key_type_name_is_a_format_that_sorts_as_its_key(self):
+        numbers = make_number_records(300, 9)
+        # name as written, the records, their length, position from 1, field length
+        cases = [("TIME", numbers, NUMBER_LENGTH, 12, 8), ("float", numbers, NUMBER_LENGTH, 2, 8),
+                 ("Float-Be", numbers, NUMBER_LENGTH, 10, 2), ("uint", numbers, NUMBER_LENGTH, 2, 3),
+                 ("INT", numbers, NUMBER_LENGTH, 12, 5), ("uint-be", numbers, NUMBER_LENGTH, 20, 4),
+                 ("int-be", numbers, NUMBER_LENGTH, 2, 9), ("char", numbers, NUMBER_LENGTH, 1, 4),
+                 ("packed", INPUT, LENGTH, 6, 3), ("zoned", INPUT, LENGTH, 3, 3), ("DECIMAL", INPUT, LENGTH, 13, 6)]
+        for name, data, length, position, size in cases:
+            with self.subTest(format=name):
+                common = [PROGRAM, "sort", "--record-length", str(length)]
+                by_statement = subprocess.run(common + ["-c", "SORT FIELDS=(%d,%d,%s,D)" % (position, size, name)],
+                                              input=data, capture_output=True)
+                by_key = subprocess.run(common + ["--key", "%d,%d,%s,desc" % (position - 1, size, name.lower())],
+                                        input=data, capture_output=True)
+                self.assertEqual(by_statement.returncode, 0, by_statement.stderr)
+                self.assertEqual(by_key.returncode, 0, by_key.stderr)
+                self.assertEqual(by_statement.stdout, by_key.stdout)
 
 
 if __name__ == "__main__":

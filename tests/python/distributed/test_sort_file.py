@@ -5,6 +5,7 @@ import os
 import signal
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pytest
@@ -186,3 +187,21 @@ def test_command_reports_errors_with_status_2(tmp_path):
     assert done.returncode == 2
     assert "key 1 (0,30,char,asc): length 30: expected 1 to 24 bytes" in done.stderr
     assert os.listdir(tmp_path) == ["in.dat"]
+
+
+
+@pytest.mark.parametrize("name, warns", [("source", False), ("input", True)])
+def test_the_source_goes_by_its_name_and_its_old_one(tmp_path, name, warns):
+    write_records(tmp_path / "in.dat", mixed_records(0))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        fixrec.distributed.sort_file(output=tmp_path / "out.dat", record_length=24,
+                                     keys=MIXED_KEYS, client=NoTasks(),
+                                     **{name: tmp_path / "in.dat"})
+    assert [str(w.message) for w in caught] == (
+        ["sort_file(): input= is now source="] if warns else [])
+    assert (tmp_path / "out.dat").read_bytes() == b""
+    with pytest.raises(TypeError, match="both source= and input="):
+        fixrec.distributed.sort_file(source=tmp_path / "in.dat", input=tmp_path / "in.dat",
+                                     output=tmp_path / "out.dat", record_length=24,
+                                     keys=MIXED_KEYS, client=NoTasks())

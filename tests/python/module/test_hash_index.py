@@ -89,7 +89,7 @@ def test_empty_table_and_wrong_keys():
         fixrec.HashIndex(empty.view(np.uint8), fixrec.Key(4, 1, "char"), record_length=4)
     assert raised.value.text == "キーの位置がレコードの長さよりはみ出ている！"
     with pytest.raises(TypeError, match="bytes key"):
-        fixrec.HashIndex(random_table(3), "s8").find("k1")
+        fixrec.HashIndex(random_table(3), "s8").find(1.5)
 
 
 HARD_FLOATS = [0.0, -0.0, np.nan, -np.nan, np.inf, -np.inf, 5e-324, -5e-324, 1e-40, 0.1, 3.0,

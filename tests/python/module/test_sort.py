@@ -202,7 +202,7 @@ def test_every_thread_count_gives_the_one_thread_result(tie):
         assert table.tobytes() == one.tobytes()
 
 
-@pytest.mark.parametrize("threads, error", [(0, ValueError), (-1, ValueError),
+@pytest.mark.parametrize("threads, error", [(-1, ValueError),
                                             (257, ValueError), (1.5, TypeError),
                                             (True, TypeError), ("2", TypeError)])
 def test_a_bad_thread_count_is_refused_and_changes_nothing(table, threads, error):

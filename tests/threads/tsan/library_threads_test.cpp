@@ -70,6 +70,32 @@ void SortWork(int thread, std::mt19937& random) {
   Expect(ShowSortError(SORT_BAD_ORDER) == 1, "ShowSortError", thread);
 }
 
+// The threaded sorts, whose own threads share the work of each call in phases: a table large
+// enough to be divided, sorted, ordered, then sorted again from the reverse of its order.
+void ThreadedSortWork(int thread, std::mt19937& random) {
+  constexpr size_t Count = 100000;
+  const SortKey keys[2] = {{0, 3, SORT_KEY_CHARACTERS, SORT_ASCENDING},
+                           {4, 8, SORT_KEY_SIGNED, SORT_DESCENDING}};
+  const auto length = static_cast<int32_t>(RecordLength);
+  const auto count = static_cast<int32_t>(Count);
+  std::vector<uint8_t> table(RecordLength * Count);
+  for (auto& b : table) b = static_cast<uint8_t>(random() % 7);
+  std::vector<int32_t> order(Count);
+  Expect(SortOrderKeysThreads(table.data(), length, count, 2, keys, -1, order.data(), 3) == SORT_OK,
+         "SortOrderKeysThreads", thread);
+  int32_t mark = 7;
+  Expect(
+      QuickSortFastKeysThreads(table.data(), length, count, 2, keys, 1, &mark, 0, 32, 3) == SORT_OK,
+      "QuickSortFastKeysThreads", thread);
+  Expect(SortCheckKeys(table.data(), length, count, 2, keys) == 1, "threaded sort order", thread);
+  const SortKey reverse[2] = {{0, 3, SORT_KEY_CHARACTERS, SORT_DESCENDING},
+                              {4, 8, SORT_KEY_SIGNED, SORT_ASCENDING}};
+  Expect(QuickSortFastKeysThreads(table.data(), length, count, 2, reverse, 0, nullptr, -1, 32, 3) ==
+             SORT_OK,
+         "QuickSortFastKeysThreads of a reversed table", thread);
+  Expect(SortCheckKeys(table.data(), length, count, 2, reverse) == 1, "reversed table", thread);
+}
+
 void SearchWork(int thread, std::mt19937& random) {
   const std::vector<uint8_t> table = RandomTable(random);
   HashSearch* search = HashSearchBuild(table.data(), static_cast<int32_t>(RecordLength),
@@ -112,6 +138,7 @@ int main() {
         }
         if ((t + round) % 2 == 0) {
           SortWork(t, random);
+          if (round % 3 == t % 3) ThreadedSortWork(t, random);
         } else {
           SearchWork(t, random);
         }

@@ -1,0 +1,377 @@
+// Mapping the inputs of a variable-length sort, finding and checking their records, and
+// the entries that stand for them.
+#include "filesort/variable_inputs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/byte_loads.h"
+#include "filesort/file_error.h"
+#include "filesort/input_files.h"
+#include "filesort/output_file.h"
+#include "filesort/run_on_threads.h"
+#include "sortlib/key_types.h"
+
+namespace fixrec::filesort {
+namespace {
+
+constexpr size_t PlaceBytes = sizeof(uint64_t);
+// A record's length in its entry: a VB record's fits two bytes, a line's four.
+constexpr size_t VbLengthBytes = 2;
+constexpr size_t LineLengthBytes = 4;
+constexpr unsigned PlaceOffsetBits = 48;
+constexpr size_t InputNumberBytes = 2;
+constexpr size_t MaxInputs = size_t{1} << 16;
+constexpr uint64_t MaxInputBytes = uint64_t{1} << PlaceOffsetBits;
+
+// Copies what is left of an input that cannot be mapped into a temporary file.
+void CopyToTemporary(const InputFile& file, const std::string& folder, MappedInput& input) {
+  constexpr size_t ChunkBytes = size_t{1} << 20;
+  input.copy = std::make_unique<RunStore>(folder, 1);
+  std::vector<uint8_t> chunk(ChunkBytes);
+  uint64_t total = 0;
+  for (size_t got; (got = ReadUpTo(file.fd, chunk.data(), ChunkBytes, file.name)) != 0;) {
+    input.copy->Append(chunk.data(), got);
+    total += got;
+  }
+  input.size = total;
+  if (total > 0) {
+    input.window =
+        std::make_unique<MappedWindow>(input.copy->fd(), 0, static_cast<size_t>(total), file.name);
+  }
+}
+
+MappedInput MapInput(const std::string& path, const std::string& folder, const OutputFile* output) {
+  const InputFile file = OpenInput(path, 1);
+  MappedInput input;
+  input.name = file.name;
+  const bool mappable = file.size && !(output != nullptr && output->WritesInto(file.fd));
+  if (!mappable) {
+    CopyToTemporary(file, folder, input);
+  } else {
+    input.size = *file.size;
+    if (input.size > 0) {
+      input.window = std::make_unique<MappedWindow>(file.fd, file.start,
+                                                    static_cast<size_t>(input.size), file.name);
+    }
+  }
+  if (input.window) input.data = input.window->data();
+  if (input.size >= MaxInputBytes) {
+    throw FileError("'" + input.name + "': an input of variable-length records must be " +
+                    "smaller than 256 TiB");
+  }
+  return input;
+}
+
+// The whole record as the key when none is given: a VB record's data after its word, a
+// line without its newline, as long as the longest.
+SortKey WholeRecordKey(const SortSettings& settings, const InputSummary& summary) {
+  const bool lines = settings.recordFormat == RecordFormat::Lines;
+  const size_t start = lines ? 0 : DescriptorBytes;
+  const size_t longest =
+      settings.recordLength != 0 ? settings.recordLength - start : summary.longestData;
+  return {static_cast<int32_t>(start), static_cast<int32_t>(std::max<size_t>(longest, 1)),
+          SORT_KEY_CHARACTERS, SORT_ASCENDING};
+}
+
+// Inputs from this size on have their lines found on several threads.
+constexpr uint64_t ParallelScanBytes = uint64_t{4} << 20;
+
+struct InputScan {
+  uint64_t records = 0;
+  size_t longestData = 0;
+  std::vector<Checkpoint> checkpoints;
+};
+
+[[noreturn]] void ThrowTooShort(const std::string& name, uint64_t number, size_t length,
+                                size_t reach) {
+  throw FileError("'" + name + "': record " + std::to_string(number) + " is " +
+                  std::to_string(length) + " bytes long, too short for the keys, which need " +
+                  std::to_string(reach) +
+                  " (--pad-short or OPTION VLSHRT pads their fields with zeros)");
+}
+
+[[noreturn]] void ThrowLongLine(const std::string& name, uint64_t number, size_t length,
+                                size_t maxLength) {
+  throw FileError("'" + name + "': record " + std::to_string(number) + " is a line of " +
+                  std::to_string(length) + " bytes, longer than " +
+                  (maxLength == 0 ? "an entry of the sort takes"
+                                  : "the record length " + std::to_string(maxLength)));
+}
+
+size_t KeyReach(const std::vector<SortKey>& keys) {
+  size_t reach = 0;
+  for (const SortKey& key : keys) {
+    reach = std::max(reach, static_cast<size_t>(key.position) + static_cast<size_t>(key.length));
+  }
+  return reach;
+}
+
+// Checks every record of an input, one after the other.
+InputScan ScanInput(const MappedInput& input, const SortSettings& settings) {
+  const size_t reach = KeyReach(settings.keys);
+  const bool refuseShort =
+      settings.recordFormat == RecordFormat::Variable && !settings.padShortRecords;
+  RecordScanner scanner(input, settings.recordFormat, settings.recordLength);
+  InputScan scan;
+  for (size_t length; (length = scanner.Next()) != 0; ++scan.records) {
+    if (scan.records % CheckpointStride == 0) {
+      scan.checkpoints.push_back({scan.records, scanner.offset()});
+    }
+    const size_t data = scanner.DataLength(length);
+    if (refuseShort && data < reach) ThrowTooShort(input.name, scanner.number(), length, reach);
+    if (data > MaxLineLength) ThrowLongLine(input.name, scanner.number(), data, 0);
+    scan.longestData = std::max(scan.longestData, data);
+  }
+  return scan;
+}
+
+// Checks the lines of an input on several threads: each takes the lines that begin in a
+// range of its bytes, and their numbers follow from the counts of the ranges before.
+InputScan ScanLines(const MappedInput& input, const SortSettings& settings) {
+  const size_t ranges = size_t{settings.threads} * 4;
+  struct Range {
+    InputScan scan;
+    uint64_t firstLong = UINT64_MAX;  // the first line too long, from the range's first
+    size_t longLength = 0;
+  };
+  std::vector<Range> found(ranges);
+  const size_t limit = settings.recordLength != 0 ? settings.recordLength : MaxLineLength;
+  RunOnThreads(ranges, settings.threads, [&](size_t r) {
+    const uint64_t from = input.size * r / ranges;
+    const uint64_t to = input.size * (r + 1) / ranges;
+    uint64_t at = from;
+    if (r > 0) {  // the first line that begins in the range
+      const void* newline =
+          std::memchr(input.data + from - 1, '\n', static_cast<size_t>(to - from + 1));
+      if (newline == nullptr) return;
+      at = static_cast<uint64_t>(static_cast<const uint8_t*>(newline) - input.data) + 1;
+    }
+    Range& range = found[r];
+    RecordScanner scanner(input, RecordFormat::Lines, 0, at);
+    for (; at < to; ++range.scan.records) {
+      const size_t length = scanner.Next();
+      if (range.scan.records % CheckpointStride == 0) {
+        range.scan.checkpoints.push_back({range.scan.records, at});
+      }
+      const size_t data = scanner.DataLength(length);
+      if (data > limit && range.firstLong == UINT64_MAX) {
+        range.firstLong = range.scan.records;
+        range.longLength = data;
+      }
+      range.scan.longestData = std::max(range.scan.longestData, data);
+      at += length;
+    }
+  });
+  InputScan scan;
+  for (const Range& range : found) {
+    if (range.firstLong != UINT64_MAX) {
+      ThrowLongLine(input.name, scan.records + range.firstLong + 1, range.longLength,
+                    settings.recordLength);
+    }
+    for (const Checkpoint& c : range.scan.checkpoints) {
+      scan.checkpoints.push_back({scan.records + c.number, c.offset});
+    }
+    scan.records += range.scan.records;
+    scan.longestData = std::max(scan.longestData, range.scan.longestData);
+  }
+  return scan;
+}
+
+}  // namespace
+
+size_t RecordLengthAt(const uint8_t* data, uint64_t size, uint64_t offset, RecordFormat format) {
+  if (format == RecordFormat::Variable) return LoadBigEndian16(data + offset);
+  const void* newline = std::memchr(data + offset, '\n', static_cast<size_t>(size - offset));
+  return newline == nullptr
+             ? static_cast<size_t>(size - offset)
+             : static_cast<size_t>(static_cast<const uint8_t*>(newline) - (data + offset)) + 1;
+}
+
+void RecordScanner::Fail(const std::string& reason) const {
+  throw FileError("'" + input_.name + "': record " + std::to_string(number_) + " " + reason);
+}
+
+size_t RecordScanner::DataLength(size_t length) const {
+  if (format_ == RecordFormat::Lines && length > 0 && input_.data[offset_ + length - 1] == '\n') {
+    return length - 1;
+  }
+  return length;
+}
+
+size_t RecordScanner::Next() {
+  offset_ = next_;
+  const uint64_t left = input_.size - offset_;
+  if (left == 0) return 0;
+  ++number_;
+  const uint8_t* at = input_.data + offset_;
+  size_t length = 0;
+  if (format_ == RecordFormat::Variable) {
+    if (left < DescriptorBytes) {
+      Fail("is cut: the file ends inside its record descriptor word (" + std::to_string(left) +
+           " of 4 bytes)");
+    }
+    length = RecordLengthAt(input_.data, input_.size, offset_, format_);
+    if (at[2] != 0 || at[3] != 0) {
+      Fail("has a record descriptor word whose bytes 3 and 4 are not zero (no VB record)");
+    }
+    if (length < DescriptorBytes) {
+      Fail("has the length " + std::to_string(length) +
+           " in its record descriptor word, less than the word's 4 bytes");
+    }
+    if (length > maxLength_) {
+      Fail("is " + std::to_string(length) + " bytes long, longer than the record length " +
+           std::to_string(maxLength_));
+    }
+    if (length > left) {
+      Fail("is cut: the file ends after " + std::to_string(left) + " of its " +
+           std::to_string(length) + " bytes");
+    }
+  } else {
+    length = RecordLengthAt(input_.data, input_.size, offset_, format_);
+    if (maxLength_ != 0 && DataLength(length) > maxLength_) {
+      ThrowLongLine(input_.name, number_, DataLength(length), maxLength_);
+    }
+  }
+  next_ = offset_ + length;
+  return length;
+}
+
+VariableInputs::VariableInputs(const SortSettings& settings, const OutputFile* output) {
+  const std::vector<std::string> standardInput{"-"};
+  const std::vector<std::string>& paths = settings.inputs.empty() ? standardInput : settings.inputs;
+  if (paths.size() > MaxInputs) {
+    throw FileError("at most " + std::to_string(MaxInputs) +
+                    " inputs of variable-length records are taken");
+  }
+  for (const std::string& path : paths) {
+    inputs_.push_back(MapInput(path, settings.tempFolder, output));
+  }
+  for (const MappedInput& input : inputs_) {
+    const bool parallel = settings.recordFormat == RecordFormat::Lines && settings.threads > 1 &&
+                          input.size >= ParallelScanBytes;
+    InputScan scan = parallel ? ScanLines(input, settings) : ScanInput(input, settings);
+    summary_.longestData = std::max(summary_.longestData, scan.longestData);
+    summary_.inputRecords.push_back(scan.records);
+    summary_.records += scan.records;
+    summary_.checkpoints.push_back(std::move(scan.checkpoints));
+  }
+}
+
+EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summary, bool withInput)
+    : withInput_(withInput),
+      lines_(settings.recordFormat == RecordFormat::Lines),
+      fill_(settings.recordFormat == RecordFormat::Lines ? ' ' : 0) {
+  recordKeys_ = settings.keys;
+  if (recordKeys_.empty()) recordKeys_.push_back(WholeRecordKey(settings, summary));
+  size_t at = 0;
+  for (const SortKey& key : recordKeys_) {
+    SortKey moved = key;
+    moved.position = static_cast<int32_t>(at);
+    entryKeys_.push_back(moved);
+    at += static_cast<size_t>(key.length);
+  }
+  if (withInput_) {
+    entryKeys_.push_back({static_cast<int32_t>(at), static_cast<int32_t>(InputNumberBytes),
+                          SORT_KEY_UNSIGNED_BE, SORT_DESCENDING});
+    at += InputNumberBytes;
+  }
+  length_ = at + (lines_ ? LineLengthBytes : VbLengthBytes) + PlaceBytes;
+  if (length_ > SORT_MAX_RECORD_LENGTH || entryKeys_.size() > SORT_MAX_KEY_COUNT) {
+    throw FileError("the keys of variable-length records are too long for the sort (" +
+                    std::to_string(length_) + " bytes with the record's place; at most " +
+                    std::to_string(SORT_MAX_RECORD_LENGTH) + ")");
+  }
+}
+
+SortSettings EntryLayout::EntrySettings(const SortSettings& settings) const {
+  SortSettings entries = settings;
+  entries.recordFormat = RecordFormat::Fixed;
+  entries.recordLength = length_;
+  entries.keys = entryKeys_;
+  entries.inputs.clear();
+  entries.output.clear();
+  entries.sortedSources.clear();
+  entries.combiner = nullptr;
+  return entries;
+}
+
+void EntryLayout::Build(const uint8_t* data, size_t recordLength, size_t dataLength, size_t input,
+                        uint64_t offset, uint8_t* entry) const {
+  uint8_t* to = entry;
+  for (const SortKey& key : recordKeys_) {
+    const auto position = static_cast<size_t>(key.position);
+    const auto length = static_cast<size_t>(key.length);
+    const size_t held = position < dataLength ? std::min(length, dataLength - position) : 0;
+    std::memcpy(to, data + position, held);
+    std::memset(to + held, fill_, length - held);
+    to += length;
+  }
+  if (withInput_) StoreBigEndian16(to, static_cast<uint16_t>(input));
+  uint8_t* place = entry + length_ - PlaceBytes;
+  if (lines_) {
+    Store32(place - LineLengthBytes, static_cast<uint32_t>(recordLength));
+  } else {
+    StoreBigEndian16(place - VbLengthBytes, static_cast<uint16_t>(recordLength));
+  }
+  Store64(place, (static_cast<uint64_t>(input) << PlaceOffsetBits) | offset);
+}
+
+const uint8_t* EntryLayout::Locate(const uint8_t* entry, const std::vector<MappedInput>& inputs,
+                                   size_t& length) const {
+  const uint8_t* placeBytes = entry + length_ - PlaceBytes;
+  const uint64_t place = Load64(placeBytes);
+  const MappedInput& input = inputs[static_cast<size_t>(place >> PlaceOffsetBits)];
+  const uint8_t* record = input.data + (place & (MaxInputBytes - 1));
+  length =
+      lines_ ? Load32(placeBytes - LineLengthBytes) : LoadBigEndian16(placeBytes - VbLengthBytes);
+  return record;
+}
+
+void BuildEntries(const MappedInput& input, size_t number, const InputSummary& summary,
+                  RecordFormat format, const EntryLayout& layout, uint64_t first, size_t count,
+                  uint8_t* dest) {
+  const std::vector<Checkpoint>& checkpoints = summary.checkpoints[number];
+  const Checkpoint& from =
+      *(std::upper_bound(checkpoints.begin(), checkpoints.end(), first,
+                         [](uint64_t n, const Checkpoint& c) { return n < c.number; }) -
+        1);
+  // The records were checked: no length limit is needed to find them again.
+  RecordScanner scanner(input, format, format == RecordFormat::Lines ? 0 : MaxVariableLength,
+                        from.offset, from.number);
+  for (uint64_t skip = first - from.number; skip > 0; --skip) scanner.Next();
+  for (size_t i = 0; i < count; ++i) {
+    const size_t length = scanner.Next();
+    layout.Build(input.data + scanner.offset(), length, scanner.DataLength(length), number,
+                 scanner.offset(), dest + i * layout.length());
+  }
+}
+
+bool SomeKeyIsChecked(const std::vector<SortKey>& keys) {
+  return std::any_of(keys.begin(), keys.end(),
+                     [](const SortKey& key) { return sort::CanHoldBadField(key.type); });
+}
+
+EntryReader::EntryReader(const MappedInput& input, size_t number, RecordFormat format,
+                         size_t maxLength, const EntryLayout& layout,
+                         const SortSettings& entrySettings)
+    : input_(input),
+      number_(number),
+      scanner_(input, format, maxLength),
+      layout_(layout),
+      fields_(entrySettings, input.name, SomeKeyIsChecked(entrySettings.keys),
+              layout.recordKeys()) {}
+
+size_t EntryReader::Read(uint8_t* dest, size_t count) {
+  size_t made = 0;
+  for (; made < count; ++made) {
+    const size_t length = scanner_.Next();
+    if (length == 0) break;
+    layout_.Build(input_.data + scanner_.offset(), length, scanner_.DataLength(length), number_,
+                  scanner_.offset(), dest + made * layout_.length());
+  }
+  fields_.Check(dest, made);
+  return made;
+}
+
+}  // namespace fixrec::filesort
