@@ -33,17 +33,34 @@ class OutputRefused(ValueError):
     input written in place); the message names the path given and the reason."""
 
 
+def may_follow(link, info):
+    """The rule by which the system guards shared folders such as /tmp against planted
+    links: a link in a sticky folder that everyone may write is followed only by its owner
+    or when the folder's owner owns it too. info: the link's lstat."""
+    try:
+        folder = os.stat(os.path.dirname(link) or ".")
+    except OSError:
+        return True  # the open fails then
+    shared = folder.st_mode & stat.S_ISVTX and folder.st_mode & stat.S_IWOTH
+    return not shared or info.st_uid in (os.geteuid(), folder.st_uid)
+
+
 def follow_links(path):
     """path with symbolic links followed, the last component only, as the fixrec program
-    does: to where the last link points, also when that does not exist yet."""
+    does: to where the last link points, also when that does not exist yet. A link that
+    may_follow refuses raises PermissionError."""
     for followed in range(MOST_LINKS + 1):
         try:
-            if not stat.S_ISLNK(os.lstat(path).st_mode):
-                return path
+            info = os.lstat(path)
         except OSError:
+            return path
+        if not stat.S_ISLNK(info.st_mode):
             return path
         if followed == MOST_LINKS:
             break
+        if not may_follow(path, info):
+            raise PermissionError(errno.EACCES, "a link in a shared folder that neither this "
+                                  "user nor the folder's owner made", path)
         link = os.readlink(path)
         path = link if link.startswith("/") else os.path.join(os.path.dirname(path), link)
     raise OSError(errno.ELOOP, os.strerror(errno.ELOOP), path)
@@ -109,7 +126,7 @@ class Output:
     ----------
     given : path
         The output as the user gave it; errors name it.
-    input : path, optional
+    source : path, optional
         The input, which must not be written in place.
 
     Raises
@@ -122,7 +139,7 @@ class Output:
         place.
     """
 
-    def __init__(self, given, input=None):
+    def __init__(self, given, source=None):
         self.given = os.fspath(given)
         self.in_place = False
         self._descriptor = -1
@@ -131,7 +148,10 @@ class Output:
         self._owner = (-1, -1)
         self._mode = _default_mode()
         info = self._inspect()
-        target = follow_links(self.given)
+        try:
+            target = follow_links(self.given)
+        except OSError as error:  # named by the path given, not a link on the way
+            raise type(error)(error.errno, error.strerror, self.given) from None
         if info is not None:
             try:  # /dev/stdout of a deleted file, say: no name to replace
                 found = os.stat(target)
@@ -148,7 +168,7 @@ class Output:
         if not self.in_place:
             self._create_part(info)
         if self.in_place:
-            self._check_not_input(input)
+            self._check_not_input(source)
             self._descriptor = self._open(self.path, os.O_WRONLY)
 
     def _inspect(self):
@@ -200,11 +220,11 @@ class Output:
                 pass
             os.close(descriptor)
 
-    def _check_not_input(self, input):
-        if input is None:
+    def _check_not_input(self, source):
+        if source is None:
             return
         try:
-            same = _same_file(os.stat(input), os.stat(self.path))
+            same = _same_file(os.stat(source), os.stat(self.path))
         except OSError:
             return
         if same:

@@ -263,12 +263,15 @@ def test_arguments_that_make_no_sense_are_refused(tmp_path, source, before, afte
 
 
 def test_ctrl_c_prints_one_line_and_leaves_nothing(tmp_path, source):
-    process, _ = held_run(tmp_path, source, workers="3")
+    (tmp_path / "tmp").mkdir()
+    process, _ = held_run(tmp_path, source, workers="3", TMPDIR=str(tmp_path / "tmp"))
+    assert len(os.listdir(tmp_path / "tmp")) == 1  # the cluster's own folder
     os.killpg(process.pid, signal.SIGINT)  # the terminal's Ctrl-C reaches the whole job
     _, errors = process.communicate(timeout=120)
     assert process.returncode == 128 + signal.SIGINT, errors
     assert errors.splitlines() == ["python3 -m fixrec.distributed: interrupted"]
-    assert sorted(os.listdir(tmp_path)) == ["hold.started", "in.dat"]
+    assert sorted(os.listdir(tmp_path)) == ["hold.started", "in.dat", "tmp"]
+    assert os.listdir(tmp_path / "tmp") == []
 
 
 def test_a_stopped_worker_fails_the_run_naming_the_task(tmp_path, source):

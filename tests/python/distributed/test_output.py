@@ -183,3 +183,27 @@ def test_a_killed_run_leaves_a_part_that_the_next_run_removes(tmp_path, client, 
     assert [p.name for p in tmp_path.iterdir() if p.name.endswith(".fixrec-part")]
     fixrec.distributed.sort_file(source, tmp_path / "out.dat", 24, MIXED_KEYS, client=client)
     assert sorted(os.listdir(tmp_path)) == ["hold.started", "in.dat", "out.dat"]
+
+
+def test_a_link_planted_in_a_shared_folder_by_another_user_is_not_followed(tmp_path, source):
+    if os.geteuid() != 0:
+        pytest.skip("only a privileged user makes a link owned by another user")
+    shared = tmp_path / "shared"
+    shared.mkdir()
+    shared.chmod(0o1777)  # sticky, everyone may write: as /tmp
+    victim = tmp_path / "victim"
+    victim.write_bytes(b"kept")
+    cases = [  # (link, its owner, followed): the owner of the folder is this user
+        ("planted", 12345, False),  # another user's link
+        ("own", os.geteuid(), True),
+    ]
+    for name, owner, followed in cases:
+        os.symlink(victim, shared / name)
+        os.lchown(shared / name, owner, owner)
+        if followed:
+            fixrec.distributed.check_output(shared / name)
+        else:
+            with pytest.raises(PermissionError, match=str(shared / name)):
+                fixrec.distributed.check_output(shared / name)
+        assert (shared / name).is_symlink() and victim.read_bytes() == b"kept"
+    assert sorted(os.listdir(shared)) == ["own", "planted"]
