@@ -1,8 +1,9 @@
 """python3 -m fixrec.distributed: sort a record file on a Dask cluster.
 
 Exit status: 0 sorted, 2 error (a message on standard error names the file or the task
-and the reason; no output is left behind); 128 + the signal's number after SIGINT,
-SIGTERM or SIGHUP, with the temporary output removed as on any other failure."""
+and the reason; the output keeps what it held, or is incomplete when it was written in
+place, as the message says); 128 + the signal's number after SIGINT, SIGTERM or SIGHUP,
+with the part file removed as on any other failure."""
 
 import argparse
 import os
@@ -32,8 +33,8 @@ def parse_arguments(argv):
                             "(e.g. tcp://10.0.0.5:8786)")
     where.add_argument("--workers", metavar="N", type=worker_count,
                        help="start a local cluster of N worker processes for this sort "
-                            f"(default: the machine's cores, {default_workers()}; at most "
-                            f"{most_workers()})")
+                            "(default: the processors this process may run on, "
+                            f"{default_workers()}; at most {most_workers()})")
     commands = parser.add_subparsers(dest="command", required=True, metavar="sort")
     sort = commands.add_parser(
         "sort", help="sort INPUT into OUTPUT",

@@ -4,6 +4,7 @@ leaves behind."""
 
 import http.client
 import os
+import resource
 import signal
 import socket
 import subprocess
@@ -260,6 +261,23 @@ def test_arguments_that_make_no_sense_are_refused(tmp_path, source, before, afte
     assert message in last and ": error: argument " in last, done.stderr
     assert usage[0].startswith("usage: ") and all(line.startswith(" ") for line in usage[1:])
     assert sorted(os.listdir(tmp_path)) == ["in.dat"]
+
+
+def test_workers_stay_within_the_process_limit(tmp_path, source):
+    # About 16 threads a worker: a limit of 64 processes starts at most 4 workers.
+    hard = resource.getrlimit(resource.RLIMIT_NPROC)[1]
+    if hard != resource.RLIM_INFINITY and hard < 64:
+        pytest.skip(f"the process limit cannot be raised to 64 (hard limit {hard})")
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_NPROC,
+                           (64, resource.getrlimit(resource.RLIMIT_NPROC)[1]))
+
+    for workers, refused in [("5", True), ("4", False)]:
+        done = subprocess.run(command("--workers", workers, "--help"), capture_output=True,
+                              text=True, timeout=60, preexec_fn=limit)
+        assert (done.returncode == 2) == refused, (workers, done.stderr)
+        assert ("this machine starts at most 4" in done.stderr) == refused, done.stderr
 
 
 def test_ctrl_c_prints_one_line_and_leaves_nothing(tmp_path, source):
