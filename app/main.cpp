@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/cli/report.h"
-#include "common/removal_on_signals.h"
+#include "program_support/removal_on_signals.h"
 
 #ifdef FIXREC_WITH_GUI
 #include "app/qt/desktop_program.h"

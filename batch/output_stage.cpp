@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "common/removal_on_signals.h"
 #include "filesort/file_error.h"
+#include "program_support/removal_on_signals.h"
 
 namespace fixrec::batch {
 namespace {

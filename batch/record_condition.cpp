@@ -106,6 +106,8 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
     return tests_.size() - 1;
   }
   if (auto pattern = PatternTest::From(condition, recordLength, recordName)) {
+    test.left = condition.left;  // a record of varying length must hold it
+    test.right = condition.right.kind;
     test.pattern = std::move(*pattern);
     tests_.push_back(std::move(test));
     return tests_.size() - 1;
@@ -190,28 +192,40 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
   return 0;
 }
 
-bool RecordCondition::Evaluate(size_t index, const uint8_t* record) const {
+bool RecordCondition::Evaluate(size_t index, const uint8_t* record, size_t length) const {
   const Test& test = tests_[index];
+  const auto holds = [length](const FieldRef& field) {
+    return field.position + field.length <= length;
+  };
   switch (test.kind) {
     case Condition::Kind::And: {
       // Every operand is evaluated, so that a bad field in any of them is found in every
       // record, whichever operand decides.
       bool all = true;
-      for (size_t child : test.children) all = Evaluate(child, record) && all;
+      for (size_t child : test.children) all = Evaluate(child, record, length) && all;
       return all;
     }
     case Condition::Kind::Or: {
       bool any = false;
-      for (size_t child : test.children) any = Evaluate(child, record) || any;
+      for (size_t child : test.children) any = Evaluate(child, record, length) || any;
       return any;
     }
     case Condition::Kind::Compare:
+      if (!holds(test.left) || (test.right == Operand::Kind::Field && !holds(test.rightField))) {
+        return false;
+      }
       if (test.pattern) return test.pattern->Holds(record);
       return Holds(test.op, Compare(test, record));
   }
   return false;
 }
 
-bool RecordCondition::Matches(const uint8_t* record) const { return Evaluate(root_, record); }
+bool RecordCondition::Matches(const uint8_t* record) const {
+  return Evaluate(root_, record, SIZE_MAX);
+}
+
+bool RecordCondition::Matches(const uint8_t* record, size_t length) const {
+  return Evaluate(root_, record, length);
+}
 
 }  // namespace fixrec::batch

@@ -43,6 +43,9 @@ class RecordCondition {
 
   // True when the record meets the condition. Throws BadFieldError.
   bool Matches(const uint8_t* record) const;
+  // The same for a record of `length` bytes (records of varying length): a comparison
+  // with a field that the record does not wholly hold is false.
+  bool Matches(const uint8_t* record, size_t length) const;
 
  private:
   struct Test {
@@ -58,7 +61,7 @@ class RecordCondition {
   };
 
   size_t Compile(const Condition& condition, size_t recordLength, const char* recordName);
-  bool Evaluate(size_t index, const uint8_t* record) const;
+  bool Evaluate(size_t index, const uint8_t* record, size_t length) const;
   int Compare(const Test& test, const uint8_t* record) const;
 
   std::vector<Test> tests_;

@@ -13,13 +13,16 @@
 namespace fixrec {
 
 constexpr size_t HugePageBytes = size_t{2} << 20;
+// The system's small page, the unit madvise takes.
+constexpr uintptr_t SmallPageBytes = 4096;
 
 // Gives the advice for the whole pages inside [block, block + bytes) when the block spans
 // at least one huge page; smaller blocks gain nothing from these hints.
 inline void AdviseWholePages(void* block, size_t bytes, int advice) {
   if (block == nullptr || bytes < HugePageBytes) return;
-  const auto start = (reinterpret_cast<uintptr_t>(block) + 4095) & ~uintptr_t{4095};
-  const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t{4095};
+  const auto start =
+      (reinterpret_cast<uintptr_t>(block) + SmallPageBytes - 1) & ~(SmallPageBytes - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(SmallPageBytes - 1);
   madvise(reinterpret_cast<void*>(start), end - start, advice);
 }
 

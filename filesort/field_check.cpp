@@ -93,7 +93,7 @@ FieldChecker::FieldChecker(const SortSettings& settings, std::string name, bool 
   for (const ValueField& value : settings.valueFields) values_.push_back(value.field);
 }
 
-void FieldChecker::Check(const uint8_t* records, size_t count) {
+void FieldChecker::Check(const uint8_t* records, size_t count, const uint64_t* numbers) {
   if (!active_ || count == 0) return;
   int64_t record = -1;
   int32_t key = -1;
@@ -123,7 +123,9 @@ void FieldChecker::Check(const uint8_t* records, size_t count) {
     return;
   }
   const SortKey& bad = (shownKeys_.empty() ? settings_.keys : shownKeys_)[static_cast<size_t>(key)];
-  throw FileError(BadKeyFieldMessage(name_, checked_ + static_cast<uint64_t>(record) + 1,
+  const auto index = static_cast<uint64_t>(record);
+  throw FileError(BadKeyFieldMessage(name_,
+                                     (numbers != nullptr ? numbers[index] : checked_ + index) + 1,
                                      static_cast<size_t>(key), bad));
 }
 

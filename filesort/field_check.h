@@ -44,8 +44,9 @@ class FieldChecker {
                std::vector<SortKey> shownKeys = {});
 
   // The next `count` records of the input. Throws FileError, worded as
-  // CheckInputFields words it, at the first bad field.
-  void Check(const uint8_t* records, size_t count);
+  // CheckInputFields words it, at the first bad field. `numbers`, when given, holds each
+  // record's number in the input (from 0), for records that do not follow each other.
+  void Check(const uint8_t* records, size_t count, const uint64_t* numbers = nullptr);
 
  private:
   const SortSettings& settings_;

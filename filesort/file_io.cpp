@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "common/removal_on_signals.h"
-#include "common/whole_file.h"
 #include "filesort/file_error.h"
+#include "program_support/removal_on_signals.h"
+#include "program_support/whole_file.h"
 
 namespace fixrec::filesort {
 

@@ -12,11 +12,11 @@
 // keeps its place among equal records exactly as one stable (or exactly reversed) sort of the
 // whole input would give it. Record counts are 64-bit throughout.
 //
-// The output is written whole or not at all (common/whole_file.h, output_file.h); temporary
-// files are removed on success, failure and the signals of common/removal_on_signals.h.
-// Every failure throws FileError with the message for the user, after which nothing has
-// been written to the output path (unless it was being written in place; the message then
-// says so).
+// The output is written whole or not at all (program_support/whole_file.h, output_file.h);
+// temporary files are removed on success, failure and the signals of
+// program_support/removal_on_signals.h. Every failure throws FileError with the message for the
+// user, after which nothing has been written to the output path (unless it was being written in
+// place; the message then says so).
 #ifndef FIXREC_FILESORT_FILE_SORT_H
 #define FIXREC_FILESORT_FILE_SORT_H
 
@@ -28,6 +28,7 @@
 
 #include "filesort/byte_sink.h"
 #include "filesort/record_combiner.h"
+#include "filesort/record_filter.h"
 #include "filesort/record_format.h"
 #include "filesort/record_source.h"
 #include "sortlib/sortlib.h"
@@ -47,9 +48,10 @@ struct SortSettings {
   // How records lie in the inputs; variable-length records go through
   // variable_records.h, which takes no combiner.
   RecordFormat recordFormat = RecordFormat::Fixed;
-  bool padShortRecords = false;         // VB: a key past a record's end is padded with zeros
-  std::vector<SortKey> keys;            // checked with CheckKeys by the caller
-  std::vector<ValueField> valueFields;  // checked for bad bytes with the keys
+  bool padShortRecords = false;          // VB: a key past a record's end is padded with zeros
+  const RecordFilter* filter = nullptr;  // variable-length records: those kept (not owned)
+  std::vector<SortKey> keys;             // checked with CheckKeys by the caller
+  std::vector<ValueField> valueFields;   // checked for bad bytes with the keys
   int32_t tieOrder = SORT_TIE_INPUT_ORDER;
   size_t memoryLimit = 0;  // for the whole process, bytes
   std::string tempFolder;  // where runs go

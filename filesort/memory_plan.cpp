@@ -13,6 +13,9 @@ namespace {
 
 // Room for thread stacks, the allocator's own bookkeeping and small allocations.
 constexpr size_t ProcessSlack = size_t{2} << 20;
+// The write buffers of all threads together take at most this share (1/N) of the data
+// budget, so that the records keep nearly all of it.
+constexpr size_t WriteBufferShares = 16;
 
 // The resident size of this process now, or 0 when it cannot be read.
 size_t ResidentBytes() {
@@ -39,8 +42,8 @@ size_t DataBudget(size_t memoryLimit) {
 MemoryPlan PlanMemory(size_t dataBudget, size_t recordLength, size_t sortWorkPerRecord,
                       unsigned threads) {
   MemoryPlan plan;
-  plan.writeBuffer = std::clamp(dataBudget / 16 / std::max(threads, 1u), recordLength,
-                                std::max(MaxWriteBuffer, recordLength));
+  plan.writeBuffer = std::clamp(dataBudget / WriteBufferShares / std::max(threads, 1u),
+                                recordLength, std::max(MaxWriteBuffer, recordLength));
   plan.writers = std::max(threads, 1u);
   const size_t writers = plan.writeBuffer * plan.writers;
   if (writers > dataBudget || dataBudget - writers < recordLength + sortWorkPerRecord ||

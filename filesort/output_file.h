@@ -1,5 +1,5 @@
-// The output of a sort or merge: written whole or not at all (common/whole_file.h says what
-// that promises, and when the file is written in place instead). Standard output ("-" or an
+// The output of a sort or merge: written whole or not at all (program_support/whole_file.h says
+// what that promises, and when the file is written in place instead). Standard output ("-" or an
 // empty path) and paths that name devices or pipes are written directly.
 #ifndef FIXREC_FILESORT_OUTPUT_FILE_H
 #define FIXREC_FILESORT_OUTPUT_FILE_H
@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "common/whole_file.h"
 #include "filesort/byte_sink.h"
 #include "filesort/file_io.h"
+#include "program_support/whole_file.h"
 
 namespace fixrec::filesort {
 

@@ -10,13 +10,14 @@ namespace {
 class PieceSources : public MergeSources {
  public:
   PieceSources(const std::vector<SortedPiece>& pieces, const RecordOrder& order, bool laterFirst,
-               size_t recordLength, size_t writeBuffer, const RecordCombiner* combiner)
+               size_t recordLength, size_t writeBuffer, const RecordCombiner* combiner, bool last)
       : pieces_(pieces),
         order_(order),
         laterFirst_(laterFirst),
         length_(recordLength),
         writeBuffer_(writeBuffer),
-        combiner_(combiner) {}
+        combiner_(combiner),
+        last_(last) {}
 
   size_t count() const override { return pieces_.size(); }
   uint64_t records(size_t j) const override { return pieces_[j].count; }
@@ -33,7 +34,7 @@ class PieceSources : public MergeSources {
     }
     RecordWriter writer(sink, writeBuffer_, offset);
     if (combiner_ != nullptr) {
-      MergeRecords(cursors, order_, laterFirst_, *combiner_, false, true, writer, onProgress);
+      MergeRecords(cursors, order_, laterFirst_, *combiner_, false, last_, writer, onProgress);
       return;
     }
     MergeRecords(cursors, order_, laterFirst_, length_, writer, onProgress);
@@ -46,14 +47,15 @@ class PieceSources : public MergeSources {
   size_t length_;
   size_t writeBuffer_;
   const RecordCombiner* combiner_;
+  bool last_;
 };
 
 }  // namespace
 
 void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& order, bool laterFirst,
                  size_t recordLength, unsigned threads, size_t writeBuffer, ByteSink& sink,
-                 const RecordCombiner* combiner) {
-  const PieceSources sources(pieces, order, laterFirst, recordLength, writeBuffer, combiner);
+                 const RecordCombiner* combiner, bool last) {
+  const PieceSources sources(pieces, order, laterFirst, recordLength, writeBuffer, combiner, last);
   // A group of equal keys must meet in one part to be combined.
   MergeInParts(sources, order, laterFirst, recordLength, combiner != nullptr ? 1 : threads, sink);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/prefetch.h"
 #include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_io.h"
@@ -110,7 +111,7 @@ void RecordCursor::Advance() {
     constexpr ptrdiff_t Ahead = 16;
     if (orderEnd_ - order_ > Ahead) {
       const uint8_t* ahead = records_ + size_t(order_[Ahead]) * recordLength_;
-      for (size_t line = 0; line < recordLength_; line += 64) __builtin_prefetch(ahead + line);
+      PrefetchForRead(ahead, recordLength_);
     }
     ++index_;
     return;

@@ -26,8 +26,7 @@ RecordOrder::RecordOrder(std::vector<SortKey> keys) : keys_(std::move(keys)) {
 }
 
 int RecordOrder::Compare(const uint8_t* a, const uint8_t* b) const {
-  // The library's comparison is positive when a sorts first: the opposite sign.
-  return -sort::CompareRecords(KeyContext(keys_), a, b);
+  return sort::CompareRecords(KeyContext(keys_), a, b);
 }
 
 }  // namespace fixrec::filesort

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/removal_on_signals.h"
 #include "filesort/file_error.h"
+#include "program_support/removal_on_signals.h"
 
 namespace fixrec::filesort {
 

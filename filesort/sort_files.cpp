@@ -11,7 +11,6 @@
 #include "filesort/parallel_merge.h"
 #include "filesort/progress.h"
 #include "filesort/record_merger.h"
-#include "filesort/run_on_threads.h"
 #include "filesort/run_passes.h"
 #include "filesort/run_store.h"
 #include "filesort/variable_records.h"
@@ -28,12 +27,13 @@ struct Piece {
 
 // How a block is sorted and written. The library's SortOrderKeysThreads gives an order as
 // record indices without moving a record; the records are then written in that order from
-// where they lie, so a block is only ever read (and may be a mapped file). A block that
-// holds the whole input is ordered by one call on every thread (unless it holds more
-// records than one call takes: then pieces, merged) and written on every thread at once.
-// A block of a longer input is cut into one piece per thread, and each thread orders its
-// piece and writes it as a run while the others still sort: measured faster there than the
-// library's threads followed by one write.
+// where they lie, so a block is only ever read (and may be a mapped file). Every block is
+// ordered by one call on every thread (unless it holds more records than one call takes:
+// then pieces, merged) and written on every thread at once: to the output when it holds the
+// whole input, else as one run. (A piece and a run per thread, each thread writing its own
+// while the others still sort, was measured slower on 2 to 15 threads: it multiplies the
+// runs, which shrinks every merge buffer, and its threads wait for each other's writes to
+// the one temporary file.)
 struct BlockSorter {
   const SortSettings& settings;
   RecordOrder order;
@@ -65,49 +65,16 @@ struct BlockSorter {
     }
   }
 
-  // Sorts the pieces of the whole input, one after the other, each on every thread. Throws
+  // Sorts the pieces of a block, one after the other, each on every thread. Throws
   // FileError when the library fails (out of memory).
   void SortPieces(const std::vector<Piece>& pieces) const {
     for (const Piece& piece : pieces) CheckStatus(SortPiece(piece, settings.threads), piece.count);
   }
 
-  // Sorts each piece on a thread of its own and writes it as a run of its own, so that a
-  // block is never merged before the last merge; a thread writes its piece while the others
-  // still sort. The runs follow the pieces' input order. Throws FileError.
-  void SortIntoRuns(const std::vector<Piece>& pieces, size_t writeBuffer, RunStore& runs) const {
-    const size_t length = settings.recordLength;
-    const size_t firstRun = runs.runs().size();
-    std::vector<int64_t> offsets;
-    for (const Piece& piece : pieces) {
-      offsets.push_back(runs.Reserve(piece.count * length));
-      runs.EndRun();
-    }
-    std::vector<uint64_t> combined(pieces.size());
-    RunOnThreads(pieces.size(), settings.threads, [&](size_t p) {
-      const Piece& piece = pieces[p];
-      CheckStatus(SortPiece(piece, 1), piece.count);
-      RecordWriter writer(runs, writeBuffer, offsets[p]);
-      RecordCursor cursor = RecordCursor::InOrder(piece.records, piece.order, piece.count, length);
-      if (settings.combiner != nullptr) {
-        // The run keeps what the combiner writes, the start of its reserved range.
-        const auto stage = settings.combiner->Begin(writer, false, false);
-        for (; cursor.current() != nullptr; cursor.Advance()) stage->Take(cursor.current(), 0);
-        combined[p] = stage->Finish();
-      } else {
-        for (; cursor.current() != nullptr; cursor.Advance()) writer.Put(cursor.current(), length);
-      }
-      writer.Flush();
-    });
-    if (settings.combiner != nullptr) {
-      for (size_t p = 0; p < pieces.size(); ++p) runs.Shorten(firstRun + p, combined[p]);
-    }
-  }
-
-  // Cuts a block into pieces for `threads` threads, none larger than one library call takes.
-  std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count,
-                         unsigned threads) const {
+  // Cuts a block into as few pieces as it can, none larger than one library call takes.
+  std::vector<Piece> Cut(const uint8_t* records, int32_t* order, uint64_t count) const {
     std::vector<Piece> pieces;
-    for (uint64_t n : PlanPieces(count, threads)) {
+    for (uint64_t n : PlanPieces(count, 1)) {
       pieces.push_back({records, n, order});
       records += n * settings.recordLength;
       order += n;
@@ -116,12 +83,14 @@ struct BlockSorter {
   }
 
   // Merges the sorted pieces into a sink (writes a single piece in its order), on every
-  // thread: ties to the earlier piece, or the later with tie order reverse.
-  void Merge(const std::vector<Piece>& pieces, size_t writeBuffer, ByteSink& sink) const {
+  // thread: ties to the earlier piece, or the later with tie order reverse. `last` when the
+  // sink is the output, else a run.
+  void Merge(const std::vector<Piece>& pieces, size_t writeBuffer, ByteSink& sink,
+             bool last) const {
     std::vector<SortedPiece> sorted;
     for (const Piece& piece : pieces) sorted.push_back({piece.records, piece.order, piece.count});
     MergePieces(sorted, order, settings.tieOrder == SORT_TIE_REVERSE_ORDER, settings.recordLength,
-                settings.threads, writeBuffer, sink, settings.combiner);
+                settings.threads, writeBuffer, sink, settings.combiner, last);
   }
 };
 
@@ -238,17 +207,18 @@ void SortFiles(const SortSettings& settings) {
     recordsRead += count;
     if (count == 0) break;
     const bool whole = !runs && source.AtEnd();  // everything fits: straight to the output
-    const std::vector<Piece> pieces = sorter.Cut(records, reinterpret_cast<int32_t*>(order.get()),
-                                                 count, whole ? 1 : settings.threads);
+    const std::vector<Piece> pieces =
+        sorter.Cut(records, reinterpret_cast<int32_t*>(order.get()), count);
+    sorter.SortPieces(pieces);
     if (whole) {
-      sorter.SortPieces(pieces);
-      sorter.Merge(pieces, plan.writeBuffer, output);
+      sorter.Merge(pieces, plan.writeBuffer, output, true);
       source.CheckMappedUnchanged();
       if (file) file->Commit();
       return;
     }
     if (!runs) runs.emplace(settings.TempFolder(0), length);
-    sorter.SortIntoRuns(pieces, plan.writeBuffer, *runs);
+    sorter.Merge(pieces, plan.writeBuffer, *runs, false);
+    runs->EndRun();
     if (progress.Due()) {
       progress.Show("read " + std::to_string(recordsRead) + " records, " +
                     std::to_string(runs->runs().size()) + " runs written");

@@ -91,14 +91,6 @@ struct InputScan {
                   " (--pad-short or OPTION VLSHRT pads their fields with zeros)");
 }
 
-[[noreturn]] void ThrowLongLine(const std::string& name, uint64_t number, size_t length,
-                                size_t maxLength) {
-  throw FileError("'" + name + "': record " + std::to_string(number) + " is a line of " +
-                  std::to_string(length) + " bytes, longer than " +
-                  (maxLength == 0 ? "an entry of the sort takes"
-                                  : "the record length " + std::to_string(maxLength)));
-}
-
 size_t KeyReach(const std::vector<SortKey>& keys) {
   size_t reach = 0;
   for (const SortKey& key : keys) {
@@ -119,7 +111,11 @@ InputScan ScanInput(const MappedInput& input, const SortSettings& settings) {
       scan.checkpoints.push_back({scan.records, scanner.offset()});
     }
     const size_t data = scanner.DataLength(length);
-    if (refuseShort && data < reach) ThrowTooShort(input.name, scanner.number(), length, reach);
+    // A record that the filter leaves out need not hold the keys.
+    if (refuseShort && data < reach &&
+        Kept(settings.filter, input, scanner, settings.recordFormat, length)) {
+      ThrowTooShort(input.name, scanner.number(), length, reach);
+    }
     if (data > MaxLineLength) ThrowLongLine(input.name, scanner.number(), data, 0);
     scan.longestData = std::max(scan.longestData, data);
   }
@@ -179,63 +175,6 @@ InputScan ScanLines(const MappedInput& input, const SortSettings& settings) {
 }
 
 }  // namespace
-
-size_t RecordLengthAt(const uint8_t* data, uint64_t size, uint64_t offset, RecordFormat format) {
-  if (format == RecordFormat::Variable) return LoadBigEndian16(data + offset);
-  const void* newline = std::memchr(data + offset, '\n', static_cast<size_t>(size - offset));
-  return newline == nullptr
-             ? static_cast<size_t>(size - offset)
-             : static_cast<size_t>(static_cast<const uint8_t*>(newline) - (data + offset)) + 1;
-}
-
-void RecordScanner::Fail(const std::string& reason) const {
-  throw FileError("'" + input_.name + "': record " + std::to_string(number_) + " " + reason);
-}
-
-size_t RecordScanner::DataLength(size_t length) const {
-  if (format_ == RecordFormat::Lines && length > 0 && input_.data[offset_ + length - 1] == '\n') {
-    return length - 1;
-  }
-  return length;
-}
-
-size_t RecordScanner::Next() {
-  offset_ = next_;
-  const uint64_t left = input_.size - offset_;
-  if (left == 0) return 0;
-  ++number_;
-  const uint8_t* at = input_.data + offset_;
-  size_t length = 0;
-  if (format_ == RecordFormat::Variable) {
-    if (left < DescriptorBytes) {
-      Fail("is cut: the file ends inside its record descriptor word (" + std::to_string(left) +
-           " of 4 bytes)");
-    }
-    length = RecordLengthAt(input_.data, input_.size, offset_, format_);
-    if (at[2] != 0 || at[3] != 0) {
-      Fail("has a record descriptor word whose bytes 3 and 4 are not zero (no VB record)");
-    }
-    if (length < DescriptorBytes) {
-      Fail("has the length " + std::to_string(length) +
-           " in its record descriptor word, less than the word's 4 bytes");
-    }
-    if (length > maxLength_) {
-      Fail("is " + std::to_string(length) + " bytes long, longer than the record length " +
-           std::to_string(maxLength_));
-    }
-    if (length > left) {
-      Fail("is cut: the file ends after " + std::to_string(left) + " of its " +
-           std::to_string(length) + " bytes");
-    }
-  } else {
-    length = RecordLengthAt(input_.data, input_.size, offset_, format_);
-    if (maxLength_ != 0 && DataLength(length) > maxLength_) {
-      ThrowLongLine(input_.name, number_, DataLength(length), maxLength_);
-    }
-  }
-  next_ = offset_ + length;
-  return length;
-}
 
 VariableInputs::VariableInputs(const SortSettings& settings, const OutputFile* output) {
   const std::vector<std::string> standardInput{"-"};
@@ -328,9 +267,21 @@ const uint8_t* EntryLayout::Locate(const uint8_t* entry, const std::vector<Mappe
   return record;
 }
 
-void BuildEntries(const MappedInput& input, size_t number, const InputSummary& summary,
-                  RecordFormat format, const EntryLayout& layout, uint64_t first, size_t count,
-                  uint8_t* dest) {
+bool Kept(const RecordFilter* filter, const RecordBytes& input, const RecordScanner& scanner,
+          RecordFormat format, size_t length) {
+  if (filter == nullptr) return true;
+  const size_t judged = format == RecordFormat::Lines ? scanner.DataLength(length) : length;
+  try {
+    return filter->Keep(input.data + scanner.offset(), judged);
+  } catch (const std::runtime_error& error) {
+    throw FileError("'" + input.name + "': record " + std::to_string(scanner.number()) + ": " +
+                    error.what());
+  }
+}
+
+size_t BuildEntries(const MappedInput& input, size_t number, const InputSummary& summary,
+                    RecordFormat format, const EntryLayout& layout, uint64_t first, size_t count,
+                    uint8_t* dest, const RecordFilter* filter, uint64_t* numbers) {
   const std::vector<Checkpoint>& checkpoints = summary.checkpoints[number];
   const Checkpoint& from =
       *(std::upper_bound(checkpoints.begin(), checkpoints.end(), first,
@@ -340,11 +291,16 @@ void BuildEntries(const MappedInput& input, size_t number, const InputSummary& s
   RecordScanner scanner(input, format, format == RecordFormat::Lines ? 0 : MaxVariableLength,
                         from.offset, from.number);
   for (uint64_t skip = first - from.number; skip > 0; --skip) scanner.Next();
+  size_t made = 0;
   for (size_t i = 0; i < count; ++i) {
     const size_t length = scanner.Next();
+    if (!Kept(filter, input, scanner, format, length)) continue;
     layout.Build(input.data + scanner.offset(), length, scanner.DataLength(length), number,
-                 scanner.offset(), dest + i * layout.length());
+                 scanner.offset(), dest + made * layout.length());
+    if (numbers != nullptr) numbers[made] = scanner.number() - 1;
+    ++made;
   }
+  return made;
 }
 
 bool SomeKeyIsChecked(const std::vector<SortKey>& keys) {
@@ -354,23 +310,28 @@ bool SomeKeyIsChecked(const std::vector<SortKey>& keys) {
 
 EntryReader::EntryReader(const MappedInput& input, size_t number, RecordFormat format,
                          size_t maxLength, const EntryLayout& layout,
-                         const SortSettings& entrySettings)
+                         const SortSettings& entrySettings, const RecordFilter* filter)
     : input_(input),
       number_(number),
       scanner_(input, format, maxLength),
       layout_(layout),
-      fields_(entrySettings, input.name, SomeKeyIsChecked(entrySettings.keys),
-              layout.recordKeys()) {}
+      fields_(entrySettings, input.name, SomeKeyIsChecked(entrySettings.keys), layout.recordKeys()),
+      format_(format),
+      filter_(filter) {}
 
 size_t EntryReader::Read(uint8_t* dest, size_t count) {
+  numbers_.clear();
   size_t made = 0;
-  for (; made < count; ++made) {
+  while (made < count) {
     const size_t length = scanner_.Next();
     if (length == 0) break;
+    if (!Kept(filter_, input_, scanner_, format_, length)) continue;
     layout_.Build(input_.data + scanner_.offset(), length, scanner_.DataLength(length), number_,
                   scanner_.offset(), dest + made * layout_.length());
+    if (filter_ != nullptr) numbers_.push_back(scanner_.number() - 1);
+    ++made;
   }
-  fields_.Check(dest, made);
+  fields_.Check(dest, made, filter_ != nullptr ? numbers_.data() : nullptr);
   return made;
 }
 

@@ -14,55 +14,17 @@
 #include "filesort/file_io.h"
 #include "filesort/file_sort.h"
 #include "filesort/record_format.h"
+#include "filesort/record_scanner.h"
 #include "filesort/run_store.h"
 
 namespace fixrec::filesort {
 
 // One input's bytes, mapped; an input that cannot be mapped is copied to a temporary file
 // first. The bytes stay valid while the input lives.
-struct MappedInput {
-  std::string name;  // for messages
-  const uint8_t* data = nullptr;
-  uint64_t size = 0;
+struct MappedInput : RecordBytes {
   std::unique_ptr<RunStore> copy;  // the temporary copy, when there is one
   std::unique_ptr<MappedWindow> window;
 };
-
-// Where the records of one input lie and how long each is, checked record by record.
-class RecordScanner {
- public:
-  // maxLength: the longest record allowed (0: no limit, lines only). Scanning begins at
-  // `offset`, the place of record `number` + 1 (from 1).
-  RecordScanner(const MappedInput& input, RecordFormat format, size_t maxLength,
-                uint64_t offset = 0, uint64_t number = 0)
-      : input_(input),
-        format_(format),
-        maxLength_(maxLength),
-        offset_(offset),
-        next_(offset),
-        number_(number) {}
-
-  // The length of the next record (its newline or descriptor word included), or 0 at the
-  // end; offset() is then its place. Throws FileError naming the record.
-  size_t Next();
-  uint64_t offset() const { return offset_; }
-  uint64_t number() const { return number_; }  // of the record Next gave, from 1
-  // The bytes of a record of `length` that keys may cover: all but a line's newline.
-  size_t DataLength(size_t length) const;
-
- private:
-  [[noreturn]] void Fail(const std::string& reason) const;
-
-  const MappedInput& input_;
-  RecordFormat format_;
-  size_t maxLength_;
-  uint64_t offset_;
-  uint64_t next_;
-  uint64_t number_;
-};
-
-// The length of the record at `offset` of a checked input.
-size_t RecordLengthAt(const uint8_t* data, uint64_t size, uint64_t offset, RecordFormat format);
 
 // The longest line an entry can give the length of.
 inline constexpr uint64_t MaxLineLength = UINT32_MAX;
@@ -111,7 +73,6 @@ class EntryLayout {
   EntryLayout(const SortSettings& settings, const InputSummary& summary, bool withInput);
 
   size_t length() const { return length_; }
-  const std::vector<SortKey>& entryKeys() const { return entryKeys_; }
   // Settings that sort the entries as fixed-length records.
   SortSettings EntrySettings(const SortSettings& settings) const;
 
@@ -125,6 +86,8 @@ class EntryLayout {
                         size_t& length) const;
   // The keys as they lie in the records (the whole record's key when none was given).
   const std::vector<SortKey>& recordKeys() const { return recordKeys_; }
+  // True for text lines, whose newline belongs to the record.
+  bool lines() const { return lines_; }
 
  private:
   std::vector<SortKey> recordKeys_;
@@ -135,11 +98,18 @@ class EntryLayout {
   uint8_t fill_;
 };
 
-// Makes the entries of records [first, first + count) of an input (numbers from 0) into
-// dest; the records were checked by VariableInputs.
-void BuildEntries(const MappedInput& input, size_t number, const InputSummary& summary,
-                  RecordFormat format, const EntryLayout& layout, uint64_t first, size_t count,
-                  uint8_t* dest);
+// Makes the entries of the records of [first, first + count) of an input (numbers from 0)
+// that the filter (when not null) keeps into dest, their numbers into `numbers` (when not
+// null); returns how many. The records were checked by VariableInputs. Throws FileError
+// naming the record when the filter cannot judge it.
+size_t BuildEntries(const MappedInput& input, size_t number, const InputSummary& summary,
+                    RecordFormat format, const EntryLayout& layout, uint64_t first, size_t count,
+                    uint8_t* dest, const RecordFilter* filter, uint64_t* numbers);
+
+// Whether the filter (when not null) keeps the record the scanner just gave, of `length`.
+// Throws FileError naming the record when the filter cannot judge it.
+bool Kept(const RecordFilter* filter, const RecordBytes& input, const RecordScanner& scanner,
+          RecordFormat format, size_t length);
 
 // Whether a key can hold a field that is no value of its type, which is then checked.
 bool SomeKeyIsChecked(const std::vector<SortKey>& keys);
@@ -148,8 +118,9 @@ bool SomeKeyIsChecked(const std::vector<SortKey>& keys);
 class EntryReader {
  public:
   EntryReader(const MappedInput& input, size_t number, RecordFormat format, size_t maxLength,
-              const EntryLayout& layout, const SortSettings& entrySettings);
-  // Writes up to `count` entries into dest; returns how many (0 at the end).
+              const EntryLayout& layout, const SortSettings& entrySettings,
+              const RecordFilter* filter);
+  // Writes up to `count` entries of kept records into dest; returns how many (0 at the end).
   size_t Read(uint8_t* dest, size_t count);
   const std::string& name() const { return input_.name; }
 
@@ -159,6 +130,9 @@ class EntryReader {
   RecordScanner scanner_;
   const EntryLayout& layout_;
   FieldChecker fields_;
+  RecordFormat format_;
+  const RecordFilter* filter_;
+  std::vector<uint64_t> numbers_;  // of the records read, when some are left out
 };
 
 }  // namespace fixrec::filesort

@@ -7,8 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "common/prefetch.h"
 #include "filesort/file_error.h"
 #include "filesort/file_io.h"
+#include "filesort/memory_plan.h"
 #include "filesort/output_file.h"
 #include "filesort/record_order.h"
 #include "filesort/run_on_threads.h"
@@ -21,8 +23,10 @@ namespace {
 
 // Entries made at a time, for the order checks.
 constexpr size_t CheckBlockEntries = 4096;
-// Bytes gathered before they are handed to the output, on each thread.
+// Bytes gathered before they are handed to the output, on each thread, and the sorted
+// entries whose records are gathered at a time.
 constexpr size_t GatherBufferBytes = size_t{1} << 20;
+constexpr size_t GatherChunkEntries = size_t{1} << 20;
 
 // The entries of every input in turn, as the records of the fixed-length sort; each
 // block's entries are made on every thread, a stretch of records between two kept places
@@ -34,46 +38,64 @@ class EntrySource : public RecordSource {
       : inputs_(inputs),
         format_(settings.recordFormat),
         threads_(settings.threads),
-        layout_(layout) {
+        layout_(layout),
+        filter_(settings.filter) {
     const bool checked = SomeKeyIsChecked(entrySettings.keys);
     for (const MappedInput& input : inputs.inputs()) {
       fields_.emplace_back(entrySettings, input.name, checked, layout.recordKeys());
     }
   }
 
+  // Makes the entries of the next records on every thread until `records` are made or the
+  // inputs end. A filter may leave records out: each stretch is made where it would lie if
+  // all were kept, and the stretches are then moved together, in input order.
   size_t Read(uint8_t* dest, size_t records) override {
     struct Stretch {
       size_t input;
       uint64_t first;
       size_t count;
       uint8_t* dest;
+      size_t made = 0;
+      std::vector<uint64_t> numbers;  // of its kept records, when the filter leaves some out
     };
-    std::vector<Stretch> stretches;
     const InputSummary& summary = inputs_.summary();
+    const size_t length = layout_.length();
     size_t made = 0;
-    while (made < records && input_ < summary.inputRecords.size()) {
-      const uint64_t left = summary.inputRecords[input_] - next_;
-      if (left == 0) {
-        ++input_;
-        next_ = 0;
-        continue;
+    while (made < records && !AtEnd()) {
+      std::vector<Stretch> stretches;
+      for (size_t planned = made; planned < records && !AtEnd();) {
+        const uint64_t left = summary.inputRecords[input_] - next_;
+        const auto count =
+            static_cast<size_t>(std::min<uint64_t>({left, ToCheckpoint(), records - planned}));
+        stretches.push_back({input_, next_, count, dest + planned * length, 0, {}});
+        next_ += count;
+        planned += count;
       }
-      const auto count =
-          static_cast<size_t>(std::min<uint64_t>({left, ToCheckpoint(), records - made}));
-      stretches.push_back({input_, next_, count, dest + made * layout_.length()});
-      next_ += count;
-      made += count;
+      RunOnThreads(stretches.size(), threads_, [&](size_t i) {
+        Stretch& s = stretches[i];
+        if (filter_ != nullptr) s.numbers.resize(s.count);
+        s.made =
+            BuildEntries(inputs_.inputs()[s.input], s.input, summary, format_, layout_, s.first,
+                         s.count, s.dest, filter_, filter_ != nullptr ? s.numbers.data() : nullptr);
+      });
+      for (const Stretch& s : stretches) {
+        uint8_t* to = dest + made * length;
+        if (to != s.dest) std::memmove(to, s.dest, s.made * length);
+        fields_[s.input].Check(to, s.made, filter_ != nullptr ? s.numbers.data() : nullptr);
+        made += s.made;
+      }
     }
-    RunOnThreads(stretches.size(), threads_, [&](size_t i) {
-      const Stretch& s = stretches[i];
-      BuildEntries(inputs_.inputs()[s.input], s.input, summary, format_, layout_, s.first, s.count,
-                   s.dest);
-    });
-    for (const Stretch& s : stretches) fields_[s.input].Check(s.dest, s.count);
-    given_ += made;
     return made;
   }
-  bool AtEnd() override { return given_ == inputs_.summary().records; }
+  // True when every record was read (the inputs' ends are passed over here).
+  bool AtEnd() override {
+    const std::vector<uint64_t>& counts = inputs_.summary().inputRecords;
+    while (input_ < counts.size() && next_ == counts[input_]) {
+      ++input_;
+      next_ = 0;
+    }
+    return input_ == counts.size();
+  }
   // Records from the next one to the next kept place of its input (or its end).
   uint64_t ToCheckpoint() const {
     const std::vector<Checkpoint>& kept = inputs_.summary().checkpoints[input_];
@@ -89,10 +111,10 @@ class EntrySource : public RecordSource {
   RecordFormat format_;
   unsigned threads_;
   const EntryLayout& layout_;
+  const RecordFilter* filter_;
   std::vector<FieldChecker> fields_;
   size_t input_ = 0;   // the input the next entry comes from
   uint64_t next_ = 0;  // its record (from 0)
-  uint64_t given_ = 0;
 };
 
 // The sorted entries, in memory when they take little of the memory limit, else in a
@@ -101,7 +123,8 @@ class SortedEntries : public ByteSink {
  public:
   SortedEntries(uint64_t bytes, const SortSettings& settings) {
     if (bytes <= settings.memoryLimit / 4) {
-      memory_ = AllocateBuffer(static_cast<size_t>(bytes), "the sorted entries");
+      memoryBytes_ = static_cast<size_t>(bytes);
+      memory_ = AllocateBuffer(memoryBytes_, "the sorted entries");
     } else {
       file_.emplace(settings.tempFolder, 1);
     }
@@ -121,6 +144,8 @@ class SortedEntries : public ByteSink {
     }
   }
   uint64_t size() const { return size_; }
+  // The memory they hold (none when they go to a file).
+  size_t memoryBytes() const { return memory_ ? memoryBytes_ : 0; }
   // Bytes [offset, offset + bytes): in memory, or read into `buffer`.
   const uint8_t* Read(uint64_t offset, size_t bytes, std::vector<uint8_t>& buffer) const {
     if (!file_) return memory_.get() + offset;
@@ -131,62 +156,58 @@ class SortedEntries : public ByteSink {
 
  private:
   WorkBuffer memory_;
+  size_t memoryBytes_ = 0;
   std::optional<RunStore> file_;
   uint64_t size_ = 0;
 };
 
-// Writes the records of sorted entries, in their order, from where they lie in the inputs.
-// Each chunk of entries is cut into stretches: every thread sums the lengths of the records
-// of its stretches, then writes them at their place in the output (one after the other
-// when the output can only be appended to).
-void GatherRecords(const SortedEntries& entries, const VariableInputs& inputs,
-                   const EntryLayout& layout, unsigned threads, ByteSink& output) {
-  constexpr size_t ChunkEntries = size_t{1} << 20;
-  constexpr size_t StretchEntries = size_t{1} << 14;
-  const std::vector<MappedInput>& mapped = inputs.inputs();
-  const auto recordAt = [&](const uint8_t* entry, size_t& length) {
-    return layout.Locate(entry, mapped, length);
+// Writes records, given as (record, length) in their order, to the output. They are cut
+// into stretches: every thread sums the lengths of its stretches' records, then writes
+// them at their place in the output (one after the other when the output can only be
+// appended to).
+// lines: the records are text lines; endOfOutput: the last of them is the output's last. A
+// line without its newline (the last line of an input that has none) stays so only where it
+// comes out as the output's last record; anywhere else it is given one, so that it does not
+// run into the line after it.
+void GatherRecords(size_t count, const std::pair<const uint8_t*, size_t>* records, unsigned threads,
+                   ByteSink& output, bool lines, bool endOfOutput) {
+  const auto newlineAfter = [&](size_t i) -> size_t {
+    const auto [record, length] = records[i];
+    return lines && length > 0 && record[length - 1] != '\n' && !(endOfOutput && i + 1 == count)
+               ? 1
+               : 0;
   };
-  const size_t entryLength = layout.length();
-  const uint64_t total = entries.size() / entryLength;
-  std::vector<uint8_t> buffer;
-  for (uint64_t first = 0; first < total; first += ChunkEntries) {
-    const auto count = static_cast<size_t>(std::min<uint64_t>(ChunkEntries, total - first));
-    const uint8_t* chunk = entries.Read(first * entryLength, count * entryLength, buffer);
-    const size_t stretches = (count + StretchEntries - 1) / StretchEntries;
-    std::vector<uint64_t> bytes(stretches + 1, 0);
-    RunOnThreads(stretches, threads, [&](size_t s) {
-      const size_t end = std::min(count, (s + 1) * StretchEntries);
-      for (size_t i = s * StretchEntries; i < end; ++i) {
-        size_t length = 0;
-        recordAt(chunk + i * entryLength, length);
-        bytes[s + 1] += length;
-      }
-    });
-    for (size_t s = 0; s < stretches; ++s) bytes[s + 1] += bytes[s];
-    const int64_t offset = output.Reserve(bytes[stretches]);
-    const auto write = [&](size_t s, int64_t at) {
-      // The records lie scattered: each is asked for a few records ahead of its copy.
-      constexpr size_t Ahead = 16;
-      RecordWriter writer(output, GatherBufferBytes, at);
-      const size_t end = std::min(count, (s + 1) * StretchEntries);
-      for (size_t i = s * StretchEntries; i < end; ++i) {
-        size_t length = 0;
-        if (i + Ahead < end) {
-          const uint8_t* ahead = recordAt(chunk + (i + Ahead) * entryLength, length);
-          for (size_t line = 0; line < length; line += 64) __builtin_prefetch(ahead + line);
-        }
-        const uint8_t* record = recordAt(chunk + i * entryLength, length);
-        writer.Put(record, length);
-      }
-      writer.Flush();
-    };
-    if (offset < 0) {
-      for (size_t s = 0; s < stretches; ++s) write(s, -1);
-    } else {
-      RunOnThreads(stretches, threads,
-                   [&](size_t s) { write(s, offset + static_cast<int64_t>(bytes[s])); });
+  constexpr size_t StretchEntries = size_t{1} << 14;
+  const size_t stretches = (count + StretchEntries - 1) / StretchEntries;
+  std::vector<uint64_t> bytes(stretches + 1, 0);
+  RunOnThreads(stretches, threads, [&](size_t s) {
+    const size_t end = std::min(count, (s + 1) * StretchEntries);
+    for (size_t i = s * StretchEntries; i < end; ++i) {
+      bytes[s + 1] += records[i].second + newlineAfter(i);
     }
+  });
+  for (size_t s = 0; s < stretches; ++s) bytes[s + 1] += bytes[s];
+  const int64_t offset = output.Reserve(bytes[stretches]);
+  const auto write = [&](size_t s, int64_t at) {
+    // The records lie scattered: each is asked for a few records ahead of its copy.
+    constexpr size_t Ahead = 16;
+    RecordWriter writer(output, GatherBufferBytes, at);
+    const size_t end = std::min(count, (s + 1) * StretchEntries);
+    for (size_t i = s * StretchEntries; i < end; ++i) {
+      if (i + Ahead < end) {
+        const auto [ahead, length] = records[i + Ahead];
+        PrefetchForRead(ahead, length);
+      }
+      writer.Put(records[i].first, records[i].second);
+      if (newlineAfter(i) != 0) writer.Put(reinterpret_cast<const uint8_t*>("\n"), 1);
+    }
+    writer.Flush();
+  };
+  if (offset < 0) {
+    for (size_t s = 0; s < stretches; ++s) write(s, -1);
+  } else {
+    RunOnThreads(stretches, threads,
+                 [&](size_t s) { write(s, offset + static_cast<int64_t>(bytes[s])); });
   }
 }
 
@@ -207,6 +228,79 @@ std::optional<uint64_t> FirstOutOfOrder(EntryReader& reader, const RecordOrder& 
   return std::nullopt;
 }
 
+// Sorts entries through the file sort (in runs when they exceed the memory limit) into
+// SortedEntries, and gathers their records from there. (Gathering straight from the
+// library's order of the entries was measured slower: the entries are then read out of
+// order, twice.)
+// Memory per entry of a sort in memory besides the entry: its place in the order, the
+// library's work memory, and the place and length of its record in sorted order.
+constexpr size_t WorkPerEntry = sizeof(int32_t) + SortWorkPerRecord + 2 * sizeof(uint64_t);
+
+// Sorts entries that fit the memory limit with one call of the library on every thread:
+// the entries are made once, in parallel, and never moved. Their records' places and
+// lengths are then read once in sorted order into an array of their own, from which the
+// records are gathered.
+void SortInMemory(EntrySource& source, uint64_t records, const EntryLayout& layout,
+                  const SortSettings& entries, const VariableInputs& inputs, ByteSink& output) {
+  const size_t length = layout.length();
+  WorkBuffer block = AllocateBuffer(static_cast<size_t>(records) * length, "the record entries");
+  const size_t count = source.Read(block.get(), static_cast<size_t>(records));
+  if (count == 0) return;  // the library takes at least one record
+  WorkBuffer order = AllocateBuffer(count * sizeof(int32_t), "the sorted order");
+  auto* places = reinterpret_cast<int32_t*>(order.get());
+  const int32_t status =
+      SortOrderKeysThreads(block.get(), static_cast<int32_t>(length), static_cast<int32_t>(count),
+                           static_cast<int32_t>(entries.keys.size()), entries.keys.data(),
+                           entries.tieOrder, places, static_cast<int32_t>(entries.threads));
+  if (status == SORT_OUT_OF_MEMORY) {
+    throw FileError("not enough memory to sort " + std::to_string(count) +
+                    " records; give a smaller --memory");
+  }
+  if (status != SORT_OK) {
+    throw FileError("the sort library refused the records (status " + std::to_string(status) + ")");
+  }
+  // The sorted entries' records, as (record, length) pairs in order.
+  std::vector<std::pair<const uint8_t*, size_t>> sorted(count);
+  const std::vector<MappedInput>& mapped = inputs.inputs();
+  RunOnThreads((count + GatherChunkEntries - 1) / GatherChunkEntries, entries.threads,
+               [&](size_t c) {
+                 const size_t end = std::min(count, (c + 1) * GatherChunkEntries);
+                 for (size_t i = c * GatherChunkEntries; i < end; ++i) {
+                   const uint8_t* entry = block.get() + static_cast<size_t>(places[i]) * length;
+                   sorted[i].first = layout.Locate(entry, mapped, sorted[i].second);
+                 }
+               });
+  order.reset();
+  block.reset();
+  GatherRecords(count, sorted.data(), entries.threads, output, layout.lines(), true);
+}
+
+// `records`: at most how many entries the source gives (a filter may leave some out).
+void SortThroughFiles(EntrySource& source, uint64_t records, const EntryLayout& layout,
+                      SortSettings entries, const VariableInputs& inputs, ByteSink& output) {
+  const size_t length = layout.length();
+  SortedEntries sorted(records * length, entries);
+  entries.memoryLimit -= sorted.memoryBytes();  // the sort has the rest of the limit
+  entries.source = &source;
+  entries.sink = &sorted;
+  SortFiles(entries);
+  // The sorted entries' records a chunk at a time, as (record, length) pairs.
+  const std::vector<MappedInput>& mapped = inputs.inputs();
+  const uint64_t total = sorted.size() / length;
+  std::vector<uint8_t> buffer;
+  std::vector<std::pair<const uint8_t*, size_t>> chunk;
+  for (uint64_t first = 0; first < total; first += GatherChunkEntries) {
+    const auto count = static_cast<size_t>(std::min<uint64_t>(GatherChunkEntries, total - first));
+    const uint8_t* read = sorted.Read(first * length, count * length, buffer);
+    chunk.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      chunk[i].first = layout.Locate(read + i * length, mapped, chunk[i].second);
+    }
+    GatherRecords(count, chunk.data(), entries.threads, output, layout.lines(),
+                  first + count == total);
+  }
+}
+
 // Sorts the inputs' entries and gathers their records into the output (or the caller's
 // sink). withInput: the input's number decides ties, later inputs first.
 void SortEntries(const SortSettings& settings, bool withInput,
@@ -220,11 +314,14 @@ void SortEntries(const SortSettings& settings, bool withInput,
   SortSettings entries = layout.EntrySettings(settings);
   if (before) before(inputs, layout, entries);
   EntrySource source(inputs, settings, layout, entries);
-  SortedEntries sorted(inputs.summary().records * layout.length(), settings);
-  entries.source = &source;
-  entries.sink = &sorted;
-  SortFiles(entries);
-  GatherRecords(sorted, inputs, layout, settings.threads, output);
+  const uint64_t records = inputs.summary().records;
+  const MemoryPlan plan =
+      PlanMemory(DataBudget(settings.memoryLimit), layout.length(), WorkPerEntry, settings.threads);
+  if (records <= plan.blockRecords && records <= MaxRecordsPerLibraryCall) {
+    SortInMemory(source, records, layout, entries, inputs, output);
+  } else {
+    SortThroughFiles(source, records, layout, entries, inputs, output);
+  }
   if (file) file->Commit();
 }
 
@@ -244,7 +341,7 @@ void MergeVariableFiles(const SortSettings& settings) {
         const RecordOrder order(inOrder.keys);
         for (size_t i = 0; i < inputs.inputs().size(); ++i) {
           EntryReader reader(inputs.inputs()[i], i, settings.recordFormat, settings.recordLength,
-                             layout, inOrder);
+                             layout, inOrder, settings.filter);
           if (const auto bad = FirstOutOfOrder(reader, order, layout.length())) {
             // Records are counted from 1, as everywhere in the program's messages.
             throw FileError("'" + reader.name() + "': record " + std::to_string(*bad + 1) +
@@ -260,19 +357,46 @@ std::optional<uint64_t> FindFirstVariableOutOfOrder(const SortSettings& settings
   const EntryLayout layout(settings, inputs.summary(), false);
   const SortSettings entries = layout.EntrySettings(settings);
   EntryReader reader(inputs.inputs()[0], 0, settings.recordFormat, settings.recordLength, layout,
-                     entries);
+                     entries, settings.filter);
   return FirstOutOfOrder(reader, RecordOrder(entries.keys), layout.length());
 }
 
 void CopyVariableFiles(const SortSettings& settings) {
   OutputFile file(settings.output, settings.sync);
   const VariableInputs inputs(settings, &file);
+  // A line without its newline (the last of an input that has none) is given one when more
+  // records follow it, so that it does not run into the next; the output's last line stays
+  // as it was.
+  const bool lines = settings.recordFormat == RecordFormat::Lines;
+  bool owesNewline = false;
+  const auto settle = [&](const uint8_t* last) {
+    if (owesNewline) file.Append(reinterpret_cast<const uint8_t*>("\n"), 1);
+    owesNewline = lines && *last != '\n';
+  };
   for (const MappedInput& input : inputs.inputs()) {
-    for (uint64_t done = 0; done < input.size;) {
-      const size_t bytes = static_cast<size_t>(std::min<uint64_t>(input.size - done, 1 << 24));
-      file.Append(input.data + done, bytes);
-      done += bytes;
+    if (settings.filter == nullptr) {  // every record: the input's bytes as they are
+      if (input.size > 0) settle(input.data + input.size - 1);
+      for (uint64_t done = 0; done < input.size;) {
+        const auto bytes =
+            static_cast<size_t>(std::min<uint64_t>(input.size - done, GatherBufferBytes));
+        file.Append(input.data + done, bytes);
+        done += bytes;
+      }
+      continue;
     }
+    RecordWriter writer(file, GatherBufferBytes);
+    RecordScanner scanner(input, settings.recordFormat, settings.recordLength);
+    for (size_t length; (length = scanner.Next()) != 0;) {
+      if (Kept(settings.filter, input, scanner, settings.recordFormat, length)) {
+        if (owesNewline) {
+          writer.Put(reinterpret_cast<const uint8_t*>("\n"), 1);
+          owesNewline = false;
+        }
+        writer.Put(input.data + scanner.offset(), length);
+        owesNewline = lines && input.data[scanner.offset() + length - 1] != '\n';
+      }
+    }
+    writer.Flush();
   }
   file.Commit();
 }

@@ -4,7 +4,7 @@
 
 #include "filesort/file_error.h"
 #include "filesort/record_format.h"
-#include "filesort/variable_inputs.h"
+#include "filesort/record_scanner.h"
 #include "python/binding.h"
 
 namespace fixrec::python {
@@ -20,7 +20,7 @@ py::tuple ScanRecords(const py::array& view, const std::string& format, int64_t 
   if (!parsed || *parsed == filesort::RecordFormat::Fixed) {
     throw py::value_error("record_format '" + format + "' is not VB, V or lines");
   }
-  filesort::MappedInput input;
+  filesort::RecordBytes input;
   input.name = name;
   input.data = table.data;
   input.size = table.recordCount;

@@ -90,7 +90,8 @@ def sources(folder):
 extension = Pybind11Extension(
     "fixrec._fixrec",
     sources=sources("python") + sources("sortlib") + sources("searchlib") +
-    sources("filesort") + sources("common") +
+    [os.path.relpath(os.path.join(ROOT, "filesort", name), HERE)
+     for name in ("key_text.cpp", "record_format.cpp", "record_scanner.cpp", "file_error.cpp")] +
     [os.path.relpath(os.path.join(ROOT, "batch", "text_encoding.cpp"), HERE)],
     include_dirs=[ROOT, os.path.join(ROOT, "sortlib", "include"),
                   os.path.join(ROOT, "searchlib", "include")],

@@ -154,7 +154,18 @@ class SegmentMove {
                       PartStart(recordCount_, parts_, part + 1), CycleBuffer(part));
     };
     threads_.Run(parts_, moveUncut);
-    for (size_t p = 0; p < recordCount_; ++p) {  // the long cycles through no cut
+    // The long cycles through no cut, moved on one thread from the first position of one,
+    // which the threads look for in their shares.
+    size_t firstLeft[SORT_MAX_THREAD_COUNT];
+    auto findLeft = [&](size_t part) {
+      const size_t end = PartStart(recordCount_, parts_, part + 1);
+      size_t p = PartStart(recordCount_, parts_, part);
+      while (p < end && (Load(p) == Cleared || Load(p) == p)) ++p;
+      firstLeft[part] = p < end ? p : recordCount_;
+    };
+    threads_.Run(parts_, findLeft);
+    const size_t from = *std::min_element(firstLeft, firstLeft + parts_);
+    for (size_t p = from; p < recordCount_; ++p) {
       if (Load(p) != Cleared && Load(p) != p) MoveCycle(p, CycleBuffer(0));
     }
   }

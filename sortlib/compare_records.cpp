@@ -89,7 +89,7 @@ int32_t CompareRecords(const SortContext& context, const uint8_t* a, const uint8
     if (!IsKeyType(key.type)) return 0;  // an unknown type ends the comparison as equal
     const int32_t r = CompareKeyValues(key.type, a + key.position, b + key.position,
                                        static_cast<size_t>(key.length));
-    if (r != 0) return key.direction == SORT_DESCENDING ? r : -r;
+    if (r != 0) return key.direction == SORT_DESCENDING ? -r : r;
   }
   return 0;
 }

@@ -20,7 +20,7 @@ constexpr size_t ReadAhead = 64;
 int32_t PairOrder(const SortContext& context, uint64_t previous, uint64_t window,
                   const uint8_t* record, const uint8_t* next) {
   if (window != previous) return window < previous ? 1 : -1;
-  return context.keyWidth > 8 ? CompareRecords(context, record, next) : 0;
+  return context.keyWidth > 8 ? -CompareRecords(context, record, next) : 0;
 }
 
 // The run that the first pair begins: with tie -1 and 0, equal neighbours are in order

@@ -13,13 +13,9 @@ namespace {
 // The key's byte j (in record orientation) from the key's normalized form; for an
 // encoded key, byte j of its value's number.
 inline uint8_t RecordByte(const SortKey& key, const uint8_t* normalized, size_t j) {
-  const auto n = static_cast<size_t>(key.length);
-  const KeyLayout layout = LayoutOf(key.type);
-  uint8_t v = layout == KeyLayout::InOrder ? normalized[n - 1 - j] : normalized[j];
-  if (key.direction != SORT_DESCENDING) v = static_cast<uint8_t>(~v);
-  const size_t signByte = layout == KeyLayout::InOrder ? 0 : n - 1;
-  if (HasSignBit(key.type) && j == signByte) v ^= 0x80;
-  return v;
+  const KeyByteMap map = ByteMapOf(key);
+  const size_t partByte = map.FieldByte(j);
+  return static_cast<uint8_t>(normalized[partByte] ^ map.Flip(partByte));
 }
 
 // Compares the low `length` bytes of the numbers of two encoded fields.

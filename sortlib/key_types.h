@@ -44,6 +44,39 @@ inline bool HasSignBit(int32_t type) {
   return type == SORT_KEY_SIGNED || type == SORT_KEY_SIGNED_BE;
 }
 
+// The one byte map between a key's field (for an encoded type, its value's number) and the
+// key's part of a normalized key, whose greater parts sort first. Part byte i, counted from
+// the least significant, is field byte FieldByte(i) with the bits of Flip(i) inverted: the
+// bytes reversed when the field's first byte is its most significant, every byte
+// complemented when the key ascends (the greater value must sort later), and the top bit of
+// the most significant byte inverted for a two's-complement type (its negative values
+// below its positive ones). The map is its own inverse.
+struct KeyByteMap {
+  size_t length;      // the key's bytes
+  bool reversed;      // the field's first byte is its most significant
+  bool complemented;  // ascending
+  bool signBit;       // two's complement
+
+  size_t FieldByte(size_t partByte) const { return reversed ? length - 1 - partByte : partByte; }
+  // The field byte that carries the sign: its most significant, the part's top byte.
+  size_t SignFieldByte() const { return FieldByte(length - 1); }
+  uint8_t Flip(size_t partByte) const {
+    const uint8_t complement = complemented ? 0xFF : 0x00;
+    return signBit && partByte == length - 1 ? complement ^ 0x80 : complement;
+  }
+  // The flips of `count` part bytes from part byte `low` up, as a little-endian word.
+  uint64_t Flips(size_t low, size_t count) const {
+    uint64_t flips = 0;
+    for (size_t b = 0; b < count; ++b) flips |= uint64_t{Flip(low + b)} << (8 * b);
+    return flips;
+  }
+};
+
+inline KeyByteMap ByteMapOf(const SortKey& key) {
+  return {static_cast<size_t>(key.length), LayoutOf(key.type) == KeyLayout::InOrder,
+          key.direction != SORT_DESCENDING, HasSignBit(key.type)};
+}
+
 // Whether a key of the type (a known one) can be `length` bytes long.
 bool KeyLengthFits(int32_t type, int32_t length);
 

@@ -18,19 +18,16 @@ void KeyWindow::Plan(const SortContext& context, size_t fromTop) {
       const size_t count = std::min(n - skip, 8 - filled);
       assert(count >= 1 && count <= 8);
       const KeyLayout layout = LayoutOf(key.type);
-      const bool inOrder = layout == KeyLayout::InOrder;
-      // In order: the normalized bytes are the key's bytes from the first; the others:
-      // from the most significant, the key's last byte in the record (or in its number).
+      const KeyByteMap map = ByteMapOf(key);
+      const bool inOrder = map.reversed;
+      // The window takes the part's bytes [fromLow, fromLow + count): in order, the key's
+      // bytes from the first; the others from the most significant, the key's last byte in
+      // the record (or in its number).
       const size_t fromLow = n - skip - count;
-      uint64_t flip = 0;
-      if (key.direction != SORT_DESCENDING) {
-        flip = count == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
-      }
-      if (HasSignBit(key.type) && skip == 0) flip ^= uint64_t{0x80} << (8 * (count - 1));
       Part& part = parts_[partCount_++];
       part.count = static_cast<uint32_t>(count);
       part.reversed = inOrder;
-      part.flip = flip;
+      part.flip = map.Flips(fromLow, count);
       part.keyLength = static_cast<uint32_t>(n);
       if (layout == KeyLayout::Encoded) {
         part.offset = static_cast<uint32_t>(key.position);

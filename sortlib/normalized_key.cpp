@@ -26,21 +26,20 @@ void MeanOfSlots(uint8_t* slots, size_t width4, int count, int shift) {
   }
 }
 
-// The byte layouts' copy between a field and its part, the same both ways: reversed
-// when the field's first byte is its most significant, complemented when ascending.
-void CopyKeyBytes(const SortKey& key, uint8_t* destination, const uint8_t* source) {
-  const auto n = static_cast<size_t>(key.length);
-  const bool descending = key.direction == SORT_DESCENDING;
-  if (LayoutOf(key.type) == KeyLayout::InOrder) {
-    if (descending) {
-      CopyReversed(destination, source, n);
-    } else {
+// The key's byte map (KeyByteMap) but for the sign bit, a word at a time: the same both
+// ways between a field, or a value's number, and its part.
+void CopyMappedBytes(const KeyByteMap& map, uint8_t* destination, const uint8_t* source) {
+  const size_t n = map.length;
+  if (map.reversed) {
+    if (map.complemented) {
       CopyReversedComplement(destination, source, n);
+    } else {
+      CopyReversed(destination, source, n);
     }
-  } else if (descending) {
-    std::memcpy(destination, source, n);
-  } else {
+  } else if (map.complemented) {
     CopyComplement(destination, source, n);
+  } else {
+    std::memmove(destination, source, n);
   }
 }
 
@@ -48,33 +47,27 @@ void CopyKeyBytes(const SortKey& key, uint8_t* destination, const uint8_t* sourc
 
 // The signed offset goes to the most significant byte: the part's last byte.
 void TransformKey(const SortKey& key, uint8_t* destination, const uint8_t* source) {
-  const auto n = static_cast<size_t>(key.length);
+  const KeyByteMap map = ByteMapOf(key);
   if (LayoutOf(key.type) == KeyLayout::Encoded) {
-    EncodeKeyValue(key.type, destination, source, n);
-    if (key.direction != SORT_DESCENDING) CopyComplement(destination, destination, n);
+    EncodeKeyValue(key.type, destination, source, map.length);
+    CopyMappedBytes(map, destination, destination);
     return;
   }
-  CopyKeyBytes(key, destination, source);
-  if (HasSignBit(key.type)) destination[n - 1] ^= 0x80;
+  CopyMappedBytes(map, destination, source);
+  if (map.signBit) destination[map.length - 1] ^= 0x80;
 }
 
 // The field's sign byte is its last, or its first when its bytes stand in order.
 void RestoreKey(const SortKey& key, uint8_t* field, const uint8_t* part) {
-  const auto n = static_cast<size_t>(key.length);
+  const KeyByteMap map = ByteMapOf(key);
   if (LayoutOf(key.type) == KeyLayout::Encoded) {
     uint8_t number[MaxEncodedLength];
-    if (key.direction != SORT_DESCENDING) {
-      CopyComplement(number, part, n);
-    } else {
-      std::memcpy(number, part, n);
-    }
-    DecodeKeyValue(key.type, field, number, n);
+    CopyMappedBytes(map, number, part);
+    DecodeKeyValue(key.type, field, number, map.length);
     return;
   }
-  CopyKeyBytes(key, field, part);
-  if (HasSignBit(key.type)) {
-    field[LayoutOf(key.type) == KeyLayout::InOrder ? 0 : key.length - 1] ^= 0x80;
-  }
+  CopyMappedBytes(map, field, part);
+  if (map.signBit) field[map.SignFieldByte()] ^= 0x80;
 }
 
 namespace {
@@ -84,22 +77,14 @@ namespace {
 // complement of the value's number, so its side is the number's other side.
 bool MovePart(const SortKey& key, uint8_t* part, Rounding rounding) {
   if (LayoutOf(key.type) != KeyLayout::Encoded) return true;
-  const auto n = static_cast<size_t>(key.length);
-  const bool ascending = key.direction != SORT_DESCENDING;
+  const KeyByteMap map = ByteMapOf(key);
   uint8_t number[MaxEncodedLength];
-  if (ascending) {
-    CopyComplement(number, part, n);
-  } else {
-    std::memcpy(number, part, n);
-  }
-  if (!MoveToValueNumber(key.type, number, n, (rounding == Rounding::Up) != ascending)) {
+  CopyMappedBytes(map, number, part);
+  if (!MoveToValueNumber(key.type, number, map.length,
+                         (rounding == Rounding::Up) != map.complemented)) {
     return false;
   }
-  if (ascending) {
-    CopyComplement(part, number, n);
-  } else {
-    std::memcpy(part, number, n);
-  }
+  CopyMappedBytes(map, part, number);
   return true;
 }
 

@@ -19,6 +19,9 @@
 namespace fixrec::sort {
 namespace {
 
+// One radix digit is a byte: each pass deals the entries into this many buckets.
+constexpr size_t ByteValues = 256;
+
 struct Entry {
   uint32_t high, low;  // a window of the record's normalized key as two words
   uint32_t index;      // the record, and GroupStart on the first entry of each group
@@ -86,22 +89,22 @@ class WindowSorter {
                         [](const Entry& x, const Entry& y) { return WindowOf(x) > WindowOf(y); });
         break;
       }
-      uint32_t counts[256] = {};
+      uint32_t counts[ByteValues] = {};
       for (size_t i = 0; i < n; ++i) ++counts[Bucket(a[i], byte)];
       if (counts[Bucket(a[0], byte)] == n) {  // one bucket: nothing to move at this byte
         --byte;
         continue;
       }
-      uint32_t next[256];
+      uint32_t next[ByteValues];
       uint32_t start = 0;
       size_t largest = 0;
-      for (size_t d = 0; d < 256; ++d) {
+      for (size_t d = 0; d < ByteValues; ++d) {
         next[d] = start;
         start += counts[d];
         if (counts[d] > counts[largest]) largest = d;
       }
       for (size_t i = 0; i < n; ++i) b[next[Bucket(a[i], byte)]++] = a[i];
-      for (size_t d = 0; d < 256; ++d) {
+      for (size_t d = 0; d < ByteValues; ++d) {
         if (d != largest && counts[d] != 0) {
           const size_t first = next[d] - counts[d];
           Sort(b + first, a + first, counts[d], byte - 1, varying, !intoA);
@@ -427,7 +430,7 @@ class RangeDeal {
   bool ChooseBucketRanges(uint64_t varying) {
     if (varying == 0) return false;
     topByte_ = (63 - __builtin_clzll(varying)) / 8;
-    uint32_t sampled[256] = {};
+    uint32_t sampled[ByteValues] = {};
     for (size_t k = 0; k < SampleCount(); ++k) ++sampled[BucketOf(SampledWindow(k), topByte_)];
     const size_t ranges = BucketRangesPerPart * parts_;
     const double rangeShare = static_cast<double>(SampleCount()) / static_cast<double>(ranges);
@@ -436,7 +439,7 @@ class RangeDeal {
     size_t inRange = 0;
     size_t reached = 0;
     firstBucket_[0] = 0;
-    for (size_t d = 0; d < 256; ++d) {
+    for (size_t d = 0; d < ByteValues; ++d) {
       inRange += sampled[d];
       reached += sampled[d];
       if (static_cast<double>(inRange) > mostInRange) return false;
@@ -446,25 +449,25 @@ class RangeDeal {
         inRange = 0;
       }
     }
-    while (range < ranges) firstBucket_[++range] = 256;
+    while (range < ranges) firstBucket_[++range] = ByteValues;
     ranges_ = ranges;
     return true;
   }
 
   // Counted like the ranges, in locals stored once.
   void CountBuckets(size_t part) {
-    uint32_t counts[256] = {};
+    uint32_t counts[ByteValues] = {};
     for (size_t i = PartBegin(part); i < PartBegin(part + 1); ++i) {
       ++counts[BucketOf(WindowOf(scratch_[i]), topByte_)];
     }
-    std::copy(counts, counts + 256, bucketPlace_[part]);
+    std::copy(counts, counts + ByteValues, bucketPlace_[part]);
   }
 
   // Bucket by bucket, the parts in the starting order within each; the counts become the
   // places where each part's entries of each bucket go.
   void PlaceBuckets() {
     uint32_t next = 0;
-    for (size_t d = 0; d < 256; ++d) {
+    for (size_t d = 0; d < ByteValues; ++d) {
       const uint32_t bucketStart = next;
       for (size_t k = 0; k < parts_; ++k) {
         const size_t part = reversed_ ? parts_ - 1 - k : k;
@@ -483,8 +486,8 @@ class RangeDeal {
   }
 
   void DealBuckets(size_t part) {
-    uint32_t place[256];
-    std::copy(bucketPlace_[part], bucketPlace_[part] + 256, place);
+    uint32_t place[ByteValues];
+    std::copy(bucketPlace_[part], bucketPlace_[part] + ByteValues, place);
     DealPart(part, place, [&](uint64_t window) { return BucketOf(window, topByte_); });
   }
 
@@ -562,12 +565,12 @@ class RangeDeal {
   size_t place_[MostParts][MostParts] = {};
   size_t start_[MostRanges] = {};
   size_t size_[MostRanges] = {};
-  // The deal by buckets: the byte, each range's first bucket (and 256 after the last),
+  // The deal by buckets: the byte, each range's first bucket (and ByteValues after the last),
   // each part's count and then place in each bucket, and each bucket's size.
   int topByte_ = 0;
   size_t firstBucket_[MostRanges + 1] = {};
-  uint32_t bucketPlace_[MostParts][256] = {};
-  uint32_t bucketSizes_[256] = {};
+  uint32_t bucketPlace_[MostParts][ByteValues] = {};
+  uint32_t bucketSizes_[ByteValues] = {};
 };
 
 }  // namespace
@@ -607,8 +610,22 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, WorkerThr
     good = RadixOrder(context, tail, entries, scratch, count, true).Sort(checkAsRead);
   }
   if (!good) return SORT_BAD_FIELD;
+  if (parts > 1) {
+    // The indices go to the scratch area, which no entry needs any more, each thread its
+    // share at once; the entries' area goes back instead.
+    auto* indices = reinterpret_cast<uint32_t*>(scratch);
+    auto pack = [&](size_t part) {
+      for (size_t p = PartStart(count, parts, part); p < PartStart(count, parts, part + 1); ++p) {
+        indices[p] = static_cast<uint32_t>(RecordIndex(entries[p]));
+      }
+    };
+    threads.Run(parts, pack);
+    first.reset();
+    sorted.indices = indices;
+    sorted.area = std::move(second);
+    return SORT_OK;
+  }
   second.reset();
-
   sorted.indices =
       PackIndicesInPlace(entries, count, [](const Entry& e) { return RecordIndex(e); });
   sorted.area = std::move(first);

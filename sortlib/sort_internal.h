@@ -92,15 +92,16 @@ int32_t CompareUnsignedBytes(const uint8_t* a, const uint8_t* b, size_t n);
 // +1 when the n key bytes at a hold the greater value of the type (SORT_KEY_...), -1
 // when the smaller, 0 when equal; the direction is the caller's to apply.
 int32_t CompareKeyValues(int32_t type, const uint8_t* a, const uint8_t* b, size_t n);
-// +1 when record a belongs before record b, -1 when after, 0 when all keys are equal.
+// memcmp's sign: -1 when record a belongs before record b, +1 when after, 0 when all keys
+// are equal.
 int32_t CompareRecords(const SortContext& context, const uint8_t* a, const uint8_t* b);
 
 // The three readings of CompareRecords, named so that no caller spells a bare +1 or -1.
 inline bool SortsBefore(const SortContext& context, const uint8_t* a, const uint8_t* b) {
-  return CompareRecords(context, a, b) > 0;
+  return CompareRecords(context, a, b) < 0;
 }
 inline bool SortsAfter(const SortContext& context, const uint8_t* a, const uint8_t* b) {
-  return CompareRecords(context, a, b) < 0;
+  return CompareRecords(context, a, b) > 0;
 }
 inline bool SameKeys(const SortContext& context, const uint8_t* a, const uint8_t* b) {
   return CompareRecords(context, a, b) == 0;

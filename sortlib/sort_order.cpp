@@ -1,5 +1,7 @@
 // A sorted order without moving records (SortOrderKeys), and moving records into a
 // given order (ApplySortOrder).
+#include <algorithm>
+
 #include "sortlib/input_run.h"
 #include "sortlib/sort_internal.h"
 #include "sortlib/sorted_indices.h"
@@ -97,9 +99,13 @@ int32_t CheckAndOrder(const void* table, int32_t recordLength, int32_t recordCou
   SortedIndices sorted;
   const int32_t sortStatus = SortRecordIndices(context, tieOrder, OrderCutoff, threads, sorted);
   if (sortStatus != SORT_OK) return sortStatus;  // order is untouched
-  for (size_t p = 0; p < context.recordCount; ++p) {
-    order[p] = static_cast<int32_t>(sorted.indices[p]);
-  }
+  const size_t parts = std::min(threads.Size(), count / LeastRecordsPerThread + 1);
+  auto copy = [&](size_t part) {
+    for (size_t p = PartStart(count, parts, part); p < PartStart(count, parts, part + 1); ++p) {
+      order[p] = static_cast<int32_t>(sorted.indices[p]);
+    }
+  };
+  threads.Run(parts, copy);
   return SORT_OK;
 }
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "common/whole_file.h"
+#include "program_support/whole_file.h"
 
 namespace fixrec {
 namespace {

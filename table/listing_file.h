@@ -23,7 +23,7 @@ enum class ListingFileStatus {
 };
 
 // Writes the header and the lines of recordCount records of table (none when table is null)
-// into fileName, whole or not at all (common/whole_file.h says what that promises),
+// into fileName, whole or not at all (program_support/whole_file.h says what that promises),
 // replacing an earlier file of that name. On a failure, reason (when given) gets its errno
 // value; else 0.
 ListingFileStatus WriteListingFile(const char* fileName, const TableRecord* table,

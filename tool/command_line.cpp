@@ -575,12 +575,13 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
       key.type = SORT_KEY_DECIMAL_EBCDIC;
     }
   }
-  if (variable && command.batch.Used()) {
+  if (variable && (command.batch.unique || command.batch.duplicates || command.batch.skip ||
+                   command.batch.stopAfter || !command.batch.namedOutputs.empty())) {
     throw UsageError(
-        "control statements, --unique, --skip and --stop-after take fixed-length "
+        "--unique, --duplicates, --skip, --stop-after and named outputs take fixed-length "
         "records only (--record-format F)");
   }
-  if (variable && command.kind == CommandKind::Copy) return command;
+  if (variable && (command.kind == CommandKind::Copy || command.batch.Used())) return command;
   // The batch step finds its keys (--key or SORT/MERGE FIELDS, else the whole record
   // after INREC) when it reads its statements.
   if (command.kind == CommandKind::Copy || command.batch.Used()) return command;

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/option_table.h"
 #include "filesort/file_sort.h"
+#include "program_support/option_table.h"
 #include "tool/batch_command.h"
 
 namespace fixrec::tool {

@@ -12,11 +12,11 @@
 
 #include "batch/control_text.h"
 #include "batch/job_plan.h"
-#include "common/removal_on_signals.h"
 #include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
 #include "filesort/variable_records.h"
+#include "program_support/removal_on_signals.h"
 #include "tool/command_line.h"
 #include "tool/usage.h"
 
@@ -64,7 +64,8 @@ int Run(const fixrec::tool::Command& command) {
       fixrec::filesort::MergeFiles(command.settings);
       return ExitOk;
     case CommandKind::Copy:
-      if (command.settings.recordFormat != fixrec::filesort::RecordFormat::Fixed) {
+      if (command.settings.recordFormat != fixrec::filesort::RecordFormat::Fixed &&
+          !command.batch.Used()) {
         fixrec::filesort::CopyVariableFiles(command.settings);
         return ExitOk;
       }

@@ -1,8 +1,8 @@
 #include "tool/usage.h"
 
 #include "batch/job_statements.h"
-#include "common/option_table.h"
 #include "filesort/key_text.h"
+#include "program_support/option_table.h"
 #include "tool/command_line.h"
 
 namespace fixrec::tool {
@@ -29,7 +29,9 @@ SYNOPSIS
 DESCRIPTION
     The files hold records of N bytes each, one after another, with nothing between
     them (text lines of one length count too, their line ends included). A file whose
-    size is not a multiple of N is refused.
+    size is not a multiple of N is refused. With --record-format VB (each record starts
+    with its 4-byte descriptor word) or lines (each ends at a newline), records vary in
+    length, N is the longest, and a bad or cut record is refused, naming it.
 
     sort    sorts the records of all INPUTs, read as one stream, into OUTPUT. Inputs
             larger than the memory limit are sorted in runs kept in a temporary file

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/core/sort_key_rules.h"
-#include "common/option_table.h"
+#include "program_support/option_table.h"
 #include "table/generate_table.h"
 #include "table/table_record.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "common/removal_on_signals.h"
-#include "common/whole_file.h"
 #include "filesort/input_files.h"
 #include "filesort/output_file.h"
+#include "program_support/removal_on_signals.h"
+#include "program_support/whole_file.h"
 
 namespace {
 

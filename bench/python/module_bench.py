@@ -13,11 +13,13 @@ repeats among its values) then a 4-byte signed field:
 Warm: median of several calls in this process, with the fastest and slowest. Cold: the
 first call in a fresh process, median of several processes with the fastest and slowest.
 Ratios are fixrec's time over the alternative's (below 1: fixrec is faster).
-Threads: fixrec.sort and fixrec.argsort with threads=1, 2 and 4 (warm, wall time), and the
-ratios of 2 and 4 threads to 1.
+Threads: fixrec.sort and fixrec.argsort with threads= each count of --threads (default
+1,2,4; warm, wall time, median of --repeat rounds with the fastest and slowest), the
+speed-up over one thread, and a copy of the same array (np.copyto, on one thread whatever
+the count) beside them.
 
 Run from the source tree after building the release preset:
-  /usr/bin/python3 bench/python/module_bench.py [--records N] [--repeat R]
+  /usr/bin/python3 bench/python/module_bench.py [--records N] [--repeat R] [--threads 1,2,4,8]
 (it imports fixrec from build/release/python unless PYTHONPATH provides one)."""
 
 import argparse
@@ -136,6 +138,8 @@ def main():
                         help="fresh processes per side (0: no cold figures)")
     parser.add_argument("--case", action="append", choices=list(CASES),
                         help="run only this case (repeatable)")
+    parser.add_argument("--threads", default="1,2,4",
+                        help="thread counts for the threads= figures, comma-separated")
     parser.add_argument("--child", nargs=2, help=argparse.SUPPRESS)
     args = parser.parse_args()
     tables = {name: make(args.records) for name, make in TABLES.items()}
@@ -167,14 +171,22 @@ def main():
             shown = [f"{m:7.1f} [{lo:.1f}-{hi:.1f}]" for m, lo, hi in cold_times]
             line += f"   {shown[0]:>20} {shown[1]:>20} {cold_times[0][0] / cold_times[1][0]:6.3f}"
         print(line)
-    print(f"{'threads':8} {'1':>9} {'2':>9} {'4':>9}   {'2 / 1':>6} {'4 / 1':>6}")
-    for name, call in (("sort", fixrec.sort), ("argsort", fixrec.argsort)):
-        # Rounds of 1, 2 and 4 threads in turn, so that a drift of the machine meets each alike.
-        rounds = [[time_call(lambda a, k: call(a, KEYS, threads=t), tables["name"].copy(), keys)
-                   for t in (1, 2, 4)] for _ in range(args.repeat)]
-        times = [statistics.median(column) for column in zip(*rounds)]
-        print(f"{name:8} {times[0] * 1e3:9.1f} {times[1] * 1e3:9.1f} {times[2] * 1e3:9.1f}   "
-              f"{times[1] / times[0]:6.3f} {times[2] / times[0]:6.3f}")
+    counts = [int(t) for t in args.threads.split(",")]
+    print(f"nproc {os.cpu_count()}, load {os.getloadavg()[0]:.1f}; threads= in ms as median "
+          "[fastest-slowest], speed-up over threads=1 of the same run")
+    print(f"{'call':8} {'threads':>7} {'ms':>22} {'speed-up':>9}")
+    table = tables["name"]
+    target = np.empty_like(table)
+    calls = (("sort", lambda a, t: fixrec.sort(a, KEYS, threads=t)),
+             ("argsort", lambda a, t: fixrec.argsort(a, KEYS, threads=t)),
+             ("copy", lambda a, t: np.copyto(target, a)))
+    for name, call in calls:
+        # Rounds of every count in turn, so that a drift of the machine meets each alike.
+        rounds = [[time_call(lambda a, k: call(a, t), table.copy(), keys) for t in counts]
+                  for _ in range(args.repeat)]
+        figures = [spread(column) for column in zip(*rounds)]
+        for t, (m, lo, hi) in zip(counts, figures):
+            print(f"{name:8} {t:7} {m:9.1f} [{lo:.1f}-{hi:.1f}] {figures[0][0] / m:9.2f}")
 
 
 if __name__ == "__main__":

@@ -49,6 +49,7 @@
 #include "sortlib/sortlib.h"
 #include "sortlib/worker_threads.h"
 #include "table/generate_table.h"
+#include "thread_table.h"
 
 namespace {
 
@@ -271,31 +272,12 @@ void RunMemcpy(benchmark::State& state) {
 }
 
 // ---- Threads ---------------------------------------------------------------------------
-constexpr size_t ThreadRecordLength = 64;
+using fixrec::bench::ThreadKeys;
+using fixrec::bench::ThreadRecordLength;
 constexpr size_t ThreadRecordCount = 1000000;
-const SortKey ThreadKeys[] = {{0, 8, SORT_KEY_CHARACTERS, SORT_ASCENDING},
-                              {8, 4, SORT_KEY_SIGNED, SORT_ASCENDING}};
 
-// Random records: an 8-byte text of letters and a 4-byte integer, the rest filler.
 const std::vector<uint8_t>& ThreadInput() {
-  static const std::vector<uint8_t> table = [] {
-    std::vector<uint8_t> t(ThreadRecordLength * ThreadRecordCount, 0x20);
-    uint64_t state = 88172645463325252u;
-    auto next = [&] {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      return state;
-    };
-    for (size_t i = 0; i < ThreadRecordCount; ++i) {
-      uint8_t* record = &t[i * ThreadRecordLength];
-      const uint64_t r = next();
-      for (int k = 0; k < 8; ++k) record[k] = static_cast<uint8_t>('a' + ((r >> (5 * k)) % 26));
-      const auto value = static_cast<uint32_t>(next());
-      std::memcpy(record + 8, &value, 4);
-    }
-    return t;
-  }();
+  static const std::vector<uint8_t> table = fixrec::bench::MakeThreadTable(ThreadRecordCount);
   return table;
 }
 

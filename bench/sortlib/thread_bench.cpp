@@ -37,12 +37,12 @@
 #include <vector>
 
 #include "sortlib/sortlib.h"
+#include "thread_table.h"
 
 namespace {
 
-constexpr size_t RecordLength = 64;
-const SortKey Keys[] = {{0, 8, SORT_KEY_CHARACTERS, SORT_ASCENDING},
-                        {8, 4, SORT_KEY_SIGNED, SORT_ASCENDING}};
+using fixrec::bench::ThreadKeys;
+constexpr size_t RecordLength = fixrec::bench::ThreadRecordLength;
 
 struct Options {
   size_t records = 1000000;
@@ -52,26 +52,6 @@ struct Options {
   std::string only = "all";
   bool trace = false;
 };
-
-// Random records: an 8-byte text of letters and a 4-byte integer, the rest filler.
-std::vector<uint8_t> MakeTable(size_t count) {
-  std::vector<uint8_t> t(RecordLength * count, 0x20);
-  uint64_t state = 88172645463325252u;
-  auto next = [&] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* record = &t[i * RecordLength];
-    const uint64_t r = next();
-    for (int k = 0; k < 8; ++k) record[k] = static_cast<uint8_t>('a' + ((r >> (5 * k)) % 26));
-    const auto value = static_cast<uint32_t>(next());
-    std::memcpy(record + 8, &value, 4);
-  }
-  return t;
-}
 
 // The user's comparator for the keys: the text bytewise, then the little-endian integer.
 bool RecordBefore(const uint8_t* a, const uint8_t* b) {
@@ -191,7 +171,7 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const size_t count = options.records;
   const auto n = static_cast<int32_t>(count);
-  const std::vector<uint8_t> input = MakeTable(count);
+  const std::vector<uint8_t> input = fixrec::bench::MakeThreadTable(count);
   std::vector<uint8_t> work(input.size());
   std::vector<uint8_t> out(input.size());
   std::vector<uint32_t> index(count);
@@ -200,7 +180,7 @@ int main(int argc, char** argv) {
   const bool peer = options.only != "ours";
 
   std::vector<uint8_t> sorted = input;
-  QuickSortFastKeysThreads(sorted.data(), RecordLength, n, 2, Keys, 0, nullptr, -1, 32, 0);
+  QuickSortFastKeysThreads(sorted.data(), RecordLength, n, 2, ThreadKeys, 0, nullptr, -1, 32, 0);
   std::vector<uint8_t> reversed(input.size());
   for (size_t i = 0; i < count; ++i) {
     std::memcpy(&reversed[i * RecordLength], &sorted[(count - 1 - i) * RecordLength], RecordLength);
@@ -236,8 +216,8 @@ int main(int argc, char** argv) {
           time(
               "moved " + t, threads,
               [&] {
-                if (QuickSortFastKeysThreads(work.data(), RecordLength, n, 2, Keys, 0, nullptr, tie,
-                                             32, threads) != SORT_OK) {
+                if (QuickSortFastKeysThreads(work.data(), RecordLength, n, 2, ThreadKeys, 0,
+                                             nullptr, tie, 32, threads) != SORT_OK) {
                   std::abort();
                 }
               },
@@ -245,8 +225,8 @@ int main(int argc, char** argv) {
           time(
               "ordered " + t, threads,
               [&] {
-                if (SortOrderKeysThreads(work.data(), RecordLength, n, 2, Keys, tie, order.data(),
-                                         threads) != SORT_OK) {
+                if (SortOrderKeysThreads(work.data(), RecordLength, n, 2, ThreadKeys, tie,
+                                         order.data(), threads) != SORT_OK) {
                   std::abort();
                 }
               },
@@ -256,8 +236,8 @@ int main(int argc, char** argv) {
           time(
               name, threads,
               [&] {
-                QuickSortFastKeysThreads(work.data(), RecordLength, n, 2, Keys, 0, nullptr, -1, 32,
-                                         threads);
+                QuickSortFastKeysThreads(work.data(), RecordLength, n, 2, ThreadKeys, 0, nullptr,
+                                         -1, 32, threads);
               },
               table);
         }

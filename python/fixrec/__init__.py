@@ -9,6 +9,9 @@ How the entries relate to NumPy's:
     fixrec.is_sorted(a, keys)     True when a is in order
     fixrec.HashIndex(a, field).find(key)   indices of the records whose field is key
     fixrec.encode_text(text, charset)      text in ASCII or an EBCDIC code page
+    fixrec.read_vb(path), fixrec.records(path, record_format="VB"|"lines")
+                                  variable-length records over a memory map: offsets
+                                  and lengths, which argsort takes
 
 keys is a list of field names (ascending), (field, direction) pairs, or, for raw
 records given with record_length=N, fixrec.Key(position, length, type, direction);
@@ -28,10 +31,11 @@ from ._index import HashIndex
 from ._keys import Key
 from ._sort import argsort, is_sorted, sort, sorted_copy
 from ._text import encode_text
+from ._variable import VariableRecords, read_vb, records
 from ._version import __version__
 
-__all__ = ["Key", "HashIndex", "SearchError", "SortError", "__version__", "argsort",
-           "encode_text", "is_sorted", "sort", "sorted_copy"]
+__all__ = ["Key", "HashIndex", "SearchError", "SortError", "VariableRecords", "__version__",
+           "argsort", "encode_text", "is_sorted", "read_vb", "records", "sort", "sorted_copy"]
 
 
 def __getattr__(name: str) -> Any:

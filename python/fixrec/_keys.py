@@ -83,6 +83,11 @@ class Key(NamedTuple):
         reason, key = _fixrec.parse_key_text(text)
         if reason is not None or key is None:
             raise ValueError(f"bad key '{text}': {reason}")
+        return cls.from_tuple(key)
+
+    @classmethod
+    def from_tuple(cls, key: "tuple[int, int, int, int]") -> "Key":
+        """The key of a library key tuple (position, length, type code, direction code)."""
         position, length, key_type, direction = key
         return cls(position, length, TYPE_NAMES[key_type], DIRECTION_NAMES[direction])
 

@@ -10,6 +10,7 @@ from ._errors import raise_for_sort
 from ._key_names import DIRECTION_RULE
 from ._keys import Key, chosen_keys, key_labels, sort_keys
 from ._records import Records, records_of
+from ._variable import VariableRecords, key_entries
 
 # The library's tie orders: input order, its reverse, or whatever is fastest.
 TIE_ORDERS = {"input": _fixrec.SORT_TIE_INPUT_ORDER, "reverse": _fixrec.SORT_TIE_REVERSE_ORDER,
@@ -60,8 +61,9 @@ def _thread_count(threads):
     return count
 
 
-def _call(entry, records: Records, keys, tie):
-    # One library call with the keys' labels at hand for its error message.
+def _call(entry, records, keys, tie, labels=None):
+    # One library call with the keys' labels at hand for its error message (labels: how
+    # the caller named the keys, when they are not `keys` themselves).
     key_tuples = sort_keys(keys, records.dtype)
     result = entry(records.view, records.record_length, key_tuples, *tie)
     code = result[0] if isinstance(result, tuple) else result
@@ -72,7 +74,7 @@ def _call(entry, records: Records, keys, tie):
                                                     key_tuples)
             bad_field = (record, key)
         raise_for_sort(code, record_length=records.record_length, keys=key_tuples,
-                       labels=key_labels(keys, records.dtype), bad_field=bad_field)
+                       labels=labels or key_labels(keys, records.dtype), bad_field=bad_field)
     return result
 
 
@@ -207,16 +209,22 @@ def sorted_copy(a: Any, keys: Optional[Keys] = None, tie: Optional[str] = None, 
 def argsort(a: Any, keys: Optional[Keys] = None, tie: Optional[str] = None, *,
             order: Optional[Keys] = None, kind: Optional[str] = None,
             ascending: Optional[Ascending] = None, record_length: Optional[int] = None,
-            threads: Optional[int] = 1) -> np.ndarray:
+            threads: Optional[int] = 1, pad_short: bool = False) -> np.ndarray:
     """Return the record indices in the order `sort` would put the records in.
 
     Parameters
     ----------
-    a : numpy.ndarray or buffer
+    a : numpy.ndarray, buffer or VariableRecords
         A one-dimensional structured array of any strides (read-only too), or, with
-        `record_length`, any buffer of whole records.
+        `record_length`, any buffer of whole records, or the variable-length records of
+        `read_vb` or `records` (keys then are `Key` descriptors, positions counted from
+        the record's first byte: a VB record's data start at 4, after its descriptor
+        word; a key past a line's end is padded with blanks).
     keys, tie, order, kind, ascending, record_length, threads
         As for `sort`.
+    pad_short : bool, optional
+        VB records: a key past a record's end is padded with binary zeros (the control
+        statements' OPTION VLSHRT) instead of raising ValueError.
 
     Returns
     -------
@@ -236,9 +244,23 @@ def argsort(a: Any, keys: Optional[Keys] = None, tie: Optional[str] = None, *,
     """
     tie_code = _tie_order(tie, kind)
     threads = _thread_count(threads)
+    if isinstance(a, VariableRecords):
+        return _argsort_variable(a, keys, (tie_code, threads), pad_short)
     records = records_of(a, record_length)
     return _call(_fixrec.argsort, records, _keys_of(records, keys, order, ascending),
                  (tie_code, threads))[1]
+
+
+def _argsort_variable(a, keys, tie, pad_short):
+    # The records' key bytes side by side are raw records of their own, ordered by the
+    # library as any raw records are; the keys, moved onto them, keep their types.
+    given = sort_keys(keys, None)
+    view, width, moved = key_entries(a, given, pad_short)
+    if not moved:
+        raise ValueError("variable-length records need at least one key")
+    entry_keys = [Key.from_tuple(key) for key in moved]
+    return _call(_fixrec.argsort, Records(view, width, None), entry_keys, tie,
+                 labels=key_labels(keys, None))[1]
 
 
 def is_sorted(a: Any, keys: Optional[Keys] = None, *, order: Optional[Keys] = None,

@@ -47,7 +47,7 @@ TEST(RecordOrder, AgreesWithTheLibraryOnEveryPair) {
     const int libraryInOrder =
         SortCheckKeys(records.data(), 24, 2, static_cast<int32_t>(keys.size()), keys.data());
     EXPECT_EQ(c <= 0, libraryInOrder == 1) << "round " << round;
-    EXPECT_EQ(c, -test::ReferenceCompare(keys, &records[0], &records[24])) << "round " << round;
+    EXPECT_EQ(c, test::ReferenceCompare(keys, &records[0], &records[24])) << "round " << round;
   }
 }
 

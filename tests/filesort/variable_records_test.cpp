@@ -79,6 +79,17 @@ Bytes Join(const std::vector<Bytes>& records) {
   return all;
 }
 
+// Text lines one after another as the program writes them: a line without its newline is
+// given one unless it comes last, so that no two lines run together.
+Bytes JoinLines(const std::vector<Bytes>& lines) {
+  Bytes all;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    all += lines[i];
+    if (i + 1 < lines.size() && !lines[i].empty() && lines[i].back() != '\n') all += '\n';
+  }
+  return all;
+}
+
 // A field of a key type that its records may hold, from a number.
 Bytes ValidField(const SortKey& key, uint32_t value) {
   const auto length = static_cast<size_t>(key.length);
@@ -330,8 +341,12 @@ TEST_F(VariableRecords, LinesMatchTheModel) {
       s.inputs = {Path("in")};
       SortFiles(s);
       const Bytes out = ReadFile(Path("out"));
-      EXPECT_EQ(out, Join(ModelSort(lines, modelKeys, ' ', true)));
-      EXPECT_EQ(out.size(), c.file.size());
+      const Bytes expected = JoinLines(ModelSort(lines, modelKeys, ' ', true));
+      EXPECT_EQ(out, expected);
+      // A last line without its newline gains one unless it stays last.
+      const bool gains =
+          !c.file.empty() && c.file.back() != '\n' && !expected.empty() && expected.back() == '\n';
+      EXPECT_EQ(out.size(), c.file.size() + (gains ? 1 : 0));
     }
   }
 }
@@ -393,6 +408,83 @@ TEST_F(VariableRecords, LargeInputsAcrossEveryBoundary) {
     EXPECT_EQ(std::string(error.what()), "'" + Path("in") + "': record " + std::to_string(bad + 1) +
                                              " is a line of 95 bytes, longer than the record "
                                              "length 90");
+  }
+}
+
+// Keeps the records whose byte 5 is held and is not 'A' (a stand-in for INCLUDE).
+class ByteFilter : public RecordFilter {
+ public:
+  bool Keep(const uint8_t* record, size_t length) const override {
+    return length > 5 && record[5] != 'A';
+  }
+  static bool Keeps(const Bytes& record) { return record.size() > 5 && record[5] != 'A'; }
+};
+
+// A filter leaves records out of every stretch of entries: the kept records' entries are
+// moved together, and blocks and field errors still count the input's records.
+TEST_F(VariableRecords, AFilterLeavesRecordsOutOfEveryCommand) {
+  const ByteFilter filter;
+  const SortKey key = {4, 2, SORT_KEY_CHARACTERS, SORT_DESCENDING};
+  std::vector<Bytes> records;
+  for (const Bytes& data : MakeData(9000, 0, 6, {}, 4, 31)) records.push_back(VbRecord(data));
+  WriteFile(Path("in"), Join(records));
+  std::vector<Bytes> kept;
+  std::copy_if(records.begin(), records.end(), std::back_inserter(kept), ByteFilter::Keeps);
+  for (const size_t memory : {size_t{1} << 30, size_t{96} << 10}) {
+    for (const unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(std::to_string(memory) + " bytes, " + std::to_string(threads) + " threads");
+      SortSettings s = Settings(RecordFormat::Variable, 10, {key});
+      s.padShortRecords = true;
+      s.filter = &filter;
+      s.memoryLimit = memory;
+      s.threads = threads;
+      s.inputs = {Path("in")};
+      SortFiles(s);
+      const std::vector<Bytes> sorted = ModelSort(kept, {key}, 0, false);
+      EXPECT_EQ(SplitVb(ReadFile(Path("out"))), sorted);
+    }
+  }
+  SortSettings copy = Settings(RecordFormat::Variable, 10, {});
+  copy.filter = &filter;
+  copy.inputs = {Path("in")};
+  CopyVariableFiles(copy);
+  EXPECT_EQ(SplitVb(ReadFile(Path("out"))), kept);
+
+  // Merge and check see only the kept records: records left out may stand out of order.
+  std::vector<Bytes> ordered = ModelSort(kept, {key}, 0, false);
+  std::vector<Bytes> withOthers;
+  for (const Bytes& r : ordered) {
+    withOthers.push_back(VbRecord("ZA"));  // left out, out of order among the kept
+    withOthers.push_back(r);
+  }
+  WriteFile(Path("in"), Join(withOthers));
+  SortSettings merge = Settings(RecordFormat::Variable, 10, {key});
+  merge.padShortRecords = true;
+  merge.filter = &filter;
+  merge.inputs = {Path("in")};
+  EXPECT_EQ(FindFirstOutOfOrder(merge), std::nullopt);
+  MergeFiles(merge);
+  EXPECT_EQ(SplitVb(ReadFile(Path("out"))), ordered);
+}
+
+// A bad field in a kept record is named by its number in the input, whatever was left out;
+// a record left out need not hold the keys.
+TEST_F(VariableRecords, AFieldErrorNamesTheRecordAmongAllRecords) {
+  const ByteFilter filter;
+  WriteFile(Path("in"), VbRecord("\x12\x3C") + VbRecord("A") + VbRecord(Bytes("\x12") + "A") +
+                            VbRecord("\x1A\x3C" + Bytes("B")));
+  SortSettings s = Settings(RecordFormat::Variable, 10, {{4, 2, SORT_KEY_PACKED, SORT_ASCENDING}});
+  s.filter = &filter;
+  s.inputs = {Path("in")};
+  for (auto run : {SortFiles, MergeFiles}) {
+    try {
+      run(s);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_NE(std::string(error.what()).find("'" + Path("in") + "': record 4, key 1"),
+                std::string::npos)
+          << error.what();
+    }
   }
 }
 

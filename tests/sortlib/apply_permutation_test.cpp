@@ -27,11 +27,11 @@ Order Identity() {
   return order;
 }
 
-// One cycle through every position that is no multiple of 64, longer than any check of
-// its smallest position, and every multiple of 64 in place.
-Order OneLongCycleOffTheCuts() {
+// One cycle through every position from `from` on that is no multiple of 64, longer than
+// any check of its smallest position, and every other position in place.
+Order OneLongCycleOffTheCuts(uint32_t from = 0) {
   Order off;
-  for (uint32_t p = 0; p < Count; ++p) {
+  for (uint32_t p = from; p < Count; ++p) {
     if (p % 64 != 0) off.push_back(p);
   }
   Order order = Identity();
@@ -59,6 +59,8 @@ TEST(ApplyPermutation, EveryThreadCountMovesRecordsAndMarksAsOneThreadDoes) {
   std::rotate(rotated.begin(), rotated.begin() + 1, rotated.end());
   cases.push_back({"rotated by one: one cycle through every cut", rotated});
   cases.push_back({"one long cycle through no cut", OneLongCycleOffTheCuts()});
+  cases.push_back({"one long cycle through no cut, in the last thread's share only",
+                   OneLongCycleOffTheCuts(Count - Count / 4)});
 
   std::mt19937 random(9);
   const Table input = RandomTable(random, Length, Count);

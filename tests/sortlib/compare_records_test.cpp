@@ -23,7 +23,8 @@ struct CompareCase {
   const char* what;
   int32_t type;
   std::vector<uint8_t> a, b;
-  int32_t expectedAscending;  // direction 0; direction 1 must give the opposite
+  int32_t expectedAscending;  // memcmp's sign for direction 0 (-1: a sorts first); direction 1
+                              // must give the opposite
 };
 
 int32_t CompareOneKey(const CompareCase& c, int32_t direction) {
@@ -43,26 +44,26 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
 
 TEST(CompareRecords, KeyTypesAndWidths) {
   std::vector<CompareCase> cases = {
-      {"u1 smaller first", 0, Le(1, 1), Le(2, 1), 1},
-      {"u2 high byte decides", 0, Le(0x0100, 2), Le(0x00FF, 2), -1},
-      {"u3 third byte first", 0, Le(0x010000, 3), Le(0x00FFFF, 3), -1},
+      {"u1 smaller first", 0, Le(1, 1), Le(2, 1), -1},
+      {"u2 high byte decides", 0, Le(0x0100, 2), Le(0x00FF, 2), 1},
+      {"u3 third byte first", 0, Le(0x010000, 3), Le(0x00FFFF, 3), 1},
       {"u4 equal", 0, Le(123456, 4), Le(123456, 4), 0},
-      {"u5 differs in lowest byte only", 0, Bytes({1, 9, 9, 9, 9}), Bytes({2, 9, 9, 9, 9}), 1},
-      {"u23 top word decides", 0, Le(5, 23), Le(6, 23), 1},
+      {"u5 differs in lowest byte only", 0, Bytes({1, 9, 9, 9, 9}), Bytes({2, 9, 9, 9, 9}), -1},
+      {"u23 top word decides", 0, Le(5, 23), Le(6, 23), -1},
       {"u31 high byte", 0,
        [] {
          auto v = Le(0, 31);
          v[30] = 1;
          return v;
        }(),
-       Le(INT64_MAX, 31), -1},
-      {"s1 -1 before 0", 1, Le(-1, 1), Le(0, 1), 1},
-      {"s1 -128 before 127", 1, Le(-128, 1), Le(127, 1), 1},
-      {"s2 -1 before 1", 1, Le(-1, 2), Le(1, 2), 1},
-      {"s3 all FF (-1) before 0", 1, Le(-1, 3), Le(0, 3), 1},
-      {"s3 low word unsigned", 1, Le(-65536, 3), Le(-1, 3), 1},
-      {"s4 min before max", 1, Le(INT32_MIN, 4), Le(INT32_MAX, 4), 1},
-      {"s5 low byte unsigned", 1, Bytes({0x80, 0, 0, 0, 0x80}), Bytes({0x7F, 0, 0, 0, 0x80}), -1},
+       Le(INT64_MAX, 31), 1},
+      {"s1 -1 before 0", 1, Le(-1, 1), Le(0, 1), -1},
+      {"s1 -128 before 127", 1, Le(-128, 1), Le(127, 1), -1},
+      {"s2 -1 before 1", 1, Le(-1, 2), Le(1, 2), -1},
+      {"s3 all FF (-1) before 0", 1, Le(-1, 3), Le(0, 3), -1},
+      {"s3 low word unsigned", 1, Le(-65536, 3), Le(-1, 3), -1},
+      {"s4 min before max", 1, Le(INT32_MIN, 4), Le(INT32_MAX, 4), -1},
+      {"s5 low byte unsigned", 1, Bytes({0x80, 0, 0, 0, 0x80}), Bytes({0x7F, 0, 0, 0, 0x80}), 1},
       {"s23 top equal, lower 19 bytes unsigned", 1,
        [] {
          auto v = Le(-1, 23);
@@ -74,20 +75,20 @@ TEST(CompareRecords, KeyTypesAndWidths) {
          v[0] = 0x90;
          return v;
        }(),
-       1},
-      {"s31 negative before positive", 1, Le(-5, 31), Le(5, 31), 1},
-      {"c2 AB before BA", 2, Bytes({'A', 'B'}), Bytes({'B', 'A'}), 1},
-      {"c1 0x7F before 0x80", 2, Bytes({0x7F}), Bytes({0x80}), 1},
+       -1},
+      {"s31 negative before positive", 1, Le(-5, 31), Le(5, 31), -1},
+      {"c2 AB before BA", 2, Bytes({'A', 'B'}), Bytes({'B', 'A'}), -1},
+      {"c1 0x7F before 0x80", 2, Bytes({0x7F}), Bytes({0x80}), -1},
       {"c3 equal", 2, Bytes({'a', 'b', 'c'}), Bytes({'a', 'b', 'c'}), 0},
       {"c5 last byte decides", 2, Bytes({'a', 'a', 'a', 'a', 'b'}),
-       Bytes({'a', 'a', 'a', 'a', 'a'}), -1},
+       Bytes({'a', 'a', 'a', 'a', 'a'}), 1},
       {"c120 first byte decides", 2,
        [] {
          std::vector<uint8_t> v(120, 'z');
          v[0] = 'a';
          return v;
        }(),
-       std::vector<uint8_t>(120, 'b'), 1},
+       std::vector<uint8_t>(120, 'b'), -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CompareOneKey(c, SORT_ASCENDING), c.expectedAscending) << c.what;
@@ -124,8 +125,8 @@ TEST(CompareRecords, LaterKeysDecideOnlyOnTiesAndBytesOutsideKeysAreIgnored) {
   const uint8_t b[] = {2, 9, 8};
   const uint8_t c[] = {1, 5, 9};
   const uint8_t d[] = {1, 0, 3};
-  EXPECT_EQ(CompareRecords(context, a, b), 1);   // key 1 decides despite key 2
-  EXPECT_EQ(CompareRecords(context, a, c), -1);  // key 1 equal: key 2 descending
+  EXPECT_EQ(CompareRecords(context, a, b), -1);  // key 1 decides despite key 2
+  EXPECT_EQ(CompareRecords(context, a, c), 1);   // key 1 equal: key 2 descending
   EXPECT_EQ(CompareRecords(context, a, d), 0);   // differ only outside the keys
 }
 

@@ -211,10 +211,10 @@ inline int ReferenceCompareKey(const SortKey& key, const uint8_t* a, const uint8
     }
     for (int k = top - 1; k >= 0 && r == 0; --k) r = (x[k] > y[k]) - (x[k] < y[k]);
   }
-  return key.direction == SORT_DESCENDING ? r : -r;
+  return key.direction == SORT_DESCENDING ? -r : r;
 }
 
-// +1 when a belongs before b, -1 after, 0 equal keys.
+// memcmp's sign: -1 when a belongs before b, +1 after, 0 equal keys.
 inline int ReferenceCompare(const std::vector<SortKey>& keys, const uint8_t* a, const uint8_t* b) {
   for (const SortKey& key : keys) {
     if (const int r = ReferenceCompareKey(key, a, b); r != 0) return r;
@@ -236,7 +236,7 @@ inline std::vector<int32_t> StableOrder(const Table& table, size_t recordLength,
   std::vector<int32_t> order(table.size() / recordLength);
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    return ReferenceCompare(keys, &table[a * recordLength], &table[b * recordLength]) == 1;
+    return ReferenceCompare(keys, &table[a * recordLength], &table[b * recordLength]) < 0;
   });
   return order;
 }
@@ -251,7 +251,7 @@ inline Table Permute(const Table& table, size_t recordLength, const std::vector<
 
 inline bool InOrder(const Table& table, size_t recordLength, const std::vector<SortKey>& keys) {
   for (size_t i = 0; i + 1 < table.size() / recordLength; ++i) {
-    if (ReferenceCompare(keys, &table[i * recordLength], &table[(i + 1) * recordLength]) == -1) {
+    if (ReferenceCompare(keys, &table[i * recordLength], &table[(i + 1) * recordLength]) > 0) {
       return false;
     }
   }

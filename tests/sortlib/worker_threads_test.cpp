@@ -60,6 +60,17 @@ size_t TaskCount() {
   return tasks;
 }
 
+// The task count once it has come down to `expected`, or after a second: a joined thread's
+// entry can outlive its join by a moment while the system reaps it.
+size_t TaskCountSettledAt(size_t expected) {
+  size_t tasks = TaskCount();
+  for (int i = 0; i < 1000 && tasks != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tasks = TaskCount();
+  }
+  return tasks;
+}
+
 // Runs the phases on one group; records how often each part of each phase ran, which OS
 // threads ran them, and whether a part ever ran before the phase before it had ended.
 struct PhaseLog {
@@ -132,7 +143,7 @@ TEST(WorkerThreads, EveryPartOfEveryPhaseRunsOnceAfterThePhaseBeforeOnTheGroupsO
     EXPECT_FALSE(log.overlapped.load()) << c.why;
     // Threads started per phase would show as new thread ids in every phase.
     EXPECT_LE(log.threadIds.size(), std::min(most, c.threads)) << c.why;
-    EXPECT_EQ(TaskCount(), before) << c.why << ": a helper outlived its group";
+    EXPECT_EQ(TaskCountSettledAt(before), before) << c.why << ": a helper outlived its group";
   }
 }
 

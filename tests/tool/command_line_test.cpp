@@ -252,11 +252,11 @@ TEST(ToolCommandLine, RefusalsNameTheOptionAndReason) {
       {{"sort", "--record-format", "VB", "--record-length", "20", "-k", "18,3,char"},
        "key '18,3,char,asc' ends at byte 21, outside the record of 20 bytes"},
       {{"sort", "--record-format", "VB", "--record-length", "20", "--unique"},
-       "control statements, --unique, --skip and --stop-after take fixed-length records only "
-       "(--record-format F)"},
-      {{"copy", "--record-format", "lines", "-c", "OUTREC BUILD=(1,2)"},
-       "control statements, --unique, --skip and --stop-after take fixed-length records only "
-       "(--record-format F)"},
+       "--unique, --duplicates, --skip, --stop-after and named outputs take fixed-length "
+       "records only (--record-format F)"},
+      {{"copy", "--record-format", "lines", "--skip", "2"},
+       "--unique, --duplicates, --skip, --stop-after and named outputs take fixed-length "
+       "records only (--record-format F)"},
       {{"copy", "--record-format", "lines", "--pad-short"}, "copy takes no option '--pad-short'"},
   };
   for (const auto& c : cases) {

@@ -362,6 +362,32 @@ TEST_F(FixrecProgram, ReadsStandardInputAmongFilesAndWritesStandardOutput) {
   EXPECT_TRUE(result.out == Bytes(Expected(records, 10, keys, false)));
 }
 
+// Text lines whose inputs end without a newline: a line that lacks one is given one where
+// another line follows it, so that no two lines run together; the output's last line stays
+// as it came.
+TEST_F(FixrecProgram, ALineWithoutItsNewlineNeverRunsIntoTheNext) {
+  WriteWholeFile(Path("a.txt"), "b\na");
+  WriteWholeFile(Path("b.txt"), "c\nz");
+  const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {{"sort", Path("a.txt")}, "a\nb\n"},
+      {{"sort", Path("a.txt"), Path("b.txt")}, "a\nb\nc\nz"},
+      {{"sort", "-k", "0,1,char,desc", Path("a.txt"), Path("b.txt")}, "z\nc\nb\na"},
+      {{"copy", Path("a.txt"), Path("b.txt")}, "b\na\nc\nz"},
+      {{"copy", "-c", "INCLUDE COND=(1,1,CH,NE,C'z')", Path("b.txt"), Path("a.txt")}, "c\nb\na"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {c.args[0], "--record-format", "lines", "-o", Path("out")};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadWholeFile(Path("out")), c.out);
+  }
+}
+
 // Variable-length records from a pipe are copied to a temporary file first (their records
 // are gathered from it after the sort); it is gone when the program ends, also on an error.
 TEST_F(FixrecProgram, VariableRecordsFromAPipe) {
@@ -392,7 +418,7 @@ TEST_F(FixrecProgram, VariableRecordsFromAPipe) {
        {"sort", "--record-format", "lines", "-k", "0,1,char", "--tie", "reverse"},
        "b1\na1\nb2\na2",
        0,
-       "a2a1\nb2\nb1\n",
+       "a2\na1\nb2\nb1\n",
        ""},
       {"lines checked",
        {"check", "--record-format", "lines"},
@@ -406,6 +432,52 @@ TEST_F(FixrecProgram, VariableRecordsFromAPipe) {
        2,
        "",
        "fixrec: '-': record 2 is cut: the file ends after 5 of its 8 bytes"},
+      {"VB by a SORT statement: position 5 is the first data byte",
+       {"sort", "--record-format", "VB", "--record-length", "12", "-c", "SORT FIELDS=(6,1,CH,D)"},
+       vb("xa") + vb("yc") + vb("zb"),
+       0,
+       vb("yc") + vb("zb") + vb("xa"),
+       ""},
+      {"lines copied by statement",
+       {"copy", "--record-format", "lines", "-c", "SORT FIELDS=COPY"},
+       "b\na\n",
+       0,
+       "b\na\n",
+       ""},
+      {"VB included: a field a record does not wholly hold is false",
+       {"copy", "--record-format", "VB", "--record-length", "12", "-c",
+        "INCLUDE COND=(6,2,CH,EQ,C'bc')"},
+       vb("abc") + vb("ab") + vb("xbc") + vb("a"),
+       0,
+       vb("abc") + vb("xbc"),
+       ""},
+      {"VB omitted and sorted: a record too short for the field stays",
+       {"sort", "--record-format", "VB", "--record-length", "12", "-c", "SORT FIELDS=(5,1,CH,D)",
+        "-c", "OMIT COND=(6,2,CH,EQ,C'bc')"},
+       vb("abc") + vb("ab") + vb("xbc") + vb("c"),
+       0,
+       vb("c") + vb("ab"),
+       ""},
+      {"lines included and merged; a field past a line's end is no match, even for NE",
+       {"merge", "--record-format", "lines", "-c", "MERGE FIELDS=(1,1,CH,A)", "-c",
+        "INCLUDE COND=(2,1,CH,NE,C'-')"},
+       "a1\na-\nb\nb-\nc2\n",
+       0,
+       "a1\nc2\n",
+       ""},
+      {"VB with a statement that writes fields",
+       {"copy", "--record-format", "VB", "--record-length", "12", "-c", "OUTREC BUILD=(1,5)"},
+       vb("a"),
+       2,
+       "",
+       "INREC, OUTREC, SUM, OUTFIL, SKIPREC and STOPAFT take"},
+      {"VB with a bad packed field in a condition",
+       {"copy", "--record-format", "VB", "--record-length", "12", "-c",
+        "INCLUDE COND=(5,2,PD,GT,0)"},
+       vb("\x12\x3C") + vb("\x1A\x3C"),
+       2,
+       "",
+       "fixrec: '-': record 2: "},
       {"VB copy",
        {"copy", "--record-format", "VB", "--record-length", "8"},
        vb("abcd") + vb("") + vb("b"),

@@ -72,35 +72,35 @@ typedef struct SortKey {
 typedef int32_t KeyType;
 typedef int32_t KeyDirection;
 enum {
-  SORT_KEY_UNSIGNED = 0,    /* little-endian unsigned integer of any length */
-  SORT_KEY_SIGNED = 1,      /* little-endian two's-complement integer of any length */
-  SORT_KEY_CHARACTERS = 2,  /* bytes compared one by one from the first, unsigned */
-  SORT_KEY_UNSIGNED_BE = 3, /* big-endian unsigned integer of any length */
-  SORT_KEY_SIGNED_BE = 4,   /* big-endian two's-complement integer of any length */
-  SORT_KEY_FLOAT = 5,       /* little-endian IEEE 754 binary16, 32 or 64 (length 2, 4, 8):
-                               -0 equals +0, every NaN equals every other and sorts
-                               above +infinity */
-  SORT_KEY_FLOAT_BE = 6,    /* the same, big-endian */
-  SORT_KEY_PACKED = 7,      /* packed decimal, length 1 .. 16: two digits a byte, the last
-                               byte's low half the sign (A, C, E, F positive; B, D
-                               negative); -0 equals +0 */
-  SORT_KEY_ZONED = 8,       /* zoned decimal, length 1 .. 31: one digit a byte ('0'..'9'
-                               or 0xF0..0xF9), the last byte also the sign: positive
-                               0x30..0x39, 0xF0..0xF9, 0xC0..0xC9, '{' (0) and 'A'..'I'
-                               (1..9); negative 0x70..0x79, 0xD0..0xD9, '}' (0) and
-                               'J'..'R' (1..9); -0 equals +0 */
-  SORT_KEY_DECIMAL = 9,     /* numeric text, length 1 .. 64: blanks (0x20), an optional
-                               '+' or '-' touching the digits before or after them,
-                               digits with at most one '.', blanks; all blanks is 0.
-                               Ordered by value: "1.5" equals " +1.50" */
-  SORT_KEY_TIME = 10,       /* little-endian signed 64-bit count (length 8), by value,
-                               except that the most negative value (not a time) sorts
-                               after every other */
+  SORT_KEY_UNSIGNED = 0,        /* little-endian unsigned integer of any length */
+  SORT_KEY_SIGNED = 1,          /* little-endian two's-complement integer of any length */
+  SORT_KEY_CHARACTERS = 2,      /* bytes compared one by one from the first, unsigned */
+  SORT_KEY_UNSIGNED_BE = 3,     /* big-endian unsigned integer of any length */
+  SORT_KEY_SIGNED_BE = 4,       /* big-endian two's-complement integer of any length */
+  SORT_KEY_FLOAT = 5,           /* little-endian IEEE 754 binary16, 32 or 64 (length 2, 4, 8):
+                                   -0 equals +0, every NaN equals every other and sorts
+                                   above +infinity */
+  SORT_KEY_FLOAT_BE = 6,        /* the same, big-endian */
+  SORT_KEY_PACKED = 7,          /* packed decimal, length 1 .. 16: two digits a byte, the last
+                                   byte's low half the sign (A, C, E, F positive; B, D
+                                   negative); -0 equals +0 */
+  SORT_KEY_ZONED = 8,           /* zoned decimal, length 1 .. 31: one digit a byte ('0'..'9'
+                                   or 0xF0..0xF9), the last byte also the sign: positive
+                                   0x30..0x39, 0xF0..0xF9, 0xC0..0xC9, '{' (0) and 'A'..'I'
+                                   (1..9); negative 0x70..0x79, 0xD0..0xD9, '}' (0) and
+                                   'J'..'R' (1..9); -0 equals +0 */
+  SORT_KEY_DECIMAL = 9,         /* numeric text, length 1 .. 64: blanks (0x20), an optional
+                                   '+' or '-' touching the digits before or after them,
+                                   digits with at most one '.', blanks; all blanks is 0.
+                                   Ordered by value: "1.5" equals " +1.50" */
+  SORT_KEY_TIME = 10,           /* little-endian signed 64-bit count (length 8), by value,
+                                   except that the most negative value (not a time) sorts
+                                   after every other */
   SORT_KEY_DECIMAL_EBCDIC = 11, /* numeric text in EBCDIC, length 1 .. 64: as
                                SORT_KEY_DECIMAL with blank 0x40, '+' 0x4E, '-' 0x60,
                                '.' 0x4B and digits 0xF0..0xF9 (the same in every
                                EBCDIC code page) */
-  SORT_KEY_MAX_TYPE = 11,   /* the last type code: types are 0 .. SORT_KEY_MAX_TYPE */
+  SORT_KEY_MAX_TYPE = 11,       /* the last type code: types are 0 .. SORT_KEY_MAX_TYPE */
   SORT_ASCENDING = 0,
   SORT_DESCENDING = 1
 };
@@ -113,28 +113,28 @@ enum { SORT_MAX_PACKED_LENGTH = 16, SORT_MAX_ZONED_LENGTH = 31, SORT_MAX_DECIMAL
  * SORT_NULL_TABLE is NullTable, and so on down to SORT_OUT_OF_MEMORY (OutOfMemory). */
 typedef int32_t SortStatus;
 enum {
-  SORT_OK = 0,                   /* success */
-  SORT_NULL_TABLE = -1,          /* table is NULL */
-  SORT_BAD_RECORD_LENGTH = -2,   /* recordLength outside 1 .. 1048576 */
-  SORT_BAD_RECORD_COUNT = -3,    /* recordCount below 1 */
-  SORT_BAD_KEY_COUNT = -4,       /* keyCount outside 1 .. 1000, or keys is NULL */
-  SORT_KEY_OUTSIDE_RECORD = -5,  /* a key's position outside 0 .. recordLength, or
-                                    position + length above recordLength */
-  SORT_BAD_KEY_LENGTH = -6,      /* a key's length outside 1 .. recordLength */
-  SORT_BAD_KEY_DIRECTION = -7,   /* a key's direction neither 0 nor 1 */
-  SORT_BAD_KEY_TYPE = -8,        /* a key's type outside 0 .. SORT_KEY_MAX_TYPE */
-  SORT_BAD_MARK_COUNT = -9,      /* markCount outside -1 .. 100 */
-  SORT_BAD_MARK_POINTER = -10,   /* markCount not 0 and marks NULL */
-  SORT_BAD_MARK_VALUE = -11,     /* one of the first markCount marks below 0 */
-  SORT_BAD_TIE_ORDER = -12,      /* tieOrder not -1, 0 or 1 (fast quick sort only) */
-  SORT_BAD_PICKUP_CUTOFF = -13,  /* pickupCutoff outside 8 .. 128 (quick sorts only) */
-  SORT_OUT_OF_MEMORY = -14,      /* a work area could not be obtained (quick sorts and the
-                                    sort order entries only) */
-  SORT_NULL_ORDER = -15,         /* order is NULL (sort order entries only) */
-  SORT_BAD_ORDER = -16,          /* order is not a permutation of 0 .. recordCount - 1
-                                    (ApplySortOrder only) */
-  SORT_BAD_FIELD = -17,          /* a key's bytes in some record are no value of its type
-                                    (packed, zoned and decimal keys only) */
+  SORT_OK = 0,                    /* success */
+  SORT_NULL_TABLE = -1,           /* table is NULL */
+  SORT_BAD_RECORD_LENGTH = -2,    /* recordLength outside 1 .. 1048576 */
+  SORT_BAD_RECORD_COUNT = -3,     /* recordCount below 1 */
+  SORT_BAD_KEY_COUNT = -4,        /* keyCount outside 1 .. 1000, or keys is NULL */
+  SORT_KEY_OUTSIDE_RECORD = -5,   /* a key's position outside 0 .. recordLength, or
+                                     position + length above recordLength */
+  SORT_BAD_KEY_LENGTH = -6,       /* a key's length outside 1 .. recordLength */
+  SORT_BAD_KEY_DIRECTION = -7,    /* a key's direction neither 0 nor 1 */
+  SORT_BAD_KEY_TYPE = -8,         /* a key's type outside 0 .. SORT_KEY_MAX_TYPE */
+  SORT_BAD_MARK_COUNT = -9,       /* markCount outside -1 .. 100 */
+  SORT_BAD_MARK_POINTER = -10,    /* markCount not 0 and marks NULL */
+  SORT_BAD_MARK_VALUE = -11,      /* one of the first markCount marks below 0 */
+  SORT_BAD_TIE_ORDER = -12,       /* tieOrder not -1, 0 or 1 (fast quick sort only) */
+  SORT_BAD_PICKUP_CUTOFF = -13,   /* pickupCutoff outside 8 .. 128 (quick sorts only) */
+  SORT_OUT_OF_MEMORY = -14,       /* a work area could not be obtained (quick sorts and the
+                                     sort order entries only) */
+  SORT_NULL_ORDER = -15,          /* order is NULL (sort order entries only) */
+  SORT_BAD_ORDER = -16,           /* order is not a permutation of 0 .. recordCount - 1
+                                     (ApplySortOrder only) */
+  SORT_BAD_FIELD = -17,           /* a key's bytes in some record are no value of its type
+                                     (packed, zoned and decimal keys only) */
   SORT_BAD_KEY_TYPE_LENGTH = -18, /* a key's length is one its type cannot have (checked
                                     right after its type) */
   SORT_BAD_THREAD_COUNT = -19     /* threadCount outside 0 .. SORT_MAX_THREAD_COUNT (the

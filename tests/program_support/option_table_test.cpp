@@ -1,6 +1,6 @@
 // The option table on a small table of its own: every accepted form gives the same options and
 // operands, each refusal names its option and reason, and the help lays out its columns.
-#include "common/option_table.h"
+#include "program_support/option_table.h"
 
 #include <gtest/gtest.h>
 

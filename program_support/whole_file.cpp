@@ -1,4 +1,4 @@
-#include "common/whole_file.h"
+#include "program_support/whole_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "common/removal_on_signals.h"
+#include "program_support/removal_on_signals.h"
 
 namespace fixrec {
 namespace {
+
+// A fresh hidden name that another process takes first is tried again, this many times.
+constexpr int MaxNamingAttempts = 100;
 
 // How many symbolic links are followed before the path counts as a loop (as the system).
 constexpr int MostLinks = 40;
@@ -190,7 +193,7 @@ WholeFile::Failure WholeFile::TakeHiddenName() {
           linkat(fd_, "", AT_FDCWD, pattern.c_str(), AT_EMPTY_PATH) == 0) {
         temporary_ = pattern;
         removalSlot_ = RegisterRemovalOnSignal(temporary_);
-      } else if (errno != EEXIST || attempt == 100) {
+      } else if (errno != EEXIST || attempt == MaxNamingAttempts) {
         return {errno, "cannot name the new file in", folder};
       }
     }

@@ -1,4 +1,4 @@
-#include "common/option_table.h"
+#include "program_support/option_table.h"
 
 #include <algorithm>
 

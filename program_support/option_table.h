@@ -8,8 +8,8 @@
 // is operands only), and "-" alone as an operand (standard input or output). A row may have
 // other long names (the ones other programs use for the same option), which count as the
 // same option, and a value that may be left out, given only as "--name=VALUE".
-#ifndef FIXREC_COMMON_OPTION_TABLE_H
-#define FIXREC_COMMON_OPTION_TABLE_H
+#ifndef FIXREC_PROGRAM_SUPPORT_OPTION_TABLE_H
+#define FIXREC_PROGRAM_SUPPORT_OPTION_TABLE_H
 
 #include <span>
 #include <stdexcept>
@@ -68,4 +68,4 @@ std::string OptionHelp(std::span<const OptionRow> rows, size_t indent, size_t he
 
 }  // namespace fixrec
 
-#endif  // FIXREC_COMMON_OPTION_TABLE_H
+#endif  // FIXREC_PROGRAM_SUPPORT_OPTION_TABLE_H

@@ -16,8 +16,8 @@
 // write nothing before all their input is read; the promise then shrinks to this: the file
 // keeps its old content until the first write, and a failure while writing leaves it
 // incomplete (the caller says so). Owner, permissions and other links stay as they were.
-#ifndef FIXREC_COMMON_WHOLE_FILE_H
-#define FIXREC_COMMON_WHOLE_FILE_H
+#ifndef FIXREC_PROGRAM_SUPPORT_WHOLE_FILE_H
+#define FIXREC_PROGRAM_SUPPORT_WHOLE_FILE_H
 
 #include <sys/types.h>
 
@@ -106,4 +106,4 @@ class WholeFile {
 
 }  // namespace fixrec
 
-#endif  // FIXREC_COMMON_WHOLE_FILE_H
+#endif  // FIXREC_PROGRAM_SUPPORT_WHOLE_FILE_H

@@ -6,8 +6,8 @@
 // handler never meets freed memory. Only files that have a name while they are incomplete
 // are registered (whole_file.h names its file only once it is complete, where the file
 // system allows).
-#ifndef FIXREC_COMMON_REMOVAL_ON_SIGNALS_H
-#define FIXREC_COMMON_REMOVAL_ON_SIGNALS_H
+#ifndef FIXREC_PROGRAM_SUPPORT_REMOVAL_ON_SIGNALS_H
+#define FIXREC_PROGRAM_SUPPORT_REMOVAL_ON_SIGNALS_H
 
 #include <string>
 
@@ -57,4 +57,4 @@ class EndingSignalsHeldBack {
 
 }  // namespace fixrec
 
-#endif  // FIXREC_COMMON_REMOVAL_ON_SIGNALS_H
+#endif  // FIXREC_PROGRAM_SUPPORT_REMOVAL_ON_SIGNALS_H

@@ -1,7 +1,7 @@
 // The removal of temporary files on signals, in a child process that a signal ends: any
 // number of registered names are removed and forgotten ones kept, and a signal held back
 // acts only when the hold ends.
-#include "common/removal_on_signals.h"
+#include "program_support/removal_on_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

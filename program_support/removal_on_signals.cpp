@@ -1,4 +1,4 @@
-#include "common/removal_on_signals.h"
+#include "program_support/removal_on_signals.h"
 
 #include <signal.h>
 #include <unistd.h>
