@@ -67,6 +67,35 @@ TEST(RecordConditionTest, ReadsEveryFieldItNames) {
   }
 }
 
+// On records of varying length a test of a field the record does not wholly hold is false,
+// for the tests that look at a field's bytes as for comparisons by value.
+TEST(RecordConditionTest, TestsOfAFieldPastAShortRecordAreFalse) {
+  const struct {
+    const char* condition;
+    size_t length;  // of the record given
+    bool matches;
+    const char* why;
+  } cases[] = {
+      {"(3,4,SS,EQ,C'CD')", 6, true, "the whole field is there: found"},
+      {"(3,4,SS,EQ,C'CD')", 5, false, "a record ending inside the field: false"},
+      {"(3,4,SS,NE,C'QQ')", 5, false, "false for NE too, as for a comparison"},
+      {"(7,3,ZD,EQ,NUM)", 10, true, "a zoned number is there"},
+      {"(7,3,ZD,EQ,NUM)", 8, false, "NUM of a field the record does not hold"},
+      {"(7,3,ZD,NE,NUM)", 8, false, "NE,NUM of it is false as well"},
+      {"(1,1,BI,BO,X'41')", 1, true, "a bit test of a byte that is there"},
+      {"(1,2,BI,BO,X'4100')", 1, false, "a bit test of bytes that are not"},
+      {"(1,2,BI,EQ,B'0100000101000010')", 1, false, "a bit pattern of bytes that are not"},
+      {"(3,4,SS,EQ,C'CD',OR,1,1,CH,EQ,C'A')", 5, true, "OR still takes the other operand"},
+  };
+  const std::string record = "ABCDEF123X";
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConditionOf(c.condition, record.size())
+                  .Matches(reinterpret_cast<const uint8_t*>(record.data()), c.length),
+              c.matches)
+        << c.why << ": " << c.condition;
+  }
+}
+
 TEST(RecordConditionTest, ChecksNumericLengthsWhateverTheConstant) {
   for (const char* text :
        {"(1,3,FLOAT,EQ,X'00')", "(1,3,FLOAT,EQ,C'a')", "(1,17,PD,EQ,X'00')", "(1,7,TIME,EQ,0)"}) {

@@ -675,8 +675,11 @@ def _check_condition(node, length):
         for n in node[1]:
             _check_condition(n, length)
         return
-    _, (p, l, _fmt), _op, right = node
-    if p - 1 + l > length or (right[0] == "field" and right[1][0] - 1 + right[1][1] > length):
+    # ("cmp", field, op, right), ("ss", (p, l), op, bytes), ("num", field, op), ("bits", ...)
+    p, l = node[1][0], node[1][1]
+    right = node[3] if len(node) > 3 else None
+    beyond = isinstance(right, tuple) and right[0] == "field" and right[1][0] - 1 + right[1][1] > length
+    if p - 1 + l > length or beyond:
         raise ModelError("a condition field past the end of the record")
 
 

@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
+import deck_model
 import job_model
 from charset_model import CODECS, Charset
 
@@ -155,6 +156,152 @@ class BadCharsetJobs(unittest.TestCase):
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn(message, result.stderr)
                 self.assertFalse(os.path.exists(out))
+
+
+# ---- the reformatting vocabulary on EBCDIC text ------------------------------------------
+#
+# Records of text alone read the same in ASCII and in a code page, and a job that writes
+# only text writes the same characters in either: so the program's output on the records in
+# a page must be the deck model's output on the ASCII records, written in that page. The
+# keys are capitals, which keep their order in every page (so sorts take no INREC, which
+# could put digits there). The record, positions from 1:
+#   1-2 key capitals, 3-5 ZD digits (no sign), 6-11 FS text, 12-18 letters and blanks,
+#   19 a small letter, 20 '.'
+
+TEXT_PAGES = [37, 273, 285, 500, 1047, 1140]  # pages with small letters
+EPOCH = "1798979696"  # 2027-01-03 12:34:56 UTC: date constants fixed by SOURCE_DATE_EPOCH
+
+
+def make_text_records(count, seed):
+    rng = random.Random(seed)
+    out = []
+    for _ in range(count):
+        fs = rng.choice([str(rng.randint(-999, 9999)), "", "-7", "0"]).rjust(6)
+        out.append(rng.choice("ABC") + rng.choice("ABC") + str(rng.randint(0, 999)).rjust(3, "0") + fs +
+                   "".join(rng.choice("abcXYZ ") for _ in range(7)) + rng.choice("xyz") + ".")
+    return out
+
+
+def random_text_item(rng, overlay):
+    choice = rng.randrange(10)
+    if choice == 0:
+        return "%d,%d" % (rng.randint(1, 19), rng.randint(1, 3))
+    if choice == 1:
+        return rng.choice(["C'ab'", "2X", "3C'-'", "C'N/A'"])
+    if choice == 2:
+        return "3,3,ZD,%s" % rng.choice(["M%d" % rng.randrange(27), "TO=ZD,LENGTH=5", "TO=FS,LENGTH=6",
+                                          "EDIT=(IIT.T)", "M12,LENGTH=8"])
+    if choice == 3:
+        return "6,6,FS,%s" % rng.choice(["M%d" % rng.randrange(27), "TO=FS,LENGTH=8",
+                                          "EDIT=(STTTTTT),SIGNS=(+,-)", "EDIT=(I,IIT.TS)"])
+    if choice == 4:
+        return rng.choice(["SEQNUM,5,ZD", "SEQNUM,6,FS,START=-3", "SEQNUM,4,ZD,START=10,INCR=5"])
+    if choice == 5:
+        return "12,%d,TRAN=%s" % (rng.randint(1, 7), rng.choice(["LTOU", "UTOL"]))
+    if choice == 6:
+        return "1,1,CHANGE=(3,C'A',C'a1',C'B',19,1),NOMATCH=(C'--')"
+    if choice == 7:
+        return rng.choice(["DATE1", "DATE3(-)", "&TIME", "&DATE"])
+    if choice == 8:
+        return "3,3,ZD,ADD,6,6,FS,M12,LENGTH=14"
+    return "%d:%s" % (rng.randint(1, 30) if overlay else rng.randint(40, 45), rng.choice(["C'*'", "19,1"]))
+
+
+def random_text_items(rng, overlay):
+    items = [random_text_item(rng, overlay) for _ in range(rng.randint(1, 4))]
+    if not overlay:
+        items.sort(key=lambda item: ":" in item.split(",")[0])  # columns only forward in a BUILD
+    return "(" + ",".join(items) + ")"
+
+
+TEXT_CONDITIONS = ["1,1,CH,EQ,C'A'", "3,3,ZD,GT,500", "6,6,FS,LT,0", "6,6,FS,EQ,NUM",
+                   "12,7,SS,EQ,C'X'", "1,2,CH,EQ,(C'AB',C'CA')", "19,1,CH,NE,C'y'"]
+
+
+def random_text_reformat(rng):
+    kind = rng.randrange(4)
+    if kind == 0:
+        return "BUILD=" + random_text_items(rng, False)
+    if kind == 1:
+        return "OVERLAY=" + random_text_items(rng, True)
+    if kind == 2:
+        return "FINDREP=(IN=C'%s',OUT=C'%s')" % (rng.choice(["a", "X", "B"]), rng.choice(["", "z", "zz"]))
+    clauses = []
+    if rng.random() < 0.5:
+        clauses.append("IFTHEN=(WHEN=INIT,OVERLAY=(%d:SEQNUM,3,ZD))" % rng.randint(1, 25))
+    for _ in range(rng.randint(1, 2)):
+        overlay = rng.random() < 0.5
+        clauses.append("IFTHEN=(WHEN=(%s),%s%s%s)" % (
+            rng.choice(TEXT_CONDITIONS), "OVERLAY=" if overlay else "BUILD=",
+            random_text_items(rng, overlay), rng.choice(["", ",HIT=NEXT"])))
+    if rng.random() < 0.5:
+        clauses.append("IFTHEN=(WHEN=NONE,OVERLAY=(2:C'*'))")
+    return ",".join(clauses)
+
+
+def random_text_job(rng):
+    command = rng.choice(["sort", "copy"])
+    controls = ["SORT FIELDS=(1,2,CH,%s)" % rng.choice("AD")] if command == "sort" else []
+    if rng.random() < 0.4:
+        controls.append("INCLUDE COND=(%s)" % rng.choice(TEXT_CONDITIONS))
+    if rng.random() < 0.4 and command == "copy":  # an INREC may put digits where the key is
+        controls.append("INREC " + random_text_reformat(rng))
+    if rng.random() < 0.8 or len(controls) < 2:
+        controls.append("OUTREC " + random_text_reformat(rng))
+    return command, controls
+
+
+class EbcdicDecks(unittest.TestCase):
+    """Random decks of the reformatting vocabulary on EBCDIC text, against the deck model."""
+
+    JOBS = int(os.environ.get("FIXREC_DIFFERENTIAL_JOBS", "2000")) // 5
+
+    def run_program(self, folder, page, command, controls, data):
+        path = os.path.join(folder, "in")
+        with open(path, "wb") as f:
+            f.write(data)
+        out = os.path.join(folder, "main")
+        if os.path.exists(out):
+            os.remove(out)
+        args = [PROGRAM, command, "--record-length", str(LENGTH), "--charset", "%03d" % page, "-o", out]
+        for text in controls:
+            args += ["-c", text]
+        env = dict(os.environ, SOURCE_DATE_EPOCH=EPOCH)
+        env.pop("TZ", None)
+        result = subprocess.run(args + [path], capture_output=True, env=env)
+        content = None
+        if os.path.exists(out):
+            with open(out, "rb") as f:
+                content = f.read()
+        return result, content
+
+    def test_random_decks_write_the_models_text_in_the_page(self):
+        rng = random.Random(3433)
+        os.environ["SOURCE_DATE_EPOCH"] = EPOCH
+        text = make_text_records(60, 34)
+        ascii_data = "".join(text).encode("ascii")
+        agreed = 0
+        with tempfile.TemporaryDirectory() as folder:
+            for n in range(self.JOBS):
+                page = TEXT_PAGES[n % len(TEXT_PAGES)]
+                command, controls = random_text_job(rng)
+                try:
+                    job = deck_model.parse_job(controls, LENGTH)
+                    expected = deck_model.run(job, [ascii_data], LENGTH, command, {})["main"]
+                except (deck_model.ModelError, ZeroDivisionError):
+                    expected = None
+                charset = Charset(page)
+                result, content = self.run_program(folder, page, command, controls,
+                                                   charset.text("".join(text)))
+                context = "job %d, page %d: %s %s\n%s" % (n, page, command, controls,
+                                                          result.stderr.decode(errors="replace"))
+                if expected is None:
+                    self.assertEqual(result.returncode, 2, context)
+                    continue
+                self.assertEqual(result.returncode, 0, context)
+                self.assertEqual(content, charset.text(expected.decode("ascii")), context)
+                agreed += 1
+        self.assertGreater(agreed, self.JOBS // 2)
 
 
 if __name__ == "__main__":
