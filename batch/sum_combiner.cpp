@@ -1,5 +1,6 @@
 #include "batch/sum_combiner.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "batch/record_condition.h"
@@ -29,6 +30,9 @@ class SumStage : public filesort::RecordCombiner::Stage {
       ++written_;
       return;
     }
+    // Records come in key order, so a group's records meet one after another (the sum
+    // fields, which the adding changes, overlap no key).
+    assert(!haveKept_ || order_.Compare(kept_.data(), record) <= 0);
     if (haveKept_ && order_.Compare(kept_.data(), record) == 0) {
       // Within one combined sequence, a second record of a group is one that could not be
       // added there; it stays apart.

@@ -70,6 +70,14 @@ DialogFactory DialogNamed(const QString& id) {
   };
 }
 
+// The dialog id opened and made the active window, as the user meets it.
+std::unique_ptr<QDialog> ShowActive(const QString& id, Recorder& recorder) {
+  auto window = DialogNamed(id)(recorder.Sink());
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  return window;
+}
+
 bool IsChecked(QWidget& dialog, const char* id) {
   auto* button = dialog.findChild<QAbstractButton*>(QString::fromLatin1(id));
   return button != nullptr && button->isChecked();
@@ -413,9 +421,7 @@ class DialogsTest : public QObject {
     QFETCH(QString, dialog);
     QFETCH(QString, box);
     Recorder recorder;
-    const auto window = DialogNamed(dialog)(recorder.Sink());
-    window->show();
-    QApplication::setActiveWindow(window.get());
+    const auto window = ShowActive(dialog, recorder);
     auto* edit = window->findChild<QLineEdit*>(box);
     QVERIFY(edit != nullptr);
     QCOMPARE(window->focusWidget(), edit);
@@ -435,9 +441,7 @@ class DialogsTest : public QObject {
     QFETCH(QString, dialog);
     QFETCH(QString, field);
     Recorder recorder;
-    const auto window = DialogNamed(dialog)(recorder.Sink());
-    window->show();
-    QApplication::setActiveWindow(window.get());
+    const auto window = ShowActive(dialog, recorder);
     QVERIFY(window->focusWidget() != nullptr);
     QCOMPARE(window->focusWidget()->objectName(), field);
   }
@@ -456,9 +460,7 @@ class DialogsTest : public QObject {
     QFETCH(QString, box);
     QFETCH(QString, restored);
     Recorder recorder;
-    const auto window = DialogNamed(dialog)(recorder.Sink());
-    window->show();
-    QApplication::setActiveWindow(window.get());
+    const auto window = ShowActive(dialog, recorder);
     auto* edit = window->findChild<QLineEdit*>(box);
     QVERIFY(edit != nullptr);
     edit->setFocus();
