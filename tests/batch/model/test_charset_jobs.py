@@ -11,6 +11,7 @@ import unittest
 import deck_model
 import job_model
 from charset_model import CODECS, Charset
+from test_deck_jobs import random_reformat
 
 PROGRAM = os.environ.get("FIXREC_PROGRAM", "fixrec")
 LENGTH = 20
@@ -219,24 +220,7 @@ TEXT_CONDITIONS = ["1,1,CH,EQ,C'A'", "3,3,ZD,GT,500", "6,6,FS,LT,0", "6,6,FS,EQ,
 
 
 def random_text_reformat(rng):
-    kind = rng.randrange(4)
-    if kind == 0:
-        return "BUILD=" + random_text_items(rng, False)
-    if kind == 1:
-        return "OVERLAY=" + random_text_items(rng, True)
-    if kind == 2:
-        return "FINDREP=(IN=C'%s',OUT=C'%s')" % (rng.choice(["a", "X", "B"]), rng.choice(["", "z", "zz"]))
-    clauses = []
-    if rng.random() < 0.5:
-        clauses.append("IFTHEN=(WHEN=INIT,OVERLAY=(%d:SEQNUM,3,ZD))" % rng.randint(1, 25))
-    for _ in range(rng.randint(1, 2)):
-        overlay = rng.random() < 0.5
-        clauses.append("IFTHEN=(WHEN=(%s),%s%s%s)" % (
-            rng.choice(TEXT_CONDITIONS), "OVERLAY=" if overlay else "BUILD=",
-            random_text_items(rng, overlay), rng.choice(["", ",HIT=NEXT"])))
-    if rng.random() < 0.5:
-        clauses.append("IFTHEN=(WHEN=NONE,OVERLAY=(2:C'*'))")
-    return ",".join(clauses)
+    return random_reformat(rng, random_text_items, TEXT_CONDITIONS, ["a", "X", "B"], "*")
 
 
 def random_text_job(rng):

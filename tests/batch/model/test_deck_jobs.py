@@ -325,24 +325,27 @@ def random_items(rng, overlay):
     return "(" + ",".join(items) + ")"
 
 
-def random_reformat(rng):
+def random_reformat(rng, items=random_items, conditions=("1,1,CH,EQ,C'A'", "3,3,ZD,GT,0", "19,1,CH,NE,C'y'"),
+                    finds="ABC", mark="!"):
+    """A random reformat: BUILD, OVERLAY, FINDREP or IFTHEN clauses, of `items(rng, overlay)`,
+    with clauses chosen by `conditions`."""
     kind = rng.randrange(4)
     if kind == 0:
-        return "BUILD=" + random_items(rng, False)
+        return "BUILD=" + items(rng, False)
     if kind == 1:
-        return "OVERLAY=" + random_items(rng, True)
+        return "OVERLAY=" + items(rng, True)
     if kind == 2:
-        return "FINDREP=(IN=C'%s',OUT=C'%s')" % (rng.choice("ABC"), rng.choice(["", "z", "zz"]))
+        return "FINDREP=(IN=C'%s',OUT=C'%s')" % (rng.choice(finds), rng.choice(["", "z", "zz"]))
     clauses = []
     if rng.random() < 0.5:
         clauses.append("IFTHEN=(WHEN=INIT,OVERLAY=(%d:SEQNUM,3,ZD))" % rng.randint(1, 25))
     for _ in range(rng.randint(1, 2)):
         clauses.append("IFTHEN=(WHEN=(%s),%s%s)" % (
-            rng.choice(["1,1,CH,EQ,C'A'", "3,3,ZD,GT,0", "19,1,CH,NE,C'y'"]),
-            rng.choice(["BUILD=", "OVERLAY="]) + random_items(rng, True if rng.random() < 0.5 else False),
+            rng.choice(conditions),
+            rng.choice(["BUILD=", "OVERLAY="]) + items(rng, True if rng.random() < 0.5 else False),
             rng.choice(["", ",HIT=NEXT"])))
     if rng.random() < 0.5:
-        clauses.append("IFTHEN=(WHEN=NONE,OVERLAY=(2:C'!'))")
+        clauses.append("IFTHEN=(WHEN=NONE,OVERLAY=(2:C'%s'))" % mark)
     return ",".join(clauses)
 
 
