@@ -6,7 +6,10 @@
 // Ours: bucket lists (register; walk with key compare), packed index (register and
 // pack; scan), one-call (HashSearchBuild; HashFind / HashFindNext).
 // Alternatives: std::unordered_multimap<std::string_view, const void*> (build with
-// reserve; equal_range per key) and a linear scan of the table.
+// reserve; equal_range per key), a linear scan of the table, and, where libabsl-dev is
+// installed, the one-call search's equivalent on absl::flat_hash_map: the first record
+// of each key in a flat_hash_map<std::string_view, uint32_t> plus one link per record
+// to the next record of the same key, built in one pass, reserved for the whole table.
 // Every search case counts the matching records; all must agree, and the program
 // stops if they do not. At the end a summary gives each figure as a ratio to the
 // unordered_multimap of the same key field and table size, and the memory each
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -31,6 +35,10 @@
 #include <vector>
 
 #include "searchlib/searchlib.h"
+
+#if FIXREC_BENCH_ABSL
+#include <absl/container/flat_hash_map.h>
+#endif
 
 namespace {
 
@@ -401,6 +409,70 @@ void MultimapSearch(benchmark::State& state, Case c) {
   CheckMatches(state, s.name, matches);
 }
 
+// ---- absl::flat_hash_map ---------------------------------------------------------------
+
+#if FIXREC_BENCH_ABSL
+constexpr uint32_t NoLink = UINT32_MAX;
+
+// The one-call search on a Swiss table: each key's first record, and the records of
+// equal key chained in table order through one link per record.
+struct SwissIndex {
+  absl::flat_hash_map<std::string_view, uint32_t> first;
+  std::unique_ptr<uint32_t[]> links;
+};
+
+// From the last record to the first, so that each record goes to the front of its
+// key's chain, as the one-call build does.
+void BuildSwiss(const Setup& s, SwissIndex& index) {
+  index.first.reserve(s.recordCount);
+  index.links.reset(new uint32_t[s.recordCount]);
+  for (size_t n = s.recordCount; n-- > 0;) {
+    const auto record = static_cast<uint32_t>(n);
+    const auto* key = reinterpret_cast<const char*>(s.table + n * RecordLength + s.offset);
+    auto [it, inserted] = index.first.try_emplace(std::string_view(key, s.length), record);
+    index.links[n] = inserted ? NoLink : it->second;
+    if (!inserted) it->second = record;
+  }
+}
+
+void SwissBuild(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
+  size_t before = HeapBytesInUse();
+  for (auto _ : state) {
+    auto* index = new SwissIndex;
+    BuildSwiss(s, *index);
+    benchmark::DoNotOptimize(index);
+    state.PauseTiming();
+    KeepBytesPerRecord(c.benchmark, s, before);
+    delete index;
+    AfterRelease();
+    before = HeapBytesInUse();
+    state.ResumeTiming();
+  }
+}
+
+void SwissSearch(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
+  SwissIndex index;
+  BuildSwiss(s, index);
+  int64_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    const uint8_t* key = s.keys;
+    for (size_t k = 0; k < SearchCount; ++k, key += s.length) {
+      auto it = index.first.find(std::string_view(reinterpret_cast<const char*>(key), s.length));
+      if (it == index.first.end()) continue;
+      for (uint32_t r = it->second; r != NoLink; r = index.links[r]) {
+        benchmark::DoNotOptimize(s.table + size_t{r} * RecordLength);
+        ++matches;
+      }
+    }
+    benchmark::DoNotOptimize(matches);
+  }
+  CheckMatches(state, s.name, matches);
+}
+#endif
+
 // ---- Linear scan ----------------------------------------------------------------------
 
 void LinearSearch(benchmark::State& state, Case c) {
@@ -432,6 +504,9 @@ constexpr Method Methods[] = {
     {"OneCall/Build", OneCallBuild},     {"OneCall/Search", OneCallSearch},
     {"Multimap/Build", MultimapBuild},   {"Multimap/BuildGrowing", MultimapBuildGrowing},
     {"Multimap/Search", MultimapSearch}, {"Linear/Search", LinearSearch},
+#if FIXREC_BENCH_ABSL
+    {"Swiss/Build", SwissBuild},         {"Swiss/Search", SwissSearch},
+#endif
 };
 
 std::string CaseName(const Case& c) {
@@ -486,6 +561,14 @@ void PrintSummary(const SummaryReporter& reporter, const std::vector<size_t>& co
         std::printf("  (one-call build / multimap build without reserve: %.2fx)\n",
                     get("OneCall/Build") / growing);
       }
+      if (const double swissBuild = get("Swiss/Build"); swissBuild > 0) {
+        std::printf("  (one-call build / flat_hash_map build: %.2fx)\n",
+                    get("OneCall/Build") / swissBuild);
+      }
+      if (const double swissSearch = get("Swiss/Search"); swissSearch > 0) {
+        std::printf("  (one-call search / flat_hash_map search: %.2fx)\n",
+                    get("OneCall/Search") / swissSearch);
+      }
       const struct {
         const char* label;
         double ms;
@@ -502,6 +585,8 @@ void PrintSummary(const SummaryReporter& reporter, const std::vector<size_t>& co
           {"multimap      build, no reserve", get("Multimap/BuildGrowing"), mapBuild,
            bytes("Multimap/BuildGrowing")},
           {"multimap      search", mapSearch, mapSearch, 0},
+          {"flat_hash_map build", get("Swiss/Build"), mapBuild, bytes("Swiss/Build")},
+          {"flat_hash_map search", get("Swiss/Search"), mapSearch, 0},
           {"linear scan   search",
            get("Linear/Search") * static_cast<double>(SearchCount) /
                static_cast<double>(LinearSearchCount(count)),
