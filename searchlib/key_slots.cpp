@@ -25,8 +25,18 @@ constexpr size_t GroupSlots = 16;
 constexpr size_t MinSlots = 2 * GroupSlots;
 constexpr size_t CacheLine = 64;
 // How many records ahead the build hashes a key and asks for its home group, so that
-// the group's cache lines are on their way when the record's turn comes.
-constexpr size_t Lookahead = 8;
+// the group's cache lines are on their way when the record's turn comes; and how
+// many ahead it reads that group's tags and asks for the record a matching tag
+// names, since the key compare with it would otherwise wait on a random read of
+// the table (every record whose key came before, and each false tag match).
+constexpr size_t Lookahead = 32;
+constexpr size_t CandidateLookahead = 12;
+static_assert(CandidateLookahead < Lookahead);
+
+// Set in a slot's first record while no other record has its key: a search for a key
+// of one record (the common case) then need not read that record's link. Record
+// numbers are below 2^31, so the bit is free.
+constexpr uint32_t LoneRecord = uint32_t{1} << 31;
 
 constexpr uint8_t EmptyTag = 0;
 // Full slots have the top bit set; the other seven come from the hash's low bits,
@@ -90,6 +100,13 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
     __builtin_prefetch(&firsts_[group], 1);
     return h;
   };
+  const auto askForCandidate = [&](uint64_t h) {
+    const size_t group = (h >> homeShift_) * GroupSlots;
+    if (const uint32_t bits = MatchTags(tags_ + group, TagOf(h)); bits != 0) {
+      const uint32_t first = firsts_[group + static_cast<size_t>(std::countr_zero(bits))];
+      __builtin_prefetch(KeyOf(first & ~LoneRecord));
+    }
+  };
   for (size_t k = 0; k < Lookahead && k < recordCount; ++k) {
     ahead[k] = hashAhead(recordCount - 1 - k);
   }
@@ -97,14 +114,17 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
     const auto record = static_cast<uint32_t>(recordCount - 1 - n);
     const uint64_t h = ahead[n % Lookahead];
     if (n + Lookahead < recordCount) ahead[n % Lookahead] = hashAhead(record - Lookahead);
+    if (n + CandidateLookahead < recordCount) {
+      askForCandidate(ahead[(n + CandidateLookahead) % Lookahead]);
+    }
     size_t free = 0;
     const size_t slot = Locate(h, KeyOf(record), free);
     if (slot == slotCount_) {
       tags_[free] = TagOf(h);
-      firsts_[free] = record;
+      firsts_[free] = record | LoneRecord;
       links_[record] = NoRecord;
     } else {
-      links_[record] = firsts_[slot];
+      links_[record] = firsts_[slot] & ~LoneRecord;
       firsts_[slot] = record;
     }
   }
@@ -118,14 +138,14 @@ void KeySlots::Release() {
   links_ = nullptr;
 }
 
-size_t KeySlots::Locate(uint64_t hash, const uint8_t* key, size_t& free) const {
+inline size_t KeySlots::Locate(uint64_t hash, const uint8_t* key, size_t& free) const {
   const uint8_t tag = TagOf(hash);
   // The table always has an empty slot (more slots than records), so the loop ends.
   for (size_t group = hash >> homeShift_;; group = (group + 1) & groupMask_) {
     const uint8_t* const tags = tags_ + group * GroupSlots;
     for (uint32_t bits = MatchTags(tags, tag); bits != 0; bits &= bits - 1) {
       const size_t slot = group * GroupSlots + static_cast<size_t>(std::countr_zero(bits));
-      if (SameKey(firsts_[slot], key)) return slot;
+      if (SameKey(firsts_[slot] & ~LoneRecord, key)) return slot;
     }
     // Nothing is ever removed, so a group with an empty slot ends every probe that
     // reaches it: a key stored beyond it would have taken that slot.
@@ -136,10 +156,13 @@ size_t KeySlots::Locate(uint64_t hash, const uint8_t* key, size_t& free) const {
   }
 }
 
-uint32_t KeySlots::Find(const uint8_t* key) const {
+KeySlots::Match KeySlots::Find(const uint8_t* key) const {
   size_t free = 0;
   const size_t slot = Locate(SlotHash(key, keyLength_), key, free);
-  return slot == slotCount_ ? NoRecord : firsts_[slot];
+  if (slot == slotCount_) return {NoRecord, NoRecord};
+  const uint32_t first = firsts_[slot];
+  if (first & LoneRecord) return {first & ~LoneRecord, NoRecord};
+  return {first, links_[first]};
 }
 
 }  // namespace fixrec::search

@@ -28,9 +28,14 @@ class KeySlots {
              size_t keyLength);
   void Release();
 
-  // The first record, in table order, whose key equals the keyLength bytes at key,
-  // or NoRecord.
-  uint32_t Find(const uint8_t* key) const;
+  // The first record, in table order, whose key equals the keyLength bytes at key
+  // (NoRecord when none does), and the record after it with the same key (NoRecord
+  // when there is none).
+  struct Match {
+    uint32_t first;
+    uint32_t next;
+  };
+  Match Find(const uint8_t* key) const;
   // The record after `record` with the same key, in table order, or NoRecord.
   uint32_t Next(uint32_t record) const { return links_[record]; }
   void* Record(uint32_t record) const {
@@ -56,7 +61,8 @@ class KeySlots {
   size_t keyLength_;
   void* block_;         // owned: the tags, then the firsts, on a cache-line boundary
   uint8_t* tags_;       // slotCount_ entries: 0 empty, else 0x80 | seven bits of the hash
-  uint32_t* firsts_;    // slotCount_ entries: the first record of the slot's key
+  uint32_t* firsts_;    // slotCount_ entries: the first record of the slot's key, with
+                        // LoneRecord set while it is the only one
   size_t slotCount_;    // a power of two, at least two groups
   size_t groupMask_;    // groups - 1
   uint32_t homeShift_;  // 64 - log2(groups): a hash's top bits name its home group
