@@ -207,6 +207,27 @@ std::string FormatCount(size_t count) {
   return text;
 }
 
+// Times build over the state's iterations. Each structure it builds is measured for
+// its bytes and released by release outside the timing; a null result stops the case
+// with what failed.
+template <typename Build, typename Release>
+void TimeBuilds(benchmark::State& state, const Case& c, const char* what, Build build,
+                Release release) {
+  const Setup s = SetupFor(c);
+  size_t before = HeapBytesInUse();
+  for (auto _ : state) {
+    auto* built = build(s);
+    if (built == nullptr) return Fail(state, what);
+    benchmark::DoNotOptimize(built);
+    state.PauseTiming();
+    KeepBytesPerRecord(c.benchmark, s, before);
+    release(built);
+    AfterRelease();
+    before = HeapBytesInUse();
+    state.ResumeTiming();
+  }
+}
+
 // ---- Bucket lists -------------------------------------------------------------------
 
 bool RegisterLists(const Setup& s, HashList& list) {
@@ -220,19 +241,18 @@ bool RegisterLists(const Setup& s, HashList& list) {
 }
 
 void ListsRegister(benchmark::State& state, Case c) {
-  const Setup s = SetupFor(c);
-  size_t before = HeapBytesInUse();
-  for (auto _ : state) {
-    HashList list;
-    if (!RegisterLists(s, list)) return Fail(state, "HashListInit");
-    benchmark::DoNotOptimize(list.nextFree);
-    state.PauseTiming();
-    KeepBytesPerRecord(c.benchmark, s, before);
-    HashListFree(&list);
-    AfterRelease();
-    before = HeapBytesInUse();
-    state.ResumeTiming();
-  }
+  TimeBuilds(
+      state, c, "HashListInit",
+      [](const Setup& s) {
+        auto* list = new HashList;
+        if (RegisterLists(s, *list)) return list;
+        delete list;
+        return static_cast<HashList*>(nullptr);
+      },
+      [](HashList* list) {
+        HashListFree(list);
+        delete list;
+      });
 }
 
 void ListsSearch(benchmark::State& state, Case c) {
@@ -269,19 +289,7 @@ PackedIndex* RegisterPacked(const Setup& s) {
 }
 
 void PackedRegister(benchmark::State& state, Case c) {
-  const Setup s = SetupFor(c);
-  size_t before = HeapBytesInUse();
-  for (auto _ : state) {
-    PackedIndex* index = RegisterPacked(s);
-    if (index == nullptr) return Fail(state, "PackedIndexBuild");
-    benchmark::DoNotOptimize(index);
-    state.PauseTiming();
-    KeepBytesPerRecord(c.benchmark, s, before);
-    PackedIndexFree(index);
-    AfterRelease();
-    before = HeapBytesInUse();
-    state.ResumeTiming();
-  }
+  TimeBuilds(state, c, "PackedIndexBuild", RegisterPacked, PackedIndexFree);
 }
 
 void PackedSearch(benchmark::State& state, Case c) {
@@ -317,19 +325,7 @@ HashSearch* BuildOneCall(const Setup& s) {
 }
 
 void OneCallBuild(benchmark::State& state, Case c) {
-  const Setup s = SetupFor(c);
-  size_t before = HeapBytesInUse();
-  for (auto _ : state) {
-    HashSearch* search = BuildOneCall(s);
-    if (search == nullptr) return Fail(state, "HashSearchBuild");
-    benchmark::DoNotOptimize(search);
-    state.PauseTiming();
-    KeepBytesPerRecord(c.benchmark, s, before);
-    HashSearchFree(search);
-    AfterRelease();
-    before = HeapBytesInUse();
-    state.ResumeTiming();
-  }
+  TimeBuilds(state, c, "HashSearchBuild", BuildOneCall, HashSearchFree);
 }
 
 void OneCallSearch(benchmark::State& state, Case c) {
@@ -370,19 +366,14 @@ void BuildMultimap(const Setup& s, Multimap& map, bool reserve = true) {
 // reserve: the bucket array is sized for the whole table up front; without it the
 // map grows (and rehashes) as records come in, as a plain build does.
 void MultimapBuildWith(benchmark::State& state, Case c, bool reserve) {
-  const Setup s = SetupFor(c);
-  size_t before = HeapBytesInUse();
-  for (auto _ : state) {
-    auto* map = new Multimap;
-    BuildMultimap(s, *map, reserve);
-    benchmark::DoNotOptimize(map);
-    state.PauseTiming();
-    KeepBytesPerRecord(c.benchmark, s, before);
-    delete map;
-    AfterRelease();
-    before = HeapBytesInUse();
-    state.ResumeTiming();
-  }
+  TimeBuilds(
+      state, c, "Multimap",
+      [reserve](const Setup& s) {
+        auto* map = new Multimap;
+        BuildMultimap(s, *map, reserve);
+        return map;
+      },
+      [](Multimap* map) { delete map; });
 }
 
 void MultimapBuild(benchmark::State& state, Case c) { MultimapBuildWith(state, c, true); }
@@ -422,9 +413,10 @@ struct SwissIndex {
 };
 
 // From the last record to the first, so that each record goes to the front of its
-// key's chain, as the one-call build does.
-void BuildSwiss(const Setup& s, SwissIndex& index) {
-  index.first.reserve(s.recordCount);
+// key's chain, as the one-call build does. reserve: sized for the whole table up
+// front, as the one-call build is; without it the map grows as keys come in.
+void BuildSwiss(const Setup& s, SwissIndex& index, bool reserve = true) {
+  if (reserve) index.first.reserve(s.recordCount);
   index.links.reset(new uint32_t[s.recordCount]);
   for (size_t n = s.recordCount; n-- > 0;) {
     const auto record = static_cast<uint32_t>(n);
@@ -435,21 +427,19 @@ void BuildSwiss(const Setup& s, SwissIndex& index) {
   }
 }
 
-void SwissBuild(benchmark::State& state, Case c) {
-  const Setup s = SetupFor(c);
-  size_t before = HeapBytesInUse();
-  for (auto _ : state) {
-    auto* index = new SwissIndex;
-    BuildSwiss(s, *index);
-    benchmark::DoNotOptimize(index);
-    state.PauseTiming();
-    KeepBytesPerRecord(c.benchmark, s, before);
-    delete index;
-    AfterRelease();
-    before = HeapBytesInUse();
-    state.ResumeTiming();
-  }
+void SwissBuildWith(benchmark::State& state, Case c, bool reserve) {
+  TimeBuilds(
+      state, c, "flat_hash_map",
+      [reserve](const Setup& s) {
+        auto* index = new SwissIndex;
+        BuildSwiss(s, *index, reserve);
+        return index;
+      },
+      [](SwissIndex* index) { delete index; });
 }
+
+void SwissBuild(benchmark::State& state, Case c) { SwissBuildWith(state, c, true); }
+void SwissBuildGrowing(benchmark::State& state, Case c) { SwissBuildWith(state, c, false); }
 
 void SwissSearch(benchmark::State& state, Case c) {
   const Setup s = SetupFor(c);
@@ -472,6 +462,27 @@ void SwissSearch(benchmark::State& state, Case c) {
   CheckMatches(state, s.name, matches);
 }
 #endif
+
+// ---- The floor of every build --------------------------------------------------------
+
+// One pass that reads every record's key, as any index of the table must: the least a
+// build can take on this machine, whatever its hash and its table.
+void KeyPass(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    const uint8_t* key = s.table + s.offset;
+    for (size_t r = 0; r < s.recordCount; ++r, key += RecordLength) {
+      for (size_t i = 0; i + 8 <= s.length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, key + i, 8);
+        sum += word;
+      }
+      sum += key[s.length - 1];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
 
 // ---- Linear scan ----------------------------------------------------------------------
 
@@ -504,8 +515,10 @@ constexpr Method Methods[] = {
     {"OneCall/Build", OneCallBuild},     {"OneCall/Search", OneCallSearch},
     {"Multimap/Build", MultimapBuild},   {"Multimap/BuildGrowing", MultimapBuildGrowing},
     {"Multimap/Search", MultimapSearch}, {"Linear/Search", LinearSearch},
+    {"Floor/KeyPass", KeyPass},
 #if FIXREC_BENCH_ABSL
-    {"Swiss/Build", SwissBuild},         {"Swiss/Search", SwissSearch},
+    {"Swiss/Build", SwissBuild},         {"Swiss/BuildGrowing", SwissBuildGrowing},
+    {"Swiss/Search", SwissSearch},
 #endif
 };
 
@@ -562,8 +575,11 @@ void PrintSummary(const SummaryReporter& reporter, const std::vector<size_t>& co
                     get("OneCall/Build") / growing);
       }
       if (const double swissBuild = get("Swiss/Build"); swissBuild > 0) {
-        std::printf("  (one-call build / flat_hash_map build: %.2fx)\n",
-                    get("OneCall/Build") / swissBuild);
+        std::printf(
+            "  (one-call build / flat_hash_map build: %.2fx; without reserve: %.2fx;\n"
+            "   one pass over the keys / flat_hash_map build: %.2fx)\n",
+            get("OneCall/Build") / swissBuild, get("OneCall/Build") / get("Swiss/BuildGrowing"),
+            get("Floor/KeyPass") / swissBuild);
       }
       if (const double swissSearch = get("Swiss/Search"); swissSearch > 0) {
         std::printf("  (one-call search / flat_hash_map search: %.2fx)\n",
@@ -586,7 +602,10 @@ void PrintSummary(const SummaryReporter& reporter, const std::vector<size_t>& co
            bytes("Multimap/BuildGrowing")},
           {"multimap      search", mapSearch, mapSearch, 0},
           {"flat_hash_map build", get("Swiss/Build"), mapBuild, bytes("Swiss/Build")},
+          {"flat_hash_map build, no reserve", get("Swiss/BuildGrowing"), mapBuild,
+           bytes("Swiss/BuildGrowing")},
           {"flat_hash_map search", get("Swiss/Search"), mapSearch, 0},
+          {"one pass over the keys", get("Floor/KeyPass"), mapBuild, 0},
           {"linear scan   search",
            get("Linear/Search") * static_cast<double>(SearchCount) /
                static_cast<double>(LinearSearchCount(count)),
