@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/byte_loads.h"
-
 namespace fixrec::search {
 
 // A record index that no table has: the end of a chain, or no record found.
@@ -52,9 +50,7 @@ class KeySlots {
   const uint8_t* KeyOf(uint32_t record) const {
     return table_ + size_t{record} * recordLength_ + keyPosition_;
   }
-  // Keys of up to eight bytes are compared as one word, without a call to memcmp.
   bool SameKey(uint32_t record, const uint8_t* key) const {
-    if (keyLength_ <= 8) return LoadSmall(KeyOf(record), keyLength_) == LoadSmall(key, keyLength_);
     return std::memcmp(KeyOf(record), key, keyLength_) == 0;
   }
 
