@@ -228,6 +228,36 @@ void TimeBuilds(benchmark::State& state, const Case& c, const char* what, Build 
   }
 }
 
+// TimeBuilds for a structure of the standard library or absl: each build fills a
+// fresh one, with or without reserving room for the whole table first.
+template <typename Structure>
+void TimeFreshBuilds(benchmark::State& state, const Case& c,
+                     void (*build)(const Setup&, Structure&, bool), bool reserve) {
+  TimeBuilds(
+      state, c, "build",
+      [build, reserve](const Setup& s) {
+        auto* structure = new Structure;
+        build(s, *structure, reserve);
+        return structure;
+      },
+      [](Structure* structure) { delete structure; });
+}
+
+// Times the search of all keys over the state's iterations; count gives the records
+// that match one key. The matches of the last iteration are checked against the other
+// methods'.
+template <typename Count>
+void TimeSearches(benchmark::State& state, const Setup& s, Count count) {
+  int64_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    const uint8_t* key = s.keys;
+    for (size_t k = 0; k < SearchCount; ++k, key += s.length) matches += count(key);
+    benchmark::DoNotOptimize(matches);
+  }
+  CheckMatches(state, s.name, matches);
+}
+
 // ---- Bucket lists -------------------------------------------------------------------
 
 bool RegisterLists(const Setup& s, HashList& list) {
@@ -333,21 +363,16 @@ void OneCallSearch(benchmark::State& state, Case c) {
   HashSearch* search = BuildOneCall(s);
   if (search == nullptr) return Fail(state, "HashSearchBuild");
   const auto length = static_cast<int32_t>(s.length);
-  int64_t matches = 0;
-  for (auto _ : state) {
-    matches = 0;
-    const uint8_t* key = s.keys;
-    for (size_t k = 0; k < SearchCount; ++k, key += s.length) {
-      for (void* r = HashFind(search, key, length); HashLastError == HASH_OK;
-           r = HashFindNext(search)) {
-        benchmark::DoNotOptimize(r);
-        ++matches;
-      }
+  TimeSearches(state, s, [&](const uint8_t* key) {
+    int64_t matches = 0;
+    for (void* r = HashFind(search, key, length); HashLastError == HASH_OK;
+         r = HashFindNext(search)) {
+      benchmark::DoNotOptimize(r);
+      ++matches;
     }
-    benchmark::DoNotOptimize(matches);
-  }
+    return matches;
+  });
   HashSearchFree(search);
-  CheckMatches(state, s.name, matches);
 }
 
 // ---- std::unordered_multimap ----------------------------------------------------------
@@ -365,39 +390,27 @@ void BuildMultimap(const Setup& s, Multimap& map, bool reserve = true) {
 
 // reserve: the bucket array is sized for the whole table up front; without it the
 // map grows (and rehashes) as records come in, as a plain build does.
-void MultimapBuildWith(benchmark::State& state, Case c, bool reserve) {
-  TimeBuilds(
-      state, c, "Multimap",
-      [reserve](const Setup& s) {
-        auto* map = new Multimap;
-        BuildMultimap(s, *map, reserve);
-        return map;
-      },
-      [](Multimap* map) { delete map; });
+void MultimapBuild(benchmark::State& state, Case c) {
+  TimeFreshBuilds<Multimap>(state, c, BuildMultimap, true);
 }
-
-void MultimapBuild(benchmark::State& state, Case c) { MultimapBuildWith(state, c, true); }
-void MultimapBuildGrowing(benchmark::State& state, Case c) { MultimapBuildWith(state, c, false); }
+void MultimapBuildGrowing(benchmark::State& state, Case c) {
+  TimeFreshBuilds<Multimap>(state, c, BuildMultimap, false);
+}
 
 void MultimapSearch(benchmark::State& state, Case c) {
   const Setup s = SetupFor(c);
   Multimap map;
   BuildMultimap(s, map);
-  int64_t matches = 0;
-  for (auto _ : state) {
-    matches = 0;
-    const uint8_t* key = s.keys;
-    for (size_t k = 0; k < SearchCount; ++k, key += s.length) {
-      auto [first, last] =
-          map.equal_range(std::string_view(reinterpret_cast<const char*>(key), s.length));
-      for (; first != last; ++first) {
-        benchmark::DoNotOptimize(first->second);
-        ++matches;
-      }
+  TimeSearches(state, s, [&](const uint8_t* key) {
+    int64_t matches = 0;
+    auto [first, last] =
+        map.equal_range(std::string_view(reinterpret_cast<const char*>(key), s.length));
+    for (; first != last; ++first) {
+      benchmark::DoNotOptimize(first->second);
+      ++matches;
     }
-    benchmark::DoNotOptimize(matches);
-  }
-  CheckMatches(state, s.name, matches);
+    return matches;
+  });
 }
 
 // ---- absl::flat_hash_map ---------------------------------------------------------------
@@ -427,39 +440,27 @@ void BuildSwiss(const Setup& s, SwissIndex& index, bool reserve = true) {
   }
 }
 
-void SwissBuildWith(benchmark::State& state, Case c, bool reserve) {
-  TimeBuilds(
-      state, c, "flat_hash_map",
-      [reserve](const Setup& s) {
-        auto* index = new SwissIndex;
-        BuildSwiss(s, *index, reserve);
-        return index;
-      },
-      [](SwissIndex* index) { delete index; });
+void SwissBuild(benchmark::State& state, Case c) {
+  TimeFreshBuilds<SwissIndex>(state, c, BuildSwiss, true);
 }
-
-void SwissBuild(benchmark::State& state, Case c) { SwissBuildWith(state, c, true); }
-void SwissBuildGrowing(benchmark::State& state, Case c) { SwissBuildWith(state, c, false); }
+void SwissBuildGrowing(benchmark::State& state, Case c) {
+  TimeFreshBuilds<SwissIndex>(state, c, BuildSwiss, false);
+}
 
 void SwissSearch(benchmark::State& state, Case c) {
   const Setup s = SetupFor(c);
   SwissIndex index;
   BuildSwiss(s, index);
-  int64_t matches = 0;
-  for (auto _ : state) {
-    matches = 0;
-    const uint8_t* key = s.keys;
-    for (size_t k = 0; k < SearchCount; ++k, key += s.length) {
-      auto it = index.first.find(std::string_view(reinterpret_cast<const char*>(key), s.length));
-      if (it == index.first.end()) continue;
-      for (uint32_t r = it->second; r != NoLink; r = index.links[r]) {
-        benchmark::DoNotOptimize(s.table + size_t{r} * RecordLength);
-        ++matches;
-      }
+  TimeSearches(state, s, [&](const uint8_t* key) {
+    int64_t matches = 0;
+    auto it = index.first.find(std::string_view(reinterpret_cast<const char*>(key), s.length));
+    if (it == index.first.end()) return matches;
+    for (uint32_t r = it->second; r != NoLink; r = index.links[r]) {
+      benchmark::DoNotOptimize(s.table + size_t{r} * RecordLength);
+      ++matches;
     }
-    benchmark::DoNotOptimize(matches);
-  }
-  CheckMatches(state, s.name, matches);
+    return matches;
+  });
 }
 #endif
 
