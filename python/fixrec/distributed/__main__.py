@@ -1,21 +1,26 @@
 """python3 -m fixrec.distributed: sort a record file on a Dask cluster.
 
 Exit status: 0 sorted, 2 error (a message on standard error names the file or the task
-and the reason; no output is left behind); 128 + the signal's number after SIGINT,
-SIGTERM or SIGHUP, with the temporary output removed as on any other failure."""
+and the reason; the output keeps what it held, or is incomplete when it was written in
+place, as the message says); 128 + the signal's number after SIGINT, SIGTERM or SIGHUP,
+with the part file removed as on any other failure."""
 
 import argparse
 import os
+import resource
 import signal
 import sys
 
 import fixrec
 from fixrec._keys import KEY_TYPES
 
-from . import DistributedSortError, check_arguments, check_output, sort_file
+from . import (LONGEST_TIMEOUT, PROGRESS_TIMEOUT, DistributedSortError, check_arguments,
+               check_output, check_timeout, sort_file)
 from ._cluster import CONNECT_TIMEOUT, START_TIMEOUT, ClusterError, connect, local_cluster
 
 PROGRAM = "python3 -m fixrec.distributed"
+WORKERS_PER_PROCESSOR = 4  # more only adds processes that wait for a processor
+WORKER_THREADS = 16  # threads of one worker process, about: the event loop, comms, tasks
 
 
 def parse_arguments(argv):
@@ -23,12 +28,13 @@ def parse_arguments(argv):
         prog=PROGRAM, description="Sort a file of fixed-length records on a Dask cluster, "
         "with fixrec sorting each partition on the workers.")
     where = parser.add_mutually_exclusive_group()
-    where.add_argument("--scheduler", metavar="ADDRESS",
+    where.add_argument("--scheduler", metavar="ADDRESS", type=address,
                        help="connect to the running Dask scheduler at ADDRESS "
                             "(e.g. tcp://10.0.0.5:8786)")
-    where.add_argument("--workers", metavar="N", type=positive,
+    where.add_argument("--workers", metavar="N", type=worker_count,
                        help="start a local cluster of N worker processes for this sort "
-                            f"(default: the machine's cores, {os.cpu_count()})")
+                            "(default: the processors this process may run on, "
+                            f"{default_workers()}; at most {most_workers()})")
     commands = parser.add_subparsers(dest="command", required=True, metavar="sort")
     sort = commands.add_parser(
         "sort", help="sort INPUT into OUTPUT",
@@ -37,24 +43,33 @@ def parse_arguments(argv):
         "every worker at the same path (a shared filesystem on a cluster).")
     sort.add_argument("--record-length", metavar="N", type=positive, required=True,
                       help="bytes per record")
-    sort.add_argument("--key", metavar="KEY", action="append", required=True,
-                      type=key_text, dest="keys",
+    sort.add_argument("--key", metavar="KEY", action="append", type=key_text, dest="keys",
                       help="POSITION,LENGTH,TYPE[,DIRECTION]: byte position from 0, length "
                            f"in bytes, type {', '.join(KEY_TYPES)} (as the fixrec program "
                            "reads them), direction asc (default) or desc; repeat for further "
-                           "keys, the first deciding first")
+                           "keys, the first deciding first (default: the whole record, byte "
+                           "by byte, as fixrec sort without --key)")
     sort.add_argument("--tie", choices=["input", "reverse"], default="input",
                       help="order of records whose keys are all equal (default: input)")
     sort.add_argument("--partitions", metavar="P", type=positive,
                       help="number of partitions (default: two per worker thread, more "
                            "when a partition would take over a quarter of a worker's memory)")
-    sort.add_argument("--start-timeout", metavar="SECONDS", type=float, default=START_TIMEOUT,
+    sort.add_argument("--start-timeout", metavar="SECONDS", type=seconds,
+                      default=START_TIMEOUT,
                       help="give up when the local cluster is not up within SECONDS "
-                           f"(default: {START_TIMEOUT:g}); a running scheduler must answer "
-                           f"within {CONNECT_TIMEOUT:g} s")
+                           f"(default: {START_TIMEOUT:g}, at most {LONGEST_TIMEOUT:g}); a "
+                           f"running scheduler must answer within {CONNECT_TIMEOUT:g} s")
+    sort.add_argument("--progress-timeout", metavar="SECONDS", type=seconds,
+                      default=PROGRESS_TIMEOUT,
+                      help="give up, naming the tasks waited for, when no task finishes "
+                           f"within SECONDS (default: {PROGRESS_TIMEOUT:g}, at most "
+                           f"{LONGEST_TIMEOUT:g}): a stopped or stuck worker")
     sort.add_argument("-o", "--output", metavar="OUTPUT", required=True,
-                      help="the output file; '-' (standard output) is refused, since the "
-                           "workers write the file by position (use ./- for a file named -)")
+                      help="the output file, replaced when every task has succeeded (a "
+                           "symbolic link is followed; permissions, owner and other hard "
+                           "links are kept); '-' (standard output), devices and FIFOs are "
+                           "refused, since the workers write the file by position (use ./- "
+                           "for a file named -)")
     sort.add_argument("input", metavar="INPUT",
                       help="the input file: a regular file ('-', pipes and FIFOs are refused)")
     arguments = parser.parse_args(_attached_keys(sys.argv[1:] if argv is None else argv))
@@ -88,6 +103,47 @@ def positive(text):
         value = 0
     if value < 1:
         raise argparse.ArgumentTypeError(f"expected a positive whole number, not {text!r}")
+    return value
+
+
+def seconds(text):
+    try:
+        value = float(text)
+        check_timeout("", value)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"expected seconds above 0 and at most "
+                                         f"{LONGEST_TIMEOUT:g}, not {text!r}") from None
+    return value
+
+
+def address(text):
+    if not text.strip():
+        raise argparse.ArgumentTypeError("expected the scheduler's address, such as "
+                                         "tcp://HOST:PORT, not an empty text")
+    return text
+
+
+def default_workers():
+    return min(len(os.sched_getaffinity(0)), most_workers())
+
+
+def most_workers():
+    """The most local worker processes this machine is asked to start: a few per
+    processor this process may run on, and within the user's process limit (each worker
+    process runs about WORKER_THREADS threads, which the limit counts)."""
+    most = WORKERS_PER_PROCESSOR * len(os.sched_getaffinity(0))
+    limit, _ = resource.getrlimit(resource.RLIMIT_NPROC)
+    if limit != resource.RLIM_INFINITY:
+        most = min(most, limit // WORKER_THREADS)
+    return max(1, most)
+
+
+def worker_count(text):
+    value = positive(text)
+    if value > most_workers():
+        raise argparse.ArgumentTypeError(
+            f"{value} workers: this machine starts at most {most_workers()} "
+            f"({WORKERS_PER_PROCESSOR} per processor, within the process limit)")
     return value
 
 
@@ -135,16 +191,17 @@ def main(argv=None):
 def run(arguments):
     def sort(client):
         sort_file(arguments.input, arguments.output, arguments.record_length, arguments.keys,
-                  tie=arguments.tie, client=client, partitions=arguments.partitions)
+                  tie=arguments.tie, client=client, partitions=arguments.partitions,
+                  progress_timeout=arguments.progress_timeout)
 
     # Checks that need no cluster come first, so that a bad call fails at once.
     check_arguments(arguments.input, arguments.record_length, arguments.keys, arguments.tie)
-    check_output(arguments.output)
-    if arguments.scheduler:
+    check_output(arguments.output, arguments.input)
+    if arguments.scheduler is not None:
         with connect(arguments.scheduler) as client:
             sort(client)
     else:
-        workers = arguments.workers or os.cpu_count() or 1
+        workers = arguments.workers or default_workers()
         with local_cluster(workers, timeout=arguments.start_timeout) as client:
             sort(client)
 

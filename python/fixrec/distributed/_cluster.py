@@ -2,8 +2,11 @@
 serves no HTTP pages, or a running one reached at an address; every wait is bounded."""
 
 import contextlib
+import logging
 import multiprocessing
+import shutil
 import socket
+import tempfile
 import threading
 
 START_TIMEOUT = 60.0  # seconds for a local cluster to come up
@@ -30,11 +33,29 @@ class ClusterError(RuntimeError):
 def local_cluster(workers, timeout=START_TIMEOUT, **options):
     """A Client of a new local cluster of workers processes, closed on leaving. Raises
     ClusterError when the cluster is not up within timeout seconds (a worker that dies
-    while starting leaves Dask waiting for it for ever)."""
+    while starting leaves Dask waiting for it for ever). The cluster keeps its files in a
+    folder of its own (mkdtemp: private, a new name each run), removed on leaving: in a
+    shared temporary folder, a fixed name could be taken first by another user."""
+    with _private_folder() as folder:
+        with _started(workers, timeout, folder, options) as client:
+            yield client
+
+
+@contextlib.contextmanager
+def _private_folder():
+    folder = tempfile.mkdtemp(prefix="fixrec-dask-")
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def _started(workers, timeout, folder, options):
     import dask
     from distributed import Client, LocalCluster
 
-    with dask.config.set(_NO_HTTP_PAGES):
+    with dask.config.set({**_NO_HTTP_PAGES, "temporary-directory": folder}):
         started = {}
 
         def start():
@@ -43,7 +64,8 @@ def local_cluster(workers, timeout=START_TIMEOUT, **options):
                     n_workers=workers, threads_per_worker=1, processes=True, host=_LOOPBACK,
                     dashboard_address=f"{_LOOPBACK}:0",
                     worker_dashboard_address=f"{_LOOPBACK}:0",
-                    scheduler_kwargs={"dashboard": False}, **options)
+                    scheduler_kwargs={"dashboard": False}, local_directory=folder,
+                    silence_logs=logging.ERROR, **options)
             except BaseException as error:  # handed to the waiting thread
                 started["error"] = error
 

@@ -4,6 +4,7 @@ leaves behind."""
 
 import http.client
 import os
+import resource
 import signal
 import socket
 import subprocess
@@ -14,7 +15,7 @@ import urllib.request
 
 import pytest
 
-from conftest import write_records
+from conftest import reference_sort, write_records
 from test_sort_file import mixed_records
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -104,7 +105,10 @@ def test_unreachable_scheduler_is_named(tmp_path, source):
 
 
 def worker_environment(preload, **extra):
-    return {**os.environ, "DASK_DISTRIBUTED__WORKER__PRELOAD": f'["{preload}"]', **extra}
+    """The environment of a command whose workers load preload, which Dask reports at
+    level info: only warnings and errors are shown."""
+    return {**os.environ, "DASK_DISTRIBUTED__WORKER__PRELOAD": f'["{preload}"]',
+            "DASK_LOGGING__DISTRIBUTED": "warning", **extra}
 
 
 def test_cluster_that_never_comes_up_fails_within_the_start_timeout(tmp_path, source):
@@ -125,16 +129,30 @@ def wait_for(path, process):
         time.sleep(0.1)
 
 
-def held_run(tmp_path, source, workers="1"):
+def as_a_job(umask):
+    """In the child before the command starts: Ctrl-C as a terminal job gets it (a test
+    run in the background may have inherited it ignored), and the umask given."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    if umask is not None:
+        os.umask(umask)
+
+
+def held_run(tmp_path, source, workers="1", umask=None, preload="held_partitions.py",
+             arguments=(), **options):
+    """The command on a local cluster whose partition sorts are held by the preload; it
+    returns once the first one has started. The command runs in a session of its own, as
+    a job of a terminal does, which a signal to its process group reaches whole."""
     hold = tmp_path / "hold"
     # An HTTP request on a Dask port reads as a frame of absurd length: Dask refuses it
     # when the allocation fails, which the address sanitizer must let happen.
     sanitizer = os.environ.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
     process = subprocess.Popen(
-        command("--workers", workers, *SORT, "-o", str(tmp_path / "out.dat"), str(source)),
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-        env=worker_environment(os.path.join(HERE, "held_partitions.py"),
-                               FIXREC_TEST_HOLD=str(hold), ASAN_OPTIONS=sanitizer))
+        command("--workers", workers, *SORT, *arguments, "-o", str(tmp_path / "out.dat"),
+                str(source)),
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True,
+        preexec_fn=lambda: as_a_job(umask),
+        env=worker_environment(os.path.join(HERE, preload), FIXREC_TEST_HOLD=str(hold),
+                               ASAN_OPTIONS=sanitizer, **options))
     wait_for(tmp_path / "hold.started", process)
     return process, hold
 
@@ -213,3 +231,112 @@ def test_local_cluster_listens_on_loopback_only_and_serves_no_pages(tmp_path, so
         hold.touch()
         _, errors = process.communicate(timeout=120)
     assert process.returncode == 0, errors
+
+
+ARGUMENTS = [  # (arguments before the sort's, arguments of the sort, words of the message)
+    pytest.param([], ["--start-timeout", "inf"], "--start-timeout: expected seconds above 0",
+                 id="infinite start timeout"),
+    pytest.param([], ["--start-timeout", "1e308"], "not '1e308'", id="start timeout too long"),
+    pytest.param([], ["--start-timeout", "nan"], "not 'nan'", id="start timeout not a number"),
+    pytest.param([], ["--start-timeout", "0"], "not '0'", id="no time to start"),
+    pytest.param([], ["--start-timeout", "-5"], "not '-5'", id="negative start timeout"),
+    pytest.param([], ["--progress-timeout", "0"], "--progress-timeout: expected seconds",
+                 id="no time for a task"),
+    pytest.param([], ["--progress-timeout", "1e6"], "at most 86400", id="longer than a day"),
+    pytest.param(["--workers", "100000"], [], "this machine starts at most",
+                 id="more workers than the machine starts"),
+    pytest.param(["--workers", "0"], [], "expected a positive whole number", id="no workers"),
+    pytest.param(["--scheduler", ""], [], "--scheduler: expected the scheduler's address",
+                 id="empty scheduler address"),
+    pytest.param(["--scheduler", "  "], [], "not an empty text", id="blank scheduler address"),
+]
+
+
+@pytest.mark.parametrize("before,after,message", ARGUMENTS)
+def test_arguments_that_make_no_sense_are_refused(tmp_path, source, before, after, message):
+    done = subprocess.run(command(*before, *SORT, *after, "-o", str(tmp_path / "out.dat"),
+                                  str(source)), capture_output=True, text=True, timeout=60)
+    assert done.returncode == 2, done.stderr
+    *usage, last = done.stderr.splitlines()  # the usage, then one line of error
+    assert message in last and ": error: argument " in last, done.stderr
+    assert usage[0].startswith("usage: ") and all(line.startswith(" ") for line in usage[1:])
+    assert sorted(os.listdir(tmp_path)) == ["in.dat"]
+
+
+def test_workers_stay_within_the_process_limit(tmp_path, source):
+    # About 16 threads a worker: a limit of 64 processes starts at most 4 workers.
+    hard = resource.getrlimit(resource.RLIMIT_NPROC)[1]
+    if hard != resource.RLIM_INFINITY and hard < 64:
+        pytest.skip(f"the process limit cannot be raised to 64 (hard limit {hard})")
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_NPROC,
+                           (64, resource.getrlimit(resource.RLIMIT_NPROC)[1]))
+
+    for workers, refused in [("5", True), ("4", False)]:
+        done = subprocess.run(command("--workers", workers, "--help"), capture_output=True,
+                              text=True, timeout=60, preexec_fn=limit)
+        assert (done.returncode == 2) == refused, (workers, done.stderr)
+        assert ("this machine starts at most 4" in done.stderr) == refused, done.stderr
+
+
+def test_ctrl_c_prints_one_line_and_leaves_nothing(tmp_path, source):
+    (tmp_path / "tmp").mkdir()
+    process, _ = held_run(tmp_path, source, workers="3", TMPDIR=str(tmp_path / "tmp"))
+    assert len(os.listdir(tmp_path / "tmp")) == 1  # the cluster's own folder
+    os.killpg(process.pid, signal.SIGINT)  # the terminal's Ctrl-C reaches the whole job
+    _, errors = process.communicate(timeout=120)
+    assert process.returncode == 128 + signal.SIGINT, errors
+    assert errors.splitlines() == ["python3 -m fixrec.distributed: interrupted"]
+    assert sorted(os.listdir(tmp_path)) == ["hold.started", "in.dat", "tmp"]
+    assert os.listdir(tmp_path / "tmp") == []
+
+
+def test_a_stopped_worker_fails_the_run_naming_the_task(tmp_path, source):
+    # The first partition sort stops its worker with SIGSTOP; the other worker sorts the
+    # rest, then nothing more finishes.
+    process, _ = held_run(tmp_path, source, workers="2", preload="stopped_partition.py",
+                          arguments=["--partitions", "4", "--progress-timeout", "3"])
+    cluster = process_tree(process.pid) - {process.pid}
+    try:
+        _, errors = process.communicate(timeout=120)
+    finally:
+        for pid in cluster:  # a stopped worker the command left would stay for ever
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+    assert process.returncode == 2, errors
+    assert "no task finished within 3 s (a worker may be stopped or stuck); waiting for " \
+           "sort partition" in errors, errors
+    assert sorted(os.listdir(tmp_path)) == ["hold.started", "in.dat"]
+
+
+def test_the_local_cluster_keeps_its_files_in_a_private_folder_of_its_own(tmp_path, source):
+    temporary = tmp_path / "tmp"
+    temporary.mkdir(mode=0o1777)
+    temporary.chmod(0o1777)  # a shared temporary folder, as /tmp is
+    record = tmp_path / "worker-folders"
+    done = subprocess.run(command("--workers", "2", *SORT, "-o", str(tmp_path / "out.dat"),
+                                  str(source)), capture_output=True, text=True, timeout=120,
+                          env=worker_environment(os.path.join(HERE, "worker_folder.py"),
+                                                 TMPDIR=str(temporary),
+                                                 FIXREC_TEST_RECORD=str(record)))
+    assert done.returncode == 0, done.stderr
+    folders = [line.split() for line in record.read_text().splitlines()]
+    assert len(folders) == 2
+    for folder, mode, owner in folders:
+        assert os.path.dirname(os.path.dirname(folder)).startswith(str(temporary / "fixrec-"))
+        assert (int(mode, 8), int(owner)) == (0o700, os.geteuid()), folder
+    assert len({os.path.dirname(os.path.dirname(folder)) for folder, _, _ in folders}) == 1
+    assert os.listdir(temporary) == []  # removed at the end; no dask-worker-space
+
+
+def test_without_keys_the_whole_record_is_the_key(tmp_path):
+    records = mixed_records(400)
+    records[:, 10:] = records[::-1, 10:]  # equal keys of the usual fields, whole records differ
+    source = write_records(tmp_path / "in.dat", records)
+    done = run("--workers", "2", "sort", "--record-length", "24", "--tie", "reverse", "-o",
+               str(tmp_path / "out.dat"), str(source))
+    assert done.returncode == 0, done.stderr
+    assert (tmp_path / "out.dat").read_bytes() == reference_sort(source, 24, [], "reverse")

@@ -156,7 +156,7 @@ class KillAfterFirstPartition(distributed.WorkerPlugin):
 def test_worker_killed_mid_sort_still_gives_identical_output(tmp_path):
     source = write_records(tmp_path / "in.dat", mixed_records(20000, seed=8))
     marker = tmp_path / "killed"
-    with local_cluster() as cluster, distributed.Client(cluster) as client:
+    with local_cluster(tmp_path / "dask") as cluster, distributed.Client(cluster) as client:
         client.register_worker_plugin(KillAfterFirstPartition(str(marker)), name="kill")
         fixrec.distributed.sort_file(source, tmp_path / "out.dat", 24, MIXED_KEYS,
                                      client=client, partitions=6)
