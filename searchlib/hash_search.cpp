@@ -1,11 +1,13 @@
 // One-call index of a whole table and the search for records with equal key bytes.
 //
 // The index is sized to the table: an open-addressing table of slots, at least 1.4
-// slots per record, one slot per distinct key, each holding the key's 32-bit hash
-// tag and the first record with that key; the records with the same key are chained
-// in table order through one link per record. A search reads one slot line and,
-// when a tag matches, one record; the records that follow come straight from the
-// links. The bucket lists and the packed index, with their 16 bits, are not used here.
+// slots per record, one slot per distinct key, each holding the first record with
+// that key, and beside them a one-byte hash tag per slot; the records with the same
+// key are chained in table order through one link per record. A search that finds
+// nothing reads one line of tags; one that finds a key also reads the slot and the
+// record, and its link when the key has more records; the records that follow come
+// straight from the links. The bucket lists and the packed index, with their 16 bits, are not used
+// here.
 #include "searchlib/key_slots.h"
 #include "searchlib/search_internal.h"
 
@@ -72,10 +74,10 @@ extern "C" void* HashFind(HashSearch* search, const void* key, int32_t keyLength
     HashLastError = HASH_KEY_LENGTH_MISMATCH;  // the search under way is kept
     return nullptr;
   }
-  const uint32_t first = search->slots.Find(static_cast<const uint8_t*>(key));
-  if (first == NoRecord) return EndOfSearch(*search);
-  search->cursor = search->slots.Next(first);
-  return search->slots.Record(first);
+  const KeySlots::Match match = search->slots.Find(static_cast<const uint8_t*>(key));
+  if (match.first == NoRecord) return EndOfSearch(*search);
+  search->cursor = match.next;
+  return search->slots.Record(match.first);
 }
 
 extern "C" void* HashFindNext(HashSearch* search) {

@@ -4,49 +4,56 @@
 
 #include <bit>
 
-#include "common/byte_loads.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/huge_pages.h"
 #include "searchlib/search_internal.h"
+#include "searchlib/slot_hash.h"
 
 namespace fixrec::search {
 namespace {
 
-// At least this many slots per record: with every key distinct, a search that finds
-// nothing then reads about two slots, mostly in one cache line.
+// At least this many slots per record: with every key distinct, at most 5 of 7
+// slots are taken, so a search almost always ends in its home group.
 constexpr size_t SlotsPerRecordNumerator = 7;
 constexpr size_t SlotsPerRecordDenominator = 5;
-constexpr size_t MinSlots = 16;
-// How many records ahead the build hashes a key and asks for its home slot, so that
-// the slot's cache line is on its way when the record's turn comes.
-constexpr size_t Lookahead = 8;
+constexpr size_t GroupSlots = 16;
+// Two groups at least, so that the home group takes at least one bit of the hash
+// (a shift by 64 would be undefined).
+constexpr size_t MinSlots = 2 * GroupSlots;
+constexpr size_t CacheLine = 64;
+// How many records ahead the build hashes a key and asks for its home group, so that
+// the group's cache lines are on their way when the record's turn comes; and how
+// many ahead it reads that group's tags and asks for the record a matching tag
+// names, since the key compare with it would otherwise wait on a random read of
+// the table (every record whose key came before, and each false tag match).
+constexpr size_t Lookahead = 32;
+constexpr size_t CandidateLookahead = 12;
+static_assert(CandidateLookahead < Lookahead);
 
-// The two halves of the 128-bit product folded together: every bit of either factor
-// reaches every bit of the result.
-inline uint64_t FoldMultiply(uint64_t a, uint64_t b) {
-  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
+// Set in a slot's first record while no other record has its key: a search for a key
+// of one record (the common case) then need not read that record's link. Record
+// numbers are below 2^31, so the bit is free.
+constexpr uint32_t LoneRecord = uint32_t{1} << 31;
 
-constexpr uint64_t Seed = 0x9E3779B97F4A7C15u;
-constexpr uint64_t Multiplier = 0xBF58476D1CE4E5B9u;
+constexpr uint8_t EmptyTag = 0;
+// Full slots have the top bit set; the other seven come from the hash's low bits,
+// which the home group (its top bits) does not use.
+inline uint8_t TagOf(uint64_t hash) { return static_cast<uint8_t>(0x80 | (hash & 0x7F)); }
 
-// A 64-bit hash of any run of bytes, eight at a time; the last word overlaps the one
-// before it when the length is not a multiple of eight. Only this process's index
-// and searches ever compare its values.
-inline uint64_t SlotHash(const uint8_t* key, size_t n) {
-  uint64_t h = Seed ^ n;
-  if (n >= 8) {
-    const uint8_t* const last = key + n - 8;
-    for (; key < last; key += 8) h = FoldMultiply(h ^ Load64(key), Multiplier);
-    h = FoldMultiply(h ^ Load64(last), Multiplier);
-  } else if (n >= 4) {
-    h = FoldMultiply(h ^ (Load32(key) | uint64_t{Load32(key + n - 4)} << 32), Multiplier);
-  } else {
-    h = FoldMultiply(
-        h ^ (uint64_t{key[0]} | uint64_t{key[n / 2]} << 8 | uint64_t{key[n - 1]} << 16),
-        Multiplier);
-  }
-  return FoldMultiply(h, Seed);
+// One bit per slot of the group of 16 tags at `tags`, for the tags equal to `tag`.
+inline uint32_t MatchTags(const uint8_t* tags, uint8_t tag) {
+#if defined(__SSE2__)
+  const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tags));
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8(static_cast<char>(tag)))));
+#else
+  uint32_t bits = 0;
+  for (size_t i = 0; i < GroupSlots; ++i) bits |= uint32_t{tags[i] == tag} << i;
+  return bits;
+#endif
 }
 
 size_t SlotCountFor(size_t recordCount) {
@@ -65,70 +72,97 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
   keyPosition_ = keyPosition;
   keyLength_ = keyLength;
   slotCount_ = SlotCountFor(recordCount);
-  homeShift_ = static_cast<uint32_t>(64 - std::countr_zero(slotCount_));
-  slots_ = AllocateArray<Slot>(slotCount_, /*zeroed=*/true);  // all empty
+  groupMask_ = slotCount_ / GroupSlots - 1;
+  homeShift_ = static_cast<uint32_t>(64 - std::countr_zero(slotCount_ / GroupSlots));
+  // Tags and firsts in one block, aligned so that a group's 16 firsts share one
+  // cache line; all zero, so every tag reads empty.
+  const size_t blockBytes =
+      CheckedBytes(slotCount_, sizeof(uint8_t) + sizeof(uint32_t)) + CacheLine;
+  block_ = AllocateBlock(blockBytes, 1, /*zeroed=*/true);
   links_ = AllocateArray<uint32_t>(recordCount);
-  if (slots_ == nullptr || links_ == nullptr) {
+  if (block_ == nullptr || links_ == nullptr) {
     Release();
     return false;
   }
-  AdviseHugePages(slots_, slotCount_ * sizeof(Slot));
+  AdviseHugePages(block_, blockBytes);
   AdviseHugePages(links_, recordCount * sizeof(uint32_t));
+  const auto start = (reinterpret_cast<uintptr_t>(block_) + CacheLine - 1) & ~(CacheLine - 1);
+  tags_ = reinterpret_cast<uint8_t*>(start);
+  firsts_ = reinterpret_cast<uint32_t*>(tags_ + slotCount_);
 
   // From the last record to the first, so that each record goes to the front of its
   // key's chain and the chain ends up in table order.
-  const size_t mask = slotCount_ - 1;
   uint64_t ahead[Lookahead];
-  const auto hashOf = [&](size_t record) {
-    return SlotHash(KeyOf(static_cast<uint32_t>(record)), keyLength);
+  const auto hashAhead = [&](size_t record) {
+    const uint64_t h = SlotHash(KeyOf(static_cast<uint32_t>(record)), keyLength);
+    const size_t group = (h >> homeShift_) * GroupSlots;
+    __builtin_prefetch(&tags_[group], 1);
+    __builtin_prefetch(&firsts_[group], 1);
+    return h;
+  };
+  const auto askForCandidate = [&](uint64_t h) {
+    const size_t group = (h >> homeShift_) * GroupSlots;
+    if (const uint32_t bits = MatchTags(tags_ + group, TagOf(h)); bits != 0) {
+      const uint32_t first = firsts_[group + static_cast<size_t>(std::countr_zero(bits))];
+      __builtin_prefetch(KeyOf(first & ~LoneRecord));
+    }
   };
   for (size_t k = 0; k < Lookahead && k < recordCount; ++k) {
-    ahead[k] = hashOf(recordCount - 1 - k);
-    __builtin_prefetch(&slots_[ahead[k] >> homeShift_]);
+    ahead[k] = hashAhead(recordCount - 1 - k);
   }
   for (size_t n = 0; n < recordCount; ++n) {
     const auto record = static_cast<uint32_t>(recordCount - 1 - n);
     const uint64_t h = ahead[n % Lookahead];
-    if (n + Lookahead < recordCount) {
-      const uint64_t later = hashOf(recordCount - 1 - n - Lookahead);
-      ahead[n % Lookahead] = later;
-      __builtin_prefetch(&slots_[later >> homeShift_], 1);
+    if (n + Lookahead < recordCount) ahead[n % Lookahead] = hashAhead(record - Lookahead);
+    if (n + CandidateLookahead < recordCount) {
+      askForCandidate(ahead[(n + CandidateLookahead) % Lookahead]);
     }
-    const auto tag = static_cast<uint32_t>(h);
-    const uint8_t* key = KeyOf(record);
-    for (size_t s = h >> homeShift_;; s = (s + 1) & mask) {
-      Slot& slot = slots_[s];
-      if (slot.first == 0) {
-        slot = {tag, record + 1};
-        links_[record] = NoRecord;
-        break;
-      }
-      if (slot.tag == tag && SameKey(slot.first - 1, key)) {
-        links_[record] = slot.first - 1;
-        slot.first = record + 1;
-        break;
-      }
+    size_t free = 0;
+    const size_t slot = Locate(h, KeyOf(record), free);
+    if (slot == slotCount_) {
+      tags_[free] = TagOf(h);
+      firsts_[free] = record | LoneRecord;
+      links_[record] = NoRecord;
+    } else {
+      links_[record] = firsts_[slot] & ~LoneRecord;
+      firsts_[slot] = record;
     }
   }
   return true;
 }
 
 void KeySlots::Release() {
-  ReleaseBlock(slots_);
+  ReleaseBlock(block_);
   ReleaseBlock(links_);
-  slots_ = nullptr;
+  block_ = nullptr;
   links_ = nullptr;
 }
 
-uint32_t KeySlots::Find(const uint8_t* key) const {
-  const uint64_t h = SlotHash(key, keyLength_);
-  const auto tag = static_cast<uint32_t>(h);
-  const size_t mask = slotCount_ - 1;
-  for (size_t s = h >> homeShift_;; s = (s + 1) & mask) {
-    const Slot& slot = slots_[s];
-    if (slot.first == 0) return NoRecord;
-    if (slot.tag == tag && SameKey(slot.first - 1, key)) return slot.first - 1;
+inline size_t KeySlots::Locate(uint64_t hash, const uint8_t* key, size_t& free) const {
+  const uint8_t tag = TagOf(hash);
+  // The table always has an empty slot (more slots than records), so the loop ends.
+  for (size_t group = hash >> homeShift_;; group = (group + 1) & groupMask_) {
+    const uint8_t* const tags = tags_ + group * GroupSlots;
+    for (uint32_t bits = MatchTags(tags, tag); bits != 0; bits &= bits - 1) {
+      const size_t slot = group * GroupSlots + static_cast<size_t>(std::countr_zero(bits));
+      if (SameKey(firsts_[slot] & ~LoneRecord, key)) return slot;
+    }
+    // Nothing is ever removed, so a group with an empty slot ends every probe that
+    // reaches it: a key stored beyond it would have taken that slot.
+    if (const uint32_t empty = MatchTags(tags, EmptyTag); empty != 0) {
+      free = group * GroupSlots + static_cast<size_t>(std::countr_zero(empty));
+      return slotCount_;
+    }
   }
+}
+
+KeySlots::Match KeySlots::Find(const uint8_t* key) const {
+  size_t free = 0;
+  const size_t slot = Locate(SlotHash(key, keyLength_), key, free);
+  if (slot == slotCount_) return {NoRecord, NoRecord};
+  const uint32_t first = firsts_[slot];
+  if (first & LoneRecord) return {first & ~LoneRecord, NoRecord};
+  return {first, links_[first]};
 }
 
 }  // namespace fixrec::search

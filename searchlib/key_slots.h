@@ -1,6 +1,9 @@
 // The index behind the one-call search: an open-addressing table with one slot per
 // distinct key of a table's key field, sized to the record count, and one link per
-// record that chains the records of equal key in table order. Not installed.
+// record that chains the records of equal key in table order. The slots come in
+// groups of 16; a one-byte tag per slot, kept apart from the slots' records, lets a
+// search test a whole group with one comparison and read a record only where a tag
+// matches. Not installed.
 #ifndef FIXREC_SEARCHLIB_KEY_SLOTS_H
 #define FIXREC_SEARCHLIB_KEY_SLOTS_H
 
@@ -25,9 +28,14 @@ class KeySlots {
              size_t keyLength);
   void Release();
 
-  // The first record, in table order, whose key equals the keyLength bytes at key,
-  // or NoRecord.
-  uint32_t Find(const uint8_t* key) const;
+  // The first record, in table order, whose key equals the keyLength bytes at key
+  // (NoRecord when none does), and the record after it with the same key (NoRecord
+  // when there is none).
+  struct Match {
+    uint32_t first;
+    uint32_t next;
+  };
+  Match Find(const uint8_t* key) const;
   // The record after `record` with the same key, in table order, or NoRecord.
   uint32_t Next(uint32_t record) const { return links_[record]; }
   void* Record(uint32_t record) const {
@@ -35,10 +43,9 @@ class KeySlots {
   }
 
  private:
-  struct Slot {
-    uint32_t tag;    // low half of the key's hash
-    uint32_t first;  // first record with the key, plus one; 0 marks an empty slot
-  };
+  // The slot holding the key, probing group by group from the hash's home group;
+  // slotCount_ when the key is absent, and `free` then names the slot it would take.
+  size_t Locate(uint64_t hash, const uint8_t* key, size_t& free) const;
 
   const uint8_t* KeyOf(uint32_t record) const {
     return table_ + size_t{record} * recordLength_ + keyPosition_;
@@ -52,9 +59,13 @@ class KeySlots {
   size_t recordCount_;
   size_t keyPosition_;
   size_t keyLength_;
-  Slot* slots_;  // owned, slotCount_ entries, a power of two
-  size_t slotCount_;
-  uint32_t homeShift_;  // 64 - log2(slotCount_): a hash's top bits name its home slot
+  void* block_;         // owned: the tags, then the firsts, on a cache-line boundary
+  uint8_t* tags_;       // slotCount_ entries: 0 empty, else 0x80 | seven bits of the hash
+  uint32_t* firsts_;    // slotCount_ entries: the first record of the slot's key, with
+                        // LoneRecord set while it is the only one
+  size_t slotCount_;    // a power of two, at least two groups
+  size_t groupMask_;    // groups - 1
+  uint32_t homeShift_;  // 64 - log2(groups): a hash's top bits name its home group
   uint32_t* links_;     // owned, one per record
 };
 

@@ -6,7 +6,10 @@
 // Ours: bucket lists (register; walk with key compare), packed index (register and
 // pack; scan), one-call (HashSearchBuild; HashFind / HashFindNext).
 // Alternatives: std::unordered_multimap<std::string_view, const void*> (build with
-// reserve; equal_range per key) and a linear scan of the table.
+// reserve; equal_range per key), a linear scan of the table, and, where libabsl-dev is
+// installed, the one-call search's equivalent on absl::flat_hash_map: the first record
+// of each key in a flat_hash_map<std::string_view, uint32_t> plus one link per record
+// to the next record of the same key, built in one pass, reserved for the whole table.
 // Every search case counts the matching records; all must agree, and the program
 // stops if they do not. At the end a summary gives each figure as a ratio to the
 // unordered_multimap of the same key field and table size, and the memory each
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -31,6 +35,10 @@
 #include <vector>
 
 #include "searchlib/searchlib.h"
+
+#if FIXREC_BENCH_ABSL
+#include <absl/container/flat_hash_map.h>
+#endif
 
 namespace {
 
@@ -199,6 +207,57 @@ std::string FormatCount(size_t count) {
   return text;
 }
 
+// Times build over the state's iterations. Each structure it builds is measured for
+// its bytes and released by release outside the timing; a null result stops the case
+// with what failed.
+template <typename Build, typename Release>
+void TimeBuilds(benchmark::State& state, const Case& c, const char* what, Build build,
+                Release release) {
+  const Setup s = SetupFor(c);
+  size_t before = HeapBytesInUse();
+  for (auto _ : state) {
+    auto* built = build(s);
+    if (built == nullptr) return Fail(state, what);
+    benchmark::DoNotOptimize(built);
+    state.PauseTiming();
+    KeepBytesPerRecord(c.benchmark, s, before);
+    release(built);
+    AfterRelease();
+    before = HeapBytesInUse();
+    state.ResumeTiming();
+  }
+}
+
+// TimeBuilds for a structure of the standard library or absl: each build fills a
+// fresh one, with or without reserving room for the whole table first.
+template <typename Structure>
+void TimeFreshBuilds(benchmark::State& state, const Case& c,
+                     void (*build)(const Setup&, Structure&, bool), bool reserve) {
+  TimeBuilds(
+      state, c, "build",
+      [build, reserve](const Setup& s) {
+        auto* structure = new Structure;
+        build(s, *structure, reserve);
+        return structure;
+      },
+      [](Structure* structure) { delete structure; });
+}
+
+// Times the search of all keys over the state's iterations; count gives the records
+// that match one key. The matches of the last iteration are checked against the other
+// methods'.
+template <typename Count>
+void TimeSearches(benchmark::State& state, const Setup& s, Count count) {
+  int64_t matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    const uint8_t* key = s.keys;
+    for (size_t k = 0; k < SearchCount; ++k, key += s.length) matches += count(key);
+    benchmark::DoNotOptimize(matches);
+  }
+  CheckMatches(state, s.name, matches);
+}
+
 // ---- Bucket lists -------------------------------------------------------------------
 
 bool RegisterLists(const Setup& s, HashList& list) {
@@ -212,19 +271,18 @@ bool RegisterLists(const Setup& s, HashList& list) {
 }
 
 void ListsRegister(benchmark::State& state, Case c) {
-  const Setup s = SetupFor(c);
-  size_t before = HeapBytesInUse();
-  for (auto _ : state) {
-    HashList list;
-    if (!RegisterLists(s, list)) return Fail(state, "HashListInit");
-    benchmark::DoNotOptimize(list.nextFree);
-    state.PauseTiming();
-    KeepBytesPerRecord(c.benchmark, s, before);
-    HashListFree(&list);
-    AfterRelease();
-    before = HeapBytesInUse();
-    state.ResumeTiming();
-  }
+  TimeBuilds(
+      state, c, "HashListInit",
+      [](const Setup& s) {
+        auto* list = new HashList;
+        if (RegisterLists(s, *list)) return list;
+        delete list;
+        return static_cast<HashList*>(nullptr);
+      },
+      [](HashList* list) {
+        HashListFree(list);
+        delete list;
+      });
 }
 
 void ListsSearch(benchmark::State& state, Case c) {
@@ -261,19 +319,7 @@ PackedIndex* RegisterPacked(const Setup& s) {
 }
 
 void PackedRegister(benchmark::State& state, Case c) {
-  const Setup s = SetupFor(c);
-  size_t before = HeapBytesInUse();
-  for (auto _ : state) {
-    PackedIndex* index = RegisterPacked(s);
-    if (index == nullptr) return Fail(state, "PackedIndexBuild");
-    benchmark::DoNotOptimize(index);
-    state.PauseTiming();
-    KeepBytesPerRecord(c.benchmark, s, before);
-    PackedIndexFree(index);
-    AfterRelease();
-    before = HeapBytesInUse();
-    state.ResumeTiming();
-  }
+  TimeBuilds(state, c, "PackedIndexBuild", RegisterPacked, PackedIndexFree);
 }
 
 void PackedSearch(benchmark::State& state, Case c) {
@@ -309,19 +355,7 @@ HashSearch* BuildOneCall(const Setup& s) {
 }
 
 void OneCallBuild(benchmark::State& state, Case c) {
-  const Setup s = SetupFor(c);
-  size_t before = HeapBytesInUse();
-  for (auto _ : state) {
-    HashSearch* search = BuildOneCall(s);
-    if (search == nullptr) return Fail(state, "HashSearchBuild");
-    benchmark::DoNotOptimize(search);
-    state.PauseTiming();
-    KeepBytesPerRecord(c.benchmark, s, before);
-    HashSearchFree(search);
-    AfterRelease();
-    before = HeapBytesInUse();
-    state.ResumeTiming();
-  }
+  TimeBuilds(state, c, "HashSearchBuild", BuildOneCall, HashSearchFree);
 }
 
 void OneCallSearch(benchmark::State& state, Case c) {
@@ -329,21 +363,16 @@ void OneCallSearch(benchmark::State& state, Case c) {
   HashSearch* search = BuildOneCall(s);
   if (search == nullptr) return Fail(state, "HashSearchBuild");
   const auto length = static_cast<int32_t>(s.length);
-  int64_t matches = 0;
-  for (auto _ : state) {
-    matches = 0;
-    const uint8_t* key = s.keys;
-    for (size_t k = 0; k < SearchCount; ++k, key += s.length) {
-      for (void* r = HashFind(search, key, length); HashLastError == HASH_OK;
-           r = HashFindNext(search)) {
-        benchmark::DoNotOptimize(r);
-        ++matches;
-      }
+  TimeSearches(state, s, [&](const uint8_t* key) {
+    int64_t matches = 0;
+    for (void* r = HashFind(search, key, length); HashLastError == HASH_OK;
+         r = HashFindNext(search)) {
+      benchmark::DoNotOptimize(r);
+      ++matches;
     }
-    benchmark::DoNotOptimize(matches);
-  }
+    return matches;
+  });
   HashSearchFree(search);
-  CheckMatches(state, s.name, matches);
 }
 
 // ---- std::unordered_multimap ----------------------------------------------------------
@@ -361,44 +390,99 @@ void BuildMultimap(const Setup& s, Multimap& map, bool reserve = true) {
 
 // reserve: the bucket array is sized for the whole table up front; without it the
 // map grows (and rehashes) as records come in, as a plain build does.
-void MultimapBuildWith(benchmark::State& state, Case c, bool reserve) {
-  const Setup s = SetupFor(c);
-  size_t before = HeapBytesInUse();
-  for (auto _ : state) {
-    auto* map = new Multimap;
-    BuildMultimap(s, *map, reserve);
-    benchmark::DoNotOptimize(map);
-    state.PauseTiming();
-    KeepBytesPerRecord(c.benchmark, s, before);
-    delete map;
-    AfterRelease();
-    before = HeapBytesInUse();
-    state.ResumeTiming();
-  }
+void MultimapBuild(benchmark::State& state, Case c) {
+  TimeFreshBuilds<Multimap>(state, c, BuildMultimap, true);
 }
-
-void MultimapBuild(benchmark::State& state, Case c) { MultimapBuildWith(state, c, true); }
-void MultimapBuildGrowing(benchmark::State& state, Case c) { MultimapBuildWith(state, c, false); }
+void MultimapBuildGrowing(benchmark::State& state, Case c) {
+  TimeFreshBuilds<Multimap>(state, c, BuildMultimap, false);
+}
 
 void MultimapSearch(benchmark::State& state, Case c) {
   const Setup s = SetupFor(c);
   Multimap map;
   BuildMultimap(s, map);
-  int64_t matches = 0;
-  for (auto _ : state) {
-    matches = 0;
-    const uint8_t* key = s.keys;
-    for (size_t k = 0; k < SearchCount; ++k, key += s.length) {
-      auto [first, last] =
-          map.equal_range(std::string_view(reinterpret_cast<const char*>(key), s.length));
-      for (; first != last; ++first) {
-        benchmark::DoNotOptimize(first->second);
-        ++matches;
-      }
+  TimeSearches(state, s, [&](const uint8_t* key) {
+    int64_t matches = 0;
+    auto [first, last] =
+        map.equal_range(std::string_view(reinterpret_cast<const char*>(key), s.length));
+    for (; first != last; ++first) {
+      benchmark::DoNotOptimize(first->second);
+      ++matches;
     }
-    benchmark::DoNotOptimize(matches);
+    return matches;
+  });
+}
+
+// ---- absl::flat_hash_map ---------------------------------------------------------------
+
+#if FIXREC_BENCH_ABSL
+constexpr uint32_t NoLink = UINT32_MAX;
+
+// The one-call search on a Swiss table: each key's first record, and the records of
+// equal key chained in table order through one link per record.
+struct SwissIndex {
+  absl::flat_hash_map<std::string_view, uint32_t> first;
+  std::unique_ptr<uint32_t[]> links;
+};
+
+// From the last record to the first, so that each record goes to the front of its
+// key's chain, as the one-call build does. reserve: sized for the whole table up
+// front, as the one-call build is; without it the map grows as keys come in.
+void BuildSwiss(const Setup& s, SwissIndex& index, bool reserve = true) {
+  if (reserve) index.first.reserve(s.recordCount);
+  index.links.reset(new uint32_t[s.recordCount]);
+  for (size_t n = s.recordCount; n-- > 0;) {
+    const auto record = static_cast<uint32_t>(n);
+    const auto* key = reinterpret_cast<const char*>(s.table + n * RecordLength + s.offset);
+    auto [it, inserted] = index.first.try_emplace(std::string_view(key, s.length), record);
+    index.links[n] = inserted ? NoLink : it->second;
+    if (!inserted) it->second = record;
   }
-  CheckMatches(state, s.name, matches);
+}
+
+void SwissBuild(benchmark::State& state, Case c) {
+  TimeFreshBuilds<SwissIndex>(state, c, BuildSwiss, true);
+}
+void SwissBuildGrowing(benchmark::State& state, Case c) {
+  TimeFreshBuilds<SwissIndex>(state, c, BuildSwiss, false);
+}
+
+void SwissSearch(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
+  SwissIndex index;
+  BuildSwiss(s, index);
+  TimeSearches(state, s, [&](const uint8_t* key) {
+    int64_t matches = 0;
+    auto it = index.first.find(std::string_view(reinterpret_cast<const char*>(key), s.length));
+    if (it == index.first.end()) return matches;
+    for (uint32_t r = it->second; r != NoLink; r = index.links[r]) {
+      benchmark::DoNotOptimize(s.table + size_t{r} * RecordLength);
+      ++matches;
+    }
+    return matches;
+  });
+}
+#endif
+
+// ---- The floor of every build --------------------------------------------------------
+
+// One pass that reads every record's key, as any index of the table must: the least a
+// build can take on this machine, whatever its hash and its table.
+void KeyPass(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    const uint8_t* key = s.table + s.offset;
+    for (size_t r = 0; r < s.recordCount; ++r, key += RecordLength) {
+      for (size_t i = 0; i + 8 <= s.length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, key + i, 8);
+        sum += word;
+      }
+      sum += key[s.length - 1];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
 }
 
 // ---- Linear scan ----------------------------------------------------------------------
@@ -432,6 +516,11 @@ constexpr Method Methods[] = {
     {"OneCall/Build", OneCallBuild},     {"OneCall/Search", OneCallSearch},
     {"Multimap/Build", MultimapBuild},   {"Multimap/BuildGrowing", MultimapBuildGrowing},
     {"Multimap/Search", MultimapSearch}, {"Linear/Search", LinearSearch},
+    {"Floor/KeyPass", KeyPass},
+#if FIXREC_BENCH_ABSL
+    {"Swiss/Build", SwissBuild},         {"Swiss/BuildGrowing", SwissBuildGrowing},
+    {"Swiss/Search", SwissSearch},
+#endif
 };
 
 std::string CaseName(const Case& c) {
@@ -486,6 +575,17 @@ void PrintSummary(const SummaryReporter& reporter, const std::vector<size_t>& co
         std::printf("  (one-call build / multimap build without reserve: %.2fx)\n",
                     get("OneCall/Build") / growing);
       }
+      if (const double swissBuild = get("Swiss/Build"); swissBuild > 0) {
+        std::printf(
+            "  (one-call build / flat_hash_map build: %.2fx; without reserve: %.2fx;\n"
+            "   one pass over the keys / flat_hash_map build: %.2fx)\n",
+            get("OneCall/Build") / swissBuild, get("OneCall/Build") / get("Swiss/BuildGrowing"),
+            get("Floor/KeyPass") / swissBuild);
+      }
+      if (const double swissSearch = get("Swiss/Search"); swissSearch > 0) {
+        std::printf("  (one-call search / flat_hash_map search: %.2fx)\n",
+                    get("OneCall/Search") / swissSearch);
+      }
       const struct {
         const char* label;
         double ms;
@@ -502,6 +602,11 @@ void PrintSummary(const SummaryReporter& reporter, const std::vector<size_t>& co
           {"multimap      build, no reserve", get("Multimap/BuildGrowing"), mapBuild,
            bytes("Multimap/BuildGrowing")},
           {"multimap      search", mapSearch, mapSearch, 0},
+          {"flat_hash_map build", get("Swiss/Build"), mapBuild, bytes("Swiss/Build")},
+          {"flat_hash_map build, no reserve", get("Swiss/BuildGrowing"), mapBuild,
+           bytes("Swiss/BuildGrowing")},
+          {"flat_hash_map search", get("Swiss/Search"), mapSearch, 0},
+          {"one pass over the keys", get("Floor/KeyPass"), mapBuild, 0},
           {"linear scan   search",
            get("Linear/Search") * static_cast<double>(SearchCount) /
                static_cast<double>(LinearSearchCount(count)),

@@ -92,6 +92,34 @@ TEST(Differential, HashSearchFindsWhatALinearScanFinds) {
   }
 }
 
+// Distinct keys filling the index as far as its sizing allows (just over 5 records
+// in 7 slots), so that many groups overflow into the next and the last group's
+// probes wrap around to the first: every key still finds its own record and nothing
+// else, and keys one byte away from a stored one find nothing.
+TEST(Differential, AFullIndexOfDistinctKeysFindsEachKeyAndNoOther) {
+  constexpr int32_t Count = 93000;  // 130,201 slots wanted, 131,072 taken
+  RecordTable table(6, Count);
+  for (int32_t k = 0; k < Count; ++k) {
+    // Key bytes 1..4: the record number scrambled, so that the keys are distinct.
+    const uint32_t value = static_cast<uint32_t>(k) * 2654435761u;
+    std::memcpy(table.record(k) + 1, &value, 4);
+  }
+  HashSearch* search = HashSearchBuild(table.bytes.data(), 6, Count, 1, 4);
+  ASSERT_NE(search, nullptr);
+  for (int32_t k = 0; k < Count; ++k) {
+    uint8_t key[4];
+    std::memcpy(key, table.record(k) + 1, 4);
+    ASSERT_EQ(FindAll(search, key, 4), std::vector<void*>{table.record(k)}) << k;
+    key[3] ^= 0x40;  // k * 2654435761 mod 2^32 is a bijection, so this may be stored
+    const std::vector<void*> near = FindAll(search, key, 4);
+    ASSERT_LE(near.size(), 1u) << k;
+    if (!near.empty()) {
+      ASSERT_EQ(std::memcmp(static_cast<uint8_t*>(near[0]) + 1, key, 4), 0) << k;
+    }
+  }
+  ASSERT_EQ(HashSearchFree(search), 1);
+}
+
 TEST(Differential, PackedIndexHoldsExactlyTheListsRecords) {
   std::mt19937 random(4);
   for (int round = 0; round < 8; ++round) {
