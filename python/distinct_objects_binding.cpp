@@ -70,7 +70,7 @@ py::tuple DistinctObjects(const py::array& objects) {
   int64_t* number = numbers.mutable_data();
   std::vector<int64_t> firsts;
   ObjectNumbers table;
-  // Reads addresses only: no object is touched, so the GIL stays held but costs nothing.
+  // Reads addresses only, under the GIL, so that no other thread changes the array meanwhile.
   for (size_t row = 0; row < count; ++row) {
     const PyObject* object;
     std::memcpy(&object, first + static_cast<py::ssize_t>(row) * stride, sizeof object);
