@@ -42,6 +42,7 @@ void AddSortBindings(py::module_& module);
 void AddSearchBindings(py::module_& module);
 void AddKeyTextBindings(py::module_& module);
 void AddRecordScanBindings(py::module_& module);
+void AddDistinctObjectBindings(py::module_& module);
 void AddConstants(py::module_& module);
 
 // A C-contiguous uint8 copy of the records of a one-dimensional array of any strides,

@@ -75,6 +75,7 @@ PYBIND11_MODULE(_fixrec, module) {
   fixrec::python::AddSearchBindings(module);
   fixrec::python::AddKeyTextBindings(module);
   fixrec::python::AddRecordScanBindings(module);
+  fixrec::python::AddDistinctObjectBindings(module);
   fixrec::python::AddConstants(module);
   module.def("copy_records", &fixrec::python::CopyRecords, pybind11::arg("records"));
 }

@@ -4,6 +4,7 @@ side by side in one run, on DataFrames of 1,000,000 rows and 2 or 3 sort columns
   int-float     an int64 with about 20 rows per value, then a float64 (NaNs among them)
   bool-time-int a bool, a datetime64 (NaT among them), then an int32
   str-int       a str column of 8-character names (about 20 rows each), then an int64
+  unique-str    a str column of 1,000,000 distinct 8-character names, then an int64
 Every frame also carries two columns that are not sorted on, moved with the rows.
 Both results are checked equal before anything is timed. Warm: median of --repeat calls
 in this process with the fastest and slowest, the two sides in turn within each round.
@@ -52,7 +53,13 @@ def str_int(n, rng):
                          "i": rng.integers(0, 1000, n)}), ["s", "i"], [True, True]
 
 
-CASES = {"int-float": int_float, "bool-time-int": bool_time_int, "str-int": str_int}
+def unique_str_int(n, rng):
+    names = np.array([f"{v:08x}" for v in rng.permutation(n)], dtype=object)
+    return pd.DataFrame({"s": names, "i": rng.integers(0, 1000, n)}), ["s", "i"], [False, True]
+
+
+CASES = {"int-float": int_float, "bool-time-int": bool_time_int, "str-int": str_int,
+         "unique-str": unique_str_int}
 
 
 def with_payload(df, rng):

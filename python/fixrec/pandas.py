@@ -17,6 +17,7 @@ from typing import Any, Hashable, List, Optional, Sequence, Tuple, Union
 import numpy as np
 import pandas as pd  # type: ignore[import]
 
+from ._fixrec import distinct_objects
 from ._key_names import DIRECTION_NAMES, direction_code
 from ._sort import argsort
 
@@ -119,6 +120,8 @@ def _column_values(df, label) -> Tuple[np.ndarray, Optional[np.ndarray]]:
     if isinstance(column, pd.DataFrame):
         raise ValueError(f"The column label {label!r} is not unique.")
     dtype = column.dtype
+    if dtype == object or isinstance(dtype, pd.StringDtype):
+        return _text_ranks(column, label)
     missing = column.isna().to_numpy()
     if not missing.any():
         missing = None
@@ -134,29 +137,58 @@ def _column_values(df, label) -> Tuple[np.ndarray, Optional[np.ndarray]]:
     if isinstance(numpy_dtype, np.dtype) and numpy_dtype.kind in "biuf":
         # pandas' nullable integers, floats and booleans.
         return column.to_numpy(dtype=numpy_dtype, na_value=numpy_dtype.type(0)), missing
-    if dtype == object or isinstance(dtype, pd.StringDtype):
-        return _text_values(column, label, missing), missing
     raise _cannot_order(label, dtype, "")
 
 
-def _text_values(column, label, missing):
+def _text_ranks(column, label) -> Tuple[np.ndarray, Optional[np.ndarray]]:
+    # Each row's rank among the column's distinct values, and where values are missing.
+    # The rows share few string objects as a rule, so the distinct objects are found by
+    # identity, checked, converted and ranked once each, and the rows take their ranks.
+    objects = column.to_numpy(dtype=object)
+    numbers, firsts = distinct_objects(objects)
+    distinct = objects[firsts]
+    kind = pd.api.types.infer_dtype(distinct, skipna=True)
+    if kind not in ("string", "bytes", "empty"):
+        raise _cannot_order(label, column.dtype, f" holding {kind} values")
+    missing = pd.isna(distinct)
+    if missing.any():
+        distinct = np.where(missing, b"" if kind == "bytes" else "", distinct)
+        row_missing: Optional[np.ndarray] = missing[numbers]
+    else:
+        row_missing = None
+    values = _fixed_width_text(distinct, label, column.dtype)
+    if len(distinct) == len(objects):
+        return values, row_missing  # every row its own object: the text is the key
+    return _ranks(values)[numbers], row_missing
+
+
+def _fixed_width_text(objects, label, dtype):
     # bytes as NumPy's S and str as its U compare as Python compares them (bytes, code
     # points), except for a trailing NUL, which fixed-width text cannot hold. str of ASCII
     # only is held as S: the same order, one byte a character instead of four.
-    kind = pd.api.types.infer_dtype(column, skipna=True)
-    if kind not in ("string", "bytes", "empty"):
-        raise _cannot_order(label, column.dtype, f" holding {kind} values")
-    objects = column.to_numpy(dtype=object)
-    if missing is not None:
-        objects = np.where(missing, b"" if kind == "bytes" else "", objects)
     try:
         values = objects.astype("S")
     except UnicodeEncodeError:
         values = objects.astype("U")
+    joined = objects[0][:0].join(objects) if len(objects) else ""  # all str or all bytes
+    if (b"\0" if isinstance(joined, bytes) else "\0") not in joined:
+        return values  # no NUL anywhere, so none at an end
     lengths = np.fromiter(map(len, objects), dtype=np.int64, count=len(objects))
     if not np.array_equal(np.char.str_len(values), lengths):
-        raise _cannot_order(label, column.dtype, " with a value that ends in a NUL")
+        raise _cannot_order(label, dtype, " with a value that ends in a NUL")
     return values
+
+
+def _ranks(values: np.ndarray) -> np.ndarray:
+    # Dense ranks of the values in fixrec's order of their field: equal values one rank,
+    # in the smallest unsigned integer type that holds them.
+    order = argsort(values.view([("v", values.dtype)]), [("v", "asc")])
+    ordered = values[order]
+    starts = np.ones(len(values), dtype=bool)
+    np.not_equal(ordered[1:], ordered[:-1], out=starts[1:])
+    ranks = np.empty(len(values), dtype=np.min_scalar_type(max(len(values) - 1, 0)))
+    ranks[order] = np.cumsum(starts) - 1
+    return ranks
 
 
 def _cannot_order(label, dtype, detail):

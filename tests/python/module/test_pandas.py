@@ -33,6 +33,21 @@ def frame(n=400, seed=3):
         "s": np.array(["b", "ab", "", None], dtype=object)[rng.integers(0, 4, n)],
         "S": pd.array(np.array(["é", "e", None, "z"], dtype=object)[pick], dtype="string"),
         "y": np.array([b"b", b"ab", b"\x80", b""], dtype=object)[rng.integers(0, 4, n)],
+        # Longer values a new object in every row (a copy by slicing), so that equal values
+        # held by many objects must share a rank; one-character ones shared as Python
+        # shares them; NaN and None both missing; code points past 0xFFFF; a prefix
+        # before its extension.
+        "n": np.array([None if v == 0 else np.nan if v == 1 else
+                       (["é", "ßa", "😀", "", "e", "ée", "ab", "a", "Z😀"][v - 2] + "!")[:-1]
+                       for v in rng.integers(0, 11, n)], dtype=object),
+        # bytes with a NUL inside (not at the end), high bytes, and missing values.
+        "Y": np.array([b"a\0b", b"a", b"\xff", b"", None, b"a\0"[:1] + b"\x01"],
+                      dtype=object)[rng.integers(0, 6, n)],
+        "A": pd.array(np.array(["ä", pd.NA, "a", "", "aa"], dtype=object)[
+            rng.integers(0, 5, n)], dtype="string"),
+        "e": np.full(n, None, dtype=object),  # nothing but missing values
+        # Every row its own object, none missing, values repeated.
+        "w": np.array([f"w{v}" for v in rng.integers(0, 5, n)], dtype=object),
     }, index=[f"r{v}" for v in rng.permutation(n)])
 
 
@@ -49,6 +64,13 @@ def frame(n=400, seed=3):
     (["S", "u"], False, {}),
     (["y", "i"], [False, True], {"ignore_index": True}),
     (["u", "s", "f", "t"], (True, False, True, False), {}),
+    ("n", False, {}),  # one text key: missing values last also when descending
+    (["n", "i"], True, {"na_position": "first"}),
+    (["u", "n", "i"], [True, False, True], {}),
+    (["Y", "i"], [False, True], {"na_position": "first"}),
+    (["A", "n"], [True, False], {}),
+    (["e", "i"], False, {}),
+    (["w", "i"], [False, True], {}),
 ])
 def test_sort_values_gives_pandas_stable_result(by, ascending, options):
     df = frame()
@@ -82,6 +104,9 @@ def test_empty_frame_and_frame_without_missing_values():
     (pd.DataFrame({"p": pd.period_range("2020", periods=2)}), "p", {}, TypeError,
      "column 'p' has dtype period"),
     (pd.DataFrame({"s": ["a\0", "a"]}), "s", {}, TypeError, "ends in a NUL"),
+    (pd.DataFrame({"y": [b"x\0y", b"a", b"a\0"]}), "y", {}, TypeError, "ends in a NUL"),
+    (pd.DataFrame({"m": ["a", b"a", "b"]}), "m", {}, TypeError, "holding mixed values"),
+    (pd.DataFrame({"m": [b"a", None, 1]}), "m", {}, TypeError, "holding mixed-integer values"),
     (pd.DataFrame({"a": [1]}), "nope", {}, KeyError, "nope"),
     (pd.DataFrame({"a": [1]}), ["a"], {"ascending": [True, False]}, ValueError,
      r"Length of ascending \(2\) != length of by \(1\)"),
@@ -100,3 +125,18 @@ def test_import_fixrec_alone_leaves_pandas_unloaded():
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                          check=True).stdout
     assert out.split() == ["False", "True"]
+
+
+def test_distinct_objects_are_numbered_by_identity_at_any_stride():
+    from fixrec._fixrec import distinct_objects
+    a, b = "xyz", "".join(["x", "y", "z"])
+    assert a == b and a is not b  # equal values, two objects: two numbers
+    backing = np.array([a, None, b, 7, a, None, b, 7.0, a, b"xyz"] * 3, dtype=object)
+    objects = backing[::-3]
+    numbers, firsts = distinct_objects(objects)
+    seen = {}
+    expected = [seen.setdefault(id(o), len(seen)) for o in objects]
+    assert numbers.tolist() == expected
+    assert firsts.tolist() == [expected.index(j) for j in range(len(seen))]
+    with pytest.raises(ValueError, match="dtype object"):
+        distinct_objects(np.arange(3))
