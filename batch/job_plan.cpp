@@ -85,9 +85,11 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
   }
 }
 
-// The paths of the OUTFILs from --output NAME=PATH; every name on both sides.
+// The paths of the OUTFILs from --output NAME=PATH; every name on both sides. SORTOUT
+// is -o (standard output without it) unless --output names it.
 void PlanOutfils(const JobStatements& statements, const JobOptions& options, JobPlan& plan) {
   std::set<std::string> used;
+  const std::string standardOutput = "-";
   for (const OutfilStatement& outfil : statements.outfils) {
     PlannedOutfil planned;
     for (const std::string& name : outfil.names) {
@@ -95,11 +97,19 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
       for (const auto& [outputName, outputPath] : options.namedOutputs) {
         if (outputName == name) path = &outputPath;
       }
+      if (name == MainOutputName) {
+        if (path != nullptr && options.output) {
+          throw JobConflict("-o and --output SORTOUT=" + *path +
+                            " both say where SORTOUT goes; give one of them");
+        }
+        if (path == nullptr) path = options.output ? &*options.output : &standardOutput;
+      }
       if (path == nullptr) {
         ThrowAt(outfil.place, "the output " + name + " needs --output " + name + "=PATH");
       }
       if (!used.insert(name).second)
         ThrowAt(outfil.place, "the output " + name + " is named twice");
+      planned.names.push_back(name);
       planned.paths.push_back(*path);
     }
     if (outfil.select) {
@@ -110,6 +120,12 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
     if (outfil.build)
       planned.build.emplace(*outfil.build, plan.outputLength, OutputRecord, *plan.text);
     planned.save = outfil.save;
+    planned.startRecord = outfil.startRecord;
+    planned.endRecord = outfil.endRecord;
+    planned.sampleEvery = outfil.sampleEvery;
+    planned.sampleTake = outfil.sampleTake;
+    planned.accept = outfil.accept;
+    planned.split = outfil.split;
     plan.outfils.push_back(std::move(planned));
   }
   for (const auto& [name, path] : options.namedOutputs) {
@@ -208,8 +224,14 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
     plan.outputLength = plan.outrec->outputLength();
   }
   PlanOutfils(statements, options, plan);
-  // OUTFILs name where the records go; standard output gets a copy only when -o asks.
-  plan.output = options.output;
+  plan.emptyOutfil = statements.emptyOutfil;
+  // OUTFILs name where the records go; standard output gets a copy only when -o asks,
+  // and none when an OUTFIL writes SORTOUT (which is -o) itself.
+  bool outfilWritesMain = false;
+  for (const OutfilStatement& outfil : statements.outfils) {
+    for (const std::string& name : outfil.names) outfilWritesMain |= name == MainOutputName;
+  }
+  if (!outfilWritesMain) plan.output = options.output;
   if (!plan.output && plan.outfils.empty()) plan.output = "-";
 
   return plan;

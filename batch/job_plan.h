@@ -46,10 +46,18 @@ struct Selection {
 };
 
 struct PlannedOutfil {
-  std::vector<std::string> paths;  // one per FNAMES name
+  std::vector<std::string> names;  // as the statement gives them
+  std::vector<std::string> paths;  // one per name
   std::optional<Selection> selection;
   std::optional<RecordBuild> build;
   bool save = false;
+  // As the statement says (see OutfilStatement).
+  uint64_t startRecord = 1;
+  std::optional<uint64_t> endRecord;
+  uint64_t sampleEvery = 1;
+  uint64_t sampleTake = 1;
+  std::optional<uint64_t> accept;
+  OutfilSplit split;
 };
 
 struct JobPlan {
@@ -69,6 +77,7 @@ struct JobPlan {
   std::optional<std::string> output;
   std::optional<std::string> duplicates;
   std::vector<PlannedOutfil> outfils;
+  EmptyOutfil emptyOutfil = EmptyOutfil::Success;  // NULLOFL
 };
 
 // A job whose options contradict each other or the statements (both --key and SORT

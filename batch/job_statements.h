@@ -196,13 +196,38 @@ struct BuildStatement {
   TextPlace place;
 };
 
+// How an OUTFIL deals its records among its outputs: each record to every output, or
+// SPLITBY=n (SPLIT is SPLITBY=1) n at a time to each in turn, or SPLIT1R=n: n to each,
+// the rest to the last.
+struct OutfilSplit {
+  enum class Kind { None, Rotate, FirstThenLast };
+  Kind kind = Kind::None;
+  uint64_t count = 1;
+};
+
 struct OutfilStatement {
-  std::vector<std::string> names;  // FNAMES, in capitals
+  std::vector<std::string> names;  // FNAMES or FILES (SORTOFnn), in capitals; none: SORTOUT
   std::optional<SelectStatement> select;
   std::optional<BuildStatement> build;
   bool save = false;
+  // The records this OUTFIL receives, counted from 1: STARTREC, ENDREC; then of those,
+  // SAMPLE=(every, take) keeps `take` records out of each `every`; ACCEPT keeps at most
+  // that many of the records INCLUDE/OMIT kept.
+  uint64_t startRecord = 1;
+  std::optional<uint64_t> endRecord;
+  uint64_t sampleEvery = 1;
+  uint64_t sampleTake = 1;
+  std::optional<uint64_t> accept;
+  OutfilSplit split;
   TextPlace place;
 };
+
+// The output an OUTFIL without FNAMES or FILES writes: the main output (-o).
+inline constexpr std::string_view MainOutputName = "SORTOUT";
+
+// OPTION NULLOFL=: what an OUTFIL output that receives no record makes of the run. Every
+// output is written either way, empty ones included, except with Error.
+enum class EmptyOutfil { Success, Warning, Error };
 
 struct CountOption {
   uint64_t value = 0;
@@ -221,6 +246,7 @@ struct JobStatements {
   std::optional<BuildStatement> outrec;
   std::optional<SumStatement> sum;
   std::vector<OutfilStatement> outfils;
+  EmptyOutfil emptyOutfil = EmptyOutfil::Success;  // NULLOFL=RC0, RC4 or RC16
 };
 
 // The operands of OPTION that change nothing in fixrec: accepted and ignored.

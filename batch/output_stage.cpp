@@ -1,5 +1,6 @@
 #include "batch/output_stage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -54,6 +55,7 @@ OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.o
     if (outfil.build) longest = std::max(longest, outfil.build->outputLength());
   }
   built_.resize(longest);
+  outfilCounts_.resize(plan.outfils.size());
   if (main_ != nullptr && ParallelOutput::Fits(plan)) {
     parallel_ = std::make_unique<ParallelOutput>(plan, *main_->file);
   }
@@ -103,7 +105,7 @@ void OutputStage::Emit(const uint8_t* record) {
   bool taken = false;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
     const PlannedOutfil& outfil = plan_.outfils[i];
-    if (outfil.save) continue;
+    if (outfil.save || !InRange(i)) continue;
     if (outfil.selection) {
       try {
         if (!outfil.selection->Keeps(out)) continue;
@@ -111,13 +113,28 @@ void OutputStage::Emit(const uint8_t* record) {
         ThrowBadField(error.what());
       }
     }
+    if (!Accepts(i)) continue;
     taken = true;
     WriteOutfil(i, out);
   }
   if (taken) return;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
-    if (plan_.outfils[i].save) WriteOutfil(i, out);
+    if (plan_.outfils[i].save && InRange(i) && Accepts(i)) WriteOutfil(i, out);
   }
+}
+
+bool OutputStage::InRange(size_t i) const {
+  const PlannedOutfil& outfil = plan_.outfils[i];
+  if (taken_ < outfil.startRecord || (outfil.endRecord && taken_ > *outfil.endRecord)) {
+    return false;
+  }
+  // SAMPLE counts from STARTREC's record: the first `take` of every `every`.
+  return (taken_ - outfil.startRecord) % outfil.sampleEvery < outfil.sampleTake;
+}
+
+bool OutputStage::Accepts(size_t i) const {
+  const std::optional<uint64_t>& accept = plan_.outfils[i].accept;
+  return !accept || outfilCounts_[i].kept < *accept;
 }
 
 void OutputStage::WriteOutfil(size_t i, const uint8_t* record) {
@@ -133,7 +150,24 @@ void OutputStage::WriteOutfil(size_t i, const uint8_t* record) {
     written = built_.data();
     length = outfil.build->outputLength();
   }
-  for (Output* output : outfilOutputs_[i]) output->writer->Put(written, length);
+  const std::vector<Output*>& outputs = outfilOutputs_[i];
+  const uint64_t kept = outfilCounts_[i].kept++;
+  const OutfilSplit& split = outfil.split;
+  if (split.kind == OutfilSplit::Kind::None) {
+    for (Output* output : outputs) {
+      output->writer->Put(written, length);
+      ++output->records;
+    }
+    return;
+  }
+  // Rotate: `count` records to each output in turn; FirstThenLast: `count` to each, then
+  // every record to the last.
+  const uint64_t turn = kept / split.count;
+  const size_t which = split.kind == OutfilSplit::Kind::Rotate
+                           ? static_cast<size_t>(turn % outputs.size())
+                           : static_cast<size_t>(std::min<uint64_t>(turn, outputs.size() - 1));
+  outputs[which]->writer->Put(written, length);
+  ++outputs[which]->records;
 }
 
 void OutputStage::Append(const uint8_t* data, size_t bytes) {
@@ -153,7 +187,20 @@ void OutputStage::WriteAt(const uint8_t* data, size_t bytes, int64_t offset) {
   parallel_->WriteAt(data, bytes, offset);
 }
 
-void OutputStage::Finish() {
+std::vector<std::string> OutputStage::Finish() {
+  std::vector<std::string> empty;
+  for (size_t i = 0; i < plan_.outfils.size(); ++i) {
+    const PlannedOutfil& outfil = plan_.outfils[i];
+    for (size_t k = 0; k < outfilOutputs_[i].size(); ++k) {
+      if (outfilOutputs_[i][k]->records != 0) continue;
+      if (plan_.emptyOutfil == EmptyOutfil::Error) {
+        throw filesort::FileError("the output " + outfil.names[k] + " ('" +
+                                  filesort::DisplayName(outfil.paths[k]) +
+                                  "') received no record, and NULLOFL=RC16 makes that an error");
+      }
+      empty.push_back(outfil.names[k]);
+    }
+  }
   for (Output& output : outputs_) output.writer->Flush();
   // Every output is complete (on the disk, under a hidden name) before any takes its
   // name, so that a failure leaves every path as it was.
@@ -161,6 +208,7 @@ void OutputStage::Finish() {
   // A signal while they take their names waits until all have them (or one rename failed).
   const EndingSignalsHeldBack held;
   for (Output& output : outputs_) output.file->Publish();
+  return empty;
 }
 
 }  // namespace fixrec::batch

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "batch/job_plan.h"
@@ -35,8 +36,10 @@ class OutputStage : public filesort::ByteSink {
   int64_t Reserve(uint64_t bytes) override;
   void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override;
 
-  // Writes the last group, completes every output and puts them all in place.
-  void Finish();
+  // Writes the last group, completes every output and puts them all in place. Returns the
+  // names of the OUTFIL outputs that received no record (written empty); with NULLOFL=RC16
+  // throws FileError naming the first of them instead, and puts nothing in place.
+  std::vector<std::string> Finish();
 
   // True when an output is written in place into the file open as `fd` (see
   // filesort::ByteSink::WritesInto).
@@ -50,10 +53,20 @@ class OutputStage : public filesort::ByteSink {
   struct Output {
     std::unique_ptr<filesort::OutputFile> file;
     std::unique_ptr<filesort::RecordWriter> writer;
+    uint64_t records = 0;  // written to an OUTFIL output
+  };
+  // What an OUTFIL has counted so far.
+  struct OutfilCount {
+    uint64_t kept = 0;  // records written (for ACCEPT and the split)
   };
   Output& Open(const std::string& path);
   void Emit(const uint8_t* record);
-  // Writes a record after OUTREC to the i-th OUTFIL's files, through its BUILD.
+  // True when the i-th OUTFIL's STARTREC, ENDREC and SAMPLE keep the current record.
+  bool InRange(size_t i) const;
+  // True when the i-th OUTFIL's ACCEPT still takes a record.
+  bool Accepts(size_t i) const;
+  // Writes a record after OUTREC to the i-th OUTFIL's files (all of them, or the one its
+  // split deals the record to), through its BUILD.
   void WriteOutfil(size_t i, const uint8_t* record);
   void ThrowBadField(const char* what) const;
 
@@ -62,6 +75,7 @@ class OutputStage : public filesort::ByteSink {
   Output* main_ = nullptr;
   Output* duplicates_ = nullptr;
   std::vector<std::vector<Output*>> outfilOutputs_;  // per OUTFIL, one per name
+  std::vector<OutfilCount> outfilCounts_;            // per OUTFIL
   std::vector<uint8_t> reformatted_;                 // after OUTREC
   std::vector<uint8_t> built_;                       // after an OUTFIL's BUILD
   uint64_t taken_ = 0;

@@ -99,8 +99,8 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
       filesort::SortFilesCheckedAsRead(settings);
     }
   }
-  outputs.Finish();
-  return {sums ? sums->overflows() : 0};
+  std::vector<std::string> empty = outputs.Finish();
+  return {sums ? sums->overflows() : 0, std::move(empty)};
 }
 
 }  // namespace fixrec::batch

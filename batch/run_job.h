@@ -15,6 +15,7 @@ namespace fixrec::batch {
 
 struct JobResult {
   uint64_t overflows = 0;  // records kept apart because a sum would not fit its field
+  std::vector<std::string> emptyOutputs;  // OUTFIL outputs that received no record
 };
 
 // Runs the plan. `files` gives the inputs (none: standard input), memory limit, temporary

@@ -34,9 +34,8 @@ constexpr std::string_view UnsupportedStatements[] = {"JOINKEYS", "JOIN",   "REF
                                                       "MODS",     "RECORD", "DEBUG",    "ALTER"};
 // OUTFIL operands that fixrec does not run yet.
 constexpr std::string_view UnsupportedOutfilOperands[] = {
-    "HEADER1", "HEADER2", "HEADER3",  "TRAILER1", "TRAILER2", "TRAILER3", "SECTIONS", "SPLIT",
-    "SPLITBY", "SPLIT1R", "REMOVECC", "NODETAIL", "LINES",    "STARTREC", "ENDREC",   "ACCEPT",
-    "VTOF",    "FTOV",    "CONVERT",  "VLFILL",   "VLTRIM",   "PARSE",    "SAMPLE"};
+    "HEADER1",  "HEADER2", "HEADER3", "TRAILER1", "TRAILER2", "TRAILER3", "SECTIONS", "REMOVECC",
+    "NODETAIL", "LINES",   "VTOF",    "FTOV",     "CONVERT",  "VLFILL",   "VLTRIM",   "PARSE"};
 
 bool Is(const Token& token, std::string_view name) {
   if (token.kind != TokenKind::Name || token.text.size() != name.size()) return false;
@@ -574,6 +573,7 @@ class StatementParser {
 
   // option := OPTION operand {',' operand}
   // operand := COPY | EQUALS | NOEQUALS | SKIPREC '=' n | STOPAFT '=' n | CENTWIN '=' n
+  //          | NULLOFL '=' (RC0 | RC4 | RC16)
   //          | an operand that changes nothing here (see IgnoredOptions)
   void OptionStatement() {
     do {
@@ -587,8 +587,23 @@ class StatementParser {
         Once(job_.centuryWindow, place, "CENTWIN");
         Equals();
         job_.centuryWindow = CountOption{Count("a window (0-100 or a year)", 0, 9999), place};
+      } else if (TakeName("NULLOFL")) {
+        Once(nullOutfilGiven_, place, "NULLOFL");
+        nullOutfilGiven_ = true;
+        Equals();
+        if (TakeName("RC0")) {
+          job_.emptyOutfil = EmptyOutfil::Success;
+        } else if (TakeName("RC4")) {
+          job_.emptyOutfil = EmptyOutfil::Warning;
+        } else if (TakeName("RC16")) {
+          job_.emptyOutfil = EmptyOutfil::Error;
+        } else {
+          FailOperand("expected RC0, RC4 or RC16");
+        }
       } else {
-        Fail("expected an option (COPY, EQUALS, NOEQUALS, SKIPREC=n, STOPAFT=n, CENTWIN=n, ...)");
+        Fail(
+            "expected an option (COPY, EQUALS, NOEQUALS, SKIPREC=n, STOPAFT=n, CENTWIN=n, "
+            "NULLOFL=, ...)");
       }
     } while (TakeIf(TokenKind::Comma));
   }
@@ -1342,28 +1357,113 @@ class StatementParser {
     return Upper(Take().text);
   }
 
+  // A FILES= name: one letter or digit, or two digits; the output is SORTOF and it.
+  std::string FilesName() {
+    const Token& token = Peek();
+    const bool digits = token.kind == TokenKind::Number && token.text.size() <= 2 &&
+                        std::isdigit(static_cast<unsigned char>(token.text[0]));
+    const bool letter = token.kind == TokenKind::Name && token.text.size() == 1;
+    if (!digits && !letter)
+      FailOperand("expected a FILES name: one letter or digit, or two digits");
+    return "SORTOF" + Upper(Take().text);
+  }
+
+  // A list of names, or one name without parentheses.
+  void NamesOf(std::vector<std::string>& names, std::string (StatementParser::*name)()) {
+    Equals();
+    if (Peek().kind != TokenKind::Open) {
+      names.push_back((this->*name)());
+      return;
+    }
+    const TextPlace open = Open();
+    do {
+      names.push_back((this->*name)());
+    } while (TakeIf(TokenKind::Comma));
+    CloseAt(open);
+  }
+
+  // The range, sample, acceptance and split operands of an OUTFIL; false for any other.
+  // range := STARTREC '=' n | ENDREC '=' n | SAMPLE '=' (n | '(' n [',' m] ')')
+  //        | ACCEPT '=' (n | ALL) | SPLIT | SPLITBY '=' n | SPLIT1R '=' n
+  bool OutfilRangeOperand(OutfilStatement& statement, std::vector<bool>& given) {
+    constexpr std::string_view Names[] = {"STARTREC", "ENDREC",  "SAMPLE", "ACCEPT",
+                                          "SPLIT",    "SPLITBY", "SPLIT1R"};
+    size_t which = std::size(Names);
+    for (size_t i = 0; i < std::size(Names); ++i) {
+      if (Is(Peek(), Names[i])) which = i;
+    }
+    if (which == std::size(Names)) return false;
+    const TextPlace place = Take().place;
+    // The three splits are one choice.
+    const size_t slot = which >= 4 ? 4 : which;
+    Once(given[slot], place, which >= 4 ? "SPLIT, SPLITBY or SPLIT1R" : Names[which]);
+    given[slot] = true;
+    switch (which) {
+      case 0:
+        Equals();
+        statement.startRecord = Count("a record number", 1, UINT64_MAX);
+        break;
+      case 1:
+        Equals();
+        statement.endRecord = Count("a record number", 1, UINT64_MAX);
+        break;
+      case 2: {
+        Equals();
+        if (Peek().kind != TokenKind::Open) {
+          statement.sampleEvery = Count("a sampling interval", 1, UINT64_MAX);
+          break;
+        }
+        const TextPlace open = Open();
+        statement.sampleEvery = Count("a sampling interval", 1, UINT64_MAX);
+        if (TakeIf(TokenKind::Comma)) {
+          const TextPlace taken = Peek().place;
+          statement.sampleTake = Count("a count of records", 1, UINT64_MAX);
+          if (statement.sampleTake > statement.sampleEvery) {
+            ThrowAt(taken, "SAMPLE=(n,m) takes m of every n records; m is more than n");
+          }
+        }
+        CloseAt(open);
+        break;
+      }
+      case 3:
+        Equals();
+        if (!TakeName("ALL")) statement.accept = Count("a count of records", 1, UINT64_MAX);
+        break;
+      case 4:
+        statement.split = {OutfilSplit::Kind::Rotate, 1};
+        break;
+      default:
+        Equals();
+        statement.split = {
+            which == 5 ? OutfilSplit::Kind::Rotate : OutfilSplit::Kind::FirstThenLast,
+            Count("a count of records", 1, UINT64_MAX)};
+        break;
+    }
+    return true;
+  }
+
   // outfil := OUTFIL operand {',' operand}
-  // operand := FNAMES '=' (name | '(' name {',' name} ')') | (INCLUDE | OMIT) '=' condition
-  //          | SAVE | a reformat-statement operand
+  // operand := FNAMES '=' (name | '(' name {',' name} ')')
+  //          | FILES '=' (files-name | '(' files-name {',' files-name} ')')
+  //          | (INCLUDE | OMIT) '=' condition | SAVE | range | a reformat-statement operand
+  // Without FNAMES and FILES the OUTFIL writes SORTOUT.
   void OutfilStatementOf(const TextPlace& place) {
     OutfilStatement statement;
     statement.place = place;
     BuildStatement build;
     build.place = place;
+    bool named = false;
+    std::vector<bool> rangeGiven(5);
     do {
       const TextPlace operand = Peek().place;
       if (TakeName("FNAMES")) {
-        Once(!statement.names.empty(), operand, "FNAMES");
-        Equals();
-        if (Peek().kind == TokenKind::Open) {
-          const TextPlace open = Open();
-          do {
-            statement.names.push_back(OutputName());
-          } while (TakeIf(TokenKind::Comma));
-          CloseAt(open);
-        } else {
-          statement.names.push_back(OutputName());
-        }
+        Once(named, operand, "FNAMES or FILES");
+        named = true;
+        NamesOf(statement.names, &StatementParser::OutputName);
+      } else if (TakeName("FILES")) {
+        Once(named, operand, "FNAMES or FILES");
+        named = true;
+        NamesOf(statement.names, &StatementParser::FilesName);
       } else if (Is(Peek(), "INCLUDE") || Is(Peek(), "OMIT")) {
         Once(statement.select, operand, "INCLUDE or OMIT of an OUTFIL");
         const bool omit = Is(Take(), "OMIT");
@@ -1371,6 +1471,8 @@ class StatementParser {
         statement.select = SelectStatement{omit, StandaloneCondition(), operand};
       } else if (TakeName("SAVE")) {
         statement.save = true;
+      } else if (OutfilRangeOperand(statement, rangeGiven)) {
+        continue;
       } else if (!ReformatStatementOperand(build)) {
         for (const std::string_view unsupported : UnsupportedOutfilOperands) {
           if (Is(Peek(), unsupported)) {
@@ -1378,15 +1480,19 @@ class StatementParser {
           }
         }
         Fail(
-            "expected FNAMES=, INCLUDE=, OMIT=, BUILD=, OUTREC=, OVERLAY=, FINDREP=, IFTHEN= or "
-            "SAVE");
+            "expected FNAMES=, FILES=, INCLUDE=, OMIT=, BUILD=, OUTREC=, OVERLAY=, FINDREP=, "
+            "IFTHEN=, SAVE, STARTREC=, ENDREC=, SAMPLE=, ACCEPT=, SPLIT, SPLITBY= or SPLIT1R=");
       }
     } while (TakeIf(TokenKind::Comma));
-    if (statement.names.empty()) ThrowAt(place, "expected FNAMES=name in this OUTFIL");
+    if (!named) statement.names.emplace_back(MainOutputName);
     if (statement.save && statement.select) {
       ThrowAt(statement.select->place,
               "SAVE takes the records no other OUTFIL took; it has no "
               "INCLUDE or OMIT of its own");
+    }
+    if (statement.endRecord && *statement.endRecord < statement.startRecord) {
+      ThrowAt(place, "ENDREC=" + std::to_string(*statement.endRecord) +
+                         " is before STARTREC=" + std::to_string(statement.startRecord));
     }
     if (build.reformat || !build.clauses.empty() || build.outputLength) {
       CheckReformatStatement(build, place);
@@ -1399,6 +1505,7 @@ class StatementParser {
   JobStatements& job_;
   size_t next_ = 0;
   size_t depth_ = 0;  // parentheses open inside the condition being read
+  bool nullOutfilGiven_ = false;
 };
 
 }  // namespace

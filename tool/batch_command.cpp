@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "batch/job_plan.h"
 #include "batch/run_job.h"
@@ -146,12 +147,22 @@ int RunBatch(batch::Ordering ordering, const BatchRequest& request,
     return RunVariableJob(statements, plan, settings);
   }
   const batch::JobResult result = batch::RunJob(plan, settings);
-  if (result.overflows == 0) return 0;
-  std::fprintf(stderr,
-               "fixrec: sum overflow: %llu record(s) would have overflowed a summed field and "
-               "were written apart, unsummed\n",
-               static_cast<unsigned long long>(result.overflows));
-  return 1;
+  int status = 0;
+  if (result.overflows != 0) {
+    std::fprintf(stderr,
+                 "fixrec: sum overflow: %llu record(s) would have overflowed a summed field and "
+                 "were written apart, unsummed\n",
+                 static_cast<unsigned long long>(result.overflows));
+    status = 1;
+  }
+  if (plan.emptyOutfil == batch::EmptyOutfil::Warning && !result.emptyOutputs.empty()) {
+    std::string names;
+    for (const std::string& name : result.emptyOutputs) names += " " + name;
+    std::fprintf(stderr, "fixrec: warning: outputs written empty (NULLOFL=RC4):%s\n",
+                 names.c_str());
+    status = 4;
+  }
+  return status;
 }
 
 }  // namespace fixrec::tool
