@@ -94,6 +94,36 @@ TEST(StatementParserTest, ContinuesAfterATrailingCommaAndSkipsComments) {
   EXPECT_TRUE(job.outfils[1].save);
 }
 
+TEST(StatementParserTest, ReadsOutfilNamesRangesAndSplits) {
+  const JobStatements job = Parse(
+      "  OPTION NULLOFL=RC4\n"
+      "  OUTFIL FILES=(1,02,a),STARTREC=3,ENDREC=9,SAMPLE=(4,2),ACCEPT=5,SPLITBY=2\n"
+      "  OUTFIL FILES=7,SAMPLE=3,ACCEPT=ALL,SPLIT\n"
+      "  OUTFIL SPLIT1R=4\n");
+  EXPECT_EQ(job.emptyOutfil, EmptyOutfil::Warning);
+  ASSERT_EQ(job.outfils.size(), 3u);
+  const OutfilStatement& first = job.outfils[0];
+  EXPECT_EQ(first.names, (std::vector<std::string>{"SORTOF1", "SORTOF02", "SORTOFA"}));
+  EXPECT_EQ(first.startRecord, 3u);
+  EXPECT_EQ(first.endRecord, std::optional<uint64_t>(9));
+  EXPECT_EQ(first.sampleEvery, 4u);
+  EXPECT_EQ(first.sampleTake, 2u);
+  EXPECT_EQ(first.accept, std::optional<uint64_t>(5));
+  EXPECT_EQ(first.split.kind, OutfilSplit::Kind::Rotate);
+  EXPECT_EQ(first.split.count, 2u);
+  const OutfilStatement& second = job.outfils[1];
+  EXPECT_EQ(second.names, (std::vector<std::string>{"SORTOF7"}));
+  EXPECT_EQ(second.sampleEvery, 3u);
+  EXPECT_EQ(second.sampleTake, 1u);
+  EXPECT_FALSE(second.accept);
+  EXPECT_EQ(second.split.kind, OutfilSplit::Kind::Rotate);
+  EXPECT_EQ(second.split.count, 1u);
+  // Without FNAMES or FILES an OUTFIL writes the main output.
+  EXPECT_EQ(job.outfils[2].names, (std::vector<std::string>{"SORTOUT"}));
+  EXPECT_EQ(job.outfils[2].split.kind, OutfilSplit::Kind::FirstThenLast);
+  EXPECT_EQ(job.outfils[2].split.count, 4u);
+}
+
 struct DeckCase {
   const char* text;
   size_t sortFields;  // of the SORT statement read
@@ -222,8 +252,19 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
        "odd hex"},
       {"INCLUDE COND=(1,1,CH,EQ,X'GG')", "column 25: expected hex digits", "bad hex digit"},
       {"INREC BUILD=(1,3,Q)", "column 18: unknown symbol 'Q' (expected an item", "bad build item"},
-      {"OUTFIL INCLUDE=(1,1,CH,EQ,C'A')", "line 1, column 1: expected FNAMES=name",
-       "OUTFIL without a name"},
+      {"OUTFIL FNAMES=A,FILES=1", "column 17: FNAMES or FILES is given twice",
+       "both kinds of name"},
+      {"OUTFIL FILES=(1,123)", "column 17: expected a FILES name", "a FILES name of three digits"},
+      {"OUTFIL FILES=AB", "expected a FILES name", "a FILES name of two letters"},
+      {"OUTFIL STARTREC=5,ENDREC=4", "ENDREC=4 is before STARTREC=5", "an empty range"},
+      {"OUTFIL STARTREC=0", "expected a record number from 1", "records count from 1"},
+      {"OUTFIL SAMPLE=(2,3)", "m is more than n", "a sample larger than its interval"},
+      {"OUTFIL SAMPLE=0", "expected a sampling interval from 1", "a sampling interval of 0"},
+      {"OUTFIL SPLIT,SPLITBY=2", "SPLIT, SPLITBY or SPLIT1R is given twice", "two splits"},
+      {"OUTFIL SPLIT1R=0", "expected a count of records from 1", "a split of no records"},
+      {"OUTFIL ACCEPT=-1", "expected a count of records", "a negative ACCEPT"},
+      {"OPTION NULLOFL=RC8", "expected RC0, RC4 or RC16", "an unknown NULLOFL"},
+      {"OPTION NULLOFL=RC0,NULLOFL=RC4", "NULLOFL is given twice", "NULLOFL twice"},
       {"OUTFIL FNAMES=A,SAVE,INCLUDE=(1,1,CH,EQ,C'A')", "column 22: SAVE takes the records",
        "SAVE with a condition"},
       {"SORT FIELDS=(1,5,CH,A,", "line 1, column 23: expected a position",

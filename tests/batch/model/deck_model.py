@@ -768,6 +768,8 @@ def parse_job(texts, length):
     outfil_builds = []
     select = None
     outfil_selects = []
+    outfil_ranges = []
+    nullofl = "RC0"
     for text in texts:
         for name, operands in deck_statements(text):
             kws = job_model.keywords(operands)
@@ -781,6 +783,8 @@ def parse_job(texts, length):
                         copy_option = True
                     elif key in ("SKIPREC", "STOPAFT"):
                         kept.append(key + "=" + value)
+                    elif key == "NULLOFL":
+                        nullofl = value.upper()
                 if kept:
                     canonical.append("OPTION " + ",".join(kept))
                 continue
@@ -799,15 +803,44 @@ def parse_job(texts, length):
                 continue
             if name == "OUTFIL":
                 kept, build, chosen = [], [], None
+                # The records it receives, from 1: STARTREC to ENDREC; of those, SAMPLE
+                # keeps the first m of every n; ACCEPT stops after that many were written.
+                ranges = {"start": 1, "end": None, "every": 1, "take": 1, "accept": None,
+                          "split": None}
+                named = False
                 for k, v in kws:
                     if k in ("INCLUDE", "OMIT"):
                         chosen = (k == "OMIT", parse_condition(v, None))
                     elif k in ("FNAMES", "SAVE"):
+                        named = named or k == "FNAMES"
                         kept.append(k + ("=" + v if v is not None else ""))
+                    elif k == "FILES":
+                        named = True
+                        files = v.strip("()").split(",")
+                        kept.append("FNAMES=(%s)" % ",".join("SORTOF" + f.strip().upper() for f in files))
+                    elif k == "STARTREC":
+                        ranges["start"] = int(v)
+                    elif k == "ENDREC":
+                        ranges["end"] = int(v)
+                    elif k == "SAMPLE":
+                        parts = [int(x) for x in v.strip("()").split(",")]
+                        ranges["every"] = parts[0]
+                        ranges["take"] = parts[1] if len(parts) > 1 else 1
+                    elif k == "ACCEPT":
+                        ranges["accept"] = None if v.upper() == "ALL" else int(v)
+                    elif k == "SPLIT":
+                        ranges["split"] = ("by", 1)
+                    elif k == "SPLITBY":
+                        ranges["split"] = ("by", int(v))
+                    elif k == "SPLIT1R":
+                        ranges["split"] = ("1r", int(v))
                     else:
                         build.append((k, v))
+                if not named:
+                    kept.append("FNAMES=SORTOUT")
                 outfil_builds.append(build)
                 outfil_selects.append(chosen)
+                outfil_ranges.append(ranges)
                 canonical.append("OUTFIL " + ",".join(kept))
                 continue
             if name in ("INCLUDE", "OMIT"):
@@ -822,8 +855,10 @@ def parse_job(texts, length):
     job["xsum"] = xsum
     job["reformats"] = reformats
     job["outfil_builds"] = outfil_builds
-    for outfil, chosen in zip(job["outfils"], outfil_selects):
+    for outfil, chosen, ranges in zip(job["outfils"], outfil_selects, outfil_ranges):
         outfil["select"] = chosen
+        outfil.update(ranges)
+    job["nullofl"] = nullofl
     return job
 
 
@@ -896,23 +931,55 @@ def run(job, inputs, length, command, options):
         outputs["SORTXSUM"] = outputs["duplicates"]
     builds = [Reformat(b, out_length) if b else None for b in job["outfil_builds"]]
     for outfil in job["outfils"]:
+        if outfil["select"]:
+            _check_condition(outfil["select"][1], out_length)
         for name in outfil["names"]:
             outputs[name] = b""
-    for record in emitted:
+    written = [0] * len(job["outfils"])
+    counts = {}
+
+    def in_range(outfil, number):
+        if number < outfil["start"] or (outfil["end"] is not None and number > outfil["end"]):
+            return False
+        if (number - outfil["start"]) % outfil["every"] >= outfil["take"]:
+            return False
+        return True
+
+    def write(i, record):
+        outfil, build = job["outfils"][i], builds[i]
+        if outfil["accept"] is not None and written[i] >= outfil["accept"]:
+            return False
+        names = outfil["names"]
+        if outfil["split"] is None:
+            chosen = names
+        else:
+            how, n = outfil["split"]
+            turn = written[i] // n
+            chosen = [names[turn % len(names)] if how == "by" else names[min(turn, len(names) - 1)]]
+        written[i] += 1
+        for name in chosen:
+            outputs[name] += build.apply(record) if build else record
+            counts[name] = counts.get(name, 0) + 1
+        return True
+
+    for number, record in enumerate(emitted, 1):
         taken = False
-        for outfil, build in zip(job["outfils"], builds):
-            if outfil["save"]:
+        for i, outfil in enumerate(job["outfils"]):
+            if outfil["save"] or not in_range(outfil, number):
                 continue
             if outfil["select"]:
                 omit, condition = outfil["select"]
                 if evaluate(condition, record) == omit:
                     continue
-            taken = True
-            for name in outfil["names"]:
-                outputs[name] += build.apply(record) if build else record
+            taken = write(i, record) or taken
         if not taken:
-            for outfil, build in zip(job["outfils"], builds):
-                if outfil["save"]:
-                    for name in outfil["names"]:
-                        outputs[name] += build.apply(record) if build else record
+            for i, outfil in enumerate(job["outfils"]):
+                if outfil["save"] and in_range(outfil, number):
+                    write(i, record)
+    if "SORTOUT" in outputs:
+        outputs["main"] = outputs["SORTOUT"]
+    empty = [name for outfil in job["outfils"] for name in outfil["names"] if not counts.get(name)]
+    if empty and job["nullofl"] == "RC16":
+        raise ModelError("an OUTFIL output received no record")
+    outputs["status"] = 4 if empty and job["nullofl"] == "RC4" else 0
     return outputs

@@ -110,6 +110,30 @@ JOBS = [
      [SMALL]),
     ("& and | for AND and OR", "copy", ["INCLUDE COND=(1,1,CH,EQ,C'A',&,19,1,CH,EQ,C'x',|,2,1,CH,EQ,C'C')"],
      [], [SMALL]),
+    # Names, ranges and splits of OUTFIL.
+    ("FILES names, SPLIT deals one record to each in turn", "copy", ["OUTFIL FILES=(1,02,A),SPLIT"],
+     ["--output", "SORTOF1={SORTOF1}", "--output", "SORTOF02={SORTOF02}", "--output", "SORTOFA={SORTOFA}"],
+     [SMALL]),
+    ("SPLITBY deals n at a time, SPLIT1R n to each and the rest to the last", "sort",
+     ["SORT FIELDS=(1,2,CH,A)", "OUTFIL FNAMES=(B1,B2,B3),SPLITBY=4",
+      "OUTFIL FNAMES=(R1,R2,R3),SPLIT1R=7,BUILD=(1,2,19,2)"],
+     ["--output", "B1={B1}", "--output", "B2={B2}", "--output", "B3={B3}", "--output", "R1={R1}",
+      "--output", "R2={R2}", "--output", "R3={R3}"], [SMALL]),
+    ("STARTREC, ENDREC and SAMPLE count the records after the sort", "sort",
+     ["SORT FIELDS=(1,2,CH,D)", "OUTFIL FNAMES=RANGE,STARTREC=5,ENDREC=22",
+      "OUTFIL FNAMES=EVERY,STARTREC=3,SAMPLE=4", "OUTFIL FNAMES=PAIRS,ENDREC=30,SAMPLE=(5,2)",
+      "OUTFIL FNAMES=TAIL,STARTREC=39"],
+     ["--output", "RANGE={RANGE}", "--output", "EVERY={EVERY}", "--output", "PAIRS={PAIRS}",
+      "--output", "TAIL={TAIL}"], [SMALL]),
+    ("SAMPLE before INCLUDE, ACCEPT after it, SAVE takes what none wrote", "copy",
+     ["OUTFIL FNAMES=A,SAMPLE=2,INCLUDE=(1,1,CH,EQ,C'A'),ACCEPT=3",
+      "OUTFIL FNAMES=B,STARTREC=10,ENDREC=12,ACCEPT=ALL", "OUTFIL FNAMES=REST,SAVE,ACCEPT=20"],
+     ["--output", "A={A}", "--output", "B={B}", "--output", "REST={REST}"], [SMALL]),
+    ("an OUTFIL without FNAMES writes -o", "sort",
+     ["SORT FIELDS=(1,2,CH,A)", "OUTFIL STARTREC=4,ACCEPT=9,BUILD=(1,2,20,1)"], [], [SMALL]),
+    ("NULLOFL=RC0 writes an empty output", "copy",
+     ["OPTION NULLOFL=RC0", "OUTFIL FNAMES=NONE,INCLUDE=(1,1,CH,EQ,C'#')", "OUTFIL FNAMES=ALL,SPLITBY=100"],
+     ["--output", "NONE={NONE}", "--output", "ALL={ALL}"], [SMALL]),
 ]
 
 
@@ -156,6 +180,7 @@ class DeckJobs(unittest.TestCase):
             with self.subTest(job=name), tempfile.TemporaryDirectory() as folder:
                 result, named = self.run_job(folder, command, controls, options, inputs)
                 expected = self.expect(command, controls, inputs)
+                self.assertEqual(expected["status"], 0)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 with open(os.path.join(folder, "main"), "rb") as f:
                     self.assertEqual(f.read(), expected["main"])
@@ -214,6 +239,16 @@ class DeckJobs(unittest.TestCase):
              "unclosed parenthesis named where it opens"),
             (["SORT FIELDS=(1,2,CH,A),\n\n\n"], [], b"line 1, column 24: expected", "trailing comma, blank lines"),
             (["OUTREC BUILD=(3,3,ZD,M4,LENGTH=2)"], [], b"longer than LENGTH=2", "edited value cut"),
+            (["OUTFIL FILES=3"], [], b"the output SORTOF3 needs --output SORTOF3=PATH", "a FILES name unmapped"),
+            (["OUTFIL FNAMES=X,SPLIT"], [], b"the output X needs --output X=PATH", "an FNAMES name unmapped"),
+            (["OUTFIL ACCEPT=2"], ["--output", "SORTOUT=elsewhere"], b"both say where SORTOUT goes",
+             "-o and --output SORTOUT"),
+            (["OUTFIL STARTREC=9,ENDREC=3"], [], b"ENDREC=3 is before STARTREC=9", "an empty range"),
+            (["OUTFIL SAMPLE=(3,4)"], [], b"m is more than n", "a sample larger than its interval"),
+            (["OUTFIL SPLITBY=0"], [], b"expected a count of records from 1", "SPLITBY of nothing"),
+            (["OPTION NULLOFL=RC8", "OUTFIL ACCEPT=1"], [], b"expected RC0, RC4 or RC16", "no such NULLOFL"),
+            (["OUTFIL FILES=(1,2,3),SPLIT"], ["--output", "SORTOF1=a", "--output", "SORTOF3=c"],
+             b"the output SORTOF2 needs --output", "one name of a split unmapped"),
         ]
         for controls, options, message, why in cases:
             with self.subTest(case=why), tempfile.TemporaryDirectory() as folder:
@@ -221,6 +256,33 @@ class DeckJobs(unittest.TestCase):
                 self.assertEqual(result.returncode, 2, why)
                 self.assertIn(message, result.stderr, why)
                 self.assertFalse(os.path.exists(os.path.join(folder, "main")), why)
+
+    def test_empty_outputs_end_as_nullofl_says(self):
+        # Two of the split's four outputs get a record; the OUTFIL of 'Z' gets none.
+        controls = ["OUTFIL FNAMES=(S1,S2,S3,S4),STARTREC=39,SPLIT", "OUTFIL FNAMES=Z,INCLUDE=(1,1,CH,EQ,C'Z')",
+                    "OUTFIL FNAMES=ALL"]
+        names = ["S1", "S2", "S3", "S4", "Z", "ALL"]
+        options = [arg for name in names for arg in ("--output", "%s={%s}" % (name, name))]
+        for nullofl, status in (("RC0", 0), ("RC4", 4), ("RC16", 2)):
+            with self.subTest(nullofl=nullofl), tempfile.TemporaryDirectory() as folder:
+                deck = ["OPTION NULLOFL=" + nullofl] + controls
+                result, named = self.run_job(folder, "copy", deck, options, [SMALL])
+                self.assertEqual(result.returncode, status, result.stderr)
+                if status == 2:
+                    self.assertRaises(deck_model.ModelError, self.expect, "copy", deck, [SMALL])
+                    self.assertIn(b"received no record", result.stderr)
+                    for path in named.values():
+                        self.assertFalse(os.path.exists(path), path)
+                    self.assertEqual(sorted(os.listdir(folder)), ["in0"], "no temporary file left")
+                    continue
+                expected = self.expect("copy", deck, [SMALL])
+                self.assertEqual(expected["status"], status)
+                if status == 4:
+                    self.assertIn(b"S3 S4 Z", result.stderr)
+                for label, path in named.items():
+                    with open(path, "rb") as f:
+                        self.assertEqual(f.read(), expected[label], label)
+                self.assertEqual(os.path.getsize(named["Z"]), 0)
 
     def test_symbols_stand_for_their_fields_and_constants(self):
         symbols = ("* the test record\nKEY,1,2,CH\nAMOUNT,*,3,ZD     zoned\nPRICE,*,3,PD\nSKIP,10\n"
@@ -365,6 +427,15 @@ def random_job(rng):
         controls.append("INREC " + random_reformat(rng))
     if rng.random() < 0.7:
         controls.append("OUTREC " + random_reformat(rng))
+    if rng.random() < 0.3:
+        # An OUTFIL without a name writes -o: a range, a sample, a condition, ACCEPT.
+        start = rng.randint(1, 60)
+        operands = rng.sample([
+            "STARTREC=%d" % start, "ENDREC=%d" % rng.randint(start, 200),
+            "SAMPLE=(%d,%d)" % (lambda n: (n, rng.randint(1, n)))(rng.randint(1, 7)),
+            "ACCEPT=%s" % rng.choice(["ALL", str(rng.randint(1, 80))]),
+            "INCLUDE=(19,1,CH,NE,C'%s')" % rng.choice("xyz")], rng.randint(1, 4))
+        controls.append("OUTFIL " + ",".join(operands))
     return command, controls
 
 
