@@ -120,11 +120,7 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
     if (outfil.build)
       planned.build.emplace(*outfil.build, plan.outputLength, OutputRecord, *plan.text);
     planned.save = outfil.save;
-    planned.startRecord = outfil.startRecord;
-    planned.endRecord = outfil.endRecord;
-    planned.sampleEvery = outfil.sampleEvery;
-    planned.sampleTake = outfil.sampleTake;
-    planned.accept = outfil.accept;
+    planned.range = outfil.range;
     planned.split = outfil.split;
     plan.outfils.push_back(std::move(planned));
   }

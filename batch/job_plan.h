@@ -51,12 +51,7 @@ struct PlannedOutfil {
   std::optional<Selection> selection;
   std::optional<RecordBuild> build;
   bool save = false;
-  // As the statement says (see OutfilStatement).
-  uint64_t startRecord = 1;
-  std::optional<uint64_t> endRecord;
-  uint64_t sampleEvery = 1;
-  uint64_t sampleTake = 1;
-  std::optional<uint64_t> accept;
+  OutfilRange range;
   OutfilSplit split;
 };
 

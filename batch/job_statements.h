@@ -205,19 +205,23 @@ struct OutfilSplit {
   uint64_t count = 1;
 };
 
-struct OutfilStatement {
-  std::vector<std::string> names;  // FNAMES or FILES (SORTOFnn), in capitals; none: SORTOUT
-  std::optional<SelectStatement> select;
-  std::optional<BuildStatement> build;
-  bool save = false;
-  // The records this OUTFIL receives, counted from 1: STARTREC, ENDREC; then of those,
-  // SAMPLE=(every, take) keeps `take` records out of each `every`; ACCEPT keeps at most
-  // that many of the records INCLUDE/OMIT kept.
+// Which of the records an OUTFIL receives (counted from 1) it writes: STARTREC to
+// ENDREC; of those, SAMPLE=(every, take) keeps the first `take` of each `every`; ACCEPT
+// writes at most that many of the records INCLUDE/OMIT kept.
+struct OutfilRange {
   uint64_t startRecord = 1;
   std::optional<uint64_t> endRecord;
   uint64_t sampleEvery = 1;
   uint64_t sampleTake = 1;
   std::optional<uint64_t> accept;
+};
+
+struct OutfilStatement {
+  std::vector<std::string> names;  // FNAMES or FILES (SORTOFnn), in capitals; none: SORTOUT
+  std::optional<SelectStatement> select;
+  std::optional<BuildStatement> build;
+  bool save = false;
+  OutfilRange range;
   OutfilSplit split;
   TextPlace place;
 };

@@ -124,16 +124,16 @@ void OutputStage::Emit(const uint8_t* record) {
 }
 
 bool OutputStage::InRange(size_t i) const {
-  const PlannedOutfil& outfil = plan_.outfils[i];
-  if (taken_ < outfil.startRecord || (outfil.endRecord && taken_ > *outfil.endRecord)) {
+  const OutfilRange& range = plan_.outfils[i].range;
+  if (taken_ < range.startRecord || (range.endRecord && taken_ > *range.endRecord)) {
     return false;
   }
   // SAMPLE counts from STARTREC's record: the first `take` of every `every`.
-  return (taken_ - outfil.startRecord) % outfil.sampleEvery < outfil.sampleTake;
+  return (taken_ - range.startRecord) % range.sampleEvery < range.sampleTake;
 }
 
 bool OutputStage::Accepts(size_t i) const {
-  const std::optional<uint64_t>& accept = plan_.outfils[i].accept;
+  const std::optional<uint64_t>& accept = plan_.outfils[i].range.accept;
   return !accept || outfilCounts_[i].kept < *accept;
 }
 

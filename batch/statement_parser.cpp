@@ -1401,24 +1401,24 @@ class StatementParser {
     switch (which) {
       case 0:
         Equals();
-        statement.startRecord = Count("a record number", 1, UINT64_MAX);
+        statement.range.startRecord = Count("a record number", 1, UINT64_MAX);
         break;
       case 1:
         Equals();
-        statement.endRecord = Count("a record number", 1, UINT64_MAX);
+        statement.range.endRecord = Count("a record number", 1, UINT64_MAX);
         break;
       case 2: {
         Equals();
         if (Peek().kind != TokenKind::Open) {
-          statement.sampleEvery = Count("a sampling interval", 1, UINT64_MAX);
+          statement.range.sampleEvery = Count("a sampling interval", 1, UINT64_MAX);
           break;
         }
         const TextPlace open = Open();
-        statement.sampleEvery = Count("a sampling interval", 1, UINT64_MAX);
+        statement.range.sampleEvery = Count("a sampling interval", 1, UINT64_MAX);
         if (TakeIf(TokenKind::Comma)) {
           const TextPlace taken = Peek().place;
-          statement.sampleTake = Count("a count of records", 1, UINT64_MAX);
-          if (statement.sampleTake > statement.sampleEvery) {
+          statement.range.sampleTake = Count("a count of records", 1, UINT64_MAX);
+          if (statement.range.sampleTake > statement.range.sampleEvery) {
             ThrowAt(taken, "SAMPLE=(n,m) takes m of every n records; m is more than n");
           }
         }
@@ -1427,7 +1427,7 @@ class StatementParser {
       }
       case 3:
         Equals();
-        if (!TakeName("ALL")) statement.accept = Count("a count of records", 1, UINT64_MAX);
+        if (!TakeName("ALL")) statement.range.accept = Count("a count of records", 1, UINT64_MAX);
         break;
       case 4:
         statement.split = {OutfilSplit::Kind::Rotate, 1};
@@ -1490,9 +1490,10 @@ class StatementParser {
               "SAVE takes the records no other OUTFIL took; it has no "
               "INCLUDE or OMIT of its own");
     }
-    if (statement.endRecord && *statement.endRecord < statement.startRecord) {
-      ThrowAt(place, "ENDREC=" + std::to_string(*statement.endRecord) +
-                         " is before STARTREC=" + std::to_string(statement.startRecord));
+    const OutfilRange& range = statement.range;
+    if (range.endRecord && *range.endRecord < range.startRecord) {
+      ThrowAt(place, "ENDREC=" + std::to_string(*range.endRecord) +
+                         " is before STARTREC=" + std::to_string(range.startRecord));
     }
     if (build.reformat || !build.clauses.empty() || build.outputLength) {
       CheckReformatStatement(build, place);

@@ -99,8 +99,13 @@ CONTROL STATEMENTS
         OUTREC IFTHEN=(WHEN=INIT,OVERLAY=(81:SEQNUM,6,ZD)),
                IFTHEN=(WHEN=(1,1,CH,EQ,C'E'),BUILD=(1,10,15:21,4,PD,M12),HIT=NEXT),
                IFTHEN=(WHEN=NONE,OVERLAY=(1:C'?')),IFOUTLEN=90
-    OUTFIL FNAMES=name|(names), INCLUDE=(...)|OMIT=(...), SAVE, and a reformat as above
+    OUTFIL FNAMES=name|(names) or FILES=nn|(nn,...) (SORTOFnn; neither: SORTOUT, -o),
+        INCLUDE=(...)|OMIT=(...), SAVE, STARTREC=n, ENDREC=n, SAMPLE=n|(n,m), ACCEPT=n,
+        SPLIT, SPLITBY=n, SPLIT1R=n, and a reformat as above
         OUTFIL FNAMES=EAST,INCLUDE=(1,1,CH,EQ,C'E'),BUILD=(1,40)
+        OUTFIL FILES=(1,2,3),STARTREC=2,SPLITBY=100
+    OPTION NULLOFL=RC0|RC4|RC16: an OUTFIL output that receives no record is written
+        empty; RC4 makes the exit status 4, RC16 an error (status 2, nothing written)
 
     Items: c: (start at column c), p,l, C'text', nC'text', X'hex', nX, nZ;
     p,l,f with an edit mask M0-M26, EDIT=(pattern),SIGNS=(a,b,c,d), LENGTH=n or
@@ -148,8 +153,8 @@ CONTROL STATEMENTS
     text) is refused before it is read.
     Two outputs that are one file (by any spelling, link or hard link, standard
     output included; the null device aside) are refused before any work.
-    Each OUTFIL name needs --output NAME=PATH; an OUTFIL without a condition takes
-    every record, SAVE those no other took. --unique is SUM FIELDS=NONE, --skip is
+    Each OUTFIL name but SORTOUT needs --output NAME=PATH; an OUTFIL without a
+    condition takes every record, SAVE those no other wrote. --unique is SUM FIELDS=NONE, --skip is
     SKIPREC, --stop-after is STOPAFT; giving both forms, or --key with SORT FIELDS, is
     an error. Bad statements stop fixrec before any output, naming the line and column.
     Text is ASCII unless --charset says otherwise. The EBCDIC form of a job:
@@ -196,9 +201,12 @@ EXIT STATUS
     0  success (check: the input is in order)
     1  check: the input is not in order; sort, merge: a SUM overflowed (every output is
        still written in full)
+    4  sort, merge, copy: with OPTION NULLOFL=RC4, an OUTFIL output received no record
+       (every output is still written, the empty ones empty)
     2  an error: bad usage, an unreadable or partial input, a key outside the record,
        a field its key's type cannot read, a full disk or an unwritable folder; the
-       message names the file and the reason, and no output file is written
+       message names the file and the reason, and no output file is written (so too
+       an OUTFIL output that received no record under OPTION NULLOFL=RC16)
 
 EXAMPLES
     Sort 100-byte records on their first ten bytes, stable:
@@ -238,7 +246,7 @@ std::string StatementTail() {
   text += line + "\n";
   return text +
          "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, ALTSEQ and the AQ format,\n"
-         "    OUTFIL reports and splits (HEADER, TRAILER, SECTIONS, SPLIT...), date formats\n"
+         "    OUTFIL reports (HEADER, TRAILER, SECTIONS, ...), date formats\n"
          "    (Y2T, Y4T, ...) and date conversions (TOJUL=, TOGREG=, WEEKDAY=).\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
          "    constants.\n\n";

@@ -104,18 +104,18 @@ TEST(StatementParserTest, ReadsOutfilNamesRangesAndSplits) {
   ASSERT_EQ(job.outfils.size(), 3u);
   const OutfilStatement& first = job.outfils[0];
   EXPECT_EQ(first.names, (std::vector<std::string>{"SORTOF1", "SORTOF02", "SORTOFA"}));
-  EXPECT_EQ(first.startRecord, 3u);
-  EXPECT_EQ(first.endRecord, std::optional<uint64_t>(9));
-  EXPECT_EQ(first.sampleEvery, 4u);
-  EXPECT_EQ(first.sampleTake, 2u);
-  EXPECT_EQ(first.accept, std::optional<uint64_t>(5));
+  EXPECT_EQ(first.range.startRecord, 3u);
+  EXPECT_EQ(first.range.endRecord, std::optional<uint64_t>(9));
+  EXPECT_EQ(first.range.sampleEvery, 4u);
+  EXPECT_EQ(first.range.sampleTake, 2u);
+  EXPECT_EQ(first.range.accept, std::optional<uint64_t>(5));
   EXPECT_EQ(first.split.kind, OutfilSplit::Kind::Rotate);
   EXPECT_EQ(first.split.count, 2u);
   const OutfilStatement& second = job.outfils[1];
   EXPECT_EQ(second.names, (std::vector<std::string>{"SORTOF7"}));
-  EXPECT_EQ(second.sampleEvery, 3u);
-  EXPECT_EQ(second.sampleTake, 1u);
-  EXPECT_FALSE(second.accept);
+  EXPECT_EQ(second.range.sampleEvery, 3u);
+  EXPECT_EQ(second.range.sampleTake, 1u);
+  EXPECT_FALSE(second.range.accept);
   EXPECT_EQ(second.split.kind, OutfilSplit::Kind::Rotate);
   EXPECT_EQ(second.split.count, 1u);
   // Without FNAMES or FILES an OUTFIL writes the main output.
