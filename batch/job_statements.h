@@ -102,7 +102,10 @@ struct JobStatements {
   std::optional<OrderStatement> order;
   std::optional<CountOption> skipRecords;  // SKIPREC
   std::optional<CountOption> stopAfter;    // STOPAFT
-  std::optional<SelectStatement> select;   // INCLUDE or OMIT
+  // VLSHRT: a variable-length record too short for a sort field has the field padded
+  // with binary zeros, instead of being an error (NOVLSHRT, the default).
+  bool padShortRecords = false;
+  std::optional<SelectStatement> select;  // INCLUDE or OMIT
   std::optional<BuildStatement> inrec;
   std::optional<BuildStatement> outrec;
   std::optional<SumStatement> sum;

@@ -337,6 +337,14 @@ class StatementParser {
     do {
       const TextPlace place = Peek().place;
       if (TakeName("EQUALS") || TakeName("NOEQUALS")) continue;  // fixrec is always stable
+      if (TakeName("VLSHRT")) {  // variable-length records only; fixed ones have every field
+        job_.padShortRecords = true;
+        continue;
+      }
+      if (TakeName("NOVLSHRT")) {
+        job_.padShortRecords = false;
+        continue;
+      }
       std::optional<CountOption>* target = nullptr;
       const char* what = nullptr;
       if (TakeName("SKIPREC")) {
@@ -346,7 +354,7 @@ class StatementParser {
         target = &job_.stopAfter;
         what = "STOPAFT";
       } else {
-        Fail("expected an option (EQUALS, NOEQUALS, SKIPREC=n or STOPAFT=n)");
+        Fail("expected an option (EQUALS, NOEQUALS, VLSHRT, NOVLSHRT, SKIPREC=n or STOPAFT=n)");
       }
       Once(*target, place, what);
       Expect(TokenKind::Equals, "'='");
