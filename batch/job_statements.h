@@ -244,7 +244,10 @@ struct JobStatements {
   std::optional<CountOption> stopAfter;    // STOPAFT
   std::optional<TextPlace> copyOption;     // OPTION COPY
   std::optional<CountOption>
-      centuryWindow;                      // CENTWIN=: the first year of a two-digit year's century
+      centuryWindow;  // CENTWIN=: the first year of a two-digit year's century
+  // VLSHRT: a variable-length record too short for a sort field has the field padded
+  // with binary zeros, instead of being an error (NOVLSHRT, the default).
+  bool padShortRecords = false;
   std::optional<SelectStatement> select;  // INCLUDE or OMIT
   std::optional<BuildStatement> inrec;
   std::optional<BuildStatement> outrec;

@@ -23,10 +23,10 @@ constexpr size_t MaxConditionDepth = 100;
 // OPTION operands that change nothing here (fixrec sizes its own memory and work files,
 // lists nothing, and is always stable): accepted with any value and ignored.
 constexpr std::string_view IgnoredOptions[] = {
-    "AVGRLEN",  "BLKSET", "CINV",    "DSPSIZE",  "DYNALLOC", "DYNSPC",   "EFS",
-    "FILSZ",    "FSZEST", "HIPRMAX", "LIST",     "MAINSIZE", "MSGDDN",   "MSGPRT",
-    "NOBLKSET", "NOCINV", "NOLIST",  "NOVLSHRT", "NOWRKREL", "NOWRKSEC", "ODMAXBF",
-    "RESINV",   "SIZE",   "SORTDD",  "VLSHRT",   "WRKREL",   "WRKSEC",
+    "AVGRLEN",  "BLKSET", "CINV",    "DSPSIZE",  "DYNALLOC", "DYNSPC",  "EFS",
+    "FILSZ",    "FSZEST", "HIPRMAX", "LIST",     "MAINSIZE", "MSGDDN",  "MSGPRT",
+    "NOBLKSET", "NOCINV", "NOLIST",  "NOWRKREL", "NOWRKSEC", "ODMAXBF", "RESINV",
+    "SIZE",     "SORTDD", "WRKREL",  "WRKSEC",
 };
 
 // Statements of the dialect that fixrec does not run yet.
@@ -579,6 +579,14 @@ class StatementParser {
     do {
       const TextPlace place = Peek().place;
       if (TakeName("EQUALS") || TakeName("NOEQUALS")) continue;  // fixrec is always stable
+      if (TakeName("VLSHRT")) {  // variable-length records only; fixed ones have every field
+        job_.padShortRecords = true;
+        continue;
+      }
+      if (TakeName("NOVLSHRT")) {
+        job_.padShortRecords = false;
+        continue;
+      }
       if (CountOperand() || IgnoredOperand()) continue;
       if (TakeName("COPY")) {
         Once(job_.copyOption, place, "COPY");
@@ -602,8 +610,8 @@ class StatementParser {
         }
       } else {
         Fail(
-            "expected an option (COPY, EQUALS, NOEQUALS, SKIPREC=n, STOPAFT=n, CENTWIN=n, "
-            "NULLOFL=, ...)");
+            "expected an option (COPY, EQUALS, NOEQUALS, VLSHRT, NOVLSHRT, SKIPREC=n, STOPAFT=n, "
+            "CENTWIN=n, NULLOFL=, ...)");
       }
     } while (TakeIf(TokenKind::Comma));
   }

@@ -228,10 +228,6 @@ std::optional<uint64_t> FirstOutOfOrder(EntryReader& reader, const RecordOrder& 
   return std::nullopt;
 }
 
-// Sorts entries through the file sort (in runs when they exceed the memory limit) into
-// SortedEntries, and gathers their records from there. (Gathering straight from the
-// library's order of the entries was measured slower: the entries are then read out of
-// order, twice.)
 // Memory per entry of a sort in memory besides the entry: its place in the order, the
 // library's work memory, and the place and length of its record in sorted order.
 constexpr size_t WorkPerEntry = sizeof(int32_t) + SortWorkPerRecord + 2 * sizeof(uint64_t);
@@ -275,7 +271,9 @@ void SortInMemory(EntrySource& source, uint64_t records, const EntryLayout& layo
   GatherRecords(count, sorted.data(), entries.threads, output, layout.lines(), true);
 }
 
-// `records`: at most how many entries the source gives (a filter may leave some out).
+// Sorts entries through the file sort (in runs when they exceed the memory limit) into
+// SortedEntries, and gathers their records from there, a chunk at a time. `records`: at
+// most how many entries the source gives (a filter may leave some out).
 void SortThroughFiles(EntrySource& source, uint64_t records, const EntryLayout& layout,
                       SortSettings entries, const VariableInputs& inputs, ByteSink& output) {
   const size_t length = layout.length();

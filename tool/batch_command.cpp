@@ -85,6 +85,7 @@ int RunVariableJob(const batch::JobStatements& statements, const batch::JobPlan&
   // Without SORT or MERGE FIELDS and --key, the whole record is the key (its data).
   settings.keys = statements.order || !settings.keys.empty() ? plan.keys : std::vector<SortKey>{};
   settings.output = plan.output ? *plan.output : "-";
+  settings.padShortRecords = settings.padShortRecords || statements.padShortRecords;
   switch (plan.ordering) {
     case batch::Ordering::Sort:
       filesort::SortVariableFiles(settings);

@@ -219,6 +219,23 @@ TEST(StatementParserTest, SymbolsStandForTheirFieldsAndConstants) {
   }
 }
 
+TEST(StatementParserTest, VlshrtPadsShortRecordsAndTheLastOptionWins) {
+  const struct {
+    const char* text;
+    bool pad;
+  } cases[] = {
+      {"  SORT FIELDS=(5,2,CH,A)\n", false},  // NOVLSHRT is the default
+      {"  OPTION VLSHRT\n", true},
+      {"  OPTION EQUALS,VLSHRT,STOPAFT=3\n", true},
+      {"  OPTION VLSHRT\n  OPTION NOVLSHRT\n", false},
+      {"  OPTION NOVLSHRT,VLSHRT\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Parse(c.text).padShortRecords, c.pad);
+  }
+}
+
 struct ErrorCase {
   const char* text;
   const char* message;  // expected inside the error

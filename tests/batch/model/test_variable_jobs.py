@@ -126,9 +126,13 @@ class VariableJobs(unittest.TestCase):
             controls = [random_sort(rng, LONGEST)]
             if rng.random() < 0.8:
                 controls.append(random_condition(rng, LONGEST))
+            # Short records padded by the option or by its statement.
+            pad = ["--pad-short"] if n % 2 else []
+            if not pad:
+                controls.append("OPTION VLSHRT")
             with self.subTest(job=controls), tempfile.TemporaryDirectory() as folder:
                 got = self.run_job(folder, ["sort", "--record-format", "VB", "--record-length",
-                                            str(LONGEST), "--pad-short", "--memory", "64K"] +
+                                            str(LONGEST), "--memory", "64K"] + pad +
                                    [a for c in controls for a in ("-c", c)], b"".join(records))
                 job = job_model.parse_job(controls)
                 self.assertEqual(split_vb(got), model(job, records, b"\0"))
