@@ -46,14 +46,15 @@ void MergeInputs(const OpenCursor& open, size_t first, size_t count, const Recor
 
 // Opens every input (standard input when none is named), each with the checker of its
 // fields as it is read; `fields` must not grow afterwards (cursors point into it).
-void OpenInputs(const SortSettings& settings, std::vector<InputFile>& inputs,
+// fileRoom: how many more files this process may open (OpenFileRoom).
+void OpenInputs(const SortSettings& settings, size_t fileRoom, std::vector<InputFile>& inputs,
                 std::vector<FieldChecker>& fields) {
   const std::vector<std::string> paths =
       settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs;
   fields.reserve(paths.size());
   // More inputs than may be open at once: each is opened and checked now, then closed
   // until it is read (GNU sort -m merges so, too).
-  const bool keepOpen = paths.size() <= OpenFileRoom();
+  const bool keepOpen = paths.size() <= fileRoom;
   for (const std::string& path : paths) {
     inputs.push_back(OpenInput(path, settings.recordLength));
     fields.emplace_back(settings, inputs.back().name, CheckedAsRead(settings, path));
@@ -72,7 +73,7 @@ class OrderedInputs : public RecordSource {
         bufferBytes_(std::max<size_t>(BufferBytes / length_, 1) * length_),
         buffer_(AllocateBuffer(bufferBytes_, "the read buffer")),
         paths_(settings.inputs.empty() ? std::vector<std::string>{"-"} : settings.inputs) {
-    OpenInputs(settings, inputs_, fields_);
+    OpenInputs(settings, OpenFileRoom(), inputs_, fields_);
   }
 
   size_t Read(uint8_t* dest, size_t records) override {
@@ -140,7 +141,7 @@ void MergeFiles(const SortSettings& settings) {
   std::vector<FieldChecker> fields;  // one per input; the cursors hold pointers into it
   const std::vector<RecordSource*>& sources = settings.sortedSources;
   const size_t fileRoom = OpenFileRoom();
-  if (sources.empty()) OpenInputs(settings, inputs, fields);
+  if (sources.empty()) OpenInputs(settings, fileRoom, inputs, fields);
   const size_t count = sources.empty() ? inputs.size() : sources.size();
   const OpenCursor open = [&](size_t i, uint8_t* buffer, size_t bytes) {
     if (!sources.empty()) return RecordCursor::FromSource(*sources[i], length, buffer, bytes);

@@ -20,7 +20,6 @@ constexpr size_t PlaceBytes = sizeof(uint64_t);
 constexpr size_t VbLengthBytes = 2;
 constexpr size_t LineLengthBytes = 4;
 constexpr unsigned PlaceOffsetBits = 48;
-constexpr size_t InputNumberBytes = 2;
 constexpr size_t MaxInputs = size_t{1} << 16;
 constexpr uint64_t MaxInputBytes = uint64_t{1} << PlaceOffsetBits;
 
@@ -197,9 +196,8 @@ VariableInputs::VariableInputs(const SortSettings& settings, const OutputFile* o
   }
 }
 
-EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summary, bool withInput)
-    : withInput_(withInput),
-      lines_(settings.recordFormat == RecordFormat::Lines),
+EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summary)
+    : lines_(settings.recordFormat == RecordFormat::Lines),
       fill_(settings.recordFormat == RecordFormat::Lines ? ' ' : 0) {
   recordKeys_ = settings.keys;
   if (recordKeys_.empty()) recordKeys_.push_back(WholeRecordKey(settings, summary));
@@ -209,11 +207,6 @@ EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summa
     moved.position = static_cast<int32_t>(at);
     entryKeys_.push_back(moved);
     at += static_cast<size_t>(key.length);
-  }
-  if (withInput_) {
-    entryKeys_.push_back({static_cast<int32_t>(at), static_cast<int32_t>(InputNumberBytes),
-                          SORT_KEY_UNSIGNED_BE, SORT_DESCENDING});
-    at += InputNumberBytes;
   }
   length_ = at + (lines_ ? LineLengthBytes : VbLengthBytes) + PlaceBytes;
   if (length_ > SORT_MAX_RECORD_LENGTH || entryKeys_.size() > SORT_MAX_KEY_COUNT) {
@@ -246,7 +239,6 @@ void EntryLayout::Build(const uint8_t* data, size_t recordLength, size_t dataLen
     std::memset(to + held, fill_, length - held);
     to += length;
   }
-  if (withInput_) StoreBigEndian16(to, static_cast<uint16_t>(input));
   uint8_t* place = entry + length_ - PlaceBytes;
   if (lines_) {
     Store32(place - LineLengthBytes, static_cast<uint32_t>(recordLength));

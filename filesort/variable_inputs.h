@@ -68,9 +68,8 @@ class VariableInputs {
 // the record's place: the input's number in the top 16 bits, its offset below.
 class EntryLayout {
  public:
-  // withInput: the input's number is a key after the given keys, later inputs first.
   // Throws FileError when the entry would be longer than the sort takes.
-  EntryLayout(const SortSettings& settings, const InputSummary& summary, bool withInput);
+  EntryLayout(const SortSettings& settings, const InputSummary& summary);
 
   size_t length() const { return length_; }
   // Settings that sort the entries as fixed-length records.
@@ -92,7 +91,6 @@ class EntryLayout {
  private:
   std::vector<SortKey> recordKeys_;
   std::vector<SortKey> entryKeys_;
-  bool withInput_;
   bool lines_;
   size_t length_ = 0;
   uint8_t fill_;

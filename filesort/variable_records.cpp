@@ -300,15 +300,15 @@ void SortThroughFiles(EntrySource& source, uint64_t records, const EntryLayout& 
 }
 
 // Sorts the inputs' entries and gathers their records into the output (or the caller's
-// sink). withInput: the input's number decides ties, later inputs first.
-void SortEntries(const SortSettings& settings, bool withInput,
+// sink).
+void SortEntries(const SortSettings& settings,
                  const std::function<void(const VariableInputs&, const EntryLayout&,
                                           const SortSettings&)>& before) {
   std::optional<OutputFile> file;
   if (settings.sink == nullptr) file.emplace(settings.output, settings.sync);
   ByteSink& output = settings.sink != nullptr ? *settings.sink : *file;
   const VariableInputs inputs(settings, file ? &*file : nullptr);
-  const EntryLayout layout(settings, inputs.summary(), withInput);
+  const EntryLayout layout(settings, inputs.summary());
   SortSettings entries = layout.EntrySettings(settings);
   if (before) before(inputs, layout, entries);
   EntrySource source(inputs, settings, layout, entries);
@@ -325,34 +325,33 @@ void SortEntries(const SortSettings& settings, bool withInput,
 
 }  // namespace
 
-void SortVariableFiles(const SortSettings& settings) { SortEntries(settings, false, {}); }
+void SortVariableFiles(const SortSettings& settings) { SortEntries(settings, {}); }
 
 void MergeVariableFiles(const SortSettings& settings) {
   // Records of one input keep their order, so the merge is the stable sort of the inputs
   // read as one stream: ties to the earlier input, or with reverse ties the exact reverse of
   // that stream, as a fixed-length merge gives.
-  SortEntries(
-      settings, false,
-      [&](const VariableInputs& inputs, const EntryLayout& layout, const SortSettings& entries) {
-        SortSettings inOrder = entries;
-        inOrder.tieOrder = SORT_TIE_INPUT_ORDER;
-        const RecordOrder order(inOrder.keys);
-        for (size_t i = 0; i < inputs.inputs().size(); ++i) {
-          EntryReader reader(inputs.inputs()[i], i, settings.recordFormat, settings.recordLength,
-                             layout, inOrder, settings.filter);
-          if (const auto bad = FirstOutOfOrder(reader, order, layout.length())) {
-            // Records are counted from 1, as everywhere in the program's messages.
-            throw FileError("'" + reader.name() + "': record " + std::to_string(*bad + 1) +
-                            " is out of order");
-          }
-        }
-      });
+  SortEntries(settings, [&](const VariableInputs& inputs, const EntryLayout& layout,
+                            const SortSettings& entries) {
+    SortSettings inOrder = entries;
+    inOrder.tieOrder = SORT_TIE_INPUT_ORDER;
+    const RecordOrder order(inOrder.keys);
+    for (size_t i = 0; i < inputs.inputs().size(); ++i) {
+      EntryReader reader(inputs.inputs()[i], i, settings.recordFormat, settings.recordLength,
+                         layout, inOrder, settings.filter);
+      if (const auto bad = FirstOutOfOrder(reader, order, layout.length())) {
+        // Records are counted from 1, as everywhere in the program's messages.
+        throw FileError("'" + reader.name() + "': record " + std::to_string(*bad + 1) +
+                        " is out of order");
+      }
+    }
+  });
 }
 
 std::optional<uint64_t> FindFirstVariableOutOfOrder(const SortSettings& settings) {
   if (settings.inputs.size() > 1) throw FileError("check takes one input");
   const VariableInputs inputs(settings, nullptr);
-  const EntryLayout layout(settings, inputs.summary(), false);
+  const EntryLayout layout(settings, inputs.summary());
   const SortSettings entries = layout.EntrySettings(settings);
   EntryReader reader(inputs.inputs()[0], 0, settings.recordFormat, settings.recordLength, layout,
                      entries, settings.filter);

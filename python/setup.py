@@ -36,11 +36,11 @@ def load_package(name):
     for folder in SYSTEM_PACKAGE_FOLDERS:
         init = os.path.join(folder, name, "__init__.py")
         if os.path.exists(init):
-            spec = importlib.util.spec_from_file_location(
+            found = importlib.util.spec_from_file_location(
                 name, init, submodule_search_locations=[os.path.dirname(init)])
-            module = importlib.util.module_from_spec(spec)
+            module = importlib.util.module_from_spec(found)
             sys.modules[name] = module
-            spec.loader.exec_module(module)
+            found.loader.exec_module(module)
             return module
     return None
 

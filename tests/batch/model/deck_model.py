@@ -10,7 +10,7 @@ import re
 import time
 
 import job_model
-from job_model import ModelError, split_top
+from job_model import ModelError, quoted_step, split_top
 
 # ---- deck syntax -------------------------------------------------------------------------
 
@@ -43,14 +43,8 @@ def deck_statements(text):
         while i < len(line):
             c = line[i]
             if quote:
-                pending += c
-                if c == "'":
-                    if i + 1 < len(line) and line[i + 1] == "'":
-                        pending += "'"
-                        i += 1
-                    else:
-                        quote = False
-                i += 1
+                kept, i, quote = quoted_step(line, i)
+                pending += kept
                 continue
             if c in " \t":
                 j = i

@@ -170,6 +170,16 @@ def statements(text):
     return out
 
 
+def quoted_step(text, i):
+    """Inside a quoted constant, at text[i]: the characters it keeps, the next index and
+    whether the constant goes on (a doubled quote stands for one quote)."""
+    if text[i] != "'":
+        return text[i], i + 1, True
+    if i + 1 < len(text) and text[i + 1] == "'":
+        return "''", i + 2, True
+    return "'", i + 1, False
+
+
 def split_top(text):
     """Splits at commas outside quotes and parentheses."""
     parts, depth, quote, cur = [], 0, False, ""
@@ -177,14 +187,10 @@ def split_top(text):
     while i < len(text):
         c = text[i]
         if quote:
-            cur += c
-            if c == "'":
-                if i + 1 < len(text) and text[i + 1] == "'":
-                    cur += "'"
-                    i += 1
-                else:
-                    quote = False
-        elif c == "'":
+            kept, i, quote = quoted_step(text, i)
+            cur += kept
+            continue
+        if c == "'":
             quote = True
             cur += c
         elif c == "(":
