@@ -42,6 +42,9 @@ class StatementError : public std::runtime_error {
 // (control bytes shown as \xNN, a long line cut to the bytes near the column) and a caret.
 [[noreturn]] void ThrowAt(const TextPlace& place, const std::string& problem);
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+int HexDigit(char c);
+
 enum class TokenKind {
   Name,      // letters, digits and - _ @ # $, starting with a letter or _ @ # $;
              // & and | are read as the names AND and OR

@@ -17,9 +17,10 @@ struct DialectName {
 };
 
 // The dialect's own names; every other format is named as the program's --key names it.
-constexpr std::array<DialectName, 8> DialectNames{{
+constexpr std::array<DialectName, 9> DialectNames{{
     {"CH", FieldFormat::Characters},
     {"AC", FieldFormat::Characters},
+    {"AQ", FieldFormat::AlternateCharacters},
     {"BI", FieldFormat::UnsignedBe},
     {"FI", FieldFormat::SignedBe},
     {"PD", FieldFormat::Packed},
@@ -58,7 +59,7 @@ std::string_view FieldFormatName(FieldFormat format) {
 }
 
 bool IsSummable(FieldFormat format) {
-  return format != FieldFormat::Characters && format != FieldFormat::DecimalText &&
+  return IsNumeric(format) && format != FieldFormat::DecimalText &&
          format != FieldFormat::EbcdicDecimalText && format != FieldFormat::Time;
 }
 

@@ -28,18 +28,23 @@ enum class FieldFormat : int32_t {
   DecimalText = SORT_KEY_DECIMAL,               // CSF, FS, decimal
   Time = SORT_KEY_TIME,                         // time
   EbcdicDecimalText = SORT_KEY_DECIMAL_EBCDIC,  // decimal-ebcdic, and CSF, FS on EBCDIC text
+  // AQ: characters that collate through the ALTSEQ table (alternate_sequence.h); the
+  // library sorts them as characters, their bytes mapped.
+  AlternateCharacters = SORT_KEY_MAX_TYPE + 1,
 };
 
-// The format a name stands for (case-insensitive): the dialect's CH, AC, BI, FI, PD, ZD,
+// The format a name stands for (case-insensitive): the dialect's CH, AC, AQ, BI, FI, PD, ZD,
 // CSF and FS, or any key type name of the program (filesort::KeyTypeNames); else nullopt.
 std::optional<FieldFormat> ParseFieldFormat(std::string_view name);
 
-// The dialect's name of a format where it has one (CH, BI, FI, PD, ZD, CSF), else the key
+// The dialect's name of a format where it has one (CH, AQ, BI, FI, PD, ZD, CSF), else the key
 // type name.
 std::string_view FieldFormatName(FieldFormat format);
 
-// True for every format that holds a number (all but Characters).
-inline bool IsNumeric(FieldFormat format) { return format != FieldFormat::Characters; }
+// True for every format that holds a number (all but the character formats).
+inline bool IsNumeric(FieldFormat format) {
+  return format != FieldFormat::Characters && format != FieldFormat::AlternateCharacters;
+}
 
 // True for the formats SUM can add into: the binary, float, packed and zoned ones.
 bool IsSummable(FieldFormat format);
@@ -48,8 +53,12 @@ bool IsSummable(FieldFormat format);
 // and sums alike). Returns an empty string or the reason.
 std::string CheckValueLength(FieldFormat format, size_t length);
 
-// The sort library's key type of the format.
-inline int32_t SortKeyType(FieldFormat format) { return static_cast<int32_t>(format); }
+// The sort library's key type of the format (characters for AQ, whose bytes are mapped
+// before the library sees them).
+inline int32_t SortKeyType(FieldFormat format) {
+  return format == FieldFormat::AlternateCharacters ? SORT_KEY_CHARACTERS
+                                                    : static_cast<int32_t>(format);
+}
 
 }  // namespace fixrec::batch
 

@@ -63,7 +63,15 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
       const SortKey key{static_cast<int32_t>(field.field.position),
                         static_cast<int32_t>(field.field.length), SortKeyType(field.field.format),
                         field.descending ? SORT_DESCENDING : SORT_ASCENDING};
-      plan.keys.push_back(key);
+      if (field.field.format == FieldFormat::AlternateCharacters) {
+        if (!plan.collatedKeys) {
+          plan.collatedKeys.emplace(statements.altseq ? statements.altseq->table : IdentityTable(),
+                                    plan.sortLength);
+        }
+        plan.keys.push_back(plan.collatedKeys->Add(key));
+      } else {
+        plan.keys.push_back(key);
+      }
     }
   } else {
     plan.keys = options.keys;
@@ -76,8 +84,17 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
   if (plan.keys.size() > SORT_MAX_KEY_COUNT) {
     throw JobConflict("at most " + std::to_string(SORT_MAX_KEY_COUNT) + " keys are allowed");
   }
+  if (plan.collatedKeys) {
+    plan.sortedLength = plan.collatedKeys->sortedLength();
+    if (plan.sortedLength > SORT_MAX_RECORD_LENGTH) {
+      ThrowAt(statements.order->place,
+              "a record and the bytes of its AQ keys would take " +
+                  std::to_string(plan.sortedLength) + " bytes, more than the " +
+                  std::to_string(SORT_MAX_RECORD_LENGTH) + " a record may have");
+    }
+  }
   for (const SortKey& key : plan.keys) {
-    if (size_t(key.position) + size_t(key.length) > plan.sortLength) {
+    if (size_t(key.position) + size_t(key.length) > plan.sortedLength) {
       throw JobConflict("a key ends at byte " + std::to_string(key.position + key.length) +
                         ", past the end of the record being sorted (" +
                         std::to_string(plan.sortLength) + " bytes)");
@@ -159,7 +176,8 @@ void CheckStatementMemory(size_t textBytes, size_t memoryLimit, bool memoryOptio
 }
 
 JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
-  const JobStatements statements = InCharset(parsed, *options.text);
+  JobStatements statements = InCharset(parsed, *options.text);
+  UseAlternateSequence(statements);
   JobPlan plan;
   plan.text = options.text;
   plan.inputLength = options.recordLength;
@@ -187,6 +205,7 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
     plan.inrec.emplace(*statements.inrec, plan.inputLength, InputRecord, *plan.text);
     plan.sortLength = plan.inrec->outputLength();
   }
+  plan.sortedLength = plan.sortLength;
   PlanOrdering(statements, options, plan);
 
   if (statements.sum || options.unique) {
@@ -194,7 +213,8 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
       if (statements.sum) ThrowAt(statements.sum->place, "SUM needs SORT or MERGE, not a copy");
       throw JobConflict("--unique needs keys to sort or merge by, not a copy");
     }
-    plan.sum.emplace(statements.sum ? statements.sum->fields : std::vector<FieldRef>(), plan.keys,
+    plan.sum.emplace(statements.sum ? statements.sum->fields : std::vector<FieldRef>(),
+                     plan.collatedKeys ? plan.collatedKeys->OnFields(plan.keys) : plan.keys,
                      plan.sortLength);
   }
   if (options.duplicates && !plan.sum) {

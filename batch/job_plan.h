@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/alternate_sequence.h"
 #include "batch/job_statements.h"
 #include "batch/record_build.h"
 #include "batch/record_condition.h"
@@ -65,7 +66,10 @@ struct JobPlan {
   std::optional<uint64_t> stopAfter;
   std::optional<Selection> selection;
   std::optional<RecordBuild> inrec;
-  std::vector<SortKey> keys;
+  std::vector<SortKey> keys;  // on the record as sorted (sortedLength bytes)
+  // AQ keys: the mapped bytes their character keys read, after the record being sorted.
+  std::optional<CollatedKeys> collatedKeys;
+  size_t sortedLength = 0;       // of a record as sorted: sortLength and the mapped bytes
   std::optional<RecordSum> sum;  // SUM or --unique
   std::optional<RecordBuild> outrec;
   // The main output: -o, else standard output unless OUTFILs give the outputs (none).

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/alternate_sequence.h"
 #include "batch/control_text.h"
 #include "batch/field_format.h"
 #include "batch/field_value.h"
@@ -63,6 +64,8 @@ struct Condition {
   CompareOperator op = CompareOperator::Equal;
   Operand right;
   std::vector<Condition> operands;  // And, Or
+  // Compare of AQ fields: the ALTSEQ table (set as the job is planned; none: the identity)
+  const ByteTable* collation = nullptr;
 };
 
 // How a numeric value is written into a new record: edited as text by a mask, or converted
@@ -114,10 +117,12 @@ struct BuildItem {
   Int128 start = 1;
   Int128 increment = 1;
   std::optional<FieldRef> restart;
-  // Translate: letters to capitals or small letters, or TRAN=ETOA / TRAN=ATOE
-  enum class Translation { LowerToUpper, UpperToLower, EbcdicToAscii, AsciiToEbcdic };
+  // Translate: letters to capitals or small letters, TRAN=ETOA / TRAN=ATOE, or
+  // TRAN=ALTSEQ through the ALTSEQ table
+  enum class Translation { LowerToUpper, UpperToLower, EbcdicToAscii, AsciiToEbcdic, Alternate };
   Translation translation = Translation::LowerToUpper;
-  // Translate: the byte table of ETOA or ATOE (set with the records' character set)
+  // Translate: the byte table of ETOA or ATOE (set with the records' character set), or
+  // of ALTSEQ (set as the job is planned)
   const std::array<uint8_t, 256>* table = nullptr;
   // Change: pairs of (find, set); set may copy a field (setField)
   struct ChangePair {
@@ -254,6 +259,7 @@ struct JobStatements {
   std::optional<SumStatement> sum;
   std::vector<OutfilStatement> outfils;
   EmptyOutfil emptyOutfil = EmptyOutfil::Success;  // NULLOFL=RC0, RC4 or RC16
+  std::optional<AlternateSequence> altseq;         // ALTSEQ CODE=
 };
 
 // The operands of OPTION that change nothing in fixrec: accepted and ignored.

@@ -171,8 +171,9 @@ void OutputStage::WriteOutfil(size_t i, const uint8_t* record) {
 }
 
 void OutputStage::Append(const uint8_t* data, size_t bytes) {
-  const size_t length = plan_.sortLength;
-  // The sort hands over whole records only.
+  const size_t length = plan_.sortedLength;
+  // The sort hands over whole records only (the mapped bytes of AQ keys after each, which
+  // no output takes).
   for (size_t offset = 0; offset + length <= bytes; offset += length) Take(data + offset);
 }
 

@@ -13,7 +13,7 @@ struct ParallelOutput::Worker {
 };
 
 bool ParallelOutput::Fits(const JobPlan& plan) {
-  return plan.output && !plan.duplicates && plan.outfils.empty() &&
+  return plan.output && !plan.duplicates && plan.outfils.empty() && !plan.collatedKeys &&
          (!plan.outrec || plan.outrec->ByIndex());
 }
 

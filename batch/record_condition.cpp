@@ -41,6 +41,23 @@ int CompareBlankPadded(const uint8_t* a, size_t aLength, const uint8_t* b, size_
   return 0;
 }
 
+// CompareBlankPadded of the bytes (and the blank) as the table maps them: AQ fields.
+int CompareMapped(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength, uint8_t blank,
+                  const ByteTable& table) {
+  const size_t common = std::min(aLength, bLength);
+  const uint8_t pad = table[blank];
+  for (size_t i = 0; i < common; ++i) {
+    if (table[a[i]] != table[b[i]]) return table[a[i]] < table[b[i]] ? -1 : 1;
+  }
+  for (size_t i = common; i < aLength; ++i) {
+    if (table[a[i]] != pad) return table[a[i]] < pad ? -1 : 1;
+  }
+  for (size_t i = common; i < bLength; ++i) {
+    if (table[b[i]] != pad) return pad < table[b[i]] ? -1 : 1;
+  }
+  return 0;
+}
+
 // A field's value read into a buffer on the stack, or on the heap for a binary field too
 // long for it.
 class FieldReading {
@@ -121,6 +138,16 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
   CheckFieldInside(test.left, recordLength, recordName);
   const bool leftNumeric = IsNumeric(test.left.format);
   const Operand& right = condition.right;
+  if (condition.collation != nullptr) {
+    test.collated = true;
+    collation_ = *condition.collation;
+  }
+  const auto alternate = [](const FieldRef& field) {
+    return field.format == FieldFormat::AlternateCharacters;
+  };
+  if (right.kind == Operand::Kind::Field && alternate(test.left) != alternate(right.field)) {
+    ThrowAt(right.place, "an AQ field compares only with an AQ field or a constant");
+  }
   switch (right.kind) {
     case Operand::Kind::Field:
       test.rightField = right.field;
@@ -170,6 +197,11 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
   switch (test.right) {
     case Operand::Kind::Characters:
     case Operand::Kind::Hex:
+      if (test.collated) {
+        return CompareMapped(left, test.left.length,
+                             reinterpret_cast<const uint8_t*>(test.bytes.data()), test.bytes.size(),
+                             text_->blank(), collation_);
+      }
       return std::memcmp(left, test.bytes.data(), test.left.length);
     case Operand::Kind::Decimal: {
       const FieldReading field(test.left, record);
@@ -177,6 +209,10 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
                                       reinterpret_cast<const uint8_t*>(test.number.digits.data()));
     }
     case Operand::Kind::Field: {
+      if (test.collated) {
+        return CompareMapped(left, test.left.length, record + test.rightField.position,
+                             test.rightField.length, text_->blank(), collation_);
+      }
       if (!IsNumeric(test.left.format)) {
         return CompareBlankPadded(left, test.left.length, record + test.rightField.position,
                                   test.rightField.length, text_->blank());

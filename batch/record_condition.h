@@ -58,6 +58,7 @@ class RecordCondition {
     FieldNumber number;                  // decimal constant
     std::vector<size_t> children;        // And, Or: indices into tests_
     std::optional<PatternTest> pattern;  // SS, NUM and bit tests
+    bool collated = false;               // AQ: bytes compared as collation_ maps them
   };
 
   size_t Compile(const Condition& condition, size_t recordLength, const char* recordName);
@@ -67,6 +68,7 @@ class RecordCondition {
   std::vector<Test> tests_;
   size_t root_ = 0;
   const TextEncoding* text_;
+  ByteTable collation_ = IdentityTable();  // the ALTSEQ table of the AQ comparisons
 };
 
 }  // namespace fixrec::batch

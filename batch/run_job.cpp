@@ -17,10 +17,10 @@ constexpr size_t CopyChunkBytes = size_t{1} << 20;
 // Raw records of each merge input read at a time (besides the merge's own buffer of it).
 constexpr size_t MergeChunkBytes = size_t{64} << 10;
 
-// True when records reach the sort exactly as they are read, so the file sort may read
-// (or map) the inputs itself.
+// True when records reach the sort exactly as they are read (no AQ key adds its mapped
+// bytes), so the file sort may read (or map) the inputs itself.
 bool ReadsPlainRecords(const JobPlan& plan) {
-  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec;
+  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec && !plan.collatedKeys;
 }
 
 // Merges the inputs, each staged on its own and checked to be in order after INREC.
@@ -67,9 +67,11 @@ void Merge(const JobPlan& plan, const OutputStage& outputs, filesort::SortSettin
 JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
   OutputStage outputs(plan);
   std::optional<SumCombiner> sums;
-  if (plan.sum) sums.emplace(*plan.sum, plan.keys, plan.sortLength, outputs.duplicates());
+  if (plan.sum) {
+    sums.emplace(*plan.sum, plan.keys, plan.sortedLength, plan.sortLength, outputs.duplicates());
+  }
   filesort::SortSettings settings = files;
-  settings.recordLength = plan.sortLength;
+  settings.recordLength = plan.sortedLength;
   settings.keys = plan.keys;
   settings.tieOrder =
       files.tieOrder == SORT_TIE_REVERSE_ORDER ? SORT_TIE_REVERSE_ORDER : SORT_TIE_INPUT_ORDER;

@@ -12,7 +12,7 @@ StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& pa
     : plan_(plan),
       raw_(std::max<size_t>(chunkBytes / plan.inputLength, 1) * plan.inputLength),
       skip_(skip.value_or(plan.skip)),
-      lookahead_(plan.sortLength) {
+      lookahead_(plan.sortedLength) {
   const std::vector<std::string> standardInput{"-"};
   const bool closeUntilRead = paths.size() > filesort::OpenFileRoom();
   for (const std::string& path : paths.empty() ? standardInput : paths) {
@@ -37,7 +37,7 @@ StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& pa
   for (const SortKey& key : plan.keys) checkKeys_ = checkKeys_ || sort::CanHoldBadField(key.type);
   if (verifyOrder) {
     verify_.emplace(plan.keys);
-    previous_.resize(plan.sortLength);
+    previous_.resize(plan.sortedLength);
   }
 }
 
@@ -91,13 +91,14 @@ bool StagedInput::Next(uint8_t* dest) {
     } else {
       std::memcpy(dest, record_, plan_.inputLength);
     }
+    if (plan_.collatedKeys) plan_.collatedKeys->Fill(dest);
     CheckFields(dest);
     if (verify_) {
       if (havePrevious_ && verify_->Compare(previous_.data(), dest) > 0) {
         throw filesort::FileError("'" + names_[current_] + "': record " +
                                   std::to_string(indexInInput_) + " is out of order");
       }
-      std::memcpy(previous_.data(), dest, plan_.sortLength);
+      std::memcpy(previous_.data(), dest, plan_.sortedLength);
       havePrevious_ = true;
     }
     return true;
@@ -110,7 +111,7 @@ void StagedInput::CheckFields(const uint8_t* record) const {
     int64_t bad = -1;
     int32_t key = -1;
     const int32_t status =
-        SortFindBadField(record, static_cast<int32_t>(plan_.sortLength), 1, plan_.keys.data(),
+        SortFindBadField(record, static_cast<int32_t>(plan_.sortedLength), 1, plan_.keys.data(),
                          static_cast<int32_t>(plan_.keys.size()), &bad, &key);
     if (status == SORT_BAD_FIELD) {
       throw filesort::FileError(filesort::BadKeyFieldMessage(names_[current_], indexInInput_,
@@ -131,11 +132,11 @@ void StagedInput::CheckFields(const uint8_t* record) const {
 size_t StagedInput::Read(uint8_t* dest, size_t records) {
   size_t done = 0;
   if (records > 0 && haveLookahead_) {
-    std::memcpy(dest, lookahead_.data(), plan_.sortLength);
+    std::memcpy(dest, lookahead_.data(), plan_.sortedLength);
     haveLookahead_ = false;
     done = 1;
   }
-  while (done < records && Next(dest + done * plan_.sortLength)) ++done;
+  while (done < records && Next(dest + done * plan_.sortedLength)) ++done;
   return done;
 }
 

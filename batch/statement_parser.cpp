@@ -30,8 +30,8 @@ constexpr std::string_view IgnoredOptions[] = {
 };
 
 // Statements of the dialect that fixrec does not run yet.
-constexpr std::string_view UnsupportedStatements[] = {"JOINKEYS", "JOIN",   "REFORMAT", "ALTSEQ",
-                                                      "MODS",     "RECORD", "DEBUG",    "ALTER"};
+constexpr std::string_view UnsupportedStatements[] = {"JOINKEYS", "JOIN",  "REFORMAT", "MODS",
+                                                      "RECORD",   "DEBUG", "ALTER"};
 // OUTFIL operands that fixrec does not run yet.
 constexpr std::string_view UnsupportedOutfilOperands[] = {
     "HEADER1",  "HEADER2", "HEADER3", "TRAILER1", "TRAILER2", "TRAILER3", "SECTIONS", "REMOVECC",
@@ -424,7 +424,7 @@ class StatementParser {
   // --- statements ---------------------------------------------------------------------
 
   // statement := SORT ... | MERGE ... | OPTION ... | INCLUDE ... | OMIT ... | INREC ...
-  //            | OUTREC ... | SUM ... | OUTFIL ... | END
+  //            | OUTREC ... | SUM ... | OUTFIL ... | ALTSEQ ... | END
   void ParseStatement() {
     const Token& name = Peek();
     if (name.kind != TokenKind::Name) Fail("expected a statement (SORT, MERGE, OPTION, ...)");
@@ -438,6 +438,7 @@ class StatementParser {
     if (TakeName("OUTREC")) return BuildStatementOf(job_.outrec, "OUTREC", place);
     if (TakeName("SUM")) return SumStatementOf(place);
     if (TakeName("OUTFIL")) return OutfilStatementOf(place);
+    if (TakeName("ALTSEQ")) return AltseqStatementOf(place);
     if (TakeName("END")) return;  // the end of the statements, as decks mark it
     for (const std::string_view unsupported : UnsupportedStatements) {
       if (Is(name, unsupported)) {
@@ -445,8 +446,36 @@ class StatementParser {
       }
     }
     Fail(
-        "expected a statement (SORT, MERGE, OPTION, INCLUDE, OMIT, INREC, OUTREC, SUM or "
-        "OUTFIL)");
+        "expected a statement (SORT, MERGE, OPTION, INCLUDE, OMIT, INREC, OUTREC, SUM, "
+        "OUTFIL or ALTSEQ)");
+  }
+
+  // altseq := ALTSEQ CODE '=' '(' entry {',' entry} ')'
+  // entry := four hex digits ffpp, read from the adjacent names and numbers they make
+  void AltseqStatementOf(const TextPlace& place) {
+    Once(job_.altseq, place, "ALTSEQ");
+    AlternateSequence sequence;
+    sequence.place = place;
+    ExpectName("CODE");
+    Equals();
+    const TextPlace open = Open();
+    do {
+      const Token& first = Peek();
+      if (first.kind != TokenKind::Name && first.kind != TokenKind::Number) {
+        Fail("expected four hex digits ffpp");
+      }
+      std::string entry = Take().text;
+      TextPlace end = first.place;
+      end.column += entry.size();
+      while ((Peek().kind == TokenKind::Name || Peek().kind == TokenKind::Number) &&
+             Peek().place.line == end.line && Peek().place.column == end.column) {
+        end.column += Peek().text.size();
+        entry += Take().text;
+      }
+      sequence.Add(entry, first.place);
+    } while (TakeIf(TokenKind::Comma));
+    CloseAt(open);
+    job_.altseq = std::move(sequence);
   }
 
   // The one check of an operand or statement that may stand once.
@@ -737,6 +766,11 @@ class StatementParser {
     const PendingField field = Field();
     item.position = field.field.position;
     item.length = field.field.length;
+    if (field.hasFormat && field.field.format == FieldFormat::AlternateCharacters) {
+      ThrowAt(field.field.place,
+              "AQ orders keys and conditions; to write bytes through the ALTSEQ table give "
+              "p,l,TRAN=ALTSEQ");
+    }
     if (field.hasFormat && field.field.format != FieldFormat::Characters) {
       item.kind = BuildItem::Kind::Numeric;
       item.value.kind = Arithmetic::Kind::Field;
@@ -760,8 +794,10 @@ class StatementParser {
         item.translation = Translation::EbcdicToAscii;
       } else if (TakeName("ATOE")) {
         item.translation = Translation::AsciiToEbcdic;
+      } else if (TakeName("ALTSEQ")) {
+        item.translation = Translation::Alternate;
       } else {
-        Fail("expected LTOU, UTOL, ETOA or ATOE (other tables are not supported yet)");
+        Fail("expected LTOU, UTOL, ETOA, ATOE or ALTSEQ (other tables are not supported yet)");
       }
     } else if (Is(Peek(1), "CHANGE")) {
       next_ += 2;

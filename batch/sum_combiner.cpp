@@ -39,7 +39,8 @@ class SumStage : public filesort::RecordCombiner::Stage {
       const bool apart = sourcesCombined_ && source == previousSource_;
       previousSource_ = source;
       if (!apart && Add(record)) {
-        if (last_ && owner_.duplicates_ != nullptr) owner_.duplicates_->Put(record, length);
+        if (last_ && owner_.duplicates_ != nullptr)
+          owner_.duplicates_->Put(record, owner_.droppedLength_);
         return;
       }
       if (last_) ++owner_.overflows_;
@@ -88,8 +89,13 @@ class SumStage : public filesort::RecordCombiner::Stage {
 };
 
 SumCombiner::SumCombiner(const RecordSum& sum, const std::vector<SortKey>& keys,
-                         size_t recordLength, filesort::RecordWriter* duplicates)
-    : sum_(sum), keys_(keys), length_(recordLength), duplicates_(duplicates) {}
+                         size_t recordLength, size_t droppedLength,
+                         filesort::RecordWriter* duplicates)
+    : sum_(sum),
+      keys_(keys),
+      length_(recordLength),
+      droppedLength_(droppedLength),
+      duplicates_(duplicates) {}
 
 std::unique_ptr<filesort::RecordCombiner::Stage> SumCombiner::Begin(filesort::RecordWriter& writer,
                                                                     bool sourcesCombined,

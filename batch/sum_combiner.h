@@ -25,9 +25,10 @@ namespace fixrec::batch {
 class SumCombiner : public filesort::RecordCombiner {
  public:
   // `sum` and `keys` must outlive the combiner; `duplicates` (may be null, not owned)
-  // takes the records the last stage drops, in the order it drops them.
+  // takes the records the last stage drops, in the order it drops them: the first
+  // `droppedLength` bytes of each (the record without the mapped bytes of AQ keys).
   SumCombiner(const RecordSum& sum, const std::vector<SortKey>& keys, size_t recordLength,
-              filesort::RecordWriter* duplicates);
+              size_t droppedLength, filesort::RecordWriter* duplicates);
 
   std::unique_ptr<Stage> Begin(filesort::RecordWriter& writer, bool sourcesCombined,
                                bool last) const override;
@@ -45,6 +46,7 @@ class SumCombiner : public filesort::RecordCombiner {
   const RecordSum& sum_;
   const std::vector<SortKey>& keys_;
   size_t length_;
+  size_t droppedLength_;
   filesort::RecordWriter* duplicates_;
   mutable uint64_t overflows_ = 0;  // written by the one last stage
 };

@@ -80,6 +80,11 @@ int RunVariableJob(const batch::JobStatements& statements, const batch::JobPlan&
         "or MERGE FIELDS) and INCLUDE or OMIT; INREC, OUTREC, SUM, OUTFIL, SKIPREC and "
         "STOPAFT take fixed-length records (--record-format F)");
   }
+  if (plan.collatedKeys) {
+    throw batch::JobConflict(
+        "with --record-format VB or lines, SORT and MERGE FIELDS take no AQ keys yet; AQ keys "
+        "take fixed-length records (--record-format F)");
+  }
   std::optional<SelectionFilter> filter;
   if (plan.selection) settings.filter = &filter.emplace(*plan.selection);
   // Without SORT or MERGE FIELDS and --key, the whole record is the key (its data).

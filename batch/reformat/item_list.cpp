@@ -45,6 +45,8 @@ std::array<uint8_t, 256> TranslationTable(const BuildItem& item, const TextEncod
       return item.table != nullptr ? *item.table : text.EbcdicToAscii();
     case Translation::AsciiToEbcdic:
       return item.table != nullptr ? *item.table : text.AsciiToEbcdic();
+    case Translation::Alternate:
+      return item.table != nullptr ? *item.table : IdentityTable();
     case Translation::LowerToUpper:
       break;
   }

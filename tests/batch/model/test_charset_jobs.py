@@ -142,7 +142,7 @@ class BadCharsetJobs(unittest.TestCase):
             (["--charset", "037"], ["INCLUDE COND=(1,2,CH,EQ,C'\u20ac')"], b"U+20AC"),
             (["--charset", "875"], ["OUTREC BUILD=(C'\u00c4')"], b"EBCDIC code page 875 does not hold"),
             (["--charset", "1047"], ["SUM FIELDS=(9,6,CSF)"], b"not CSF"),
-            (["--charset", "037"], ["INREC BUILD=(1,2,TRAN=XTOY)"], b"expected LTOU, UTOL, ETOA or ATOE"),
+            (["--charset", "037"], ["INREC BUILD=(1,2,TRAN=XTOY)"], b"expected LTOU, UTOL, ETOA, ATOE or ALTSEQ"),
         ]
         for options, controls, message in cases:
             with self.subTest(options=options, controls=controls), tempfile.TemporaryDirectory() as folder:
