@@ -106,19 +106,25 @@ CONTROL STATEMENTS
         OUTFIL FILES=(1,2,3),STARTREC=2,SPLITBY=100
     OPTION NULLOFL=RC0|RC4|RC16: an OUTFIL output that receives no record is written
         empty; RC4 makes the exit status 4, RC16 an error (status 2, nothing written)
+    ALTSEQ CODE=(ffpp,...): byte ff (two hex digits) collates as byte pp in AQ fields
+        of keys and conditions (the record keeps its bytes), and p,l,TRAN=ALTSEQ writes
+        pp for ff; without ALTSEQ every byte stays itself. On EBCDIC records ff and pp
+        are EBCDIC bytes. Small letters sorted with capitals, '$' after 'Z':
+        SORT FIELDS=(1,8,AQ,A)  ALTSEQ CODE=(6141,6242,6343,245B)
 
     Items: c: (start at column c), p,l, C'text', nC'text', X'hex', nX, nZ;
     p,l,f with an edit mask M0-M26, EDIT=(pattern),SIGNS=(a,b,c,d), LENGTH=n or
     TO=ZD|PD|BI|FI|FS; arithmetic p,l,f,ADD|SUB|MUL|DIV|MOD|MIN|MAX,p,l,f|+n|-n;
-    SEQNUM,n,f[,START=n,INCR=n,RESTART=(p,l)]; p,l,TRAN=LTOU|UTOL|ETOA|ATOE;
+    SEQNUM,n,f[,START=n,INCR=n,RESTART=(p,l)]; p,l,TRAN=LTOU|UTOL|ETOA|ATOE|ALTSEQ;
     p,l,CHANGE=(n,find,set,...),NOMATCH=(set); DATE1 DATE2 DATE3 [(c)] [+n|-n], DATE4,
     &DATE, &DATE=(MD4/), &DATENS=(4MD), &TIME, &TIMENS=(24), TIME1 TIME2 TIME3.
     FINDREP=(IN=C'x'|(C'x',...),OUT=C'y' | INOUT=(C'x',C'y',...),STARTPOS=,ENDPOS=,DO=).
     Dates and times are now, from the clock or SOURCE_DATE_EPOCH (seconds since 1970),
     in UTC unless TZ says otherwise.
 
-    Formats: CH AC (characters), BI (big-endian unsigned), FI (big-endian signed),
-    PD (packed), ZD (zoned), CSF FS (signed decimal text) and every key type of KEYS
+    Formats: CH AC (characters), AQ (characters through the ALTSEQ table; keys and
+    conditions, compared with AQ fields and constants), BI (big-endian unsigned), FI
+    (big-endian signed), PD (packed), ZD (zoned), CSF FS (signed decimal text) and every key type of KEYS
     by its name, each of the lengths its key type takes, in keys, conditions and
     sums. Orders A, D.
     Operators EQ NE GT GE LT LE, AND (&) binding tighter than OR (|); a list
@@ -245,7 +251,7 @@ std::string StatementTail() {
   }
   text += line + "\n";
   return text +
-         "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, ALTSEQ and the AQ format,\n"
+         "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, AQ keys of VB records,\n"
          "    OUTFIL reports (HEADER, TRAILER, SECTIONS, ...), date formats\n"
          "    (Y2T, Y4T, ...) and date conversions (TOJUL=, TOGREG=, WEEKDAY=).\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"

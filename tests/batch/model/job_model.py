@@ -8,6 +8,7 @@ import re
 import struct
 from fractions import Fraction
 
+import altseq_model
 from charset_model import ASCII, zoned_like
 
 
@@ -133,7 +134,7 @@ def encode(fmt, length, value):
 FORMATS = {"CH": "CH", "AC": "CH", "CHAR": "CH", "BI": "BI", "UINT-BE": "BI", "FI": "FI",
            "INT-BE": "FI", "PD": "PD", "PACKED": "PD", "ZD": "ZD", "ZONED": "ZD",
            "CSF": "CSF", "FS": "CSF", "DECIMAL": "CSF", "UINT": "UINT", "INT": "INT",
-           "FLOAT": "FLOAT", "FLOAT-BE": "FLOAT-BE", "TIME": "TIME"}
+           "FLOAT": "FLOAT", "FLOAT-BE": "FLOAT-BE", "TIME": "TIME", "AQ": "AQ"}
 
 
 def ranked(fmt, data, charset=ASCII):
@@ -269,7 +270,7 @@ def parse_condition(text, default_format, charset=ASCII):
     return ("or", ors)
 
 
-def parse_build(text, charset=ASCII):
+def parse_build(text, charset=ASCII, alternate=None):
     items = []
     parts = split_top(text[1:-1])
     i = 0
@@ -290,7 +291,10 @@ def parse_build(text, charset=ASCII):
         else:
             items.append(("copy", int(parts[i]), int(parts[i + 1])))
             i += 2
-            if i < len(parts) and parts[i].upper() in ("TRAN=ETOA", "TRAN=ATOE"):
+            if i < len(parts) and parts[i].upper() == "TRAN=ALTSEQ":
+                items[-1] += (lambda data: altseq_model.collate(data, alternate),)
+                i += 1
+            elif i < len(parts) and parts[i].upper() in ("TRAN=ETOA", "TRAN=ATOE"):
                 translate = charset.etoa if parts[i].upper() == "TRAN=ETOA" else charset.atoe
                 items[-1] += (translate,)
                 i += 1
@@ -299,7 +303,13 @@ def parse_build(text, charset=ASCII):
 
 def parse_job(texts, charset=ASCII):
     job = {"order": None, "keys": [], "skip": 0, "stop": None, "select": None, "inrec": None,
-           "sum": None, "outrec": None, "outfils": [], "charset": charset}
+           "sum": None, "outrec": None, "outfils": [], "charset": charset, "altseq": None}
+    # The table serves every statement, wherever ALTSEQ stands among them.
+    altseqs = [ops for text in texts for name, ops in statements(text) if name == "ALTSEQ"]
+    if len(altseqs) > 1:
+        raise ModelError("ALTSEQ given twice")
+    if altseqs:
+        job["altseq"] = altseq_model.table(altseqs[0])
     for text in texts:
         for name, operands in statements(text):
             kws = keywords(operands)
@@ -333,7 +343,7 @@ def parse_job(texts, charset=ASCII):
                 job["select"] = (name == "OMIT", parse_condition(d["COND"], default, charset))
             elif name in ("INREC", "OUTREC"):
                 d = dict(kws)
-                job[name.lower()] = parse_build(d.get("BUILD") or d.get("FIELDS"), charset)
+                job[name.lower()] = parse_build(d.get("BUILD") or d.get("FIELDS"), charset, job["altseq"])
             elif name == "SUM":
                 d = dict(kws)
                 if d["FIELDS"].upper() == "NONE":
@@ -360,11 +370,11 @@ def parse_job(texts, charset=ASCII):
                     elif key in ("INCLUDE", "OMIT"):
                         outfil["select"] = (key == "OMIT", parse_condition(value, None, charset))
                     elif key in ("BUILD", "OUTREC"):
-                        outfil["build"] = parse_build(value, charset)
+                        outfil["build"] = parse_build(value, charset, job["altseq"])
                     elif key == "SAVE":
                         outfil["save"] = True
                 job["outfils"].append(outfil)
-            else:
+            elif name != "ALTSEQ":
                 raise ModelError("statement " + name)
     return job
 
@@ -379,16 +389,28 @@ def compare_values(a, b):
     return (a > b) - (a < b)
 
 
-def evaluate(node, record, charset=ASCII):
+def evaluate(node, record, charset=ASCII, alternate=None):
     kind = node[0]
     # Every operand is evaluated: a field that holds no value is an error in every record.
     if kind == "or":
-        return any([evaluate(n, record, charset) for n in node[1]])
+        return any([evaluate(n, record, charset, alternate) for n in node[1]])
     if kind == "and":
-        return all([evaluate(n, record, charset) for n in node[1]])
+        return all([evaluate(n, record, charset, alternate) for n in node[1]])
     _, (p, l, fmt), op, right = node
     left = field(record, p, l)
-    if right[0] == "bytes":
+    if fmt == "AQ":
+        if right[0] == "bytes":
+            other, pad = right[1], right[2]
+        elif right[0] == "field" and right[1][2] == "AQ":
+            other, pad = field(record, right[1][0], right[1][1]), charset.blank
+        else:
+            raise ModelError("an AQ field compares with AQ fields and constants only")
+        width = max(l, len(other))
+        c = compare_values(altseq_model.collate(left.ljust(width, charset.blank), alternate),
+                           altseq_model.collate(other.ljust(width, pad), alternate))
+    elif right[0] == "field" and right[1][2] == "AQ":
+        raise ModelError("an AQ field compares with AQ fields and constants only")
+    elif right[0] == "bytes":
         c = compare_values(left, right[1].ljust(l, right[2]))
     elif right[0] == "number":
         c = compare_values(ranked(fmt, left, charset), (1, Fraction(right[1])))
@@ -414,11 +436,13 @@ def build(items, record):
     return out
 
 
-def key_compare(keys, charset=ASCII):
+def key_compare(keys, charset=ASCII, alternate=None):
     def compare(a, b):
         for p, l, fmt, descending in keys:
             x, y = field(a, p, l), field(b, p, l)
-            if fmt not in ("CH", "BI"):
+            if fmt == "AQ":
+                x, y = altseq_model.collate(x, alternate), altseq_model.collate(y, alternate)
+            elif fmt not in ("CH", "BI"):
                 x, y = ranked(fmt, x, charset), ranked(fmt, y, charset)
             c = compare_values(x, y)
             if c:
@@ -449,22 +473,22 @@ def run(job, inputs, length, command, options):
                 continue
             if job["select"]:
                 omit, condition = job["select"]
-                if evaluate(condition, record, job["charset"]) == omit:
+                if evaluate(condition, record, job["charset"], job["altseq"]) == omit:
                     continue
             kept += 1
             staged_record = build(job["inrec"], record) if job["inrec"] else record
-            if order == "MERGE" and previous is not None and key_compare(keys, job["charset"])(previous, staged_record) > 0:
+            if order == "MERGE" and previous is not None and key_compare(keys, job["charset"], job["altseq"])(previous, staged_record) > 0:
                 raise ModelError("out of order")
             previous = staged_record
             staged.append(staged_record)
     if order in ("SORT", "MERGE"):
-        staged.sort(key=functools.cmp_to_key(key_compare(keys, job["charset"])))
+        staged.sort(key=functools.cmp_to_key(key_compare(keys, job["charset"], job["altseq"])))
     sum_fields = job["sum"] if job["sum"] is not None else ([] if options.get("unique") else None)
     emitted, duplicates, overflows = [], [], 0
     if sum_fields is None:
         emitted = staged
     else:
-        compare = key_compare(keys, job["charset"])
+        compare = key_compare(keys, job["charset"], job["altseq"])
         current = None
         # A float field's total is kept in a double, its values added in input order, and
         # written rounded to the field's width; only a finite total that becomes infinite
@@ -522,7 +546,7 @@ def run(job, inputs, length, command, options):
                 continue
             if outfil["select"]:
                 omit, condition = outfil["select"]
-                if evaluate(condition, record, job["charset"]) == omit:
+                if evaluate(condition, record, job["charset"], job["altseq"]) == omit:
                     continue
             taken = True
             for name in outfil["names"]:
