@@ -3,7 +3,6 @@
 
 #include <strings.h>
 
-#include <charconv>
 #include <cstring>
 
 #include "sortlib/key_types.h"
@@ -22,16 +21,11 @@ std::vector<std::string_view> SplitCommas(std::string_view text) {
   }
 }
 
-// A decimal number of digits only, within int32_t.
+// A key's position or length: a number within int32_t.
 std::optional<int32_t> ParseCount(std::string_view text) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  int64_t value = 0;
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (status != std::errc() || end != text.data() + text.size() || text[0] == '-' ||
-      text[0] == '+' || value > INT32_MAX) {
-    return std::nullopt;
-  }
-  return static_cast<int32_t>(value);
+  const std::optional<uint64_t> value = ParseNumber(text, INT32_MAX);
+  if (!value) return std::nullopt;
+  return static_cast<int32_t>(*value);
 }
 
 // "char, uint, ... or time": every name, for the reason of an unknown type.
@@ -56,6 +50,18 @@ const KeyTypeName* FindKeyTypeName(std::string_view name) {
     if (IsNameInAnyCase(name, entry.name)) return &entry;
   }
   return nullptr;
+}
+
+std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t most) {
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (digit > most || value > (most - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
 }
 
 const char* KeyTypeText(int32_t type) {

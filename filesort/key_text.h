@@ -56,6 +56,11 @@ inline constexpr KeyTypeName KeyTypeNames[] = {
 };
 inline constexpr size_t KeyTypeNameCount = sizeof KeyTypeNames / sizeof KeyTypeNames[0];
 
+// A whole number written as decimal digits only (no sign, no blank, not empty) that is at
+// most `most`, else nullopt. The one reader of the numbers of the program's texts: key
+// positions and lengths here, the values of its options.
+std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t most = UINT64_MAX);
+
 // The entry of a type name in any case, or null when there is none.
 const KeyTypeName* FindKeyTypeName(std::string_view name);
 // The name of a type code ("?" for an unknown code).

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -162,14 +161,8 @@ std::vector<OptionRow> BuildOptions() {
   };
 }
 
-std::optional<uint64_t> ParseNumber(std::string_view text) {
-  uint64_t value = 0;
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || status != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
+// Option values are numbers as the key texts write them.
+using filesort::ParseNumber;
 
 const char* CommandName(CommandKind kind) {
   switch (kind) {

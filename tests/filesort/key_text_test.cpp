@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,38 @@ TEST(KeyText, KeysMustLieInsideTheRecord) {
   EXPECT_EQ(CheckKeys(std::vector<SortKey>(1001, {0, 1, SORT_KEY_CHARACTERS, 0}), 10),
             "at most 1000 keys are allowed, not 1001");
   EXPECT_EQ(CheckKeys(std::vector<SortKey>(1000, {0, 1, SORT_KEY_CHARACTERS, 0}), 10), "");
+}
+
+// The one reader of the program's numbers: digits only, up to a bound.
+TEST(KeyText, NumbersAreDigitsOnlyUpToTheirBound) {
+  struct Case {
+    const char* text;
+    uint64_t most;
+    std::optional<uint64_t> value;
+  };
+  const Case cases[] = {
+      {"0", UINT64_MAX, 0},
+      {"007", UINT64_MAX, 7},                                 // leading zeros are digits
+      {"18446744073709551615", UINT64_MAX, UINT64_MAX},       // the largest
+      {"18446744073709551616", UINT64_MAX, std::nullopt},     // one past it
+      {"99999999999999999999999", UINT64_MAX, std::nullopt},  // far past it
+      {"2147483647", INT32_MAX, 2147483647},                  // a key's bound
+      {"2147483648", INT32_MAX, std::nullopt},                // one past it
+      {"00000000000002147483647", INT32_MAX, 2147483647},     // long, yet in range
+      {"5", 4, std::nullopt},                                 // one digit past a bound
+      {"5", 0, std::nullopt},                                 // a digit past a zero bound
+      {"0", 0, 0},
+      {"", UINT64_MAX, std::nullopt},    // empty
+      {"+5", UINT64_MAX, std::nullopt},  // no sign
+      {"-5", UINT64_MAX, std::nullopt},
+      {" 5", UINT64_MAX, std::nullopt},  // no blank
+      {"5 ", UINT64_MAX, std::nullopt},
+      {"1K", UINT64_MAX, std::nullopt},  // suffixes are the caller's
+      {"0x10", UINT64_MAX, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseNumber(c.text, c.most), c.value) << "'" << c.text << "' up to " << c.most;
+  }
 }
 
 TEST(KeyText, TieOrders) {
