@@ -257,6 +257,64 @@ TEST(FieldValueTest, EveryKeyTypeNameIsAFormat) {
   }
 }
 
+// What each format is: its name in messages, whether it holds a number, whether SUM adds
+// it, the library's key type that orders it, and the lengths it takes.
+TEST(FieldValueTest, EachFormatSaysWhatItHoldsAndWhetherItAdds) {
+  const struct {
+    const char* name;
+    const char* shown;
+    bool numeric;
+    bool summable;
+    int32_t type;
+    size_t badLength;  // 0: every length fits
+  } cases[] = {
+      {"CH", "CH", false, false, SORT_KEY_CHARACTERS, 0},
+      {"AQ", "AQ", false, false, SORT_KEY_CHARACTERS, 0},  // mapped bytes, ordered as CH
+      {"BI", "BI", true, true, SORT_KEY_UNSIGNED_BE, 0},
+      {"FI", "FI", true, true, SORT_KEY_SIGNED_BE, 0},
+      {"PD", "PD", true, true, SORT_KEY_PACKED, 17},
+      {"ZD", "ZD", true, true, SORT_KEY_ZONED, 32},
+      {"FS", "CSF", true, false, SORT_KEY_DECIMAL, 65},  // CSF and FS are one format
+      {"float", "float", true, true, SORT_KEY_FLOAT, 3},
+      {"time", "time", true, false, SORT_KEY_TIME, 4},
+  };
+  for (const auto& c : cases) {
+    const auto format = ParseFieldFormat(c.name);
+    ASSERT_TRUE(format.has_value()) << c.name;
+    EXPECT_EQ(FieldFormatName(*format), c.shown) << c.name;
+    EXPECT_EQ(IsNumeric(*format), c.numeric) << c.name;
+    EXPECT_EQ(IsSummable(*format), c.summable) << c.name;
+    EXPECT_EQ(SortKeyType(*format), c.type) << c.name;
+    EXPECT_EQ(CheckValueLength(*format, 1000).empty(), c.badLength == 0) << c.name;
+    if (c.badLength != 0) EXPECT_FALSE(CheckValueLength(*format, c.badLength).empty()) << c.name;
+    // Characters are no number, whatever their bytes.
+    FieldNumber number;
+    const uint8_t digits[] = {'1', '2'};
+    if (!c.numeric) EXPECT_FALSE(ReadNumber(*format, digits, 2, number)) << c.name;
+  }
+}
+
+// The last decimal digit of a magnitude, on either side of 64 bits.
+TEST(FieldValueTest, TakesTheLastDigitOfAnyMagnitude) {
+  const UInt128 big = (UInt128{1} << 64) * 10 + 7;  // past 64 bits
+  const struct {
+    UInt128 magnitude;
+    unsigned digit;
+    UInt128 rest;
+  } cases[] = {
+      {0, 0, 0},
+      {9, 9, 0},
+      {1234, 4, 123},
+      {UINT64_MAX, 5, UINT64_MAX / 10},
+      {big, 7, UInt128{1} << 64},
+  };
+  for (const auto& c : cases) {
+    UInt128 magnitude = c.magnitude;
+    EXPECT_EQ(TakeLastDigit(magnitude), c.digit);
+    EXPECT_TRUE(magnitude == c.rest);
+  }
+}
+
 // A NaN total is written as the positive quiet NaN of each width.
 TEST(FieldValueTest, WritesANaNAsThePositiveQuietOne) {
   const double negativeNaN = -std::numeric_limits<double>::quiet_NaN();

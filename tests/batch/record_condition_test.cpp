@@ -13,10 +13,23 @@
 namespace fixrec::batch {
 namespace {
 
-RecordCondition ConditionOf(const std::string& text, size_t recordLength) {
-  const std::vector<ControlSource> sources{{"control", "INCLUDE COND=" + text}};
-  const JobStatements job = ParseStatements(sources);
+RecordCondition ConditionOf(const std::string& text, size_t recordLength,
+                            const std::string& altseq = "") {
+  std::vector<ControlSource> sources{{"control", "INCLUDE COND=" + text}};
+  if (!altseq.empty()) sources.push_back({"table", altseq});
+  JobStatements job = ParseStatements(sources);
+  UseAlternateSequence(job);
   return RecordCondition(job.select->condition, recordLength, "the input record");
+}
+
+// The message of the StatementError that compiling the condition throws, or "".
+std::string RefusalOf(const std::string& text, size_t recordLength) {
+  try {
+    ConditionOf(text, recordLength);
+  } catch (const StatementError& error) {
+    return error.what();
+  }
+  return "";
 }
 
 std::string DoubleBytes(double value) {
@@ -93,6 +106,97 @@ TEST(RecordConditionTest, TestsOfAFieldPastAShortRecordAreFalse) {
                   .Matches(reinterpret_cast<const uint8_t*>(record.data()), c.length),
               c.matches)
         << c.why << ": " << c.condition;
+  }
+}
+
+// Characters compare as bytes: a constant padded to its field with blanks (C'..') or zero
+// bytes (X'..'), two fields the shorter padded with blanks; AND before OR; a list of
+// constants is any of them (EQ) or none (NE).
+TEST(RecordConditionTest, ComparesCharactersAsPaddedBytes) {
+  const struct {
+    const char* condition;
+    bool matches;
+    const char* why;
+  } cases[] = {
+      {"(1,3,CH,EQ,C'AB')", true, "C'AB' is 'AB ' in a 3-byte field"},
+      {"(4,2,CH,EQ,X'41')", true, "X'41' is X'4100' in a 2-byte field"},
+      {"(4,2,CH,EQ,C'A')", false, "but C'A' is 'A ', not 'A' and a zero byte"},
+      {"(1,3,CH,LT,C'AC')", true, "'AB ' is below 'AC '"},
+      {"(1,3,CH,GT,C'AB')", false, "and equal to 'AB ', not above it"},
+      {"(1,2,CH,EQ,1,3,CH)", true, "'AB' against 'AB ': the shorter padded with a blank"},
+      {"(1,2,CH,LT,6,3,CH)", true, "'AB' against 'AB!': '!' is above the blank"},
+      {"(1,1,CH,EQ,(C'X',C'A',C'Y'))", true, "EQ with a list: any of them"},
+      {"(1,1,CH,NE,(C'X',C'A'))", false, "NE with a list: none of them"},
+      {"(1,1,CH,EQ,C'B',OR,2,1,CH,EQ,C'B',AND,3,1,CH,EQ,C'Z')", false,
+       "AND binds first: B? no; (B and Z)? no"},
+      {"(1,1,CH,EQ,C'A',OR,2,1,CH,EQ,C'B',AND,3,1,CH,EQ,C'Z')", true, "A? yes"},
+      {"((1,1,CH,EQ,C'A',OR,2,1,CH,EQ,C'B'),AND,3,1,CH,EQ,C'Z')", false,
+       "parentheses first: (A or B) and Z? no"},
+  };
+  const std::string record = std::string("AB A") + '\0' + "AB!";
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConditionOf(c.condition, record.size())
+                  .Matches(reinterpret_cast<const uint8_t*>(record.data())),
+              c.matches)
+        << c.why << ": " << c.condition;
+  }
+}
+
+// AQ fields compare as their bytes mapped through the ALTSEQ table, the padding blank
+// mapped too; the record keeps its bytes. Without ALTSEQ the table maps every byte to
+// itself.
+TEST(RecordConditionTest, AqFieldsCollateThroughTheAltseqTable) {
+  const char* const fold = "ALTSEQ CODE=(6141,6242,245B)";  // a, b as A, B; $ after Z
+  const struct {
+    const char* condition;
+    const char* altseq;
+    bool matches;
+    const char* why;
+  } cases[] = {
+      {"(1,1,AQ,EQ,C'A')", fold, true, "'a' collates as 'A'"},
+      {"(1,1,AQ,EQ,C'A')", "", false, "not without ALTSEQ"},
+      {"(1,1,CH,EQ,C'A')", fold, false, "nor for a CH field"},
+      {"(1,2,AQ,EQ,C'AB')", fold, true, "'ab' as 'AB'"},
+      {"(1,2,AQ,EQ,C'ab')", fold, true, "the constant is mapped too"},
+      {"(3,1,AQ,GT,C'Z')", fold, true, "'$' after 'Z'"},
+      {"(3,1,CH,GT,C'Z')", fold, false, "as a byte '$' is below 'Z'"},
+      {"(1,2,AQ,EQ,4,2,AQ)", fold, true, "'ab' against 'AB': two AQ fields"},
+      {"(1,2,AQ,LT,4,3,AQ)", fold, true, "'ab ' against 'AB$': the shorter padded"},
+      {"(1,3,AQ,EQ,C'AB')", "ALTSEQ CODE=(2442)", false, "'ab$' against 'AB ': a and b stay"},
+      {"(4,3,AQ,EQ,C'AB')", "ALTSEQ CODE=(2420)", true,
+       "'AB$' against 'AB ': '$' and the padding blank both collate as a blank"},
+      {"(1,1,AQ,EQ,X'41')", fold, true, "a hex constant is mapped as well"},
+  };
+  const std::string record = "ab$AB$";
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConditionOf(c.condition, record.size(), c.altseq)
+                  .Matches(reinterpret_cast<const uint8_t*>(record.data())),
+              c.matches)
+        << c.why << ": " << c.condition << " " << c.altseq;
+  }
+}
+
+// Conditions that cannot be tested are refused when compiled, with the reason.
+TEST(RecordConditionTest, RefusesOperandsThatDoNotCompare) {
+  const struct {
+    const char* condition;
+    const char* message;
+  } cases[] = {
+      {"(1,2,CH,EQ,5)", "a number compares only with a numeric field"},
+      {"(1,2,AQ,EQ,5)", "a number compares only with a numeric field"},
+      {"(1,2,CH,EQ,3,2,ZD)", "a character field compares only with a character field"},
+      {"(1,2,ZD,EQ,3,2,CH)", "a character field compares only with a character field"},
+      {"(1,2,AQ,EQ,3,2,CH)", "an AQ field compares only with an AQ field or a constant"},
+      {"(1,2,CH,EQ,3,2,AQ)", "an AQ field compares only with an AQ field or a constant"},
+      {"(1,2,CH,EQ,C'ABC')", "this constant of 3 bytes is longer than its field (2 bytes)"},
+      {"(9,4,CH,EQ,C'A')", "this field ends at byte 12, past the end of the input record"},
+      {"(1,2,CH,EQ,8,4,CH)", "this field ends at byte 11, past the end of the input record"},
+      {"(1,1,BI,BO,B'00000001')", "a B'...' pattern takes EQ or NE"},
+      {"(1,1,BI,BO,C'A')", "a bit test takes an X'...' mask"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(RefusalOf(c.condition, 10).find(c.message), std::string::npos)
+        << c.condition << ": " << RefusalOf(c.condition, 10);
   }
 }
 
