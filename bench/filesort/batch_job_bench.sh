@@ -21,6 +21,10 @@
 # SUM on EBCDIC zoned fields against the same SUM on ASCII ones. Its output translated
 # back must equal the text job's.
 #
+# A third job sorts on the same key as an AQ key, through an ALTSEQ table that moves the
+# digits '0'-'9' to 'A'-'J' (so the order, and the output, stay those of the plain sort),
+# in memory and with 32 MiB: an AQ key against a character key.
+#
 # Usage: bench/filesort/batch_job_bench.sh [BUILD_DIR] [RECORDS] [ROUNDS]
 #   BUILD_DIR  a release build (default build/release: cmake --preset release &&
 #              cmake --build --preset release --target fixrec make_batch_records)
@@ -61,6 +65,10 @@ cat >"$work/reformat.ctl" <<'CONTROL'
          IFTHEN=(WHEN=(11,1,CH,EQ,C'Y'),OVERLAY=(70:12,5,PD,M12,LENGTH=14)),
          IFTHEN=(WHEN=NONE,OVERLAY=(70:C'no amount'))
 CONTROL
+cat >"$work/altseq.ctl" <<'CONTROL'
+  SORT FIELDS=(1,10,AQ,A)
+  ALTSEQ CODE=(3041,3142,3243,3344,3445,3546,3647,3748,3849,394A)
+CONTROL
 cat >"$work/sum.awk" <<'AWK'
 function flush() { if (have) printf "%s%09d%s\n", substr(first, 1, 11), sum, substr(first, 21) }
 {
@@ -78,11 +86,14 @@ declare -A command=(
   [plain-32M]="$fixrec sort $sort_opts --key 0,10,char --memory 32M -o $work/out.plain-32M $work/packed.dat"
   [job-32M]="$fixrec sort $sort_opts --control $work/packed.ctl --memory 32M -o $work/out.job-32M $work/packed.dat"
   [reformat-all]="$fixrec sort $sort_opts --control $work/reformat.ctl --memory 2G -o $work/out.reformat-all $work/packed.dat"
+  [altseq-all]="$fixrec sort $sort_opts --control $work/altseq.ctl --memory 2G -o $work/out.altseq-all $work/packed.dat"
+  [altseq-32M]="$fixrec sort $sort_opts --control $work/altseq.ctl --memory 32M -o $work/out.altseq-32M $work/packed.dat"
   [job-text]="$fixrec sort $sort_opts --control $work/text.ctl --memory 2G -o $work/out.job-text $work/text.dat"
   [job-ebcdic]="$fixrec sort $sort_opts --control $work/text.ctl --memory 2G --charset ebcdic -o $work/out.job-ebcdic $work/ebcdic.dat"
   [gnu-text]="LC_ALL=C awk 'substr(\$0, 11, 1) == \"Y\"' $work/text.dat | LC_ALL=C sort -s -t '$separator' -k1.1,1.10 --parallel=$threads -S 2G -T $work/tmp | LC_ALL=C awk -f $work/sum.awk | cut -c1-59 > $work/out.gnu-text"
 )
-cases=(plain-all job-all reformat-all plain-32M job-32M job-text job-ebcdic gnu-text)
+cases=(plain-all job-all reformat-all altseq-all plain-32M job-32M altseq-32M job-text job-ebcdic
+  gnu-text)
 
 for ((round = 1; round <= rounds; ++round)); do
   for name in "${cases[@]}"; do
@@ -93,6 +104,8 @@ done
 
 cmp "$work/out.job-text" "$work/out.gnu-text"
 cmp "$work/out.job-all" "$work/out.job-32M"
+cmp "$work/out.altseq-all" "$work/out.plain-all"
+cmp "$work/out.altseq-32M" "$work/out.plain-all"
 LC_ALL=C tr "$ebcdic_set" "$ascii_set" <"$work/out.job-ebcdic" | cmp - "$work/out.job-text"
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -108,6 +121,7 @@ spread() {
 echo "$records records of 100 bytes, $threads threads, median of $rounds rounds"
 echo "text job output identical to the GNU pipeline's: yes"
 echo "EBCDIC text job output, translated back, identical to the text job's: yes"
+echo "AQ key job output identical to the plain sort's: yes"
 printf "%-28s %10s %10s %8s %12s %6s\n" case "job s" "other s" ratio spread bar
 row() {
   printf "%-28s %10s %10s %8s %12s %6s\n" "$1" "$(seconds "$2")" "$(seconds "$3")" \
@@ -116,5 +130,7 @@ row() {
 row "job / plain sort, in memory" job-all plain-all 1.25
 row "job / plain sort, 32 MiB" job-32M plain-32M 1.25
 row "reformat job / plain sort" reformat-all plain-all 1.30
+row "AQ key job / plain sort, in memory" altseq-all plain-all -
+row "AQ key job / plain sort, 32 MiB" altseq-32M plain-32M -
 row "text job / GNU pipeline" job-text gnu-text 0.33
 row "EBCDIC text job / text job" job-ebcdic job-text 1.10

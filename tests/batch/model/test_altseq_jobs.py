@@ -10,6 +10,7 @@ import tempfile
 import unittest
 
 import job_model
+import job_runs
 from charset_model import Charset
 
 PROGRAM = os.environ.get("FIXREC_PROGRAM", "fixrec")
@@ -89,23 +90,7 @@ JOBS = [
 
 
 def run_program(folder, command, controls, options, inputs, extra=()):
-    paths = []
-    for i, data in enumerate(inputs):
-        paths.append(os.path.join(folder, "in%d" % i))
-        with open(paths[-1], "wb") as f:
-            f.write(data)
-    named = {}
-    args = [PROGRAM, command, "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
-    args += list(extra)
-    for text in controls:
-        args += ["-c", text]
-    for option in options:
-        if option.startswith("{") or "={" in option:
-            label = option[option.index("{") + 1:-1]
-            named[label] = os.path.join(folder, label)
-            option = option.replace("{" + label + "}", named[label])
-        args.append(option)
-    return subprocess.run(args + paths, cwd=folder, capture_output=True), named
+    return job_runs.run_job(folder, command, controls, options, inputs, LENGTH, extra)
 
 
 def read(path):

@@ -10,6 +10,7 @@ import tempfile
 import unittest
 
 import job_model
+import job_runs
 
 PROGRAM = os.environ.get("FIXREC_PROGRAM", "fixrec")
 LENGTH = 20
@@ -134,23 +135,7 @@ class BatchJobs(unittest.TestCase):
     def test_jobs_match_the_model(self):
         for name, command, controls, options, inputs in JOBS:
             with self.subTest(job=name), tempfile.TemporaryDirectory() as folder:
-                paths = []
-                for i, data in enumerate(inputs):
-                    path = os.path.join(folder, "in%d" % i)
-                    with open(path, "wb") as f:
-                        f.write(data)
-                    paths.append(path)
-                named = {}
-                args = [command, "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
-                for text in controls:
-                    args += ["-c", text]
-                for option in options:
-                    if option.startswith("{") or "={" in option:
-                        label = option[option.index("{") + 1:-1]
-                        named[label] = os.path.join(folder, label)
-                        option = option.replace("{" + label + "}", named[label])
-                    args.append(option)
-                result = self.run_fixrec(args + paths, folder)
+                result, named = job_runs.run_job(folder, command, controls, options, inputs, LENGTH)
                 job = job_model.parse_job(controls)
                 expected, overflows = job_model.run(job, inputs, LENGTH, command, parse_options(options))
                 self.assertEqual(result.returncode, 1 if overflows else 0, result.stderr)

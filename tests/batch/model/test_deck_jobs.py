@@ -9,6 +9,8 @@ import tempfile
 import unittest
 
 import deck_model
+import job_runs
+from job_runs import write_inputs
 from test_batch_jobs import INPUT, LENGTH, PROGRAM, make_records, sorted_by_key
 
 # 2027-01-03 12:34:56 UTC: every date constant is fixed by SOURCE_DATE_EPOCH.
@@ -137,15 +139,6 @@ JOBS = [
 ]
 
 
-def write_inputs(folder, inputs):
-    paths = []
-    for i, data in enumerate(inputs):
-        paths.append(os.path.join(folder, "in%d" % i))
-        with open(paths[-1], "wb") as f:
-            f.write(data)
-    return paths
-
-
 def environment():
     env = dict(os.environ)
     env["SOURCE_DATE_EPOCH"] = EPOCH
@@ -155,20 +148,7 @@ def environment():
 
 class DeckJobs(unittest.TestCase):
     def run_job(self, folder, command, controls, options, inputs, extra=()):
-        named = {}
-        args = [PROGRAM, command, "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
-        args += list(extra)
-        for text in controls:
-            args += ["-c", text]
-        for option in options:
-            if "{" in option:
-                label = option[option.index("{") + 1:option.index("}")]
-                named[label] = os.path.join(folder, label)
-                option = option.replace("{" + label + "}", named[label])
-            args.append(option)
-        result = subprocess.run(args + write_inputs(folder, inputs), cwd=folder, capture_output=True,
-                                env=environment())
-        return result, named
+        return job_runs.run_job(folder, command, controls, options, inputs, LENGTH, extra, environment())
 
     def expect(self, command, controls, inputs):
         os.environ["SOURCE_DATE_EPOCH"] = EPOCH
