@@ -18,7 +18,6 @@ import argparse
 import os
 import statistics
 import sys
-import time
 
 import numpy as np
 import pandas as pd
@@ -29,6 +28,7 @@ except ImportError:
     sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "build", "release",
                                     "python"))
     import fixrec
+from pandas_bench import spread, timed  # noqa: E402  (beside this file)
 
 
 def side(n, keys, key_dtype, rng):
@@ -50,16 +50,6 @@ def tables(name, n, rng):
         return tuple(side(n, np.char.zfill(keys.astype("S10"), 10), "S10", rng)
                      for keys in (left_keys, right_keys))
     return side(n, left_keys, "<i8", rng), side(n, right_keys, "<i8", rng)
-
-
-def timed(call):
-    start = time.perf_counter()
-    call()
-    return time.perf_counter() - start
-
-
-def spread(times):
-    return statistics.median(times) * 1e3, min(times) * 1e3, max(times) * 1e3
 
 
 def main():

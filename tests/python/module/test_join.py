@@ -6,7 +6,7 @@ import pytest
 
 import fixrec
 from fixrec._fixrec import SORT_BAD_FIELD
-from test_key_types import FIELD_TYPES, numpy_ranks
+from test_key_types import FIELD_TYPES, numpy_ranks, table_of
 
 HOWS = ["inner", "left", "right", "outer"]
 
@@ -41,20 +41,12 @@ def pairs_of(result):
     return list(zip(left_index.tolist(), right_index.tolist()))
 
 
-def side_of(dtype, values, n, seed, layout):
-    """n records whose field x draws from values; layout puts x at another offset, so
-    that the two sides' records differ."""
-    rng = np.random.default_rng(seed)
-    fields = [("x", dtype), ("g", "<i2")] if layout else [("pad", "V3"), ("g", "<i2"), ("x", dtype)]
-    a = np.zeros(n, fields)
-    picks = rng.integers(0, len(values), n)
-    with np.errstate(over="ignore", invalid="ignore"):
-        if np.dtype(dtype).kind in "Mm":
-            a["x"] = np.array(values, np.int64)[picks].view(dtype)
-        else:
-            a["x"] = np.array(values, dtype=np.dtype(dtype).newbyteorder("="))[picks]
-    a["g"] = rng.integers(0, 3, n)
-    return a
+def moved_fields(a):
+    """The records of a with their fields x and g in another order and no padding, so that
+    the two sides of a join differ in layout."""
+    moved = np.zeros(len(a), [("x", a.dtype["x"]), ("g", "<i2")])
+    moved["x"], moved["g"] = a["x"], a["g"]
+    return moved
 
 
 @pytest.mark.parametrize("how", HOWS)
@@ -62,8 +54,8 @@ def side_of(dtype, values, n, seed, layout):
 def test_every_key_type_joins_as_numpy_compares(dtype, values, how):
     # A few of the values on each side, so that keys repeat on both, and some keys are on
     # one side only (the right side draws from a part of the values).
-    left = side_of(dtype, values, 60, seed=3, layout=0)
-    right = side_of(dtype, values[: max(2, len(values) // 2)], 40, seed=4, layout=1)
+    left = table_of(dtype, values, 60, seed=3)
+    right = moved_fields(table_of(dtype, values[: max(2, len(values) // 2)], 40, seed=4))
     for direction in ("asc", "desc"):
         expected = model_join([left["x"]], [right["x"]], [direction], how)
         assert pairs_of(fixrec.join(left, right, [("x", direction)], how)) == expected
