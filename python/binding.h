@@ -33,6 +33,17 @@ Table TableOf(const py::array& view, int64_t recordLength, bool writable);
 // Key tuples (position, length, type, direction) as the sort library's key array.
 std::vector<SortKey> SortKeysOf(const py::sequence& keys);
 
+// A record length as the library's int32_t: one it refuses when it is past its limit.
+inline int32_t ClampLength(size_t recordLength) {
+  return recordLength > SORT_MAX_RECORD_LENGTH ? SORT_MAX_RECORD_LENGTH + 1
+                                               : static_cast<int32_t>(recordLength);
+}
+
+// The library's verdict on the keys and tie order for this record length, as a sort of
+// any table of that length would give it: how an empty table gets the same errors as any
+// other. SORT_OK or the library's code; a bad field is no verdict on the keys.
+int32_t CheckKeys(size_t recordLength, const std::vector<SortKey>& keys, int32_t tie);
+
 // A (code, value) pair: how the module hands a status code and a result to Python.
 inline py::tuple Outcome(int32_t code, py::object value = py::none()) {
   return py::make_tuple(code, std::move(value));
@@ -40,6 +51,7 @@ inline py::tuple Outcome(int32_t code, py::object value = py::none()) {
 
 void AddSortBindings(py::module_& module);
 void AddSearchBindings(py::module_& module);
+void AddJoinBindings(py::module_& module);
 void AddKeyTextBindings(py::module_& module);
 void AddRecordScanBindings(py::module_& module);
 void AddDistinctObjectBindings(py::module_& module);

@@ -73,6 +73,7 @@ PYBIND11_MODULE(_fixrec, module) {
   module.doc() = "fixrec sort and search libraries (internal; use the fixrec package)";
   fixrec::python::AddSortBindings(module);
   fixrec::python::AddSearchBindings(module);
+  fixrec::python::AddJoinBindings(module);
   fixrec::python::AddKeyTextBindings(module);
   fixrec::python::AddRecordScanBindings(module);
   fixrec::python::AddDistinctObjectBindings(module);

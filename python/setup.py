@@ -91,7 +91,8 @@ extension = Pybind11Extension(
     "fixrec._fixrec",
     sources=sources("python") + sources("sortlib") + sources("searchlib") +
     [os.path.relpath(os.path.join(ROOT, "filesort", name), HERE)
-     for name in ("key_text.cpp", "record_format.cpp", "record_scanner.cpp", "file_error.cpp")] +
+     for name in ("key_text.cpp", "record_format.cpp", "record_order.cpp", "record_scanner.cpp",
+                  "file_error.cpp")] +
     [os.path.relpath(os.path.join(ROOT, "batch", "text_encoding.cpp"), HERE)],
     include_dirs=[ROOT, os.path.join(ROOT, "sortlib", "include"),
                   os.path.join(ROOT, "searchlib", "include")],

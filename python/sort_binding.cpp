@@ -12,23 +12,6 @@ namespace {
 constexpr int32_t PickupCutoff = 32;  // the library's usual cutoff
 constexpr size_t MaxRecordCount = std::numeric_limits<int32_t>::max();
 
-int32_t ClampLength(size_t recordLength) {
-  return recordLength > SORT_MAX_RECORD_LENGTH ? SORT_MAX_RECORD_LENGTH + 1
-                                               : static_cast<int32_t>(recordLength);
-}
-
-// The library's verdict on the keys and tie order for this record length, from a sort of
-// one scratch record: how an empty table gets the same errors as any other. Zero bytes are
-// no value of some key types; that verdict comes only after every argument passed.
-int32_t CheckKeys(size_t recordLength, const std::vector<SortKey>& keys, int32_t tie) {
-  const int32_t length = ClampLength(recordLength);
-  std::vector<uint8_t> scratch(length <= SORT_MAX_RECORD_LENGTH ? recordLength : 1);
-  const int32_t status =
-      QuickSortFastKeys(scratch.data(), length, 1, static_cast<int32_t>(keys.size()), keys.data(),
-                        0, nullptr, tie, PickupCutoff);
-  return status == SORT_BAD_FIELD ? SORT_OK : status;
-}
-
 // Sorts the table in place on up to `threads` threads (0: one per processor); SORT_OK or
 // the library's code, the table unchanged on error.
 int32_t Sort(const py::array& view, int64_t recordLength, const py::sequence& keySequence,
@@ -132,6 +115,17 @@ py::str SortErrorTextOf(int32_t code) {
 }
 
 }  // namespace
+
+// A sort of one scratch record gives the verdict: zero bytes are no value of some key
+// types, and that verdict comes only after every argument passed.
+int32_t CheckKeys(size_t recordLength, const std::vector<SortKey>& keys, int32_t tie) {
+  const int32_t length = ClampLength(recordLength);
+  std::vector<uint8_t> scratch(length <= SORT_MAX_RECORD_LENGTH ? recordLength : 1);
+  const int32_t status =
+      QuickSortFastKeys(scratch.data(), length, 1, static_cast<int32_t>(keys.size()), keys.data(),
+                        0, nullptr, tie, PickupCutoff);
+  return status == SORT_BAD_FIELD ? SORT_OK : status;
+}
 
 void AddSortBindings(py::module_& module) {
   module.def("sort", &Sort, py::arg("view"), py::arg("record_length"), py::arg("keys"),

@@ -24,6 +24,9 @@ constexpr size_t GroupSlots = 16;
 // (a shift by 64 would be undefined).
 constexpr size_t MinSlots = 2 * GroupSlots;
 constexpr size_t CacheLine = 64;
+inline size_t RoundUpToLine(size_t bytes) { return (bytes + CacheLine - 1) & ~(CacheLine - 1); }
+// Keys up to this long are kept in their slots (KeySlots::ShortKeyOf).
+constexpr size_t ShortKeyBytes = 8;
 // How many records ahead the build hashes a key and asks for its home group, so that
 // the group's cache lines are on their way when the record's turn comes; and how
 // many ahead it reads that group's tags and asks for the record a matching tag
@@ -74,10 +77,14 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
   slotCount_ = SlotCountFor(recordCount);
   groupMask_ = slotCount_ / GroupSlots - 1;
   homeShift_ = static_cast<uint32_t>(64 - std::countr_zero(slotCount_ / GroupSlots));
-  // Tags and firsts in one block, aligned so that a group's 16 firsts share one
-  // cache line; all zero, so every tag reads empty.
+  // Tags, firsts and short keys in one block, each part on a cache-line boundary, so that
+  // a group's 16 firsts share one cache line; all zero, so every tag reads empty.
+  const bool keepsKeys = keyLength <= ShortKeyBytes;
+  const size_t firstsOffset = RoundUpToLine(slotCount_);
+  const size_t keysOffset =
+      firstsOffset + RoundUpToLine(CheckedBytes(slotCount_, sizeof(uint32_t)));
   const size_t blockBytes =
-      CheckedBytes(slotCount_, sizeof(uint8_t) + sizeof(uint32_t)) + CacheLine;
+      keysOffset + (keepsKeys ? CheckedBytes(slotCount_, sizeof(uint64_t)) : 0) + CacheLine;
   block_ = AllocateBlock(blockBytes, 1, /*zeroed=*/true);
   links_ = AllocateArray<uint32_t>(recordCount);
   if (block_ == nullptr || links_ == nullptr) {
@@ -88,7 +95,8 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
   AdviseHugePages(links_, recordCount * sizeof(uint32_t));
   const auto start = (reinterpret_cast<uintptr_t>(block_) + CacheLine - 1) & ~(CacheLine - 1);
   tags_ = reinterpret_cast<uint8_t*>(start);
-  firsts_ = reinterpret_cast<uint32_t*>(tags_ + slotCount_);
+  firsts_ = reinterpret_cast<uint32_t*>(tags_ + firstsOffset);
+  shortKeys_ = keepsKeys ? reinterpret_cast<uint64_t*>(tags_ + keysOffset) : nullptr;
 
   // From the last record to the first, so that each record goes to the front of its
   // key's chain and the chain ends up in table order.
@@ -98,13 +106,21 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
     const size_t group = (h >> homeShift_) * GroupSlots;
     __builtin_prefetch(&tags_[group], 1);
     __builtin_prefetch(&firsts_[group], 1);
+    if (shortKeys_ != nullptr) {
+      __builtin_prefetch(&shortKeys_[group], 1);
+      __builtin_prefetch(&shortKeys_[group + GroupSlots / 2], 1);
+    }
     return h;
   };
   const auto askForCandidate = [&](uint64_t h) {
     const size_t group = (h >> homeShift_) * GroupSlots;
     if (const uint32_t bits = MatchTags(tags_ + group, TagOf(h)); bits != 0) {
-      const uint32_t first = firsts_[group + static_cast<size_t>(std::countr_zero(bits))];
-      __builtin_prefetch(KeyOf(first & ~LoneRecord));
+      const size_t slot = group + static_cast<size_t>(std::countr_zero(bits));
+      if (shortKeys_ != nullptr) {
+        __builtin_prefetch(&shortKeys_[slot]);
+      } else {
+        __builtin_prefetch(KeyOf(firsts_[slot] & ~LoneRecord));
+      }
     }
   };
   for (size_t k = 0; k < Lookahead && k < recordCount; ++k) {
@@ -122,6 +138,7 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
     if (slot == slotCount_) {
       tags_[free] = TagOf(h);
       firsts_[free] = record | LoneRecord;
+      if (shortKeys_ != nullptr) shortKeys_[free] = ShortKeyOf(KeyOf(record));
       links_[record] = NoRecord;
     } else {
       links_[record] = firsts_[slot] & ~LoneRecord;
@@ -138,14 +155,15 @@ void KeySlots::Release() {
   links_ = nullptr;
 }
 
-inline size_t KeySlots::Locate(uint64_t hash, const uint8_t* key, size_t& free) const {
+template <typename IsKey>
+inline size_t KeySlots::LocateWhere(uint64_t hash, IsKey isKey, size_t& free) const {
   const uint8_t tag = TagOf(hash);
   // The table always has an empty slot (more slots than records), so the loop ends.
   for (size_t group = hash >> homeShift_;; group = (group + 1) & groupMask_) {
     const uint8_t* const tags = tags_ + group * GroupSlots;
     for (uint32_t bits = MatchTags(tags, tag); bits != 0; bits &= bits - 1) {
       const size_t slot = group * GroupSlots + static_cast<size_t>(std::countr_zero(bits));
-      if (SameKey(firsts_[slot] & ~LoneRecord, key)) return slot;
+      if (isKey(slot)) return slot;
     }
     // Nothing is ever removed, so a group with an empty slot ends every probe that
     // reaches it: a key stored beyond it would have taken that slot.
@@ -156,9 +174,27 @@ inline size_t KeySlots::Locate(uint64_t hash, const uint8_t* key, size_t& free) 
   }
 }
 
+inline size_t KeySlots::Locate(uint64_t hash, const uint8_t* key, size_t& free) const {
+  if (shortKeys_ != nullptr) {
+    const uint64_t number = ShortKeyOf(key);
+    return LocateWhere(
+        hash, [&](size_t slot) { return shortKeys_[slot] == number; }, free);
+  }
+  return LocateWhere(
+      hash, [&](size_t slot) { return SameKey(firsts_[slot] & ~LoneRecord, key); }, free);
+}
+
 KeySlots::Match KeySlots::Find(const uint8_t* key) const {
   size_t free = 0;
-  const size_t slot = Locate(SlotHash(key, keyLength_), key, free);
+  // A short key takes a path of its own: its hash and compare without the branches and
+  // loops of long keys.
+  const size_t slot =
+      shortKeys_ != nullptr
+          ? LocateWhere(
+                SlotHashUpToSixteen(key, keyLength_),
+                [this, number = ShortKeyOf(key)](size_t s) { return shortKeys_[s] == number; },
+                free)
+          : Locate(SlotHash(key, keyLength_), key, free);
   if (slot == slotCount_) return {NoRecord, NoRecord};
   const uint32_t first = firsts_[slot];
   if (first & LoneRecord) return {first & ~LoneRecord, NoRecord};

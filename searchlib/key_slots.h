@@ -3,13 +3,16 @@
 // record that chains the records of equal key in table order. The slots come in
 // groups of 16; a one-byte tag per slot, kept apart from the slots' records, lets a
 // search test a whole group with one comparison and read a record only where a tag
-// matches. Not installed.
+// matches. Keys of up to eight bytes are also kept in their slots, as numbers, so that
+// neither a search nor the build reads a record to compare them. Not installed.
 #ifndef FIXREC_SEARCHLIB_KEY_SLOTS_H
 #define FIXREC_SEARCHLIB_KEY_SLOTS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "common/byte_loads.h"
 
 namespace fixrec::search {
 
@@ -45,7 +48,12 @@ class KeySlots {
  private:
   // The slot holding the key, probing group by group from the hash's home group;
   // slotCount_ when the key is absent, and `free` then names the slot it would take.
+  // isKey(slot) tells whether the slot's key is the one looked for.
+  template <typename IsKey>
+  size_t LocateWhere(uint64_t hash, IsKey isKey, size_t& free) const;
   size_t Locate(uint64_t hash, const uint8_t* key, size_t& free) const;
+  // The number a key of at most eight bytes is kept as in its slot.
+  uint64_t ShortKeyOf(const uint8_t* key) const { return LoadSmall(key, keyLength_); }
 
   const uint8_t* KeyOf(uint32_t record) const {
     return table_ + size_t{record} * recordLength_ + keyPosition_;
@@ -59,14 +67,17 @@ class KeySlots {
   size_t recordCount_;
   size_t keyPosition_;
   size_t keyLength_;
-  void* block_;         // owned: the tags, then the firsts, on a cache-line boundary
-  uint8_t* tags_;       // slotCount_ entries: 0 empty, else 0x80 | seven bits of the hash
-  uint32_t* firsts_;    // slotCount_ entries: the first record of the slot's key, with
-                        // LoneRecord set while it is the only one
-  size_t slotCount_;    // a power of two, at least two groups
-  size_t groupMask_;    // groups - 1
-  uint32_t homeShift_;  // 64 - log2(groups): a hash's top bits name its home group
-  uint32_t* links_;     // owned, one per record
+  void* block_;          // owned: the tags, the firsts, then any short keys, each on a
+                         // cache-line boundary
+  uint8_t* tags_;        // slotCount_ entries: 0 empty, else 0x80 | seven bits of the hash
+  uint32_t* firsts_;     // slotCount_ entries: the first record of the slot's key, with
+                         // LoneRecord set while it is the only one
+  uint64_t* shortKeys_;  // slotCount_ entries for keys of up to eight bytes (ShortKeyOf
+                         // of the slot's key), else null
+  size_t slotCount_;     // a power of two, at least two groups
+  size_t groupMask_;     // groups - 1
+  uint32_t homeShift_;   // 64 - log2(groups): a hash's top bits name its home group
+  uint32_t* links_;      // owned, one per record
 };
 
 }  // namespace fixrec::search

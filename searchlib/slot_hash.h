@@ -27,29 +27,11 @@ inline uint64_t MixSixteen(uint64_t lane, const uint8_t* p) {
   return FoldMultiply(lane ^ Load64(p), Load64(p + 8) ^ SlotHashMultiplier);
 }
 
-// A hash of any run of n >= 1 bytes. Keys longer than 16 bytes go through two
-// independent lanes of 16-byte blocks, so that two products are under way at once
-// instead of one chain of them; the last block overlaps the one before it when the
-// length is not a multiple of 16 (all keys of an index have one length).
-inline uint64_t SlotHash(const uint8_t* key, size_t n) {
+// SlotHash of a key of 1 to 16 bytes, for callers that know the length is that short.
+inline uint64_t SlotHashUpToSixteen(const uint8_t* key, size_t n) {
   const uint64_t start = SlotHashSeed ^ n;
   uint64_t h;
-  if (n > 16) {
-    const uint8_t* const end = key + n;
-    uint64_t first = start;
-    uint64_t second = start ^ SlotHashSecondLane;
-    for (; end - key > 32; key += 32) {
-      first = MixSixteen(first, key);
-      second = MixSixteen(second, key + 16);
-    }
-    if (end - key > 16) {
-      first = MixSixteen(first, key);
-      second = MixSixteen(second, end - 16);
-    } else {
-      first = MixSixteen(first, end - 16);
-    }
-    h = first ^ (second << 32 | second >> 32);
-  } else if (n >= 8) {
+  if (n >= 8) {
     h = FoldMultiply(start ^ Load64(key), Load64(key + n - 8) ^ SlotHashMultiplier);
   } else if (n >= 4) {
     h = FoldMultiply(start ^ (Load32(key) | uint64_t{Load32(key + n - 4)} << 32),
@@ -60,6 +42,29 @@ inline uint64_t SlotHash(const uint8_t* key, size_t n) {
         SlotHashMultiplier);
   }
   return FoldMultiply(h, SlotHashSeed);
+}
+
+// A hash of any run of n >= 1 bytes. Keys longer than 16 bytes go through two
+// independent lanes of 16-byte blocks, so that two products are under way at once
+// instead of one chain of them; the last block overlaps the one before it when the
+// length is not a multiple of 16 (all keys of an index have one length).
+inline uint64_t SlotHash(const uint8_t* key, size_t n) {
+  if (n <= 16) return SlotHashUpToSixteen(key, n);
+  const uint64_t start = SlotHashSeed ^ n;
+  const uint8_t* const end = key + n;
+  uint64_t first = start;
+  uint64_t second = start ^ SlotHashSecondLane;
+  for (; end - key > 32; key += 32) {
+    first = MixSixteen(first, key);
+    second = MixSixteen(second, key + 16);
+  }
+  if (end - key > 16) {
+    first = MixSixteen(first, key);
+    second = MixSixteen(second, end - 16);
+  } else {
+    first = MixSixteen(first, end - 16);
+  }
+  return FoldMultiply(first ^ (second << 32 | second >> 32), SlotHashSeed);
 }
 
 }  // namespace fixrec::search

@@ -7,6 +7,8 @@ How the entries relate to NumPy's:
     fixrec.sorted_copy(a, keys)   a sorted copy, a untouched like np.sort(a, order=...)
     fixrec.argsort(a, keys)       indices in sorted order    like np.argsort(a, order=..., kind="stable")
     fixrec.is_sorted(a, keys)     True when a is in order
+    fixrec.join(left, right, keys, how)    index pairs of a join in key order, like
+                                           pandas.merge(left, right, on=keys, how=how)
     fixrec.HashIndex(a, field).find(key)   indices of the records whose field is key
     fixrec.encode_text(text, charset)      text in ASCII or an EBCDIC code page
     fixrec.read_vb(path), fixrec.records(path, record_format="VB"|"lines")
@@ -28,6 +30,7 @@ from typing import Any
 
 from ._errors import SearchError, SortError
 from ._index import HashIndex
+from ._join import join
 from ._keys import Key
 from ._sort import argsort, is_sorted, sort, sorted_copy
 from ._text import encode_text
@@ -35,7 +38,7 @@ from ._variable import VariableRecords, read_vb, records
 from ._version import __version__
 
 __all__ = ["Key", "HashIndex", "SearchError", "SortError", "VariableRecords", "__version__",
-           "argsort", "encode_text", "is_sorted", "read_vb", "records", "sort", "sorted_copy"]
+           "argsort", "encode_text", "is_sorted", "join", "read_vb", "records", "sort", "sorted_copy"]
 
 
 def __getattr__(name: str) -> Any:

@@ -68,14 +68,19 @@ def _call(entry, records, keys, tie, labels=None):
     result = entry(records.view, records.record_length, key_tuples, *tie)
     code = result[0] if isinstance(result, tuple) else result
     if code < 0:
-        bad_field = None
-        if code == _fixrec.SORT_BAD_FIELD:
-            _, record, key = _fixrec.find_bad_field(records.view, records.record_length,
-                                                    key_tuples)
-            bad_field = (record, key)
-        raise_for_sort(code, record_length=records.record_length, keys=key_tuples,
-                       labels=labels or key_labels(keys, records.dtype), bad_field=bad_field)
+        raise_for_code(code, records, keys, key_tuples, labels)
     return result
+
+
+def raise_for_code(code, records, keys, key_tuples, labels=None):
+    """Raises the exception for the library's negative code on these records and keys,
+    naming the record and key of a field that holds no value of its type."""
+    bad_field = None
+    if code == _fixrec.SORT_BAD_FIELD:
+        _, record, key = _fixrec.find_bad_field(records.view, records.record_length, key_tuples)
+        bad_field = (record, key)
+    raise_for_sort(code, record_length=records.record_length, keys=key_tuples,
+                   labels=labels or key_labels(keys, records.dtype), bad_field=bad_field)
 
 
 def _keys_of(records, keys, order, ascending):

@@ -199,6 +199,48 @@ TEST(HashSearch, KeysOfOneBucketAreToldApartByTheirBytes) {
   HashSearchFree(search);
 }
 
+TEST(HashSearch, KeysThatDifferInOneByteAreToldApartAtEveryLength) {
+  // For each key length around the sizes an index may keep in its slots: a base key, and
+  // keys that differ from it in one byte, at each position, by the lowest or highest bit,
+  // each twice in the table; the base key's own changes at each position are absent.
+  for (int32_t length = 1; length <= 12; ++length) {
+    const int32_t recordLength = length + 3;
+    std::vector<std::vector<uint8_t>> keys;
+    std::vector<uint8_t> base(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i)
+      base[static_cast<size_t>(i)] = static_cast<uint8_t>(0x5A + i);
+    keys.push_back(base);
+    for (int32_t i = 0; i < length; ++i) {
+      for (const uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}}) {
+        keys.push_back(base);
+        keys.back()[static_cast<size_t>(i)] ^= flip;
+      }
+    }
+    const auto count = static_cast<int32_t>(2 * keys.size());
+    RecordTable table(recordLength, count);
+    for (int32_t k = 0; k < count; ++k) {
+      std::memset(table.record(k), 0xEE, static_cast<size_t>(recordLength));
+      std::memcpy(table.record(k) + 2, keys[static_cast<size_t>(k) % keys.size()].data(),
+                  static_cast<size_t>(length));
+    }
+    HashSearch* search = HashSearchBuild(table.bytes.data(), recordLength, count, 2, length);
+    ASSERT_NE(search, nullptr);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      EXPECT_EQ(FindAll(search, keys[k].data(), length),
+                (std::vector<void*>{table.record(static_cast<int32_t>(k)),
+                                    table.record(static_cast<int32_t>(k + keys.size()))}))
+          << "length " << length << " key " << k;
+    }
+    for (int32_t i = 0; i < length; ++i) {
+      std::vector<uint8_t> absent = base;
+      absent[static_cast<size_t>(i)] ^= 0x02;
+      EXPECT_TRUE(FindAll(search, absent.data(), length).empty())
+          << "length " << length << " byte " << i;
+    }
+    HashSearchFree(search);
+  }
+}
+
 TEST(HashSearch, TheTableIsNeverChanged) {
   RecordTable table(6, 50);
   for (size_t i = 0; i < table.bytes.size(); ++i) table.bytes[i] = static_cast<uint8_t>(i * 7);
