@@ -120,7 +120,8 @@ void ReverseRecords(const SortContext& context, WorkerThreads& threads) {
   const size_t count = context.recordCount;
   const size_t length = context.recordLength;
   const size_t pairs = count / 2;
-  const size_t parts = std::min(threads.Size(), 2 * pairs / LeastRecordsPerThread + 1);
+  const size_t parts =
+      std::min(PartsPerThread * threads.Size(), 2 * pairs / LeastRecordsPerThread + 1);
   auto exchange = [&](size_t part) {
     for (size_t i = PartStart(pairs, parts, part); i < PartStart(pairs, parts, part + 1); ++i) {
       SwapBytes(context.table + i * length, context.table + (count - 1 - i) * length, length);

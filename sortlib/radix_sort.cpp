@@ -592,10 +592,11 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, WorkerThr
   if (!plan) return outOfMemory();
   KeyTail tail;
   tail.Plan(context, context.keyWidth, plan.get());
-  WorkArea first = ObtainWorkArea(count * sizeof(Entry), threads);
-  if (!first) return outOfMemory();
-  WorkArea second = ObtainWorkArea(count * sizeof(Entry), threads);
-  if (!second) return outOfMemory();
+  // Both areas at once, so that their pages are backed in one phase.
+  WorkArea areas[2];
+  if (!ObtainWorkAreas(count * sizeof(Entry), threads, areas, 2)) return outOfMemory();
+  WorkArea& first = areas[0];
+  WorkArea& second = areas[1];
   auto* entries = reinterpret_cast<Entry*>(first.get());
   auto* scratch = reinterpret_cast<Entry*>(second.get());
   const size_t parts = std::min({threads.Size(), count / LeastRecordsPerThread, MostParts});
