@@ -56,6 +56,10 @@ class ThreadGroup {
     generation_.fetch_add(2, std::memory_order_release);  // a change that opens no phase
     WakeAll(generation_);
     for (size_t t = 0; t < started_; ++t) pthread_join(helpers_[t].thread, nullptr);
+#ifdef FIXREC_PHASE_TRACE
+    std::fprintf(stderr, "  %zu helpers joined after %.3f ms\n", started_,
+                 static_cast<double>(Clock() - made_) * 1e-6);
+#endif
   }
 
   // The threads the group may use, the calling thread included.
