@@ -15,9 +15,9 @@ ReleaseHook g_release = nullptr;    // null: std::free
 // keeps the out-of-memory result the same with and without a checking allocator.
 constexpr size_t LargestWorkArea = size_t{1} << 40;
 
-// A share of a work area smaller than this is backed by the thread that obtains it: waking
-// a helper for it costs more than it saves.
-constexpr size_t LeastBackedBytesPerThread = size_t{4} << 20;
+// Below this many bytes in all, the areas of one call to ObtainWorkAreas are backed by the
+// thread that obtains them: waking a helper for them costs more than it saves.
+constexpr size_t LeastBackedBytesForThreads = size_t{4} << 20;
 
 // The block for a work area of `bytes` (at least 1); backPages tells whether its pages are
 // still to be had (not so from the hooks, whose blocks are the hooks' own).
@@ -40,26 +40,42 @@ void* AllocateWorkArea(size_t bytes) {
   return area;
 }
 
-WorkArea ObtainWorkArea(size_t bytes, WorkerThreads& threads) {
-  bool backPages;
-  auto* area = static_cast<uint8_t*>(AllocateUnbacked(bytes, backPages));
-  if (area == nullptr || !backPages) return WorkArea(area);
-  // A large area starts on a huge-page boundary, so shares of whole huge pages never split
-  // one between two threads.
-  const size_t pages = bytes / HugePageBytes;
-  const size_t parts = std::min(threads.Size(), bytes / LeastBackedBytesPerThread);
-  if (parts <= 1) {
-    PopulatePages(area, bytes);
-    return WorkArea(area);
+bool ObtainWorkAreas(size_t bytes, WorkerThreads& threads, WorkArea* areas, size_t count) {
+  bool backPages = false;
+  for (size_t a = 0; a < count; ++a) {
+    size_t granted = bytes;
+    areas[a] = WorkArea(static_cast<uint8_t*>(AllocateUnbacked(granted, backPages)));
+    if (!areas[a]) {
+      for (size_t k = 0; k < a; ++k) areas[k].reset();
+      return false;
+    }
   }
-  auto back = [&](size_t part) {
-    const size_t begin = HugePageBytes * PartStart(pages, parts, part);
-    const size_t end =
-        part + 1 == parts ? bytes : HugePageBytes * PartStart(pages, parts, part + 1);
+  if (!backPages) return true;
+  const size_t granted = std::max<size_t>(bytes, 1);
+  if (count * granted < LeastBackedBytesForThreads || threads.Size() <= 1) {
+    for (size_t a = 0; a < count; ++a) PopulatePages(areas[a].get(), granted);
+    return true;
+  }
+  // A large area starts on a huge-page boundary, so shares of whole huge pages never split
+  // one between two threads. Each share is one huge page (the last of an area takes its
+  // tail too), taken by whichever thread is free: where one page is slow to come (the host
+  // of a virtual machine backing it anew), the other threads go on with the rest.
+  const size_t pagesPerArea = std::max<size_t>(granted / HugePageBytes, 1);
+  auto back = [&](size_t share) {
+    uint8_t* area = areas[share / pagesPerArea].get();
+    const size_t page = share % pagesPerArea;
+    const size_t begin = page * HugePageBytes;
+    const size_t end = page + 1 == pagesPerArea ? granted : begin + HugePageBytes;
     PopulatePages(area + begin, end - begin);
   };
-  threads.Run(parts, back);
-  return WorkArea(area);
+  threads.Run(count * pagesPerArea, back);
+  return true;
+}
+
+WorkArea ObtainWorkArea(size_t bytes, WorkerThreads& threads) {
+  WorkArea area;
+  ObtainWorkAreas(bytes, threads, &area, 1);
+  return area;
 }
 
 void ReleaseWorkArea(void* area) {

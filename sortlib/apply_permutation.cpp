@@ -145,10 +145,12 @@ class SegmentMove {
       }
     };
     threads_.Run(parts_, keepCuts);
+    // Segments are disjoint, so they may be cut into any number of parts.
+    const size_t walkParts = std::min(PartsPerThread * parts_, cuts);
     auto walkSegments = [&](size_t part) {
-      WalkSegments(PartStart(cuts, parts_, part), PartStart(cuts, parts_, part + 1));
+      WalkSegments(PartStart(cuts, walkParts, part), PartStart(cuts, walkParts, part + 1));
     };
-    threads_.Run(parts_, walkSegments);
+    threads_.Run(walkParts, walkSegments);
     auto moveUncut = [&](size_t part) {
       MoveUncutCycles(PartStart(recordCount_, parts_, part),
                       PartStart(recordCount_, parts_, part + 1), CycleBuffer(part));

@@ -120,10 +120,14 @@ void ReverseRecords(const SortContext& context, WorkerThreads& threads) {
   const size_t count = context.recordCount;
   const size_t length = context.recordLength;
   const size_t pairs = count / 2;
-  const size_t parts = std::min(threads.Size(), 2 * pairs / LeastRecordsPerThread + 1);
-  auto exchange = [&](size_t part) {
+  const size_t parts =
+      std::min(PartsPerThread * threads.Size(), 2 * pairs / LeastRecordsPerThread + 1);
+  // The loop's values are taken by value: read through references they would be loaded from
+  // the calling thread's stack after every exchange, from lines that thread keeps writing as
+  // it runs parts of its own.
+  auto exchange = [table = context.table, count, length, pairs, parts](size_t part) {
     for (size_t i = PartStart(pairs, parts, part); i < PartStart(pairs, parts, part + 1); ++i) {
-      SwapBytes(context.table + i * length, context.table + (count - 1 - i) * length, length);
+      SwapBytes(table + i * length, table + (count - 1 - i) * length, length);
     }
   };
   threads.Run(parts, exchange);

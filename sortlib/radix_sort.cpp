@@ -311,15 +311,21 @@ class RadixOrder {
 // single sort's result.
 //
 // When the most significant byte in which the keys differ spreads them evenly enough, the
-// deal is by that byte, as the single sort's first step is, and a range is a run of its
-// buckets, several per thread: each range then sorts its buckets from the next byte, and the
-// deal takes the place of that step instead of adding a pass. Otherwise the ranges are
-// bounded by sampled keys, one per part.
+// deal is by that byte and the highest bits below it in which the keys differ (DealBits in
+// all), and a range is a run of its buckets, several per thread: each range then sorts its
+// buckets from the next byte, and the deal takes the place of the single sort's first step
+// instead of adding a pass. The bits below cut a byte value that many keys share (a letter,
+// say) into buckets small enough for the ranges to come out even; since the keys agree in
+// every bit between the two, the buckets still follow the order of the keys. Otherwise the
+// ranges are bounded by sampled keys, one per part.
 
-// Parts of the records at most; the deal's counts live in the deal, on the stack.
+// Parts of the records at most.
 constexpr size_t MostParts = 16;
+// The bits of a deal by buckets, and its buckets.
+constexpr int DealBits = 11;
+constexpr size_t DealValues = size_t{1} << DealBits;
 // Ranges of buckets per part, and at most: small enough that the threads finish together.
-constexpr size_t BucketRangesPerPart = 4;
+constexpr size_t BucketRangesPerPart = 8;
 constexpr size_t MostRanges = BucketRangesPerPart * MostParts;
 // First-pass keys sampled per part to choose the ranges.
 constexpr size_t SamplesPerPart = 256;
@@ -329,8 +335,9 @@ constexpr double MostBucketRangeShare = 1.25;
 
 class RangeDeal {
  public:
+  // `places` holds PlacesSize(parts) bytes.
   RangeDeal(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch,
-            size_t parts, bool reversed, WorkerThreads& threads)
+            size_t parts, bool reversed, uint8_t* places, WorkerThreads& threads)
       : context_(context),
         tail_(tail),
         entries_(entries),
@@ -338,7 +345,13 @@ class RangeDeal {
         parts_(parts),
         ranges_(parts),
         reversed_(reversed),
-        threads_(threads) {}
+        threads_(threads),
+        bucketPlace_(reinterpret_cast<uint32_t*>(places)) {}
+
+  // The bytes of each part's count and then place in each bucket of the deal.
+  // The bytes of each part's count and then place in each bucket of the deal, and of each
+  // bucket's size.
+  static size_t PlacesSize(size_t parts) { return (parts + 1) * DealValues * sizeof(uint32_t); }
 
   // As RadixOrder::Sort.
   bool Sort(bool checkFields) {
@@ -423,15 +436,30 @@ class RangeDeal {
   size_t SampleCount() const { return SamplesPerPart * parts_; }
   uint64_t SampledWindow(size_t k) const { return WindowOf(scratch_[k * Count() / SampleCount()]); }
 
-  // Ranges as runs of the buckets of the most significant byte in which the keys differ,
-  // BucketRangesPerPart per part, cut where the sampled keys reach each range's share; false
-  // (the ranges as they were) when the keys are all equal or some range would get too many
-  // of the samples.
+  // The bucket of a window in the deal by buckets: greater windows first, as BucketOf.
+  size_t DealBucketOf(uint64_t window) const {
+    const uint64_t order = ~window;
+    const auto top = static_cast<size_t>(order >> (8 * topByte_)) & 0xFF;
+    return (top << lowBits_) |
+           (static_cast<size_t>(order >> lowShift_) & ((size_t{1} << lowBits_) - 1));
+  }
+  uint32_t* PlacesOf(size_t part) const { return bucketPlace_ + part * DealValues; }
+
+  // Ranges as runs of the buckets of the bits from the most significant byte in which the
+  // keys differ, BucketRangesPerPart per part, cut where the sampled keys reach each range's
+  // share; false (the ranges as they were) when the keys are all equal or some range would
+  // get too many of the samples.
   bool ChooseBucketRanges(uint64_t varying) {
     if (varying == 0) return false;
     topByte_ = (63 - __builtin_clzll(varying)) / 8;
-    uint32_t sampled[ByteValues] = {};
-    for (size_t k = 0; k < SampleCount(); ++k) ++sampled[BucketOf(SampledWindow(k), topByte_)];
+    // The bits below the top byte from the highest one in which the keys differ.
+    const uint64_t below = varying & ((uint64_t{1} << (8 * topByte_)) - 1);
+    const int highestBelow = below == 0 ? -1 : 63 - __builtin_clzll(below);
+    lowBits_ = std::min(DealBits - 8, highestBelow + 1);
+    lowShift_ = highestBelow + 1 - lowBits_;
+    dealValues_ = size_t{256} << lowBits_;
+    uint32_t sampled[DealValues] = {};
+    for (size_t k = 0; k < SampleCount(); ++k) ++sampled[DealBucketOf(SampledWindow(k))];
     const size_t ranges = BucketRangesPerPart * parts_;
     const double rangeShare = static_cast<double>(SampleCount()) / static_cast<double>(ranges);
     const double mostInRange = MostBucketRangeShare * SamplesPerPart;
@@ -439,7 +467,7 @@ class RangeDeal {
     size_t inRange = 0;
     size_t reached = 0;
     firstBucket_[0] = 0;
-    for (size_t d = 0; d < ByteValues; ++d) {
+    for (size_t d = 0; d < dealValues_; ++d) {
       inRange += sampled[d];
       reached += sampled[d];
       if (static_cast<double>(inRange) > mostInRange) return false;
@@ -449,30 +477,30 @@ class RangeDeal {
         inRange = 0;
       }
     }
-    while (range < ranges) firstBucket_[++range] = ByteValues;
+    while (range < ranges) firstBucket_[++range] = dealValues_;
     ranges_ = ranges;
     return true;
   }
 
   // Counted like the ranges, in locals stored once.
   void CountBuckets(size_t part) {
-    uint32_t counts[ByteValues] = {};
+    uint32_t counts[DealValues] = {};
     for (size_t i = PartBegin(part); i < PartBegin(part + 1); ++i) {
-      ++counts[BucketOf(WindowOf(scratch_[i]), topByte_)];
+      ++counts[DealBucketOf(WindowOf(scratch_[i]))];
     }
-    std::copy(counts, counts + ByteValues, bucketPlace_[part]);
+    std::copy(counts, counts + dealValues_, PlacesOf(part));
   }
 
   // Bucket by bucket, the parts in the starting order within each; the counts become the
   // places where each part's entries of each bucket go.
   void PlaceBuckets() {
     uint32_t next = 0;
-    for (size_t d = 0; d < ByteValues; ++d) {
+    for (size_t d = 0; d < dealValues_; ++d) {
       const uint32_t bucketStart = next;
       for (size_t k = 0; k < parts_; ++k) {
         const size_t part = reversed_ ? parts_ - 1 - k : k;
-        const uint32_t count = bucketPlace_[part][d];
-        bucketPlace_[part][d] = next;
+        const uint32_t count = PlacesOf(part)[d];
+        PlacesOf(part)[d] = next;
         next += count;
       }
       bucketSizes_[d] = next - bucketStart;
@@ -486,9 +514,9 @@ class RangeDeal {
   }
 
   void DealBuckets(size_t part) {
-    uint32_t place[ByteValues];
-    std::copy(bucketPlace_[part], bucketPlace_[part] + ByteValues, place);
-    DealPart(part, place, [&](uint64_t window) { return BucketOf(window, topByte_); });
+    uint32_t place[DealValues];
+    std::copy(PlacesOf(part), PlacesOf(part) + dealValues_, place);
+    DealPart(part, place, [&](uint64_t window) { return DealBucketOf(window); });
   }
 
   // Bounds from keys sampled evenly, greatest first; equal keys fall in one range.
@@ -565,12 +593,17 @@ class RangeDeal {
   size_t place_[MostParts][MostParts] = {};
   size_t start_[MostRanges] = {};
   size_t size_[MostRanges] = {};
-  // The deal by buckets: the byte, each range's first bucket (and ByteValues after the last),
-  // each part's count and then place in each bucket, and each bucket's size.
+  // The deal by buckets: the most significant byte in which the keys differ, the bits below
+  // it that the deal takes too and the lowest of them, the deal's buckets, each range's first
+  // bucket (and dealValues_ after the last), each part's count and then place in each bucket, and
+  // each bucket's size.
   int topByte_ = 0;
+  int lowBits_ = 0;
+  int lowShift_ = 0;
+  size_t dealValues_ = 0;
   size_t firstBucket_[MostRanges + 1] = {};
-  uint32_t bucketPlace_[MostParts][ByteValues] = {};
-  uint32_t bucketSizes_[ByteValues] = {};
+  uint32_t* bucketPlace_;
+  uint32_t* bucketSizes_ = bucketPlace_ + parts_ * DealValues;
 };
 
 }  // namespace
@@ -592,17 +625,20 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, WorkerThr
   if (!plan) return outOfMemory();
   KeyTail tail;
   tail.Plan(context, context.keyWidth, plan.get());
-  WorkArea first = ObtainWorkArea(count * sizeof(Entry), threads);
-  if (!first) return outOfMemory();
-  WorkArea second = ObtainWorkArea(count * sizeof(Entry), threads);
-  if (!second) return outOfMemory();
+  // Both areas at once, so that their pages are backed in one phase.
+  WorkArea areas[2];
+  if (!ObtainWorkAreas(count * sizeof(Entry), threads, areas, 2)) return outOfMemory();
+  WorkArea& first = areas[0];
+  WorkArea& second = areas[1];
   auto* entries = reinterpret_cast<Entry*>(first.get());
   auto* scratch = reinterpret_cast<Entry*>(second.get());
   const size_t parts = std::min({threads.Size(), count / LeastRecordsPerThread, MostParts});
   bool good;
   if (parts > 1) {
-    good =
-        RangeDeal(context, tail, entries, scratch, parts, tieOrder > 0, threads).Sort(checkAsRead);
+    WorkArea places = ObtainWorkArea(RangeDeal::PlacesSize(parts));
+    if (!places) return outOfMemory();
+    good = RangeDeal(context, tail, entries, scratch, parts, tieOrder > 0, places.get(), threads)
+               .Sort(checkAsRead);
   } else {
     for (size_t i = 0; i < count; ++i) {
       entries[i].index = static_cast<uint32_t>(tieOrder <= 0 ? i : count - 1 - i);

@@ -26,12 +26,21 @@ size_t MachineThreads();
 // more to start and join than it saves.
 constexpr size_t LeastRecordsPerThread = size_t{1} << 15;
 
+// A phase whose work is the same for every record cuts it into this many parts per thread,
+// taken as threads free up: a thread slowed by other work on its core then holds up the
+// phase by one small part, not by a whole share.
+constexpr size_t PartsPerThread = 4;
+
 // A work area as ObtainWorkArea(bytes) gives it, its pages backed by the threads of the group,
 // each a share, instead of by the calling thread alone. Where the system backs a fresh page
 // slowly (a virtual machine whose host takes back the memory a process frees, so that every
 // page of a new area costs the host a fault), the shares overlap those waits. Null when
 // refused.
 WorkArea ObtainWorkArea(size_t bytes, WorkerThreads& threads);
+
+// `count` work areas of `bytes` each into areas[0, count), their pages backed together in
+// one phase of the group. False, with every area null, when one is refused.
+bool ObtainWorkAreas(size_t bytes, WorkerThreads& threads, WorkArea* areas, size_t count);
 
 // The part of [0, count) that part `part` of `parts` takes: [first, first + size).
 inline size_t PartStart(size_t count, size_t parts, size_t part) { return count * part / parts; }

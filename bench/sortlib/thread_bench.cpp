@@ -5,6 +5,9 @@
 //   peer     std::stable_sort(std::execution::par) of an index by the same keys, then the
 //            records moved by it into a second table (for "ordered": the index sort only)
 //   copy     the table copied by T threads, each its part: the floor for moving bytes
+//   read     the first eight bytes of every record read by T threads, each its part: the
+//            floor for a pass that reads the keys (every record's cache line) and writes
+//            nothing, as the in-order check does
 //   in order / reversed  QuickSortFastKeysThreads tie -1 on the table sorted, and sorted the
 //            other way, against the copy
 // Records of 64 bytes keyed by an 8-byte character field and a 4-byte integer. Every case
@@ -121,6 +124,27 @@ void CopyOnThreads(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, s
   for (std::thread& helper : helpers) helper.join();
 }
 
+// The first word of every record read by `threads` threads, each its part, started and
+// joined per read as the copy's are; the sum keeps the reads from being left out.
+uint64_t ReadOnThreads(const std::vector<uint8_t>& table, size_t threads) {
+  const size_t count = table.size() / RecordLength;
+  std::vector<uint64_t> sums(threads);
+  auto part = [&](size_t p) {
+    uint64_t sum = 0;
+    for (size_t i = count * p / threads; i < count * (p + 1) / threads; ++i) {
+      uint64_t word;
+      std::memcpy(&word, &table[i * RecordLength], 8);
+      sum += word;
+    }
+    sums[p] = sum;
+  };
+  std::vector<std::thread> helpers;
+  for (size_t p = 1; p < threads; ++p) helpers.emplace_back(part, p);
+  part(0);
+  for (std::thread& helper : helpers) helper.join();
+  return std::accumulate(sums.begin(), sums.end(), uint64_t{0});
+}
+
 std::vector<int> ParseList(const char* text) {
   std::vector<int> list;
   for (const char* p = text; *p != '\0';) {
@@ -187,6 +211,7 @@ int main(int argc, char** argv) {
   }
   RunBefore(options.before, input, count);
 
+  uint64_t readSum = 0;
   // case name -> thread count -> one time per round
   std::map<std::string, std::map<int, std::vector<double>>> times;
   auto time = [&](const std::string& name, int threads, const std::function<void()>& call,
@@ -253,13 +278,19 @@ int main(int argc, char** argv) {
       time(
           "copy", threads, [&] { CopyOnThreads(input, out, static_cast<size_t>(threads)); },
           nullptr);
+      time(
+          "read", threads, [&] { readSum += ReadOnThreads(input, static_cast<size_t>(threads)); },
+          nullptr);
     }
   }
 
-  std::printf("%zu records of %zu bytes, %d rounds, nproc %ld, before: %s\n", count, RecordLength,
-              options.rounds, sysconf(_SC_NPROCESSORS_ONLN), options.before.c_str());
-  std::printf("%-16s %7s %9s %17s %9s %9s %9s\n", "case", "threads", "ms", "fastest-slowest",
-              "speed-up", "/peer", "/copy");
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("%zu records of %zu bytes, %d rounds, nproc %ld, load %.2f, before: %s%s\n", count,
+              RecordLength, options.rounds, sysconf(_SC_NPROCESSORS_ONLN), load[0],
+              options.before.c_str(), readSum == 1 ? " " : "");
+  std::printf("%-16s %7s %9s %17s %9s %9s %9s %9s\n", "case", "threads", "ms", "fastest-slowest",
+              "speed-up", "/peer", "/copy", "/read");
   for (const auto& [name, byThreads] : times) {
     const double one = byThreads.count(1) ? Summarize(byThreads.at(1)).median : 0;
     for (const auto& [threads, list] : byThreads) {
@@ -271,9 +302,10 @@ int main(int argc, char** argv) {
         vsPeer = f.median / Summarize(peerCase->second.at(threads)).median;
       }
       const double copy = Summarize(times["copy"][threads]).median;
-      std::printf("%-16s %7d %9.2f %8.2f-%-8.2f %9.2f %9.2f %9.2f\n", name.c_str(), threads,
+      const double read = Summarize(times["read"][threads]).median;
+      std::printf("%-16s %7d %9.2f %8.2f-%-8.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), threads,
                   f.median, f.fastest, f.slowest, one > 0 ? one / f.median : 0.0, vsPeer,
-                  f.median / copy);
+                  f.median / copy, f.median / read);
     }
   }
   return 0;

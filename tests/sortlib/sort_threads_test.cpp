@@ -3,6 +3,8 @@
 // argument; memory failures as on one thread.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "distributions.h"
 #include "failing_allocator.h"
 #include "sort_test_support.h"
@@ -88,17 +90,23 @@ TEST(SortThreads, EveryThreadCountGivesTheOneThreadBytes) {
 // of the key, taken as threads free up: every way the ranges are shared out among the
 // threads still gives the one-thread bytes. The key's first byte takes `values` values (a
 // range per one or a few of them), and with `oneInNine` the same in nine records of ten,
-// so that the ranges must be bounded by sampled keys instead.
+// so that the ranges must be bounded by sampled keys instead. With `sameBytes` the key's
+// first bytes are one value in every record, so that the keys differ in the low bits of the
+// first window only.
 TEST(SortThreads, ManyPartsAndRangesGiveTheOneThreadBytes) {
   struct Case {
     const char* why;
     uint32_t values;
     bool oneInNine;
+    size_t sameBytes;
   };
   const Case cases[] = {
-      {"256 first bytes: ranges of a few buckets", 256, false},
-      {"40 first bytes: about one bucket per range at 16 threads", 40, false},
-      {"one first byte in nine records of ten", 256, true},
+      {"256 first bytes: ranges of a few buckets", 256, false, 0},
+      {"40 first bytes: about one bucket per range at 16 threads", 40, false, 0},
+      {"26 first bytes, each cut into buckets by the bits below it", 26, false, 0},
+      {"one first byte in nine records of ten", 256, true, 0},
+      {"keys that differ in their last byte only", 256, false, 11},
+      {"keys that differ in their last two bytes only", 256, false, 10},
   };
   constexpr uint32_t ManyCount = 16 * 32768 + 3;
   const std::vector<SortKey>& keys = KeyLists[0];
@@ -113,6 +121,7 @@ TEST(SortThreads, ManyPartsAndRangesGiveTheOneThreadBytes) {
       }
       record[0] = c.oneInNine && (state >> 40) % 10 != 0 ? 'q' : record[0] % c.values;
       record[1] %= 4;  // many equal keys, whose order the tie decides
+      std::memset(record, 'k', c.sameBytes);
     }
     StampIndices(input, Length);
     for (int32_t tie : {-1, 1}) {

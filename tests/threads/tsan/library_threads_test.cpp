@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/thread_group.h"
 #include "searchlib/searchlib.h"
 #include "sortlib/sortlib.h"
 
@@ -96,6 +97,43 @@ void ThreadedSortWork(int thread, std::mt19937& random) {
   Expect(SortCheckKeys(table.data(), length, count, 2, reverse) == 1, "reversed table", thread);
 }
 
+// A group of the threaded calls on its own: many short phases, most with fewer parts than
+// threads, so that helpers often come to a phase late or after it has ended. Each part adds
+// to its own slot of this phase's array, without atomics, and reads every slot that the
+// parts of the phase before wrote: a part run twice or not at all, one that ran before the
+// phase before had ended, or a write not passed on at the barrier shows as a wrong value or
+// a race report.
+void GroupWork(int thread) {
+  constexpr size_t MostParts = 11;
+  constexpr int Phases = 300;
+  fixrec::ThreadGroup<8> group(4);
+  uint64_t slots[2][MostParts] = {};
+  size_t partsBefore = 0;
+  uint64_t sumBefore = 0;
+  for (int phase = 0; phase < Phases; ++phase) {
+    const size_t parts = 1 + static_cast<size_t>(phase) * 5 % MostParts;
+    uint64_t* const mine = slots[phase % 2];
+    const uint64_t* const before = slots[(phase + 1) % 2];
+    std::atomic<int> wrongSums{0};
+    auto work = [&](size_t part) {
+      uint64_t sum = 0;
+      for (size_t k = 0; k < partsBefore; ++k) sum += before[k];
+      if (sum != sumBefore) wrongSums.fetch_add(1);
+      mine[part] += static_cast<uint64_t>(phase) * 100 + part + 1;
+    };
+    group.Run(parts, work);
+    Expect(wrongSums.load() == 0, "a part saw the phase before unfinished", thread);
+    sumBefore = 0;
+    for (size_t k = 0; k < parts; ++k) {
+      Expect(mine[k] == static_cast<uint64_t>(phase) * 100 + k + 1, "a part ran once", thread);
+      sumBefore += mine[k];
+    }
+    partsBefore = parts;
+    // The array the next phase writes starts from zero.
+    for (uint64_t& slot : slots[(phase + 1) % 2]) slot = 0;
+  }
+}
+
 void SearchWork(int thread, std::mt19937& random) {
   const std::vector<uint8_t> table = RandomTable(random);
   HashSearch* search = HashSearchBuild(table.data(), static_cast<int32_t>(RecordLength),
@@ -132,6 +170,7 @@ int main() {
       std::mt19937 random(static_cast<uint32_t>(t + 1));
       for (int round = 0; round < Rounds; ++round) {
         // Installing handlers while other threads show messages is allowed too.
+        if (round == 0) GroupWork(t);
         if (round == 1) {
           SetSortMessageHandler(CountMessage);
           SetSearchMessageHandler(CountMessage);
