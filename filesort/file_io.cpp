@@ -45,6 +45,19 @@ void ReleaseFileRange(int fd, uint64_t offset, uint64_t bytes) {
   }
 }
 
+void AllocateFileRange(int fd, uint64_t offset, uint64_t bytes) {
+  if (bytes > 0) {
+    fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes));
+  }
+}
+
+void StartWriteback(int fd, uint64_t offset, uint64_t bytes) {
+  if (bytes > 0) {
+    sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes),
+                    SYNC_FILE_RANGE_WRITE);
+  }
+}
+
 void ReadAllAt(int fd, uint8_t* data, size_t bytes, uint64_t offset, const std::string& path) {
   while (bytes > 0) {
     const ssize_t got = pread(fd, data, bytes < LargestTransfer ? bytes : LargestTransfer,
