@@ -91,11 +91,12 @@ int FileDescriptor::Release() {
   return fd;
 }
 
-MappedWindow::MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path) {
+MappedWindow::MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path,
+                           bool populate) {
   const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   const uint64_t start = offset / page * page;
   mappedBytes_ = static_cast<size_t>(offset - start) + bytes;
-  mapping_ = mmap(nullptr, mappedBytes_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+  mapping_ = mmap(nullptr, mappedBytes_, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd,
                   static_cast<off_t>(start));
   if (mapping_ == MAP_FAILED) {
     mapping_ = nullptr;

@@ -53,12 +53,15 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
-// A read-only view of bytes [offset, offset + bytes) of a regular file, its pages read in
-// when it is made and released when it goes. Throws FileError when the file cannot be
-// mapped.
+// A read-only view of bytes [offset, offset + bytes) of a regular file, released when it
+// goes. With `populate` its pages are all mapped when it is made, by the calling thread;
+// without, each page is mapped when it is first read, by the thread that reads it, which
+// spreads the mapping over threads that read the window in parallel. Throws FileError when
+// the file cannot be mapped.
 class MappedWindow {
  public:
-  MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path);
+  MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path,
+               bool populate = true);
   ~MappedWindow();
   MappedWindow(const MappedWindow&) = delete;
   MappedWindow& operator=(const MappedWindow&) = delete;
