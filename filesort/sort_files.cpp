@@ -1,4 +1,4 @@
-// The sort: blocks sorted in parallel pieces, runs in a temporary file, merge passes.
+// The sort: blocks sorted in parallel pieces, runs in temporary files, merge passes.
 #include <algorithm>
 #include <utility>
 
@@ -221,7 +221,8 @@ void SortFiles(const SortSettings& settings) {
       if (file) file->Commit();
       return;
     }
-    if (!runs) runs.emplace(settings.TempFolder(0), length);
+    // A file per thread that writes the runs, so that their writes do not wait for each other.
+    if (!runs) runs.emplace(settings.TempFolder(0), length, settings.threads);
     sorter.Merge(pieces, plan.writeBuffer, *runs, false);
     runs->EndRun();
     if (progress.Due()) {
