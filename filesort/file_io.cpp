@@ -45,6 +45,19 @@ void ReleaseFileRange(int fd, uint64_t offset, uint64_t bytes) {
   }
 }
 
+void AllocateFileRange(int fd, uint64_t offset, uint64_t bytes) {
+  if (bytes > 0) {
+    fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes));
+  }
+}
+
+void StartWriteback(int fd, uint64_t offset, uint64_t bytes) {
+  if (bytes > 0) {
+    sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes),
+                    SYNC_FILE_RANGE_WRITE);
+  }
+}
+
 void ReadAllAt(int fd, uint8_t* data, size_t bytes, uint64_t offset, const std::string& path) {
   while (bytes > 0) {
     const ssize_t got = pread(fd, data, bytes < LargestTransfer ? bytes : LargestTransfer,
@@ -78,11 +91,12 @@ int FileDescriptor::Release() {
   return fd;
 }
 
-MappedWindow::MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path) {
+MappedWindow::MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path,
+                           bool populate) {
   const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   const uint64_t start = offset / page * page;
   mappedBytes_ = static_cast<size_t>(offset - start) + bytes;
-  mapping_ = mmap(nullptr, mappedBytes_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+  mapping_ = mmap(nullptr, mappedBytes_, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd,
                   static_cast<off_t>(start));
   if (mapping_ == MAP_FAILED) {
     mapping_ = nullptr;

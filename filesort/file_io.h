@@ -26,6 +26,17 @@ void ReadAllAt(int fd, uint8_t* data, size_t bytes, uint64_t offset, const std::
 // punch holes keeps the pages.
 void ReleaseFileRange(int fd, uint64_t offset, uint64_t bytes);
 
+// Gives a file the disk blocks of [offset, offset + bytes) before they are written, its size
+// unchanged: buffered writes into blocks already given cost the file system far less than
+// writes that must find blocks as they go. Only advice: where blocks cannot be given ahead
+// (the disk is full, the file system cannot), the writes find them as before, and fail as
+// before.
+void AllocateFileRange(int fd, uint64_t offset, uint64_t bytes);
+
+// Starts writing [offset, offset + bytes) of a file to the disk without waiting, so that a
+// later fsync finds most of it written already. Only advice: errors surface at the fsync.
+void StartWriteback(int fd, uint64_t offset, uint64_t bytes);
+
 // Owns a file descriptor; closes it on destruction (errors ignored: nothing was written
 // through it that a caller has not already checked, or it is being abandoned).
 class FileDescriptor {
@@ -42,12 +53,15 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
-// A read-only view of bytes [offset, offset + bytes) of a regular file, its pages read in
-// when it is made and released when it goes. Throws FileError when the file cannot be
-// mapped.
+// A read-only view of bytes [offset, offset + bytes) of a regular file, released when it
+// goes. With `populate` its pages are all mapped when it is made, by the calling thread;
+// without, each page is mapped when it is first read, by the thread that reads it, which
+// spreads the mapping over threads that read the window in parallel. Throws FileError when
+// the file cannot be mapped.
 class MappedWindow {
  public:
-  MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path);
+  MappedWindow(int fd, uint64_t offset, size_t bytes, const std::string& path,
+               bool populate = true);
   ~MappedWindow();
   MappedWindow(const MappedWindow&) = delete;
   MappedWindow& operator=(const MappedWindow&) = delete;

@@ -6,7 +6,7 @@
 // every thread (in pieces only above the library's int32_t counts, the pieces then merged,
 // ties going to the earlier piece, to the later with tie order reverse), and it is written
 // straight to the output in that order. Otherwise each block is cut into one piece per
-// thread, each piece sorted on its thread and written as a run in a temporary file, and runs
+// thread, each piece sorted on its thread and written as a run in temporary files, and runs
 // are merged with the same tie rule, a bounded number at a time and always consecutive runs
 // together, until one merge (cut among the threads) writes the output. Every record thus
 // keeps its place among equal records exactly as one stable (or exactly reversed) sort of the

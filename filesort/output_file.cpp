@@ -76,6 +76,10 @@ void OutputFile::Fail(const WholeFile::Failure& failure) const {
 
 void OutputFile::Write(const uint8_t* data, size_t bytes, int64_t offset) {
   if (const int error = WriteFully(fd_, data, bytes, offset)) Fail({error, "cannot write", path_});
+  // The file goes to the disk before it takes its name: its writing starts as it is
+  // written, while the records still being gathered keep the processors busy, so that the
+  // last fsync waits for little.
+  if (sync_ && !direct_) StartWriteback(fd_, static_cast<uint64_t>(offset), bytes);
 }
 
 void OutputFile::Append(const uint8_t* data, size_t bytes) {
@@ -86,6 +90,7 @@ void OutputFile::Append(const uint8_t* data, size_t bytes) {
 int64_t OutputFile::Reserve(uint64_t bytes) {
   if (direct_) return -1;  // standard output, a device or a pipe
   const auto offset = static_cast<int64_t>(size_);
+  AllocateFileRange(fd_, size_, bytes);
   size_ += bytes;
   return offset;
 }

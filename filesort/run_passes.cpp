@@ -6,10 +6,35 @@
 
 #include "filesort/merge_in_parts.h"
 #include "filesort/record_merger.h"
+#include "filesort/record_source.h"
 #include "filesort/work_buffer.h"
 
 namespace fixrec::filesort {
 namespace {
+
+// A stretch of a run store read in order, each piece given back to the system once read:
+// the pages of runs that are read only once serve the merge's own writes.
+class StoredRunReader : public RecordSource {
+ public:
+  StoredRunReader(const RunStore& store, uint64_t offset, uint64_t records, size_t recordLength)
+      : store_(store), offset_(offset), remaining_(records), length_(recordLength) {}
+
+  size_t Read(uint8_t* dest, size_t records) override {
+    const auto count = static_cast<size_t>(std::min<uint64_t>(records, remaining_));
+    store_.ReadAt(dest, count * length_, offset_);
+    store_.Release(offset_, count * length_);
+    offset_ += count * length_;
+    remaining_ -= count;
+    return count;
+  }
+  bool AtEnd() override { return remaining_ == 0; }
+
+ private:
+  const RunStore& store_;
+  uint64_t offset_;
+  uint64_t remaining_;
+  size_t length_;
+};
 
 // Runs [first, first + count) of a store as the sources of a merge in parts. Each part reads
 // every run through a buffer of its own; pages of the runs are released as they are read.
@@ -29,7 +54,7 @@ class RunSources : public MergeSources {
   uint64_t records(size_t r) const override { return run(r).records; }
   const uint8_t* RecordAt(size_t r, uint64_t p, uint8_t* scratch) const override {
     const size_t length = settings_.recordLength;
-    ReadAllAt(store_.fd(), scratch, length, run(r).offset + p * length, store_.name());
+    store_.ReadAt(scratch, length, run(r).offset + p * length);
     return scratch;
   }
   void MergePart(const Cuts& from, const Cuts& to, unsigned parts, ByteSink& sink, int64_t offset,
@@ -37,11 +62,13 @@ class RunSources : public MergeSources {
     const size_t length = settings_.recordLength;
     const size_t runBuffer = plan_.RunBuffer(count_ * parts, length);
     WorkBuffer buffers = AllocateBuffer(count_ * runBuffer, "the merge buffers");
+    std::vector<StoredRunReader> readers;
+    readers.reserve(count_);  // the cursors keep pointers to them
     std::vector<RecordCursor> cursors;
     for (size_t r = 0; r < count_; ++r) {
-      cursors.push_back(RecordCursor::FileSegment(
-          store_.fd(), run(r).offset + from[r] * length, to[r] - from[r], length,
-          buffers.get() + r * runBuffer, runBuffer, store_.name(), true));
+      readers.emplace_back(store_, run(r).offset + from[r] * length, to[r] - from[r], length);
+      cursors.push_back(RecordCursor::FromSource(readers.back(), length,
+                                                 buffers.get() + r * runBuffer, runBuffer));
     }
     RecordWriter writer(sink, plan_.writeBuffer, offset);
     const bool laterFirst = settings_.tieOrder == SORT_TIE_REVERSE_ORDER;
@@ -100,7 +127,7 @@ void MergeAllRuns(RunStore& runs, const RecordOrder& order, const SortSettings& 
   unsigned pass = 0;
   while (from->runs().size() > plan.fanIn) {
     ++pass;
-    if (!spare) spare.emplace(settings.TempFolder(1), settings.recordLength);
+    if (!spare) spare.emplace(settings.TempFolder(1), settings.recordLength, runs.stripes());
     RunStore* to = from == &runs ? &*spare : &runs;
     to->Clear();
     uint64_t done = 0;

@@ -1,4 +1,4 @@
-// The sort: blocks sorted in parallel pieces, runs in a temporary file, merge passes.
+// The sort: blocks sorted in parallel pieces, runs in temporary files, merge passes.
 #include <algorithm>
 #include <utility>
 
@@ -119,8 +119,11 @@ class BlockSource {
  public:
   // `mappable`: the one regular input file when the records come straight from it.
   BlockSource(RecordSource& inputs, const InputFile* mappable, size_t recordLength,
-              size_t blockRecords)
-      : inputs_(inputs), length_(recordLength), blockRecords_(blockRecords) {
+              size_t blockRecords, unsigned threads)
+      : inputs_(inputs),
+        length_(recordLength),
+        blockRecords_(blockRecords),
+        populate_(threads <= 1) {
     file_ = mappable;
     if (file_ == nullptr) {
       buffer_ = AllocateBlock(blockRecords_, length_);
@@ -139,7 +142,8 @@ class BlockSource {
     if (count == 0) return {nullptr, 0};
     CheckUnchanged(*file_, offset_ + count * length_, false);
     // Standard input may be a file read from a position past its start.
-    window_.emplace(file_->fd, file_->start + offset_, count * length_, file_->name);
+    // On several threads the sort's first reading of the keys maps the pages, in parallel.
+    window_.emplace(file_->fd, file_->start + offset_, count * length_, file_->name, populate_);
     offset_ += count * length_;
     remaining_ -= count;
     return {window_->data(), count};
@@ -163,6 +167,7 @@ class BlockSource {
   RecordSource& inputs_;
   size_t length_;
   size_t blockRecords_;
+  bool populate_;  // a window's pages are mapped when it is made
   const InputFile* file_ = nullptr;
   WorkBuffer buffer_;
   std::optional<MappedWindow> window_;
@@ -196,7 +201,7 @@ void SortFiles(const SortSettings& settings) {
   }
   const InputFile* mappable = files ? files->OnlyRegularFile() : nullptr;
   if (mappable != nullptr && output.WritesInto(mappable->fd)) mappable = nullptr;
-  BlockSource source(inputs, mappable, length, blockRecords);
+  BlockSource source(inputs, mappable, length, blockRecords, settings.threads);
   WorkBuffer order = AllocateBuffer(std::max<size_t>(source.blockRecords(), 1) * sizeof(int32_t),
                                     "the sorted order");
 
@@ -216,7 +221,8 @@ void SortFiles(const SortSettings& settings) {
       if (file) file->Commit();
       return;
     }
-    if (!runs) runs.emplace(settings.TempFolder(0), length);
+    // A file per thread that writes the runs, so that their writes do not wait for each other.
+    if (!runs) runs.emplace(settings.TempFolder(0), length, settings.threads);
     sorter.Merge(pieces, plan.writeBuffer, *runs, false);
     runs->EndRun();
     if (progress.Due()) {

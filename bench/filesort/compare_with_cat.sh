@@ -11,7 +11,9 @@
 # interleaved; the median of each is reported with the fastest and slowest beside it, and
 # fixrec's output is checked to be in order and to hold as many bytes as the input. Where
 # the disk has too little room for the input, the outputs and the temporary runs, the
-# benchmark says so and does nothing.
+# benchmark says so and does nothing. With BEFORE set to another build's fixrec, each fixrec
+# case also runs with it (cases "before-..."), interleaved with the others, so that a change
+# is measured against the program before it in the same run.
 #
 # Usage: bench/filesort/compare_with_cat.sh [BUILD_DIR] [RECORDS] [ROUNDS] [THREADS] [LESS]
 #   BUILD_DIR  a release build (default build/release: cmake --preset release &&
@@ -61,8 +63,13 @@ for threads in "${thread_counts[@]}"; do
     name=fixrec-$memory-$threads
     limit=$whole
     [ $memory = less ] && limit=$less
-    command[$name]="$fixrec sort --record-length 100 --key 0,10,char $option --memory $limit -T $work/tmp -o $work/out.fixrec $work/in.dat"
+    arguments="sort --record-length 100 --key 0,10,char $option --memory $limit -T $work/tmp -o $work/out.fixrec $work/in.dat"
+    command[$name]="$fixrec $arguments"
     cases+=("$name")
+    if [ -n "${BEFORE:-}" ]; then
+      command[before-$memory-$threads]="$BEFORE $arguments"
+      cases+=("before-$memory-$threads")
+    fi
   done
 done
 
@@ -72,7 +79,7 @@ for ((round = 1; round <= rounds; ++round)); do
     sync
     /usr/bin/time -f "%e" -o "$work/time" bash -c "${command[$name]}"
     cat "$work/time" >>"$work/times.$name"
-    if [[ $name == fixrec-* && $round == 1 ]]; then
+    if [[ $name != cat* && $round == 1 ]]; then
       [ "$(stat -c %s "$work/out.fixrec")" -eq "$bytes" ] || { echo "$name: wrong size" >&2; exit 1; }
       "$fixrec" check --record-length 100 --key 0,10,char "$work/out.fixrec"
     fi
