@@ -1,5 +1,6 @@
 #include "batch/parallel_output.h"
 
+#include <cstring>
 #include <optional>
 
 #include "batch/record_condition.h"
@@ -13,7 +14,7 @@ struct ParallelOutput::Worker {
 };
 
 bool ParallelOutput::Fits(const JobPlan& plan) {
-  return plan.output && !plan.duplicates && plan.outfils.empty() && !plan.collatedKeys &&
+  return plan.output && !plan.duplicates && plan.outfils.empty() &&
          (!plan.outrec || plan.outrec->ByIndex());
 }
 
@@ -24,7 +25,7 @@ ParallelOutput::~ParallelOutput() = default;
 
 int64_t ParallelOutput::Reserve(uint64_t bytes) {
   if (base_ >= 0) return -1;
-  base_ = main_.Reserve(bytes / plan_.sortLength * plan_.outputLength);
+  base_ = main_.Reserve(bytes / plan_.sortedLength * plan_.outputLength);
   return base_ < 0 ? -1 : 0;
 }
 
@@ -48,14 +49,23 @@ void ParallelOutput::GiveBack(std::unique_ptr<Worker> worker) {
 }
 
 void ParallelOutput::WriteAt(const uint8_t* data, size_t bytes, int64_t offset) {
-  const size_t inLength = plan_.sortLength;
+  // Sorted records carry the mapped bytes of AQ keys after them, which no output takes.
+  const size_t inLength = plan_.sortedLength;
   const size_t outLength = plan_.outputLength;
   const uint64_t first = static_cast<uint64_t>(offset) / inLength;
   const size_t records = bytes / inLength;
   const int64_t at = base_ + static_cast<int64_t>(first * outLength);
-  if (!plan_.outrec) return main_.WriteAt(data, bytes, at);
+  if (!plan_.outrec && inLength == outLength) return main_.WriteAt(data, bytes, at);
   std::unique_ptr<Worker> worker = TakeWorker();
   worker->built.resize(records * outLength);
+  if (!plan_.outrec) {
+    for (size_t i = 0; i < records; ++i) {
+      std::memcpy(worker->built.data() + i * outLength, data + i * inLength, outLength);
+    }
+    main_.WriteAt(worker->built.data(), records * outLength, at);
+    GiveBack(std::move(worker));
+    return;
+  }
   worker->outrec->SetRecordIndex(first);
   for (size_t i = 0; i < records; ++i) {
     try {

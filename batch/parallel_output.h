@@ -25,15 +25,15 @@ class ParallelOutput {
   ParallelOutput(const JobPlan& plan, filesort::OutputFile& main);
   ~ParallelOutput();
 
-  // Reserves the output for `bytes` of records of the sort's length (the whole output,
+  // Reserves the output for `bytes` of records as sorted (JobPlan::sortedLength; the whole output,
   // once); returns 0, the offset those records are counted from, or -1 when the main
   // output cannot take ranges (a pipe, a second call).
   int64_t Reserve(uint64_t bytes);
 
-  // Writes the sorted records at `offset` (bytes of records of the sort's length) after
-  // OUTREC into their place of the main output. Threads may call it at once for disjoint
-  // ranges. Throws FileError (a failed write; a field that OUTREC cannot read, named with
-  // its record counted from 1).
+  // Writes the sorted records at `offset` (bytes of records as sorted) after OUTREC, or
+  // without the mapped bytes of AQ keys, into their place of the main output. Threads may call it
+  // at once for disjoint ranges. Throws FileError (a failed write; a field that OUTREC cannot read,
+  // named with its record counted from 1).
   void WriteAt(const uint8_t* data, size_t bytes, int64_t offset);
 
  private:
