@@ -184,17 +184,22 @@ inline size_t KeySlots::Locate(uint64_t hash, const uint8_t* key, size_t& free) 
       hash, [&](size_t slot) { return SameKey(firsts_[slot] & ~LoneRecord, key); }, free);
 }
 
-KeySlots::Match KeySlots::Find(const uint8_t* key) const {
+// Each kind of key has a function of its own (Find picks one), so that the search for a
+// short key runs without the registers and branches the long keys' hash takes.
+KeySlots::Match KeySlots::FindShort(const uint8_t* key) const {
   size_t free = 0;
-  // A short key takes a path of its own: its hash and compare without the branches and
-  // loops of long keys.
-  const size_t slot =
-      shortKeys_ != nullptr
-          ? LocateWhere(
-                SlotHashUpToSixteen(key, keyLength_),
-                [this, number = ShortKeyOf(key)](size_t s) { return shortKeys_[s] == number; },
-                free)
-          : Locate(SlotHash(key, keyLength_), key, free);
+  const uint64_t number = ShortKeyOf(key);
+  return MatchAt(LocateWhere(
+      SlotHashUpToSixteen(key, keyLength_),
+      [this, number](size_t slot) { return shortKeys_[slot] == number; }, free));
+}
+
+KeySlots::Match KeySlots::FindLong(const uint8_t* key) const {
+  size_t free = 0;
+  return MatchAt(Locate(SlotHash(key, keyLength_), key, free));
+}
+
+inline KeySlots::Match KeySlots::MatchAt(size_t slot) const {
   if (slot == slotCount_) return {NoRecord, NoRecord};
   const uint32_t first = firsts_[slot];
   if (first & LoneRecord) return {first & ~LoneRecord, NoRecord};

@@ -38,7 +38,9 @@ class KeySlots {
     uint32_t first;
     uint32_t next;
   };
-  Match Find(const uint8_t* key) const;
+  Match Find(const uint8_t* key) const {
+    return shortKeys_ != nullptr ? FindShort(key) : FindLong(key);
+  }
   // The record after `record` with the same key, in table order, or NoRecord.
   uint32_t Next(uint32_t record) const { return links_[record]; }
   void* Record(uint32_t record) const {
@@ -46,6 +48,10 @@ class KeySlots {
   }
 
  private:
+  Match FindShort(const uint8_t* key) const;
+  Match FindLong(const uint8_t* key) const;
+  // The match of the slot Locate found (slotCount_: none).
+  Match MatchAt(size_t slot) const;
   // The slot holding the key, probing group by group from the hash's home group;
   // slotCount_ when the key is absent, and `free` then names the slot it would take.
   // isKey(slot) tells whether the slot's key is the one looked for.
