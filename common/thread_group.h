@@ -42,7 +42,9 @@ class ThreadGroup {
 
  public:
   // A group of up to `threads` threads (clamped to 1 .. MostThreads); no helper starts yet.
-  explicit ThreadGroup(size_t threads) : size_(std::clamp<size_t>(threads, 1, MostThreads)) {}
+  // Each helper gets a stack of `stackBytes` (0: the system's default size).
+  explicit ThreadGroup(size_t threads, size_t stackBytes = 0)
+      : size_(std::clamp<size_t>(threads, 1, MostThreads)), stackBytes_(stackBytes) {}
   ThreadGroup(const ThreadGroup&) = delete;
   ThreadGroup& operator=(const ThreadGroup&) = delete;
 
@@ -150,17 +152,25 @@ class ThreadGroup {
   // Starts helpers until `helpers` run, unless the system has refused one before.
   void StartHelpers(size_t helpers) {
     helpers = std::min(helpers, MostThreads - 1);
+    if (started_ >= helpers || refused_) return;
+    pthread_attr_t attributes;
+    const bool ownAttributes = stackBytes_ != 0 && pthread_attr_init(&attributes) == 0;
+    // A size the system does not take leaves its default.
+    pthread_attr_t* const chosen =
+        ownAttributes && pthread_attr_setstacksize(&attributes, stackBytes_) == 0 ? &attributes
+                                                                                  : nullptr;
     while (started_ < helpers && !refused_) {
       Helper& helper = helpers_[started_];
       helper.group = this;
       helper.seen = generation_.load(std::memory_order_relaxed);
       helper.slot = started_ + 1;
-      if (pthread_create(&helper.thread, nullptr, HelperMain, &helper) != 0) {
+      if (pthread_create(&helper.thread, chosen, HelperMain, &helper) != 0) {
         refused_ = true;  // EAGAIN and the like: the threads that exist share the parts
         break;
       }
       ++started_;
     }
+    if (ownAttributes) pthread_attr_destroy(&attributes);
   }
 
   static void* HelperMain(void* argument) {
@@ -257,6 +267,7 @@ class ThreadGroup {
 #endif
 
   const size_t size_;
+  const size_t stackBytes_;
   size_t started_ = 0;
   bool refused_ = false;
   std::atomic<bool> stopping_{false};

@@ -347,7 +347,7 @@ int32_t CheckAndSort(void* table, int32_t recordLength, int32_t recordCount, int
   if (const int32_t status = CheckThreadCount(threadCount); status != SORT_OK) return status;
   const SortContext context =
       MakeRecordContext(table, recordLength, recordCount, keyCount, keys, markCount, marks);
-  WorkerThreads threads(ThreadsFor(threadCount));
+  WorkerThreads threads(ThreadsFor(threadCount), HelperStackBytes);
   return SortRecords(context, tieOrder, static_cast<size_t>(pickupCutoff), threads);
 }
 

@@ -66,7 +66,7 @@ bool RunGoesOn(const SortContext& context, const Run& run, size_t from, size_t t
 // neither show it within them. The rest is checked in pieces of PairsPerPiece, taken as the
 // group's threads free up; a piece not yet begun is skipped once one has found the run broken.
 constexpr size_t PairsAlone = size_t{1} << 15;
-constexpr size_t PairsPerPiece = size_t{1} << 16;
+constexpr size_t PairsPerPiece = size_t{1} << 14;
 
 // RunGoesOn on the threads of the group.
 template <typename ReadWindow>

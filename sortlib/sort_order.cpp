@@ -81,7 +81,7 @@ int32_t CheckAndOrder(const void* table, int32_t recordLength, int32_t recordCou
   // The sort checks the fields as it reads the keys; input in order or reversed has them
   // checked before its order is given.
   const size_t count = context.recordCount;
-  WorkerThreads threads(ThreadsFor(threadCount));
+  WorkerThreads threads(ThreadsFor(threadCount), HelperStackBytes);
   const InputRun run = FindInputRun(context, tieOrder, threads);
   if (run != InputRun::Neither) {
     if (const int32_t status = CheckFields(context); status != SORT_OK) return status;

@@ -18,6 +18,13 @@ namespace fixrec::sort {
 // The group of one call: at most SORT_MAX_THREAD_COUNT threads.
 using WorkerThreads = ThreadGroup<SORT_MAX_THREAD_COUNT>;
 
+// The stack of each helper of a sort call: the deepest the library's parts go (the radix
+// sort's nesting, a few KiB a level, below 32 levels) with room to spare, and small enough
+// that the C library keeps the stacks of a call's helpers for the next call instead of
+// mapping (and the system backing) fresh ones for every call, as it does for stacks of the
+// default size beyond the first few.
+constexpr size_t HelperStackBytes = size_t{1} << 20;
+
 // What a thread count of 0 asks for: the processors online, within 1 ..
 // SORT_MAX_THREAD_COUNT.
 size_t MachineThreads();

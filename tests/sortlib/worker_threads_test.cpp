@@ -26,6 +26,8 @@ namespace {
 // Threads started so far, and from which one on they are refused (-1: none).
 std::atomic<int> g_created{0};
 std::atomic<int> g_refuseFrom{-1};
+// The stack size the last thread created asked for (0: the system's default).
+std::atomic<size_t> g_stackAsked{0};
 
 }  // namespace
 
@@ -37,6 +39,9 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
   static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
   const int refuseFrom = g_refuseFrom.load();
   if (refuseFrom >= 0 && g_created.load() >= refuseFrom) return EAGAIN;
+  size_t stack = 0;
+  if (attributes != nullptr) pthread_attr_getstacksize(attributes, &stack);
+  g_stackAsked = stack;
   g_created.fetch_add(1);
   return next(thread, attributes, start, argument);
 }
@@ -168,6 +173,56 @@ TEST(WorkerThreads, RefusedHelpersLeaveTheirPartsToTheThreadsThatExist) {
     EXPECT_TRUE(log.EveryPartRanOnce()) << c.why;
     EXPECT_FALSE(log.overlapped.load()) << c.why;
     EXPECT_LE(log.threadIds.size(), static_cast<size_t>(c.allowed) + 1) << c.why;
+  }
+}
+
+// A group given a stack size gives it to every helper, and the sort entries give theirs the
+// library's size, not the system's default (whose stacks the C library maps anew for every
+// call beyond the first few).
+TEST(WorkerThreads, HelpersRunOnTheStacksTheirGroupAsksFor) {
+  constexpr size_t Asked = size_t{1} << 20;
+  const pthread_t caller = pthread_self();
+  std::mutex mutex;
+  std::vector<size_t> sizes;  // of the helpers that ran a part
+  auto part = [&](size_t) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (pthread_equal(pthread_self(), caller)) return;
+    pthread_attr_t attributes;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+      pthread_attr_getstacksize(&attributes, &size);
+      pthread_attr_destroy(&attributes);
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    sizes.push_back(size);
+  };
+  {
+    sort::WorkerThreads group(4, Asked);
+    group.Run(24, part);
+  }
+  ASSERT_FALSE(sizes.empty());
+  for (size_t size : sizes) {
+    EXPECT_GE(size, Asked / 2);  // the guard page may come out of it
+    EXPECT_LT(size, 2 * Asked);
+  }
+
+  const SortKey key{0, 4, SORT_KEY_UNSIGNED, SORT_ASCENDING};
+  constexpr int32_t Count = 4 * 32768;
+  std::vector<uint8_t> table(size_t{4} * Count);
+  for (int32_t i = 0; i < Count; ++i) {
+    const uint32_t value = static_cast<uint32_t>(i) * 2654435761u;
+    std::memcpy(&table[size_t(i) * 4], &value, 4);
+  }
+  std::vector<int32_t> order(Count);
+  for (const bool moved : {false, true}) {
+    const int createdBefore = g_created.load();
+    g_stackAsked = 0;
+    const int32_t status =
+        moved ? QuickSortFastKeysThreads(table.data(), 4, Count, 1, &key, 0, nullptr, -1, 32, 4)
+              : SortOrderKeysThreads(table.data(), 4, Count, 1, &key, -1, order.data(), 4);
+    ASSERT_EQ(status, SORT_OK);
+    EXPECT_GT(g_created.load(), createdBefore) << (moved ? "moved" : "ordered");
+    EXPECT_EQ(g_stackAsked.load(), sort::HelperStackBytes) << (moved ? "moved" : "ordered");
   }
 }
 
