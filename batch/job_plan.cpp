@@ -85,6 +85,50 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
   }
 }
 
+// A byte of VLFILL= or VLTRIM= in the records' character set.
+std::optional<uint8_t> ByteOf(const std::optional<ByteOperand>& operand, const TextEncoding& text) {
+  if (!operand) return std::nullopt;
+  if (operand->text && operand->byte == " ") return text.blank();
+  std::string bytes;
+  std::string problem;
+  if (operand->text && (!text.EncodeText(operand->byte, bytes, problem) || bytes.size() != 1)) {
+    ThrowAt(operand->place, "the code page has no one byte for '" + operand->byte + "'");
+  }
+  return static_cast<uint8_t>(operand->text ? bytes[0] : operand->byte[0]);
+}
+
+// An OUTFIL's reformat: its BUILD, or for VB records, VTOF and FTOV the reformat of
+// variable_reformat.h.
+void PlanOutfilBuild(const OutfilStatement& outfil, const JobPlan& plan, PlannedOutfil& planned) {
+  using Conversion = OutfilStatement::Conversion;
+  const TextPlace& place = outfil.place;
+  if (outfil.conversion == Conversion::ToFixed && !plan.variableRecords) {
+    ThrowAt(place, "VTOF (CONVERT) takes VB records (--record-format VB)");
+  }
+  if (outfil.conversion == Conversion::ToVariable && plan.variableRecords) {
+    ThrowAt(place, "FTOV takes fixed-length records; these are VB records already");
+  }
+  if (outfil.fill && !plan.variableRecords) {
+    ThrowAt(outfil.fill->place,
+            "VLFILL= fills fields that VB records do not wholly hold; "
+            "these records are fixed-length");
+  }
+  if (outfil.trim && !plan.variableRecords && outfil.conversion != Conversion::ToVariable) {
+    ThrowAt(outfil.trim->place, "VLTRIM= trims VB records: give FTOV or VB input records");
+  }
+  if (!plan.variableRecords && outfil.conversion == Conversion::None) {
+    if (outfil.build) {
+      RefuseToEnd(*outfil.build, "a position alone (the rest of the record) takes VB records");
+      planned.build.emplace(*outfil.build, plan.outputLength, OutputRecord, *plan.text);
+    }
+    return;
+  }
+  if (!outfil.build && !outfil.trim && outfil.conversion == Conversion::None) return;
+  planned.variableBuild.emplace(
+      outfil.build ? &*outfil.build : nullptr, plan.outputLength, outfil.conversion, OutputRecord,
+      *plan.text, ByteOf(outfil.fill, *plan.text), ByteOf(outfil.trim, *plan.text), place);
+}
+
 // The paths of the OUTFILs from --output NAME=PATH; every name on both sides. SORTOUT
 // is -o (standard output without it) unless --output names it.
 void PlanOutfils(const JobStatements& statements, const JobOptions& options, JobPlan& plan) {
@@ -117,8 +161,7 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
           RecordCondition(outfil.select->condition, plan.outputLength, OutputRecord, *plan.text),
           outfil.select->omit});
     }
-    if (outfil.build)
-      planned.build.emplace(*outfil.build, plan.outputLength, OutputRecord, *plan.text);
+    PlanOutfilBuild(outfil, plan, planned);
     planned.save = outfil.save;
     planned.range = outfil.range;
     planned.split = outfil.split;
@@ -183,7 +226,15 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
         statements.select->omit});
   }
   plan.sortLength = plan.inputLength;
-  if (statements.inrec) {
+  plan.variableRecords = options.variableRecords;
+  constexpr const char* OnlyVariable = "a position alone (the rest of the record) takes VB records";
+  if (statements.inrec && plan.variableRecords) {
+    plan.variableInrec.emplace(&*statements.inrec, plan.inputLength,
+                               VariableReformat::Conversion::None, InputRecord, *plan.text,
+                               std::nullopt, std::nullopt, statements.inrec->place);
+    plan.sortLength = plan.variableInrec->outputLength();
+  } else if (statements.inrec) {
+    RefuseToEnd(*statements.inrec, OnlyVariable);
     plan.inrec.emplace(*statements.inrec, plan.inputLength, InputRecord, *plan.text);
     plan.sortLength = plan.inrec->outputLength();
   }
@@ -215,7 +266,13 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
   }
 
   plan.outputLength = plan.sortLength;
-  if (statements.outrec) {
+  if (statements.outrec && plan.variableRecords) {
+    plan.variableOutrec.emplace(&*statements.outrec, plan.sortLength,
+                                VariableReformat::Conversion::None, SortRecord, *plan.text,
+                                std::nullopt, std::nullopt, statements.outrec->place);
+    plan.outputLength = plan.variableOutrec->outputLength();
+  } else if (statements.outrec) {
+    RefuseToEnd(*statements.outrec, OnlyVariable);
     plan.outrec.emplace(*statements.outrec, plan.sortLength, SortRecord, *plan.text);
     plan.outputLength = plan.outrec->outputLength();
   }
