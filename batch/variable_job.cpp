@@ -1,5 +1,6 @@
 #include "batch/variable_job.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -65,17 +66,73 @@ class JobFilter : public filesort::RecordFilter {
   bool checkSums_;
 };
 
+// The keys of the records being sorted; none: the whole record's data after its word.
+std::vector<SortKey> ComparedKeys(const std::vector<SortKey>& keys, size_t recordLength) {
+  if (!keys.empty()) return keys;
+  SortKey whole = filesort::WholeRecordKey(recordLength - DescriptorBytes);
+  whole.position = static_cast<int32_t>(DescriptorBytes);
+  return {whole};
+}
+
+// The checks of staged records that the sort would make on them only under the staged
+// file's name: a record after INREC too short for a key, a merge input out of order.
+class StagedChecks {
+ public:
+  StagedChecks(const JobPlan& plan, const filesort::SortSettings& files, bool pad)
+      : merge_(plan.ordering == Ordering::Merge),
+        keyReach_(0),
+        checkReach_(plan.variableInrec && !pad),
+        order_(ComparedKeys(files.keys, plan.sortLength)),
+        previous_(plan.sortLength, 0),
+        current_(plan.sortLength, 0) {
+    for (const SortKey& key : files.keys) {
+      keyReach_ = std::max(keyReach_, static_cast<size_t>(key.position + key.length));
+    }
+  }
+  // The next record of input `input`; the reason it cannot be taken, or empty.
+  std::string Check(size_t input, const uint8_t* record, size_t length) {
+    if (checkReach_ && length < keyReach_) {
+      return "is " + std::to_string(length) +
+             " bytes long after INREC, too short for the keys, which need " +
+             std::to_string(keyReach_) +
+             " (--pad-short or OPTION VLSHRT pads their fields with zeros)";
+    }
+    if (!merge_) return {};
+    std::memcpy(current_.data(), record, length);
+    std::memset(current_.data() + length, 0, current_.size() - length);
+    const bool inOrder =
+        input != input_ || !started_ || order_.Compare(previous_.data(), current_.data()) <= 0;
+    std::swap(previous_, current_);
+    input_ = input;
+    started_ = true;
+    return inOrder ? std::string() : "is out of order";
+  }
+
+ private:
+  bool merge_;
+  size_t keyReach_;
+  bool checkReach_;
+  filesort::RecordOrder order_;
+  std::vector<uint8_t> previous_;  // the input's record before, padded
+  std::vector<uint8_t> current_;
+  size_t input_ = 0;
+  bool started_ = false;
+};
+
 // Reads every record of the inputs in order through SKIPREC, INCLUDE/OMIT, STOPAFT and
 // INREC, and gives each record that comes through to `take` with the number of its input.
 void ReadRecords(const JobPlan& plan, const filesort::SortSettings& files, bool pad,
                  const std::function<void(size_t, const uint8_t*, size_t)>& take) {
   filesort::SortSettings reading = files;
-  reading.keys.clear();  // the keys are on the records after INREC: the sort checks them
+  // Keys on the records after INREC are checked by the sort; without INREC here, so that
+  // a record too short for a key is named in its own input.
+  if (plan.variableInrec) reading.keys.clear();
   reading.filter = nullptr;
   const filesort::VariableInputs inputs(reading, nullptr);
   const JobFilter selection(plan, pad, false);
   const JobFilter* filter = plan.selection ? &selection : nullptr;
   const bool checkSums = plan.sum && plan.sum->summing();
+  StagedChecks staged(plan, files, pad);
   std::vector<uint8_t> rebuilt(plan.variableInrec ? plan.variableInrec->outputLength() : 0);
   uint64_t read = 0;
   uint64_t kept = 0;
@@ -108,6 +165,11 @@ void ReadRecords(const JobPlan& plan, const filesort::SortSettings& files, bool 
           fail(error.what());
         }
       }
+      const std::string problem = staged.Check(i, record, length);
+      if (!problem.empty()) {
+        throw FileError("'" + input.name + "': record " + std::to_string(scanner.number()) + " " +
+                        problem);
+      }
       take(i, record, length);
     }
   }
@@ -120,13 +182,7 @@ class SortedRecords : public filesort::ByteSink {
   SortedRecords(const JobPlan& plan, const std::vector<SortKey>& keys, OutputStage& outputs)
       : plan_(plan), outputs_(outputs) {
     if (!plan.sum) return;
-    std::vector<SortKey> compared = keys;
-    if (compared.empty()) {  // the whole record's data after its descriptor word
-      SortKey whole = filesort::WholeRecordKey(plan.sortLength - DescriptorBytes);
-      whole.position = static_cast<int32_t>(DescriptorBytes);
-      compared.push_back(whole);
-    }
-    order_.emplace(compared);
+    order_.emplace(ComparedKeys(keys, plan.sortLength));
     kept_.assign(plan.sortLength, 0);
     next_.assign(plan.sortLength, 0);
     work_.resize(plan.sum->WorkBytes());

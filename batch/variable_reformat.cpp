@@ -51,10 +51,7 @@ size_t InputReach(const BuildList& items) {
   std::vector<std::pair<size_t, size_t>> ranges;
   size_t reach = 0;
   for (const BuildItem& item : items) {
-    if (item.toEnd) {
-      reach = std::max(reach, item.position);
-      continue;
-    }
+    if (item.toEnd) continue;  // a record that ends before it gives nothing
     ranges.clear();
     ItemList::Reads(item, ranges);
     for (const auto& [position, length] : ranges) reach = std::max(reach, position + length);

@@ -33,7 +33,8 @@ namespace fixrec::batch {
 void SetDescriptorWord(uint8_t* record, size_t length);
 
 // The end (from 0) of the input fields the items read: a record shorter than this does
-// not wholly hold them. Positions alone (to the end) count up to their position.
+// not wholly hold them. A position alone (the rest of the record) needs no byte: a
+// record that ends before it gives none.
 size_t InputReach(const BuildList& items);
 
 // Throws StatementError `why` at a position alone (p without a length) in the statement.

@@ -105,7 +105,7 @@ class VariableStatements(unittest.TestCase):
             return f.read()
 
     def vb_args(self, command, controls):
-        memory = ["--memory", "64K"] if command == "sort" else []  # runs on the disk
+        memory = ["--memory", "64K"] if command != "copy" else []  # runs on the disk
         return [command, "--record-format", "VB", "--record-length", str(LONGEST)] + memory + \
             [a for c in controls for a in ("-c", c)]
 
@@ -128,6 +128,44 @@ class VariableStatements(unittest.TestCase):
                         self.assertEqual(got, b"".join(expected[name]), name)
                     else:
                         self.assertEqual(split_vb(got), expected[name], name)
+
+    def test_merges_of_staged_vb_inputs_match_the_model(self):
+        # SKIPREC, STOPAFT and INREC stage each input on its own; the merge still checks
+        # each input's order and takes the skip across them as one stream.
+        rng = random.Random(46)
+        for n in range(12):
+            inrec, shift = INRECS[n % len(INRECS)]
+            keys = [(5, 2, "CH", False)]
+            inputs = [sorted((random_record(rng) for _ in range(rng.randint(0, 60))),
+                             key=lambda r: variable_model.key_of(keys, r)) for _ in range(3)]
+            controls = ["MERGE FIELDS=(%d,2,CH,A)" % (5 + shift), "OPTION VLSHRT", inrec,
+                        "OPTION SKIPREC=%d" % rng.randint(0, 30),
+                        "SUM FIELDS=(%d,3,ZD)" % (7 + shift)]
+            if n % 2:
+                controls.append("OPTION STOPAFT=%d" % rng.randint(0, 100))
+            expected = variable_model.run(variable_model.parse_job(controls),
+                                          [r for i in inputs for r in i], LONGEST)
+            with self.subTest(job=controls), tempfile.TemporaryDirectory() as folder:
+                paths = []
+                for i, records in enumerate(inputs):
+                    paths.append(os.path.join(folder, "in%d" % i))
+                    with open(paths[-1], "wb") as f:
+                        f.write(b"".join(records))
+                out = os.path.join(folder, "out")
+                result = subprocess.run([PROGRAM] + self.vb_args("merge", controls) +
+                                        ["-o", out] + paths, capture_output=True)
+                self.assertIn(result.returncode, (0, 1), result.stderr)
+                self.assertEqual(split_vb(self.read(out)), expected["main"])
+        # An input out of order is named, even when staged.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "in")
+            with open(path, "wb") as f:
+                f.write(vb(b"BB001") + vb(b"AA001"))
+            result = subprocess.run([PROGRAM] + self.vb_args(
+                "merge", ["MERGE FIELDS=(5,2,CH,A)", "OPTION SKIPREC=0,STOPAFT=5"]) +
+                ["-o", os.path.join(folder, "out"), path], capture_output=True)
+            self.assertEqual(result.returncode, 2, result.stderr)
+            self.assertIn(("'%s': record 2 is out of order" % path).encode(), result.stderr)
 
     def test_sum_keeps_records_that_hold_a_sum_field_only_in_part_apart(self):
         # Records with equal keys: the short one is never summed, and each record it
@@ -183,6 +221,9 @@ class VariableStatements(unittest.TestCase):
             (["SORT FIELDS=(5,2,CH,A)", "INREC BUILD=(1,4,5,6)"], good,
              "'%s': record 1: INREC: a field ends at byte 10, past the end of the VB record "
              "of 9 bytes"),
+            # A key past the end of a record after INREC, without VLSHRT.
+            (["SORT FIELDS=(5,4,CH,A)", "INREC BUILD=(1,4,5)"], [vb(b"A")] + good,
+             "'%s': record 1 is 5 bytes long after INREC, too short for the keys, which need 8"),
             # OUTREC has no fill byte; the record is named by its place after the sort.
             (["SORT FIELDS=(5,2,CH,D)", "OUTREC BUILD=(1,4,10,2)"], good,
              "record 2 after the sort: OUTREC: a field ends at byte 11"),

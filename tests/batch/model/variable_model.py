@@ -120,7 +120,7 @@ def parse_job(texts):
         for name, operands in statements(text):
             kws = keywords(operands)
             d = dict(kws)
-            if name == "SORT":
+            if name in ("SORT", "MERGE"):  # a merge: the stable sort of its inputs in turn
                 job["keys"] = None if d["FIELDS"].upper() == "COPY" else \
                     parse_fields(d["FIELDS"], True)
             elif name == "OPTION":
