@@ -7,9 +7,12 @@
 
 #include "batch/charset_statements.h"
 #include "filesort/key_text.h"
+#include "filesort/record_format.h"
 
 namespace fixrec::batch {
 namespace {
+
+using filesort::DescriptorBytes;
 
 constexpr const char* InputRecord = "the input record";
 constexpr const char* SortRecord = "the record being sorted";
@@ -85,6 +88,23 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
   }
 }
 
+constexpr const char* OnlyVariable = "a position alone (the rest of the record) takes VB records";
+
+// INREC or OUTREC: of VB records, or of fixed-length ones. Returns the (longest) length
+// of the records it makes.
+size_t PlanReformat(const BuildStatement& statement, size_t inputLength, const char* recordName,
+                    const JobPlan& plan, std::optional<RecordBuild>& fixed,
+                    std::optional<VariableReformat>& variable) {
+  if (plan.variableRecords) {
+    variable.emplace(&statement, inputLength, VariableReformat::Conversion::None, recordName,
+                     *plan.text, std::nullopt, std::nullopt, statement.place);
+    return variable->outputLength();
+  }
+  RefuseToEnd(statement, OnlyVariable);
+  fixed.emplace(statement, inputLength, recordName, *plan.text);
+  return fixed->outputLength();
+}
+
 // A byte of VLFILL= or VLTRIM= in the records' character set.
 std::optional<uint8_t> ByteOf(const std::optional<ByteOperand>& operand, const TextEncoding& text) {
   if (!operand) return std::nullopt;
@@ -118,7 +138,7 @@ void PlanOutfilBuild(const OutfilStatement& outfil, const JobPlan& plan, Planned
   }
   if (!plan.variableRecords && outfil.conversion == Conversion::None) {
     if (outfil.build) {
-      RefuseToEnd(*outfil.build, "a position alone (the rest of the record) takes VB records");
+      RefuseToEnd(*outfil.build, OnlyVariable);
       planned.build.emplace(*outfil.build, plan.outputLength, OutputRecord, *plan.text);
     }
     return;
@@ -227,16 +247,9 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
   }
   plan.sortLength = plan.inputLength;
   plan.variableRecords = options.variableRecords;
-  constexpr const char* OnlyVariable = "a position alone (the rest of the record) takes VB records";
-  if (statements.inrec && plan.variableRecords) {
-    plan.variableInrec.emplace(&*statements.inrec, plan.inputLength,
-                               VariableReformat::Conversion::None, InputRecord, *plan.text,
-                               std::nullopt, std::nullopt, statements.inrec->place);
-    plan.sortLength = plan.variableInrec->outputLength();
-  } else if (statements.inrec) {
-    RefuseToEnd(*statements.inrec, OnlyVariable);
-    plan.inrec.emplace(*statements.inrec, plan.inputLength, InputRecord, *plan.text);
-    plan.sortLength = plan.inrec->outputLength();
+  if (statements.inrec) {
+    plan.sortLength = PlanReformat(*statements.inrec, plan.inputLength, InputRecord, plan,
+                                   plan.inrec, plan.variableInrec);
   }
   PlanOrdering(statements, options, plan);
 
@@ -247,6 +260,14 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
     }
     plan.sum.emplace(statements.sum ? statements.sum->fields : std::vector<FieldRef>(), plan.keys,
                      plan.sortLength);
+    for (const FieldRef& field :
+         statements.sum ? statements.sum->fields : std::vector<FieldRef>{}) {
+      // A total written into the descriptor word would misstate the record's length.
+      if (plan.variableRecords && field.position < DescriptorBytes) {
+        ThrowAt(field.place,
+                "a sum field of VB records lies after bytes 1-4, the record descriptor word");
+      }
+    }
   }
   if (options.duplicates && !plan.sum) {
     throw JobConflict("--duplicates needs --unique or a SUM statement");
@@ -266,15 +287,9 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
   }
 
   plan.outputLength = plan.sortLength;
-  if (statements.outrec && plan.variableRecords) {
-    plan.variableOutrec.emplace(&*statements.outrec, plan.sortLength,
-                                VariableReformat::Conversion::None, SortRecord, *plan.text,
-                                std::nullopt, std::nullopt, statements.outrec->place);
-    plan.outputLength = plan.variableOutrec->outputLength();
-  } else if (statements.outrec) {
-    RefuseToEnd(*statements.outrec, OnlyVariable);
-    plan.outrec.emplace(*statements.outrec, plan.sortLength, SortRecord, *plan.text);
-    plan.outputLength = plan.outrec->outputLength();
+  if (statements.outrec) {
+    plan.outputLength = PlanReformat(*statements.outrec, plan.sortLength, SortRecord, plan,
+                                     plan.outrec, plan.variableOutrec);
   }
   PlanOutfils(statements, options, plan);
   plan.emptyOutfil = statements.emptyOutfil;

@@ -224,7 +224,12 @@ class SortedRecords : public filesort::ByteSink {
   uint64_t overflows() const { return overflows_; }
 
  private:
-  static size_t Length(const uint8_t* record) { return size_t{record[0]} << 8 | record[1]; }
+  // The length a record's descriptor word states (the records were checked: at least 4).
+  static size_t Length(const uint8_t* record) {
+    const size_t length = size_t{record[0]} << 8 | record[1];
+    if (length < DescriptorBytes) throw FileError("internal error: a VB record without its word");
+    return length;
+  }
 
   void Take(const uint8_t* record, size_t length) {
     if (!plan_.sum) {

@@ -89,8 +89,14 @@ VariableReformat::VariableReformat(const BuildStatement* statement, size_t input
                   "records only; give p,l");
     }
     if (conversion == Conversion::None && !overlay_) {
-      const bool startsWithWord = !items.empty() && items[0].kind == BuildItem::Kind::Copy &&
-                                  items[0].position == 0 && items[0].length == DescriptorBytes;
+      // 1,4 first (or 1:1,4).
+      const size_t first =
+          !items.empty() && items[0].kind == BuildItem::Kind::Column && items[0].column == 0 ? 1
+                                                                                             : 0;
+      const bool startsWithWord = first < items.size() &&
+                                  items[first].kind == BuildItem::Kind::Copy &&
+                                  !items[first].toEnd && items[first].position == 0 &&
+                                  items[first].length == DescriptorBytes;
       if (!startsWithWord) {
         ThrowAt(items.empty() ? reformat.place : items[0].place,
                 "a BUILD of VB records starts with 1,4, the record descriptor word (its length "

@@ -52,6 +52,7 @@ TEST(VariableReformatTest, WritesTheRecordAndItsDescriptorWord) {
       {"BUILD=(1,4,9)", Conversion::None, {}, {}, Vb("abc"), Vb(""), "the rest starts past it"},
       {"BUILD=(1,4,5,6)", Conversion::None, 'x', {}, Vb("ab"), Vb("abxxxx"), "VLFILL fills"},
       {"BUILD=(1,4,8:5,2)", Conversion::None, {}, {}, Vb("ab"), Vb("   ab"), "a column"},
+      {"BUILD=(1:1,4,5)", Conversion::None, {}, {}, Vb("ab"), Vb("ab"), "1:1,4 first"},
       {"OVERLAY=(6:C'*')", Conversion::None, {}, {}, Vb("abc"), Vb("a*c"), "inside the record"},
       {"OVERLAY=(9:C'*')",
        Conversion::None,

@@ -251,6 +251,8 @@ class VariableStatements(unittest.TestCase):
         cases = [
             (["OUTREC BUILD=(5,10)"], "a BUILD of VB records starts with 1,4"),
             (["OUTREC BUILD=(1,2,5,10)"], "a BUILD of VB records starts with 1,4"),
+            (["OUTREC BUILD=(1:5)"], "a BUILD of VB records starts with 1,4"),
+            (["SUM FIELDS=(3,2,BI)"], "a sum field of VB records lies after bytes 1-4"),
             (["INREC OVERLAY=(3:C'x')"], "an OVERLAY of VB records leaves bytes 1-4"),
             (["OUTREC OVERLAY=(C'x')"], "an OVERLAY of VB records leaves bytes 1-4"),
             (["OUTFIL FNAMES=V,VTOF"], "VTOF needs BUILD= or OUTREC="),

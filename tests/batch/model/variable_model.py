@@ -58,9 +58,7 @@ def holds(record, p, l):
 # ---- statements ------------------------------------------------------------------------
 
 def byte_of(text):
-    if text[:2].upper() == "C'":
-        return text[2:-1].encode()
-    return bytes.fromhex(text[2:-1])
+    return job_model.constant(text)[1]
 
 
 def parse_items(text):
@@ -74,11 +72,9 @@ def parse_items(text):
         if m:
             items.append(("column", int(m.group(1))))
             part = m.group(2)
-        m = re.fullmatch(r"(\d*)([CcXx]'.*'|[Xx])", part)
-        if m:
-            n = int(m.group(1) or 1)
-            body = m.group(2)
-            items.append(("bytes", (b" " if body.upper() == "X" else byte_of(body)) * n))
+        item = job_model.constant_item(part)
+        if item:
+            items.append(item)
             i += 1
         elif i + 1 == len(parts):
             items.append(("rest", int(part)))
