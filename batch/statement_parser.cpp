@@ -1533,7 +1533,8 @@ class StatementParser {
         }
         Fail(
             "expected FNAMES=, FILES=, INCLUDE=, OMIT=, BUILD=, OUTREC=, OVERLAY=, FINDREP=, "
-            "IFTHEN=, SAVE, STARTREC=, ENDREC=, SAMPLE=, ACCEPT=, SPLIT, SPLITBY= or SPLIT1R=");
+            "IFTHEN=, SAVE, STARTREC=, ENDREC=, SAMPLE=, ACCEPT=, SPLIT, SPLITBY=, SPLIT1R=, "
+            "VTOF, CONVERT, FTOV, VLFILL= or VLTRIM=");
       }
     } while (TakeIf(TokenKind::Comma));
     if (!named) statement.names.emplace_back(MainOutputName);

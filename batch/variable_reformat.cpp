@@ -89,18 +89,18 @@ VariableReformat::VariableReformat(const BuildStatement* statement, size_t input
                   "records only; give p,l");
     }
     if (conversion == Conversion::None && !overlay_) {
-      // 1,4 first (or 1:1,4).
+      // 1,4 (or 1,m with m more than 4) first, or 1:1,4.
       const size_t first =
           !items.empty() && items[0].kind == BuildItem::Kind::Column && items[0].column == 0 ? 1
                                                                                              : 0;
       const bool startsWithWord = first < items.size() &&
                                   items[first].kind == BuildItem::Kind::Copy &&
                                   !items[first].toEnd && items[first].position == 0 &&
-                                  items[first].length == DescriptorBytes;
+                                  items[first].length >= DescriptorBytes;
       if (!startsWithWord) {
         ThrowAt(items.empty() ? reformat.place : items[0].place,
-                "a BUILD of VB records starts with 1,4, the record descriptor word (its length "
-                "is set to the new record's)");
+                "a BUILD of VB records starts with 1,4, the record descriptor word, or 1,m "
+                "with m more than 4 (its length is set to the new record's)");
       }
     }
     if (conversion == Conversion::None && overlay_) {

@@ -1,10 +1,11 @@
 // Reformats that write or read records of varying length (VB records, each starting with
 // its 4-byte descriptor word, whose first two bytes hold the record's length big-endian):
 //
-//   VB to VB   BUILD starts with 1,4 (the descriptor word); its last item may be a position
-//              p alone: the record from p to its end, however long. OVERLAY leaves bytes
-//              1-4 alone and lengthens a record that its items reach past (blanks fill the
-//              gap). The written record's descriptor word holds its new length.
+//   VB to VB   BUILD starts with 1,4 (the descriptor word; or 1,m, m > 4); its last item
+//              may be a position p alone: the record from p to its end, however long.
+//              OVERLAY leaves bytes 1-4 alone and lengthens a record that its items
+//              reach past (blanks fill the gap). The written record's descriptor word
+//              holds its new length.
 //   VTOF       VB to fixed length: BUILD (or OUTREC) gives the fixed-length record.
 //   FTOV       fixed length to VB: the record (or what BUILD makes of it) after a new
 //              descriptor word.

@@ -167,6 +167,32 @@ class VariableStatements(unittest.TestCase):
             self.assertEqual(result.returncode, 2, result.stderr)
             self.assertIn(("'%s': record 2 is out of order" % path).encode(), result.stderr)
 
+    def test_a_file_cut_anywhere_is_a_whole_file_or_names_the_cut_record(self):
+        # Every byte of the file as the end: between records, the job runs on the records
+        # before it; inside one (its descriptor word too), that record is named and
+        # nothing is written.
+        records = [vb(d) for d in [b"BB004", b"AA001x", b"", b"AA002", b"B"]]
+        data = b"".join(records)
+        starts = [sum(len(r) for r in records[:i]) for i in range(len(records) + 1)]
+        controls = ["SORT FIELDS=(5,2,CH,A)", "OPTION VLSHRT,SKIPREC=1", "SUM FIELDS=(7,3,ZD)",
+                    "OUTREC BUILD=(1,4,C'>',5)"]
+        job = variable_model.parse_job(controls)
+        for cut in range(len(data) + 1):
+            with self.subTest(cut=cut), tempfile.TemporaryDirectory() as folder:
+                result, outputs = self.run_program(folder, self.vb_args("sort", controls),
+                                                   data[:cut])
+                if cut in starts:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    whole = records[:starts.index(cut)]
+                    self.assertEqual(split_vb(self.read(outputs["main"])),
+                                     variable_model.run(job, whole, LONGEST)["main"])
+                else:
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    number = max(i for i, start in enumerate(starts) if start < cut) + 1
+                    self.assertIn("'%s': record %d" % (os.path.join(folder, "in"), number),
+                                  result.stderr.decode())
+                    self.assertFalse(os.path.exists(outputs["main"]))
+
     def test_sum_keeps_records_that_hold_a_sum_field_only_in_part_apart(self):
         # Records with equal keys: the short one is never summed, and each record it
         # meets stays too; with --duplicates the summed-away records are written.
