@@ -74,11 +74,18 @@ VariableReformat::VariableReformat(const BuildStatement* statement, size_t input
       ThrowAt(place, "VTOF needs BUILD= or OUTREC= to give the fixed-length record");
     }
     outputLength_ = inputLength + (conversion == Conversion::ToVariable ? DescriptorBytes : 0);
-  } else {
-    if (!statement->reformat || statement->reformat->kind == Reformat::Kind::FindReplace) {
+  } else if (!statement->reformat) {
+    if (conversion != Conversion::None || statement->outputLength) {
       ThrowAt(statement->place,
-              "IFTHEN and FINDREP are not supported yet on VB records or with VTOF or FTOV; "
-              "give BUILD or OVERLAY");
+              "IFTHEN clauses of VB records keep each record's own length: they take neither "
+              "VTOF, FTOV nor IFOUTLEN");
+    }
+    CompileClauses(*statement, recordName, text);
+  } else {
+    if (statement->reformat->kind == Reformat::Kind::FindReplace) {
+      ThrowAt(statement->place,
+              "FINDREP is not supported yet on VB records or with VTOF or FTOV; give BUILD "
+              "or OVERLAY");
     }
     const Reformat& reformat = *statement->reformat;
     overlay_ = reformat.kind == Reformat::Kind::Overlay;
@@ -146,7 +153,49 @@ VariableReformat::VariableReformat(const BuildStatement* statement, size_t input
   }
 }
 
+void VariableReformat::CompileClauses(const BuildStatement& statement, const char* recordName,
+                                      const TextEncoding& text) {
+  // The longest record that can reach each clause: the input, or one an earlier clause made.
+  size_t widest = inputLength_;
+  for (const IfThenClause& clause : statement.clauses) {
+    std::optional<RecordCondition> condition;
+    if (clause.when == IfThenClause::When::Condition) {
+      condition.emplace(clause.condition, widest, recordName, text);
+    }
+    BuildStatement one;
+    one.reformat = clause.reformat;
+    one.place = clause.place;
+    auto reformat = std::make_unique<VariableReformat>(&one, widest, Conversion::None, recordName,
+                                                       text, fill_, std::nullopt, clause.place);
+    widest = std::max(widest, reformat->outputLength());
+    clauses_.push_back({clause.when, std::move(condition), std::move(reformat), clause.hitNext});
+  }
+  outputLength_ = widest;
+  work_[0].resize(widest);
+  work_[1].resize(widest);
+}
+
+size_t VariableReformat::ApplyClauses(const uint8_t* record, size_t length, uint8_t* dest) const {
+  const uint8_t* current = record;
+  size_t next = 0;  // the work buffer the next clause writes
+  bool taken = false;
+  for (const Clause& clause : clauses_) {
+    if (clause.when == IfThenClause::When::None && taken) break;
+    if (clause.when == IfThenClause::When::Condition) {
+      if (!clause.condition->Matches(current, length)) continue;
+      taken = true;
+    }
+    length = clause.reformat->Apply(current, length, work_[next].data());
+    current = work_[next].data();
+    next ^= 1;
+    if (clause.when == IfThenClause::When::Condition && !clause.hitNext) break;
+  }
+  std::memcpy(dest, current, length);
+  return Trimmed(dest, length);
+}
+
 size_t VariableReformat::Apply(const uint8_t* record, size_t length, uint8_t* dest) const {
+  if (!clauses_.empty()) return ApplyClauses(record, length, dest);
   if (conversion_ == Conversion::ToVariable) {
     // Fixed-length records of inputLength_ bytes.
     size_t data = inputLength_;

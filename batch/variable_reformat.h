@@ -6,6 +6,10 @@
 //              OVERLAY leaves bytes 1-4 alone and lengthens a record that its items
 //              reach past (blanks fill the gap). The written record's descriptor word
 //              holds its new length.
+//   IFTHEN     VB to VB: WHEN=INIT clauses, then the first WHEN=(cond) clause the record
+//              meets (and the ones after it while HIT=NEXT says so), else WHEN=NONE; each
+//              clause a BUILD or OVERLAY as above, each record keeping its own length (a
+//              condition on a field the record does not wholly hold is false).
 //   VTOF       VB to fixed length: BUILD (or OUTREC) gives the fixed-length record.
 //   FTOV       fixed length to VB: the record (or what BUILD makes of it) after a new
 //              descriptor word.
@@ -20,11 +24,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "batch/job_statements.h"
 #include "batch/record_build.h"
+#include "batch/record_condition.h"
 #include "batch/text_encoding.h"
 
 namespace fixrec::batch {
@@ -48,8 +54,8 @@ class VariableReformat {
   // `statement` null: the record as it is (not for VTOF). inputLength: the longest
   // input record (VB: --record-length; fixed: the record length). `fill`: the VLFILL
   // byte; `trim`: the VLTRIM byte. Throws StatementError at the place at fault: a BUILD
-  // on VB records that does not start with 1,4, an OVERLAY on bytes 1-4, IFTHEN or FINDREP
-  // (VB records take BUILD and OVERLAY), a record longer than a descriptor word can state.
+  // on VB records that does not start with 1,4, an OVERLAY on bytes 1-4, FINDREP, IFTHEN
+  // with VTOF or FTOV or with IFOUTLEN, a record longer than a descriptor word can state.
   VariableReformat(const BuildStatement* statement, size_t inputLength, Conversion conversion,
                    const char* recordName, const TextEncoding& text, std::optional<uint8_t> fill,
                    std::optional<uint8_t> trim, const TextPlace& place);
@@ -66,6 +72,16 @@ class VariableReformat {
   size_t Apply(const uint8_t* record, size_t length, uint8_t* dest) const;
 
  private:
+  struct Clause {
+    IfThenClause::When when;
+    std::optional<RecordCondition> condition;
+    std::unique_ptr<VariableReformat> reformat;
+    bool hitNext;
+  };
+  void CompileClauses(const BuildStatement& statement, const char* recordName,
+                      const TextEncoding& text);
+  size_t ApplyClauses(const uint8_t* record, size_t length, uint8_t* dest) const;
+
   // Sets the descriptor word of a VB record of `length` after VLTRIM; its new length.
   size_t Trimmed(uint8_t* record, size_t length) const;
 
@@ -81,6 +97,8 @@ class VariableReformat {
   uint8_t blank_;
   size_t outputLength_ = 0;
   mutable std::vector<uint8_t> padded_;  // a short record filled out to what is read
+  std::vector<Clause> clauses_;          // IFTHEN
+  mutable std::vector<uint8_t> work_[2];
 };
 
 }  // namespace fixrec::batch

@@ -479,7 +479,7 @@ TEST_F(FixrecProgram, VariableRecordsFromAPipe) {
        "a1\nc2\n",
        ""},
       {"VB with a BUILD that drops the descriptor word",
-       {"copy", "--record-format", "VB", "--record-length", "12", "-c", "OUTREC BUILD=(1,5)"},
+       {"copy", "--record-format", "VB", "--record-length", "12", "-c", "OUTREC BUILD=(5,2)"},
        vb("a"),
        2,
        "",

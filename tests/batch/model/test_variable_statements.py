@@ -40,7 +40,12 @@ def random_condition(rng, shift):
 INRECS = [("INREC BUILD=(1,4,5)", 0), ("INREC BUILD=(1,4,C'#',5)", 1),
           ("INREC BUILD=(1,4,C'%',X'00',5)", 2)]
 OUTRECS = ["OUTREC BUILD=(1,4,C'<',5)", "OUTREC OVERLAY=(6:C'*')",
-           "OUTREC OVERLAY=(5:X'41',30:C'END')", "OUTREC BUILD=(1,4,7:5)"]
+           "OUTREC OVERLAY=(5:X'41',30:C'END')", "OUTREC BUILD=(1,4,7:5)",
+           "OUTREC IFTHEN=(WHEN=(5,1,CH,EQ,C'A'),BUILD=(1,4,C'a',5)),"
+           "IFTHEN=(WHEN=(6,1,CH,EQ,C'B'),OVERLAY=(12:C'b')),IFTHEN=(WHEN=NONE,BUILD=(1,4))",
+           "OUTREC IFTHEN=(WHEN=INIT,BUILD=(1,4,C'i',5)),"
+           "IFTHEN=(WHEN=(6,1,CH,EQ,C'A'),OVERLAY=(5:C'A'),HIT=NEXT),"
+           "IFTHEN=(WHEN=(7,1,CH,EQ,C'B',OR,9,1,CH,GT,C'5'),BUILD=(1,4,C'x',5))"]
 
 
 def random_job(rng):
@@ -285,7 +290,11 @@ class VariableStatements(unittest.TestCase):
             (["OUTFIL FNAMES=V,VTOF,BUILD=(5,2,9)"], "a position alone (the rest of the record)"),
             (["OUTFIL FNAMES=V,FTOV"], "FTOV takes fixed-length records"),
             (["OUTFIL FNAMES=V,VTOF,OVERLAY=(5:C'x')"], "an OVERLAY keeps each record's own"),
-            (["OUTREC IFTHEN=(WHEN=INIT,BUILD=(1,4,5))"], "IFTHEN and FINDREP are not supported"),
+            (["OUTREC FINDREP=(IN=C'A',OUT=C'B')"], "FINDREP is not supported yet on VB"),
+            (["OUTREC IFTHEN=(WHEN=INIT,BUILD=(1,4,5)),IFOUTLEN=20"], "neither VTOF, FTOV nor"),
+            (["OUTREC IFTHEN=(WHEN=(5,1,CH,EQ,C'A'),BUILD=(5,2))"],
+             "a BUILD of VB records starts with 1,4"),
+            (["OUTFIL FNAMES=V,VTOF,IFTHEN=(WHEN=INIT,BUILD=(5,2))"], "neither VTOF, FTOV nor"),
             (["OUTREC BUILD=(1,4,8192C'abcdefgh')"], "more than a record descriptor word"),
             (["OUTFIL FNAMES=V,OVERLAY=(5:1,2),VLFILL=C' '"], "VLFILL= fills the fields of BUILD"),
         ]

@@ -15,9 +15,11 @@ so the first data byte is position 5. The job's stages, in order:
   added and neither is dropped: the later one becomes the kept record (OPTION VLSHRT;
   without it the job fails). A total that does not fit its field likewise keeps the record
   apart.
-- BUILD of VB records starts with 1,4; a position p alone as the last item is the record
+- BUILD of VB records starts with 1,4 (or 1,m, m > 4); a position p alone as the last item is the record
   from p to its end. OVERLAY leaves bytes 1-4 alone and lengthens a record its items reach
-  past, blanks filling the gap. The new record's RDW holds its new length.
+  past, blanks filling the gap. The new record's RDW holds its new length. IFTHEN applies
+  its WHEN=INIT clauses, then the first WHEN=(cond) clause the record meets (and the next
+  ones while HIT=NEXT), else its WHEN=NONE clauses; each record keeps its own length.
 - OUTFIL VTOF (CONVERT) writes fixed-length records of its BUILD; FTOV writes VB records of
   fixed-length ones (the record or its BUILD after a new RDW). A field a VB record does not
   wholly hold is filled with VLFILL= (VTOF: a blank by default); without it the job fails.
@@ -86,13 +88,24 @@ def parse_items(text):
 
 
 def reformat(operands):
-    """('build' | 'overlay', items) of INREC, OUTREC or an OUTFIL, or None."""
+    """('build' | 'overlay', items) of INREC, OUTREC or an OUTFIL, ('ifthen', clauses) with
+    clauses of (when, condition, reformat, hit next), or None."""
+    clauses = []
     for key, value in keywords(operands):
         if key in ("BUILD", "FIELDS", "OUTREC"):
             return ("build", parse_items(value))
         if key == "OVERLAY":
             return ("overlay", parse_items(value))
-    return None
+        if key == "IFTHEN":
+            d = dict(keywords(value[1:-1]))
+            when = d["WHEN"].upper()
+            condition = None
+            if when not in ("INIT", "NONE"):
+                condition = job_model.parse_condition(d["WHEN"], None)
+                when = "COND"
+            clauses.append((when, condition, reformat(value[1:-1]),
+                            (d.get("HIT") or "").upper() == "NEXT"))
+    return ("ifthen", clauses) if clauses else None
 
 
 def parse_fields(text, with_order):
@@ -223,6 +236,21 @@ def vb_reformat(how, record, fill=None):
     if how is None:
         return record
     kind, items = how
+    if kind == "ifthen":
+        # WHEN=INIT clauses in turn; then the first WHEN=(cond) clause the record meets,
+        # and after it the next ones while HIT=NEXT; WHEN=NONE when no WHEN=(cond) did.
+        taken = False
+        for when, condition, clause, hit_next in items:
+            if when == "NONE" and taken:
+                break
+            if when == "COND":
+                if not evaluate(condition, record):
+                    continue
+                taken = True
+            record = vb_reformat(clause, record, fill)
+            if when == "COND" and not hit_next:
+                break
+        return record
     out = overlay_items(items, record, fill) if kind == "overlay" else \
         build_items(items, record, fill)
     return rdw(len(out)) + out[4:]
