@@ -11,6 +11,7 @@
 #include "batch/output_stage.h"
 #include "batch/record_condition.h"
 #include "filesort/byte_sink.h"
+#include "filesort/field_check.h"
 #include "filesort/file_error.h"
 #include "filesort/key_text.h"
 #include "filesort/record_order.h"
@@ -75,31 +76,44 @@ std::vector<SortKey> ComparedKeys(const std::vector<SortKey>& keys, size_t recor
 }
 
 // The checks of staged records that the sort would make on them only under the staged
-// file's name: a record after INREC too short for a key, a merge input out of order.
+// file's name: a record after INREC too short for a key, a key field that holds no value
+// of its type, a merge input out of order.
 class StagedChecks {
  public:
   StagedChecks(const JobPlan& plan, const filesort::SortSettings& files, bool pad)
       : merge_(plan.ordering == Ordering::Merge),
         keyReach_(0),
         checkReach_(plan.variableInrec && !pad),
+        checkFields_(filesort::SomeKeyIsChecked(files.keys)),
+        fieldSettings_(files),
         order_(ComparedKeys(files.keys, plan.sortLength)),
         previous_(plan.sortLength, 0),
         current_(plan.sortLength, 0) {
     for (const SortKey& key : files.keys) {
       keyReach_ = std::max(keyReach_, static_cast<size_t>(key.position + key.length));
     }
+    fieldSettings_.recordLength = plan.sortLength;
   }
-  // The next record of input `input`; the reason it cannot be taken, or empty.
-  std::string Check(size_t input, const uint8_t* record, size_t length) {
+  // The next record of input `input` (shown as `name`; `number` from 1); the reason it
+  // cannot be taken, or empty. Throws FileError for a bad key field.
+  std::string Check(size_t input, const std::string& name, uint64_t number, const uint8_t* record,
+                    size_t length) {
     if (checkReach_ && length < keyReach_) {
       return "is " + std::to_string(length) +
              " bytes long after INREC, too short for the keys, which need " +
              std::to_string(keyReach_) +
              " (--pad-short or OPTION VLSHRT pads their fields with zeros)";
     }
-    if (!merge_) return {};
+    if (!merge_ && !checkFields_) return {};
+    // Padded with binary zeros, as the sort's entries are.
     std::memcpy(current_.data(), record, length);
     std::memset(current_.data() + length, 0, current_.size() - length);
+    if (checkFields_) {
+      while (fields_.size() <= input) fields_.emplace_back(fieldSettings_, name, true);
+      const uint64_t index = number - 1;
+      fields_[input].Check(current_.data(), 1, &index);
+    }
+    if (!merge_) return {};
     const bool inOrder =
         input != input_ || !started_ || order_.Compare(previous_.data(), current_.data()) <= 0;
     std::swap(previous_, current_);
@@ -112,6 +126,9 @@ class StagedChecks {
   bool merge_;
   size_t keyReach_;
   bool checkReach_;
+  bool checkFields_;
+  filesort::SortSettings fieldSettings_;        // the staged records as the sort reads them
+  std::vector<filesort::FieldChecker> fields_;  // of each input
   filesort::RecordOrder order_;
   std::vector<uint8_t> previous_;  // the input's record before, padded
   std::vector<uint8_t> current_;
@@ -165,7 +182,7 @@ void ReadRecords(const JobPlan& plan, const filesort::SortSettings& files, bool 
           fail(error.what());
         }
       }
-      const std::string problem = staged.Check(i, record, length);
+      const std::string problem = staged.Check(i, input.name, scanner.number(), record, length);
       if (!problem.empty()) {
         throw FileError("'" + input.name + "': record " + std::to_string(scanner.number()) + " " +
                         problem);

@@ -260,6 +260,12 @@ class VariableStatements(unittest.TestCase):
              "record 2 after the sort: OUTREC: a field ends at byte 11"),
             (["SORT FIELDS=(5,2,CH,A)", "OUTFIL FNAMES=V,BUILD=(1,4,5,20)"], good,
              "record 1 after the sort: OUTFIL: a field ends at byte 24"),
+            # A key that holds no value of its type, in records that are staged.
+            (["SORT FIELDS=(5,2,PD,A)", "OPTION SKIPREC=1"],
+             [vb(b"\x12\x3c"), vb(b"\x1a\x3c"), vb(b"\x12\x3c")],
+             "'%s': record 2, key 1 (4,2,packed,asc): the field is no packed value"),
+            (["MERGE FIELDS=(6,1,CH,A)", "INREC BUILD=(1,4,C'#',5)"],
+             [vb(b"B"), vb(b"A")], "'%s': record 2 is out of order"),
             # A file cut inside a record, with statements that stage the records.
             (["SORT FIELDS=(5,2,CH,A)", "OPTION STOPAFT=1"], good + [vb(b"CC001")[:-2]],
              "'%s': record 3"),
@@ -268,7 +274,8 @@ class VariableStatements(unittest.TestCase):
         ]
         for controls, records, message in cases:
             with self.subTest(job=controls), tempfile.TemporaryDirectory() as folder:
-                command = "copy" if "OPTION COPY" in controls else "sort"
+                command = "copy" if "OPTION COPY" in controls else \
+                    "merge" if controls[0].startswith("MERGE") else "sort"
                 names = ["V"] if any("FNAMES=V" in c for c in controls) else []
                 result, outputs = self.run_program(folder, self.vb_args(command, controls),
                                                    b"".join(records), names)
