@@ -7,9 +7,12 @@
 
 #include "batch/charset_statements.h"
 #include "filesort/key_text.h"
+#include "filesort/record_format.h"
 
 namespace fixrec::batch {
 namespace {
+
+using filesort::DescriptorBytes;
 
 constexpr const char* InputRecord = "the input record";
 constexpr const char* SortRecord = "the record being sorted";
@@ -102,6 +105,67 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
   }
 }
 
+constexpr const char* OnlyVariable = "a position alone (the rest of the record) takes VB records";
+
+// INREC or OUTREC: of VB records, or of fixed-length ones. Returns the (longest) length
+// of the records it makes.
+size_t PlanReformat(const BuildStatement& statement, size_t inputLength, const char* recordName,
+                    const JobPlan& plan, std::optional<RecordBuild>& fixed,
+                    std::optional<VariableReformat>& variable) {
+  if (plan.variableRecords) {
+    variable.emplace(&statement, inputLength, VariableReformat::Conversion::None, recordName,
+                     *plan.text, std::nullopt, std::nullopt, statement.place);
+    return variable->outputLength();
+  }
+  RefuseToEnd(statement, OnlyVariable);
+  fixed.emplace(statement, inputLength, recordName, *plan.text);
+  return fixed->outputLength();
+}
+
+// A byte of VLFILL= or VLTRIM= in the records' character set.
+std::optional<uint8_t> ByteOf(const std::optional<ByteOperand>& operand, const TextEncoding& text) {
+  if (!operand) return std::nullopt;
+  if (operand->text && operand->byte == " ") return text.blank();
+  std::string bytes;
+  std::string problem;
+  if (operand->text && (!text.EncodeText(operand->byte, bytes, problem) || bytes.size() != 1)) {
+    ThrowAt(operand->place, "the code page has no one byte for '" + operand->byte + "'");
+  }
+  return static_cast<uint8_t>(operand->text ? bytes[0] : operand->byte[0]);
+}
+
+// An OUTFIL's reformat: its BUILD, or for VB records, VTOF and FTOV the reformat of
+// variable_reformat.h.
+void PlanOutfilBuild(const OutfilStatement& outfil, const JobPlan& plan, PlannedOutfil& planned) {
+  using Conversion = OutfilStatement::Conversion;
+  const TextPlace& place = outfil.place;
+  if (outfil.conversion == Conversion::ToFixed && !plan.variableRecords) {
+    ThrowAt(place, "VTOF (CONVERT) takes VB records (--record-format VB)");
+  }
+  if (outfil.conversion == Conversion::ToVariable && plan.variableRecords) {
+    ThrowAt(place, "FTOV takes fixed-length records; these are VB records already");
+  }
+  if (outfil.fill && !plan.variableRecords) {
+    ThrowAt(outfil.fill->place,
+            "VLFILL= fills fields that VB records do not wholly hold; "
+            "these records are fixed-length");
+  }
+  if (outfil.trim && !plan.variableRecords && outfil.conversion != Conversion::ToVariable) {
+    ThrowAt(outfil.trim->place, "VLTRIM= trims VB records: give FTOV or VB input records");
+  }
+  if (!plan.variableRecords && outfil.conversion == Conversion::None) {
+    if (outfil.build) {
+      RefuseToEnd(*outfil.build, OnlyVariable);
+      planned.build.emplace(*outfil.build, plan.outputLength, OutputRecord, *plan.text);
+    }
+    return;
+  }
+  if (!outfil.build && !outfil.trim && outfil.conversion == Conversion::None) return;
+  planned.variableBuild.emplace(
+      outfil.build ? &*outfil.build : nullptr, plan.outputLength, outfil.conversion, OutputRecord,
+      *plan.text, ByteOf(outfil.fill, *plan.text), ByteOf(outfil.trim, *plan.text), place);
+}
+
 // The paths of the OUTFILs from --output NAME=PATH; every name on both sides. SORTOUT
 // is -o (standard output without it) unless --output names it.
 void PlanOutfils(const JobStatements& statements, const JobOptions& options, JobPlan& plan) {
@@ -134,8 +198,7 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
           RecordCondition(outfil.select->condition, plan.outputLength, OutputRecord, *plan.text),
           outfil.select->omit});
     }
-    if (outfil.build)
-      planned.build.emplace(*outfil.build, plan.outputLength, OutputRecord, *plan.text);
+    PlanOutfilBuild(outfil, plan, planned);
     planned.save = outfil.save;
     planned.range = outfil.range;
     planned.split = outfil.split;
@@ -201,9 +264,10 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
         statements.select->omit});
   }
   plan.sortLength = plan.inputLength;
+  plan.variableRecords = options.variableRecords;
   if (statements.inrec) {
-    plan.inrec.emplace(*statements.inrec, plan.inputLength, InputRecord, *plan.text);
-    plan.sortLength = plan.inrec->outputLength();
+    plan.sortLength = PlanReformat(*statements.inrec, plan.inputLength, InputRecord, plan,
+                                   plan.inrec, plan.variableInrec);
   }
   plan.sortedLength = plan.sortLength;
   PlanOrdering(statements, options, plan);
@@ -216,6 +280,14 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
     plan.sum.emplace(statements.sum ? statements.sum->fields : std::vector<FieldRef>(),
                      plan.collatedKeys ? plan.collatedKeys->OnFields(plan.keys) : plan.keys,
                      plan.sortLength);
+    for (const FieldRef& field :
+         statements.sum ? statements.sum->fields : std::vector<FieldRef>{}) {
+      // A total written into the descriptor word would misstate the record's length.
+      if (plan.variableRecords && field.position < DescriptorBytes) {
+        ThrowAt(field.place,
+                "a sum field of VB records lies after bytes 1-4, the record descriptor word");
+      }
+    }
   }
   if (options.duplicates && !plan.sum) {
     throw JobConflict("--duplicates needs --unique or a SUM statement");
@@ -236,8 +308,8 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
 
   plan.outputLength = plan.sortLength;
   if (statements.outrec) {
-    plan.outrec.emplace(*statements.outrec, plan.sortLength, SortRecord, *plan.text);
-    plan.outputLength = plan.outrec->outputLength();
+    plan.outputLength = PlanReformat(*statements.outrec, plan.sortLength, SortRecord, plan,
+                                     plan.outrec, plan.variableOutrec);
   }
   PlanOutfils(statements, options, plan);
   plan.emptyOutfil = statements.emptyOutfil;

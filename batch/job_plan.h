@@ -22,6 +22,7 @@
 #include "batch/record_condition.h"
 #include "batch/record_sum.h"
 #include "batch/text_encoding.h"
+#include "batch/variable_reformat.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
@@ -38,6 +39,7 @@ struct JobOptions {
   std::optional<std::string> output;      // -o ("-": standard output)
   std::vector<std::pair<std::string, std::string>> namedOutputs;  // --output NAME=PATH
   const TextEncoding* text = &TextEncoding::Ascii();              // --charset
+  bool variableRecords = false;  // --record-format VB: recordLength is the longest record
 };
 
 struct Selection {
@@ -51,6 +53,8 @@ struct PlannedOutfil {
   std::vector<std::string> paths;  // one per name
   std::optional<Selection> selection;
   std::optional<RecordBuild> build;
+  // VB records (their BUILD, OVERLAY, VLTRIM), VTOF or FTOV: instead of `build`.
+  std::optional<VariableReformat> variableBuild;
   bool save = false;
   OutfilRange range;
   OutfilSplit split;
@@ -72,6 +76,11 @@ struct JobPlan {
   size_t sortedLength = 0;       // of a record as sorted: sortLength and the mapped bytes
   std::optional<RecordSum> sum;  // SUM or --unique
   std::optional<RecordBuild> outrec;
+  // VB records (variable_job.h): the lengths are the longest records; INREC and OUTREC
+  // are these instead of inrec and outrec.
+  bool variableRecords = false;
+  std::optional<VariableReformat> variableInrec;
+  std::optional<VariableReformat> variableOutrec;
   // The main output: -o, else standard output unless OUTFILs give the outputs (none).
   std::optional<std::string> output;
   std::optional<std::string> duplicates;

@@ -106,6 +106,7 @@ struct BuildItem {
   Kind kind = Kind::Constant;
   size_t position = 0;  // Copy, Translate, Change: from 0
   size_t length = 0;    // Copy, Translate, Change; Seqnum: digits or bytes
+  bool toEnd = false;   // Copy: p alone, the last item: from p to the record's end (VB)
   size_t column = 0;    // Column: from 0
   std::string bytes;    // Constant
   bool text = false;    // Constant: C'..', X blanks or a date or time, in the records' charset
@@ -221,10 +222,23 @@ struct OutfilRange {
   std::optional<uint64_t> accept;
 };
 
+// One byte of VLFILL= or VLTRIM=: C'x' (in the records' charset) or X'hh'.
+struct ByteOperand {
+  std::string byte;
+  bool text = false;
+  TextPlace place;
+};
+
 struct OutfilStatement {
   std::vector<std::string> names;  // FNAMES or FILES (SORTOFnn), in capitals; none: SORTOUT
   std::optional<SelectStatement> select;
   std::optional<BuildStatement> build;
+  // VTOF (or CONVERT): VB records written as fixed-length ones; FTOV: fixed-length
+  // records written as VB ones.
+  enum class Conversion { None, ToFixed, ToVariable };
+  Conversion conversion = Conversion::None;
+  std::optional<ByteOperand> fill;  // VLFILL=
+  std::optional<ByteOperand> trim;  // VLTRIM=
   bool save = false;
   OutfilRange range;
   OutfilSplit split;

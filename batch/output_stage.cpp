@@ -53,6 +53,7 @@ OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.o
     for (const std::string& path : outfil.paths) outputs.push_back(&Open(path));
     outfilOutputs_.push_back(std::move(outputs));
     if (outfil.build) longest = std::max(longest, outfil.build->outputLength());
+    if (outfil.variableBuild) longest = std::max(longest, outfil.variableBuild->outputLength());
   }
   built_.resize(longest);
   outfilCounts_.resize(plan.outfils.size());
@@ -88,38 +89,53 @@ void OutputStage::ThrowBadField(const char* what) const {
 
 void OutputStage::Take(const uint8_t* record) {
   ++taken_;
-  Emit(record);
+  Emit(record, plan_.sortLength);
 }
 
-void OutputStage::Emit(const uint8_t* record) {
+void OutputStage::TakeVariable(const uint8_t* record, size_t length) {
+  ++taken_;
+  Emit(record, length);
+}
+
+bool OutputStage::Keeps(const Selection& selection, const uint8_t* record, size_t length) const {
+  if (!plan_.variableRecords) return selection.Keeps(record);
+  return selection.condition.Matches(record, length) != selection.omit;
+}
+
+void OutputStage::Emit(const uint8_t* record, size_t length) {
   const uint8_t* out = record;
-  if (plan_.outrec) {
+  size_t outLength = plan_.variableRecords ? length : plan_.outputLength;
+  if (plan_.outrec || plan_.variableOutrec) {
     try {
-      plan_.outrec->Apply(record, reformatted_.data());
+      if (plan_.variableOutrec) {
+        outLength = plan_.variableOutrec->Apply(record, length, reformatted_.data());
+      } else {
+        plan_.outrec->Apply(record, reformatted_.data());
+      }
     } catch (const BadFieldError& error) {
       ThrowBadField((std::string("OUTREC: ") + error.what()).c_str());
     }
     out = reformatted_.data();
   }
-  if (main_ != nullptr) main_->writer->Put(out, plan_.outputLength);
+  if (main_ != nullptr) main_->writer->Put(out, outLength);
   bool taken = false;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
     const PlannedOutfil& outfil = plan_.outfils[i];
     if (outfil.save || !InRange(i)) continue;
     if (outfil.selection) {
       try {
-        if (!outfil.selection->Keeps(out)) continue;
+        if (!Keeps(*outfil.selection, out, outLength)) continue;
       } catch (const BadFieldError& error) {
         ThrowBadField(error.what());
       }
     }
     if (!Accepts(i)) continue;
     taken = true;
-    WriteOutfil(i, out);
+    WriteOutfil(i, out, outLength);
   }
   if (taken) return;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
-    if (plan_.outfils[i].save && InRange(i) && Accepts(i)) WriteOutfil(i, out);
+    if (plan_.outfils[i].save && InRange(i) && Accepts(i)) WriteOutfil(i, out, outLength);
   }
 }
 
@@ -137,11 +153,18 @@ bool OutputStage::Accepts(size_t i) const {
   return !accept || outfilCounts_[i].kept < *accept;
 }
 
-void OutputStage::WriteOutfil(size_t i, const uint8_t* record) {
+void OutputStage::WriteOutfil(size_t i, const uint8_t* record, size_t recordLength) {
   const PlannedOutfil& outfil = plan_.outfils[i];
   const uint8_t* written = record;
-  size_t length = plan_.outputLength;
-  if (outfil.build) {
+  size_t length = recordLength;
+  if (outfil.variableBuild) {
+    try {
+      length = outfil.variableBuild->Apply(record, recordLength, built_.data());
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTFIL: ") + error.what()).c_str());
+    }
+    written = built_.data();
+  } else if (outfil.build) {
     try {
       outfil.build->Apply(record, built_.data());
     } catch (const BadFieldError& error) {

@@ -28,6 +28,9 @@ class OutputStage : public filesort::ByteSink {
 
   // Takes one record of the sort's length. Throws FileError.
   void Take(const uint8_t* record);
+  // Takes one VB record of `length` bytes, its descriptor word included (see
+  // variable_job.h). Throws FileError.
+  void TakeVariable(const uint8_t* record, size_t length);
 
   // Whole records, in order, from the file sort.
   void Append(const uint8_t* data, size_t bytes) override;
@@ -60,14 +63,16 @@ class OutputStage : public filesort::ByteSink {
     uint64_t kept = 0;  // records written (for ACCEPT and the split)
   };
   Output& Open(const std::string& path);
-  void Emit(const uint8_t* record);
+  void Emit(const uint8_t* record, size_t length);
+  // Whether a selection keeps a record of `length` (fixed records: the output length).
+  bool Keeps(const Selection& selection, const uint8_t* record, size_t length) const;
   // True when the i-th OUTFIL's STARTREC, ENDREC and SAMPLE keep the current record.
   bool InRange(size_t i) const;
   // True when the i-th OUTFIL's ACCEPT still takes a record.
   bool Accepts(size_t i) const;
   // Writes a record after OUTREC to the i-th OUTFIL's files (all of them, or the one its
   // split deals the record to), through its BUILD.
-  void WriteOutfil(size_t i, const uint8_t* record);
+  void WriteOutfil(size_t i, const uint8_t* record, size_t length);
   void ThrowBadField(const char* what) const;
 
   const JobPlan& plan_;

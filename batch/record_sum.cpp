@@ -1,5 +1,6 @@
 #include "batch/record_sum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -44,6 +45,12 @@ RecordSum::RecordSum(const std::vector<FieldRef>& fields, const std::vector<Sort
       }
     }
   }
+}
+
+size_t RecordSum::FieldsEnd() const {
+  size_t end = 0;
+  for (const FieldRef& field : fields_) end = std::max(end, field.position + field.length);
+  return end;
 }
 
 std::vector<filesort::ValueField> RecordSum::CheckedFields() const {

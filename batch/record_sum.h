@@ -22,6 +22,9 @@ class RecordSum {
             size_t recordLength);
 
   bool summing() const { return !fields_.empty(); }
+  // The end of the last sum field (0 for FIELDS=NONE): a record of varying length
+  // shorter than this does not wholly hold every sum field.
+  size_t FieldsEnd() const;
   // Throws BadFieldError at the first sum field of `record` that holds no value.
   void Check(const uint8_t* record) const;
   // The sum fields whose bytes can be no value (packed, zoned), for the file sort to check

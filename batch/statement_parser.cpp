@@ -34,8 +34,8 @@ constexpr std::string_view UnsupportedStatements[] = {"JOINKEYS", "JOIN",  "REFO
                                                       "RECORD",   "DEBUG", "ALTER"};
 // OUTFIL operands that fixrec does not run yet.
 constexpr std::string_view UnsupportedOutfilOperands[] = {
-    "HEADER1",  "HEADER2", "HEADER3", "TRAILER1", "TRAILER2", "TRAILER3", "SECTIONS", "REMOVECC",
-    "NODETAIL", "LINES",   "VTOF",    "FTOV",     "CONVERT",  "VLFILL",   "VLTRIM",   "PARSE"};
+    "HEADER1",  "HEADER2",  "HEADER3",  "TRAILER1", "TRAILER2", "TRAILER3",
+    "SECTIONS", "REMOVECC", "NODETAIL", "LINES",    "PARSE"};
 
 bool Is(const Token& token, std::string_view name) {
   if (token.kind != TokenKind::Name || token.text.size() != name.size()) return false;
@@ -689,6 +689,10 @@ class StatementParser {
         ++next_;
         items.push_back(std::move(column));
       }
+      if (Peek().kind == TokenKind::Number && Peek(1).kind == TokenKind::Close) {
+        items.push_back(ToEndItem());  // p alone: the rest of a VB record
+        break;
+      }
       items.push_back(Item(constantBytes));
     } while (TakeIf(TokenKind::Comma));
     CloseAt(open);
@@ -736,6 +740,15 @@ class StatementParser {
     AddConstantBytes(constantBytes, unit.size(), repeat, item.place);
     item.kind = BuildItem::Kind::Constant;
     for (size_t i = 0; i < repeat; ++i) item.bytes += unit;
+    return item;
+  }
+
+  BuildItem ToEndItem() {
+    BuildItem item;
+    item.place = Peek().place;
+    item.kind = BuildItem::Kind::Copy;
+    item.toEnd = true;
+    item.position = Count("a position", 1, SORT_MAX_RECORD_LENGTH) - 1;
     return item;
   }
 
@@ -1486,6 +1499,35 @@ class StatementParser {
     return true;
   }
 
+  // conversion := VTOF | CONVERT | FTOV | (VLFILL | VLTRIM) '=' (C'x' | X'hh')
+  bool OutfilConversionOperand(OutfilStatement& statement) {
+    using Conversion = OutfilStatement::Conversion;
+    const TextPlace place = Peek().place;
+    const bool toFixed = Is(Peek(), "VTOF") || Is(Peek(), "CONVERT");
+    if (toFixed || Is(Peek(), "FTOV")) {
+      ++next_;
+      if (statement.conversion != Conversion::None) {
+        ThrowAt(place, "VTOF (CONVERT) or FTOV is given once per OUTFIL");
+      }
+      statement.conversion = toFixed ? Conversion::ToFixed : Conversion::ToVariable;
+      return true;
+    }
+    const bool fill = Is(Peek(), "VLFILL");
+    if (!fill && !Is(Peek(), "VLTRIM")) return false;
+    ++next_;
+    Equals();
+    std::optional<ByteOperand>& operand = fill ? statement.fill : statement.trim;
+    Once(operand, place, fill ? "VLFILL" : "VLTRIM");
+    const Token& token = Peek();
+    if ((token.kind != TokenKind::CharText && token.kind != TokenKind::HexText) ||
+        token.text.size() != 1) {
+      Fail("expected one byte, C'x' or X'hh'");
+    }
+    operand = ByteOperand{token.text, token.kind == TokenKind::CharText, place};
+    ++next_;
+    return true;
+  }
+
   // outfil := OUTFIL operand {',' operand}
   // operand := FNAMES '=' (name | '(' name {',' name} ')')
   //          | FILES '=' (files-name | '(' files-name {',' files-name} ')')
@@ -1515,6 +1557,8 @@ class StatementParser {
         statement.select = SelectStatement{omit, StandaloneCondition(), operand};
       } else if (TakeName("SAVE")) {
         statement.save = true;
+      } else if (OutfilConversionOperand(statement)) {
+        continue;
       } else if (OutfilRangeOperand(statement, rangeGiven)) {
         continue;
       } else if (!ReformatStatementOperand(build)) {
@@ -1525,7 +1569,8 @@ class StatementParser {
         }
         Fail(
             "expected FNAMES=, FILES=, INCLUDE=, OMIT=, BUILD=, OUTREC=, OVERLAY=, FINDREP=, "
-            "IFTHEN=, SAVE, STARTREC=, ENDREC=, SAMPLE=, ACCEPT=, SPLIT, SPLITBY= or SPLIT1R=");
+            "IFTHEN=, SAVE, STARTREC=, ENDREC=, SAMPLE=, ACCEPT=, SPLIT, SPLITBY=, SPLIT1R=, "
+            "VTOF, CONVERT, FTOV, VLFILL= or VLTRIM=");
       }
     } while (TakeIf(TokenKind::Comma));
     if (!named) statement.names.emplace_back(MainOutputName);

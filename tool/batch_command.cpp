@@ -11,9 +11,9 @@
 #include "batch/job_plan.h"
 #include "batch/run_job.h"
 #include "batch/symbols.h"
+#include "batch/variable_job.h"
 #include "filesort/file_error.h"
 #include "filesort/file_io.h"
-#include "filesort/variable_records.h"
 
 namespace fixrec::tool {
 namespace {
@@ -52,57 +52,6 @@ std::vector<batch::ControlSource> ReadControls(const BatchRequest& request) {
     }
   }
   return sources;
-}
-
-// INCLUDE or OMIT on records of varying length: a comparison with a field that a record
-// does not wholly hold is false.
-class SelectionFilter : public filesort::RecordFilter {
- public:
-  explicit SelectionFilter(const batch::Selection& selection) : selection_(selection) {}
-  bool Keep(const uint8_t* record, size_t length) const override {
-    return selection_.condition.Matches(record, length) != selection_.omit;
-  }
-
- private:
-  const batch::Selection& selection_;
-};
-
-// A job on variable-length records: its statements may give the order (SORT or MERGE
-// FIELDS, or FIELDS=COPY), INCLUDE or OMIT, and options that change nothing here
-// (EQUALS); statements that write fields take fixed-length records for now, and are
-// refused rather than run on records they do not understand.
-int RunVariableJob(const batch::JobStatements& statements, const batch::JobPlan& plan,
-                   filesort::SortSettings settings) {
-  if (plan.inrec || plan.sum || plan.outrec || !plan.outfils.empty() || plan.skip != 0 ||
-      plan.stopAfter) {
-    throw batch::JobConflict(
-        "with --record-format VB or lines, control statements may give only the order (SORT "
-        "or MERGE FIELDS) and INCLUDE or OMIT; INREC, OUTREC, SUM, OUTFIL, SKIPREC and "
-        "STOPAFT take fixed-length records (--record-format F)");
-  }
-  if (plan.collatedKeys) {
-    throw batch::JobConflict(
-        "with --record-format VB or lines, SORT and MERGE FIELDS take no AQ keys yet; AQ keys "
-        "take fixed-length records (--record-format F)");
-  }
-  std::optional<SelectionFilter> filter;
-  if (plan.selection) settings.filter = &filter.emplace(*plan.selection);
-  // Without SORT or MERGE FIELDS and --key, the whole record is the key (its data).
-  settings.keys = statements.order || !settings.keys.empty() ? plan.keys : std::vector<SortKey>{};
-  settings.output = plan.output ? *plan.output : "-";
-  settings.padShortRecords = settings.padShortRecords || statements.padShortRecords;
-  switch (plan.ordering) {
-    case batch::Ordering::Sort:
-      filesort::SortVariableFiles(settings);
-      break;
-    case batch::Ordering::Merge:
-      filesort::MergeVariableFiles(settings);
-      break;
-    case batch::Ordering::Copy:
-      filesort::CopyVariableFiles(settings);
-      break;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -148,11 +97,27 @@ int RunBatch(batch::Ordering ordering, const BatchRequest& request,
                                                     : static_cast<size_t>(SORT_MAX_RECORD_LENGTH);
   options.keys = settings.keys;
   if (!settings.output.empty()) options.output = settings.output;
+  options.variableRecords = settings.recordFormat == filesort::RecordFormat::Variable;
   const batch::JobPlan plan = batch::PlanJob(statements, options);
+  batch::JobResult result;
   if (settings.recordFormat != filesort::RecordFormat::Fixed) {
-    return RunVariableJob(statements, plan, settings);
+    if (plan.collatedKeys) {
+      throw batch::JobConflict(
+          "with --record-format VB or lines, SORT and MERGE FIELDS take no AQ keys yet; AQ keys "
+          "take fixed-length records (--record-format F)");
+    }
+    filesort::SortSettings variable = settings;
+    // Without SORT or MERGE FIELDS and --key, the whole record is the key (its data).
+    if (!statements.order && settings.keys.empty()) {
+      variable.keys.clear();
+    } else {
+      variable.keys = plan.keys;
+    }
+    variable.padShortRecords = settings.padShortRecords || statements.padShortRecords;
+    result = batch::RunVariableJob(plan, variable);
+  } else {
+    result = batch::RunJob(plan, settings);
   }
-  const batch::JobResult result = batch::RunJob(plan, settings);
   int status = 0;
   if (result.overflows != 0) {
     std::fprintf(stderr,

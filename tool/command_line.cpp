@@ -568,11 +568,12 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
       key.type = SORT_KEY_DECIMAL_EBCDIC;
     }
   }
-  if (variable && (command.batch.unique || command.batch.duplicates || command.batch.skip ||
-                   command.batch.stopAfter || !command.batch.namedOutputs.empty())) {
+  if (s.recordFormat == filesort::RecordFormat::Lines &&
+      (command.batch.unique || command.batch.duplicates || command.batch.skip ||
+       command.batch.stopAfter || !command.batch.namedOutputs.empty())) {
     throw UsageError(
-        "--unique, --duplicates, --skip, --stop-after and named outputs take fixed-length "
-        "records only (--record-format F)");
+        "--unique, --duplicates, --skip, --stop-after and named outputs take fixed-length or "
+        "VB records, not lines");
   }
   if (variable && (command.kind == CommandKind::Copy || command.batch.Used())) return command;
   // The batch step finds its keys (--key or SORT/MERGE FIELDS, else the whole record

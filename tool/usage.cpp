@@ -31,7 +31,10 @@ DESCRIPTION
     them (text lines of one length count too, their line ends included). A file whose
     size is not a multiple of N is refused. With --record-format VB (each record starts
     with its 4-byte descriptor word) or lines (each ends at a newline), records vary in
-    length, N is the longest, and a bad or cut record is refused, naming it.
+    length, N is the longest, and a bad or cut record is refused, naming it. VB records
+    take every control statement (positions count the descriptor word; OUTFIL VTOF and
+    FTOV convert between VB and fixed-length records); lines take the order and
+    INCLUDE/OMIT only.
 
     sort    sorts the records of all INPUTs, read as one stream, into OUTPUT. Inputs
             larger than the memory limit are sorted in runs kept in a temporary file

@@ -46,6 +46,9 @@ class ItemList {
   // become START + index x INCR. Only for SequenceByIndex().
   void SetRecordIndex(uint64_t index) const;
 
+  // Adds the ranges of the record the item reads, as (position, length).
+  static void Reads(const BuildItem& item, std::vector<std::pair<size_t, size_t>>& ranges);
+
  private:
   struct Op {
     BuildItem::Kind kind;
@@ -67,9 +70,6 @@ class ItemList {
   void WriteChange(const Op& op, const uint8_t* record, uint8_t* dest) const;
   void FindAndReplace(const uint8_t* record, uint8_t* dest) const;
   Int128 Evaluate(const Arithmetic& value, const uint8_t* record) const;
-  // The ranges of the record the item reads, as (position, length).
-  static void Reads(const BuildItem& item, std::vector<std::pair<size_t, size_t>>& ranges);
-
   Reformat::Kind kind_;
   const TextEncoding* text_;
   size_t inputLength_;

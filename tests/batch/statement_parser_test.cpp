@@ -236,6 +236,36 @@ TEST(StatementParserTest, VlshrtPadsShortRecordsAndTheLastOptionWins) {
   }
 }
 
+TEST(StatementParserTest, ReadsTheConversionsOfVariableLengthRecords) {
+  using Conversion = OutfilStatement::Conversion;
+  const JobStatements job = Parse(
+      "  OUTFIL FNAMES=A,VTOF,BUILD=(5,10),VLFILL=C'*'\n"
+      "  OUTFIL FNAMES=B,CONVERT,OUTREC=(1,2)\n"
+      "  OUTFIL FNAMES=C,FTOV,VLTRIM=X'40'\n"
+      "  OUTFIL FNAMES=D,VLTRIM=C' '\n"
+      "  OUTREC BUILD=(1,4,C'*',12)\n");
+  ASSERT_EQ(job.outfils.size(), 4u);
+  EXPECT_EQ(job.outfils[0].conversion, Conversion::ToFixed);
+  ASSERT_TRUE(job.outfils[0].fill);
+  EXPECT_EQ(job.outfils[0].fill->byte, "*");
+  EXPECT_TRUE(job.outfils[0].fill->text);
+  EXPECT_FALSE(job.outfils[0].trim);
+  EXPECT_EQ(job.outfils[1].conversion, Conversion::ToFixed);
+  EXPECT_EQ(job.outfils[2].conversion, Conversion::ToVariable);
+  ASSERT_TRUE(job.outfils[2].trim);
+  EXPECT_EQ(job.outfils[2].trim->byte, "\x40");
+  EXPECT_FALSE(job.outfils[2].trim->text);
+  EXPECT_EQ(job.outfils[3].conversion, Conversion::None);
+  EXPECT_EQ(job.outfils[3].trim->byte, " ");
+  // A position alone, last: the rest of the record.
+  const BuildList& items = job.outrec->reformat->items;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_FALSE(items[0].toEnd);
+  EXPECT_EQ(items[2].kind, BuildItem::Kind::Copy);
+  EXPECT_TRUE(items[2].toEnd);
+  EXPECT_EQ(items[2].position, 11u);
+}
+
 struct ErrorCase {
   const char* text;
   const char* message;  // expected inside the error
@@ -308,6 +338,12 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
        "a name like a date offset"},
       {"OUTREC BUILD=(1,2,ZD,M12,SIGNS=(+,,S:))", "SIGNS takes one character for each sign",
        "a sign of two characters"},
+      {"OUTFIL VTOF,FTOV", "column 13: VTOF (CONVERT) or FTOV is given once", "both ways"},
+      {"OUTFIL VLFILL=C'AB'", "column 15: expected one byte, C'x' or X'hh'", "two fill bytes"},
+      {"OUTFIL VLTRIM=5", "column 15: expected one byte", "a number to trim"},
+      {"OUTFIL VLFILL=C' ',VLFILL=X'00'", "column 20: VLFILL is given twice", "VLFILL twice"},
+      {"OUTREC BUILD=(1,4,5,X)", "column 21: unknown symbol 'X' (expected a length",
+       "a position alone that is not the last item"},
   };
   for (const ErrorCase& c : cases) {
     const std::string message = ErrorOf(c.text);

@@ -251,12 +251,12 @@ TEST(ToolCommandLine, RefusalsNameTheOptionAndReason) {
        "the record length of VB records is from 4 to 65535, the descriptor word included"},
       {{"sort", "--record-format", "VB", "--record-length", "20", "-k", "18,3,char"},
        "key '18,3,char,asc' ends at byte 21, outside the record of 20 bytes"},
-      {{"sort", "--record-format", "VB", "--record-length", "20", "--unique"},
-       "--unique, --duplicates, --skip, --stop-after and named outputs take fixed-length "
-       "records only (--record-format F)"},
+      {{"sort", "--record-format", "lines", "--unique"},
+       "--unique, --duplicates, --skip, --stop-after and named outputs take fixed-length or "
+       "VB records, not lines"},
       {{"copy", "--record-format", "lines", "--skip", "2"},
-       "--unique, --duplicates, --skip, --stop-after and named outputs take fixed-length "
-       "records only (--record-format F)"},
+       "--unique, --duplicates, --skip, --stop-after and named outputs take fixed-length or "
+       "VB records, not lines"},
       {{"copy", "--record-format", "lines", "--pad-short"}, "copy takes no option '--pad-short'"},
   };
   for (const auto& c : cases) {

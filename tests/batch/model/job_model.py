@@ -270,23 +270,32 @@ def parse_condition(text, default_format, charset=ASCII):
     return ("or", ors)
 
 
+def constant_item(part, charset=ASCII):
+    """('bytes', b) for a constant item of a build ([n]C'..', [n]X'..', [n]X, [n]Z), else
+    None."""
+    m = re.fullmatch(r"(\d*)([CcXx]'.*'|[XxZz])", part)
+    if not m:
+        return None
+    n = int(m.group(1) or 1)
+    body = m.group(2)
+    if body.upper() == "X":
+        unit = charset.blank
+    elif body.upper() == "Z":
+        unit = b"\0"
+    else:
+        unit = constant(body, charset)[1]
+    return ("bytes", unit * n)
+
+
 def parse_build(text, charset=ASCII, alternate=None):
     items = []
     parts = split_top(text[1:-1])
     i = 0
     while i < len(parts):
         part = parts[i]
-        m = re.fullmatch(r"(\d*)([CcXx]'.*'|[XxZz])", part)
-        if m:
-            n = int(m.group(1) or 1)
-            body = m.group(2)
-            if body.upper() == "X":
-                unit = charset.blank
-            elif body.upper() == "Z":
-                unit = b"\0"
-            else:
-                unit = constant(body, charset)[1]
-            items.append(("bytes", unit * n))
+        item = constant_item(part, charset)
+        if item:
+            items.append(item)
             i += 1
         else:
             items.append(("copy", int(parts[i]), int(parts[i + 1])))

@@ -13,22 +13,10 @@ import tempfile
 import unittest
 
 import job_model
+from variable_model import evaluate, split_vb, vb
 
 PROGRAM = os.environ.get("FIXREC_PROGRAM", "fixrec")
 LONGEST = 24  # the record length of the VB files, with the descriptor word
-
-
-def vb(data):
-    return (len(data) + 4).to_bytes(2, "big") + b"\0\0" + data
-
-
-def split_vb(data):
-    records, at = [], 0
-    while at < len(data):
-        length = int.from_bytes(data[at:at + 2], "big")
-        records.append(data[at:at + length])
-        at += length
-    return records
 
 
 def join_lines(lines):
@@ -41,23 +29,6 @@ def join_lines(lines):
 def split_lines(data):
     return [line + b"\n" for line in data.split(b"\n")[:-1]] + \
         ([data.rsplit(b"\n", 1)[-1]] if not data.endswith(b"\n") and data else [])
-
-
-def holds(record, field):
-    p, l, _ = field
-    return p - 1 + l <= len(record)
-
-
-def evaluate(node, record):
-    """job_model's condition, false for a comparison with a field the record lacks."""
-    if node[0] == "or":
-        return any(evaluate(n, record) for n in node[1])
-    if node[0] == "and":
-        return all(evaluate(n, record) for n in node[1])
-    _, left, _, right = node
-    if not holds(record, left) or (right[0] == "field" and not holds(record, right[1])):
-        return False
-    return job_model.evaluate(node, record)
 
 
 def model(job, records, fill):
