@@ -113,7 +113,7 @@ class ThreadGroup {
  private:
   struct Helper {
     ThreadGroup* group;
-    uint32_t seen;  // the last phase it ran, or the one under way when it started
+    uint32_t seen;  // the value of generation_ it last acted on, or found when it started
     size_t slot;    // 1 + its place among the helpers (0 is the calling thread)
     pthread_t thread;
   };
