@@ -127,9 +127,9 @@ CONTROL STATEMENTS
 
     Formats: CH AC (characters), AQ (characters through the ALTSEQ table; keys and
     conditions, compared with AQ fields and constants), BI (big-endian unsigned), FI
-    (big-endian signed), PD (packed), ZD (zoned), CSF FS (signed decimal text) and every key type of KEYS
-    by its name, each of the lengths its key type takes, in keys, conditions and
-    sums. Orders A, D.
+    (big-endian signed), PD (packed), ZD (zoned), CSF FS (signed decimal text) and
+    every key type of KEYS by its name, each of the lengths its key type takes, in
+    keys, conditions and sums. Orders A, D.
     Operators EQ NE GT GE LT LE, AND (&) binding tighter than OR (|); a list
     EQ,(c1,c2,...) is any of them, NE,(...) none; p,l,SS,EQ|NE,C'..' searches the
     field; EQ|NE,NUM tests a ZD, PD or FS field for a valid number; bit tests BO BZ BM

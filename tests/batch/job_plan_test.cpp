@@ -141,21 +141,12 @@ TEST(JobPlanTest, AqKeysFillTheirMappedBytes) {
 }
 
 TEST(JobPlanTest, RefusesStatementsAndOptionsThatConflict) {
-  const auto withKey = [] {
-    JobOptions options = OptionsFor(Ordering::Sort);
-    options.keys.push_back({0, 2, Ch, Asc});
-    return options;
-  };
-  const auto withSkip = [] {
-    JobOptions options = OptionsFor(Ordering::Sort);
-    options.skip = 3;
-    return options;
-  };
-  const auto withDuplicates = [] {
-    JobOptions options = OptionsFor(Ordering::Sort);
-    options.duplicates = "dups";
-    return options;
-  };
+  JobOptions withKey = OptionsFor(Ordering::Sort);
+  withKey.keys.push_back({0, 2, Ch, Asc});
+  JobOptions withSkip = OptionsFor(Ordering::Sort);
+  withSkip.skip = 3;
+  JobOptions withDuplicates = OptionsFor(Ordering::Sort);
+  withDuplicates.duplicates = "dups";
   const struct {
     std::vector<std::string> texts;
     JobOptions options;
@@ -167,8 +158,8 @@ TEST(JobPlanTest, RefusesStatementsAndOptionsThatConflict) {
       {{"OPTION COPY", "SORT FIELDS=(1,2,CH,A)"},
        OptionsFor(Ordering::Sort),
        "OPTION COPY copies the records; this statement would order them"},
-      {{"SORT FIELDS=(1,2,CH,A)"}, withKey(), "--key and this statement both say how to order"},
-      {{"OPTION COPY"}, withKey(), "OPTION COPY copies the records; --key would order them"},
+      {{"SORT FIELDS=(1,2,CH,A)"}, withKey, "--key and this statement both say how to order"},
+      {{"OPTION COPY"}, withKey, "OPTION COPY copies the records; --key would order them"},
       {{"SORT FIELDS=(9,4,CH,A)"},
        OptionsFor(Ordering::Sort),
        "this field ends at byte 12, past the end of the record being sorted (10 bytes)"},
@@ -178,7 +169,7 @@ TEST(JobPlanTest, RefusesStatementsAndOptionsThatConflict) {
       {{"SORT FIELDS=(1,3,FLOAT,A)"}, OptionsFor(Ordering::Sort), "a float field is 2, 4 or 8"},
       {{"SUM FIELDS=(1,2,ZD)"}, OptionsFor(Ordering::Copy), "SUM needs SORT or MERGE, not a copy"},
       {{"SORT FIELDS=(1,2,CH,A)"},
-       withDuplicates(),
+       withDuplicates,
        "--duplicates needs --unique or a SUM statement"},
       {{"SORT FIELDS=(1,2,CH,A)", "SUM FIELDS=NONE,XSUM"},
        OptionsFor(Ordering::Sort),
@@ -189,7 +180,7 @@ TEST(JobPlanTest, RefusesStatementsAndOptionsThatConflict) {
       {{"SORT FIELDS=(1,4,CH,A)", "SUM FIELDS=(1,1,AQ)"},
        OptionsFor(Ordering::Sort),
        "SUM adds BI, FI, PD, ZD and fixrec's integer and float fields, not AQ"},
-      {{"OPTION SKIPREC=2"}, withSkip(), "--skip and this statement say the same"},
+      {{"OPTION SKIPREC=2"}, withSkip, "--skip and this statement say the same"},
       {{"OUTFIL FNAMES=EAST"},
        OptionsFor(Ordering::Sort),
        "the output EAST needs --output EAST=PATH"},
