@@ -126,6 +126,27 @@ def test_joined_records_take_each_side_zero_where_missing(how):
     assert renamed.dtype.names == ("id_l", "name", "w_l", "amount", "id_r", "w_r")
 
 
+@pytest.mark.parametrize("sizes", [(0, 3), (4, 0), (0, 0), (5, 4)])
+def test_joined_records_of_empty_sides_and_fields_of_every_shape(sizes):
+    # Subarray, unicode and bytes fields beside the key; each output field is the field of
+    # the side's record, or that field's zero bytes where the side has none.
+    left = np.zeros(sizes[0], [("k", "<i2"), ("b", "u1", (3,)), ("u", "<U2")])
+    right = np.zeros(sizes[1], [("s", "S3"), ("k", "<i2")])
+    left["k"] = np.arange(sizes[0]) % 3
+    left["b"] = np.arange(3 * sizes[0]).reshape(-1, 3) + 1
+    left["u"] = [chr(0x3042 + i) for i in range(sizes[0])]
+    right["k"] = np.arange(sizes[1]) % 4
+    right["s"] = [b"s%d" % i for i in range(sizes[1])]
+    left_index, right_index = fixrec.join(left, right, "k", "outer")
+    joined = fixrec.join(left, right, "k", "outer", return_indices=False)
+    assert joined.dtype.names == ("k", "b", "u", "s") and len(joined) == len(left_index)
+    for row, i, j in zip(joined, left_index, right_index):
+        assert row["k"] == (left["k"][i] if i >= 0 else right["k"][j])
+        assert row["b"].tolist() == (left["b"][i].tolist() if i >= 0 else [0, 0, 0])
+        assert row["u"] == (left["u"][i] if i >= 0 else "")
+        assert row["s"] == (right["s"][j] if j >= 0 else b"")
+
+
 def test_a_bad_field_names_its_side_record_and_key():
     # A packed decimal key whose third right record holds no packed number.
     left = np.zeros(2, [("p", "V2")])
