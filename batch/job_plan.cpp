@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch/charset_statements.h"
+#include "batch/report/report_layout.h"
 #include "filesort/key_text.h"
 
 namespace fixrec::batch {
@@ -119,6 +120,12 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
     }
     if (outfil.build)
       planned.build.emplace(*outfil.build, plan.outputLength, OutputRecord, *plan.text);
+    if (outfil.report) {
+      const size_t lineLength = planned.build ? planned.build->outputLength() : plan.outputLength;
+      planned.report = std::make_shared<const ReportLayout>(*outfil.report, plan.outputLength,
+                                                            lineLength, *plan.text);
+    }
+    planned.emptyOutfil = outfil.emptyOutfil;
     planned.save = outfil.save;
     planned.range = outfil.range;
     planned.split = outfil.split;

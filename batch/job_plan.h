@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +40,8 @@ struct JobOptions {
   const TextEncoding* text = &TextEncoding::Ascii();              // --charset
 };
 
+class ReportLayout;
+
 struct Selection {
   RecordCondition condition;
   bool omit = false;
@@ -53,6 +56,8 @@ struct PlannedOutfil {
   bool save = false;
   OutfilRange range;
   OutfilSplit split;
+  std::shared_ptr<const ReportLayout> report;  // null: records only
+  std::optional<EmptyOutfil> emptyOutfil;      // its own NULLOFL=, over the plan's
 };
 
 struct JobPlan {

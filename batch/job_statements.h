@@ -14,6 +14,7 @@
 #include "batch/control_text.h"
 #include "batch/field_format.h"
 #include "batch/field_value.h"
+#include "batch/report/report_statements.h"
 
 namespace fixrec::batch {
 
@@ -216,6 +217,8 @@ struct OutfilRange {
   std::optional<uint64_t> accept;
 };
 
+enum class EmptyOutfil;  // below: what an output that receives no record makes of the run
+
 struct OutfilStatement {
   std::vector<std::string> names;  // FNAMES or FILES (SORTOFnn), in capitals; none: SORTOUT
   std::optional<SelectStatement> select;
@@ -223,6 +226,8 @@ struct OutfilStatement {
   bool save = false;
   OutfilRange range;
   OutfilSplit split;
+  std::optional<ReportStatement> report;   // headers, trailers, sections, LINES=, ...
+  std::optional<EmptyOutfil> emptyOutfil;  // this OUTFIL's NULLOFL=, over OPTION NULLOFL=
   TextPlace place;
 };
 

@@ -56,6 +56,18 @@ OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.o
   }
   built_.resize(longest);
   outfilCounts_.resize(plan.outfils.size());
+  for (size_t i = 0; i < plan.outfils.size(); ++i) {
+    if (plan.outfils[i].report == nullptr) {
+      reports_.push_back(nullptr);
+      continue;
+    }
+    // A report's lines go to every output of its OUTFIL.
+    const std::vector<Output*>& outputs = outfilOutputs_[i];
+    reports_.push_back(std::make_unique<ReportWriter>(
+        *plan.outfils[i].report, [&outputs](const uint8_t* line, size_t bytes) {
+          for (Output* output : outputs) output->writer->Put(line, bytes);
+        }));
+  }
   if (main_ != nullptr && ParallelOutput::Fits(plan)) {
     parallel_ = std::make_unique<ParallelOutput>(plan, *main_->file);
   }
@@ -152,6 +164,15 @@ void OutputStage::WriteOutfil(size_t i, const uint8_t* record) {
   }
   const std::vector<Output*>& outputs = outfilOutputs_[i];
   const uint64_t kept = outfilCounts_[i].kept++;
+  if (reports_[i] != nullptr) {
+    try {
+      reports_[i]->Data(record, written);
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTFIL report: ") + error.what()).c_str());
+    }
+    for (Output* output : outputs) ++output->records;
+    return;
+  }
   const OutfilSplit& split = outfil.split;
   if (split.kind == OutfilSplit::Kind::None) {
     for (Output* output : outputs) {
@@ -191,14 +212,23 @@ std::vector<std::string> OutputStage::Finish() {
   std::vector<std::string> empty;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
     const PlannedOutfil& outfil = plan_.outfils[i];
+    const EmptyOutfil policy = outfil.emptyOutfil.value_or(plan_.emptyOutfil);
     for (size_t k = 0; k < outfilOutputs_[i].size(); ++k) {
       if (outfilOutputs_[i][k]->records != 0) continue;
-      if (plan_.emptyOutfil == EmptyOutfil::Error) {
+      if (policy == EmptyOutfil::Error) {
         throw filesort::FileError("the output " + outfil.names[k] + " ('" +
                                   filesort::DisplayName(outfil.paths[k]) +
                                   "') received no record, and NULLOFL=RC16 makes that an error");
       }
-      empty.push_back(outfil.names[k]);
+      if (policy == EmptyOutfil::Warning) empty.push_back(outfil.names[k]);
+    }
+  }
+  for (size_t i = 0; i < reports_.size(); ++i) {
+    if (reports_[i] == nullptr) continue;
+    try {
+      reports_[i]->Finish();
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTFIL report: ") + error.what()).c_str());
     }
   }
   for (Output& output : outputs_) output.writer->Flush();

@@ -13,6 +13,7 @@
 
 #include "batch/job_plan.h"
 #include "batch/parallel_output.h"
+#include "batch/report/report_writer.h"
 #include "filesort/byte_sink.h"
 #include "filesort/output_file.h"
 
@@ -36,9 +37,11 @@ class OutputStage : public filesort::ByteSink {
   int64_t Reserve(uint64_t bytes) override;
   void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override;
 
-  // Writes the last group, completes every output and puts them all in place. Returns the
-  // names of the OUTFIL outputs that received no record (written empty); with NULLOFL=RC16
-  // throws FileError naming the first of them instead, and puts nothing in place.
+  // Writes the last group and the reports' last lines, completes every output and puts
+  // them all in place. Returns the names of the OUTFIL outputs that received no record
+  // (written empty, or with a report's headers and trailers only) under NULLOFL=RC4; when
+  // one falls under NULLOFL=RC16 (its OUTFIL's own, else OPTION's) throws FileError naming
+  // it instead, and puts nothing in place.
   std::vector<std::string> Finish();
 
   // True when an output is written in place into the file open as `fd` (see
@@ -76,6 +79,7 @@ class OutputStage : public filesort::ByteSink {
   Output* duplicates_ = nullptr;
   std::vector<std::vector<Output*>> outfilOutputs_;  // per OUTFIL, one per name
   std::vector<OutfilCount> outfilCounts_;            // per OUTFIL
+  std::vector<std::unique_ptr<ReportWriter>> reports_;  // per OUTFIL; null without a report
   std::vector<uint8_t> reformatted_;                 // after OUTREC
   std::vector<uint8_t> built_;                       // after an OUTFIL's BUILD
   uint64_t taken_ = 0;
