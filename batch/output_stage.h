@@ -77,11 +77,11 @@ class OutputStage : public filesort::ByteSink {
   std::vector<Output> outputs_;
   Output* main_ = nullptr;
   Output* duplicates_ = nullptr;
-  std::vector<std::vector<Output*>> outfilOutputs_;  // per OUTFIL, one per name
-  std::vector<OutfilCount> outfilCounts_;            // per OUTFIL
+  std::vector<std::vector<Output*>> outfilOutputs_;     // per OUTFIL, one per name
+  std::vector<OutfilCount> outfilCounts_;               // per OUTFIL
   std::vector<std::unique_ptr<ReportWriter>> reports_;  // per OUTFIL; null without a report
-  std::vector<uint8_t> reformatted_;                 // after OUTREC
-  std::vector<uint8_t> built_;                       // after an OUTFIL's BUILD
+  std::vector<uint8_t> reformatted_;                    // after OUTREC
+  std::vector<uint8_t> built_;                          // after an OUTFIL's BUILD
   uint64_t taken_ = 0;
   std::unique_ptr<ParallelOutput> parallel_;
 };

@@ -33,8 +33,8 @@ constexpr std::string_view IgnoredOptions[] = {
 constexpr std::string_view UnsupportedStatements[] = {"JOINKEYS", "JOIN",   "REFORMAT", "ALTSEQ",
                                                       "MODS",     "RECORD", "DEBUG",    "ALTER"};
 // OUTFIL operands that fixrec does not run yet.
-constexpr std::string_view UnsupportedOutfilOperands[] = {
-    "VTOF", "FTOV", "CONVERT", "VLFILL", "VLTRIM", "PARSE", "IFTRAIL"};
+constexpr std::string_view UnsupportedOutfilOperands[] = {"VTOF",   "FTOV",  "CONVERT", "VLFILL",
+                                                          "VLTRIM", "PARSE", "IFTRAIL"};
 
 bool Is(const Token& token, std::string_view name) {
   if (token.kind != TokenKind::Name || token.text.size() != name.size()) return false;
@@ -1459,8 +1459,8 @@ class StatementParser {
     bool slash = true;  // no ',' needed before the first item
     for (;;) {
       const bool breakHere = Peek().kind == TokenKind::Symbol && Peek().text == "/";
-      const bool breaksHere = Peek().kind == TokenKind::Number && Peek(1).kind ==
-                              TokenKind::Symbol && Peek(1).text == "/";
+      const bool breaksHere = Peek().kind == TokenKind::Number &&
+                              Peek(1).kind == TokenKind::Symbol && Peek(1).text == "/";
       if (breakHere || breaksHere) {
         const uint64_t count = breaksHere ? Count("a count of line ends", 1, 255) : 1;
         ++next_;
@@ -1476,8 +1476,8 @@ class StatementParser {
       if (Peek().kind == TokenKind::Close) break;
       const bool comma = TakeIf(TokenKind::Comma);
       const bool nextSlash = (Peek().kind == TokenKind::Symbol && Peek().text == "/") ||
-                             (Peek().kind == TokenKind::Number && Peek(1).kind ==
-                              TokenKind::Symbol && Peek(1).text == "/");
+                             (Peek().kind == TokenKind::Number &&
+                              Peek(1).kind == TokenKind::Symbol && Peek(1).text == "/");
       if (!comma && !slash && !nextSlash) Fail("expected ',' or ')'");
     }
     CloseAt(open);
@@ -1534,11 +1534,11 @@ class StatementParser {
   bool StatisticItem(ReportStatement& report, ReportLine& line, const char* what, bool trailer) {
     using Kind = ReportValue::Kind;
     static constexpr std::pair<std::string_view, Kind> Names[] = {
-        {"COUNT", Kind::Count},     {"COUNT15", Kind::Count},  {"TOT", Kind::Total},
-        {"TOTAL", Kind::Total},     {"MIN", Kind::Minimum},    {"MAX", Kind::Maximum},
-        {"AVG", Kind::Average},     {"SUBCOUNT", Kind::Count}, {"SUBCOUNT15", Kind::Count},
-        {"SUBTOT", Kind::Total},    {"SUBTOTAL", Kind::Total}, {"SUBMIN", Kind::Minimum},
-        {"SUBMAX", Kind::Maximum},  {"SUBAVG", Kind::Average}};
+        {"COUNT", Kind::Count},    {"COUNT15", Kind::Count},  {"TOT", Kind::Total},
+        {"TOTAL", Kind::Total},    {"MIN", Kind::Minimum},    {"MAX", Kind::Maximum},
+        {"AVG", Kind::Average},    {"SUBCOUNT", Kind::Count}, {"SUBCOUNT15", Kind::Count},
+        {"SUBTOT", Kind::Total},   {"SUBTOTAL", Kind::Total}, {"SUBMIN", Kind::Minimum},
+        {"SUBMAX", Kind::Maximum}, {"SUBAVG", Kind::Average}};
     const Token& token = Peek();
     const auto found = std::find_if(std::begin(Names), std::end(Names),
                                     [&](const auto& entry) { return Is(token, entry.first); });
@@ -1572,7 +1572,9 @@ class StatementParser {
     NumericOutput output = scratch.numeric;
     if (output.kind == NumericOutput::Kind::Mask && output.pattern.empty()) {
       // LENGTH= shorter than the mask's text: the mask shows fewer digits.
-      if (output.length) {
+      if (output.length && output.mask.empty() && counted) {
+        value.digits = std::min<size_t>(value.digits, *output.length);
+      } else if (output.length) {
         const std::string mask = output.mask.empty() ? "M0" : output.mask;
         for (size_t digits = value.digits; digits > 1; --digits) {
           const auto edited = PredefinedMask(mask, digits);
@@ -1648,8 +1650,8 @@ class StatementParser {
   //         | BLKCCH1 | BLKCCH2 | BLKCCT1
   bool ReportOperand(std::optional<ReportStatement>& report, std::optional<TextPlace>& lines) {
     static constexpr std::string_view Names[] = {
-        "HEADER1", "HEADER2", "TRAILER1", "TRAILER2", "SECTIONS", "LINES",   "NODETAIL",
-        "REMOVECC", "BLKCCH1", "BLKCCH2", "BLKCCT1",  "HEADER3",  "TRAILER3"};
+        "HEADER1",  "HEADER2", "TRAILER1", "TRAILER2", "SECTIONS", "LINES",   "NODETAIL",
+        "REMOVECC", "BLKCCH1", "BLKCCH2",  "BLKCCT1",  "HEADER3",  "TRAILER3"};
     const auto found = std::find_if(std::begin(Names), std::end(Names),
                                     [&](std::string_view name) { return Is(Peek(), name); });
     if (found == std::end(Names)) return false;
@@ -1771,8 +1773,9 @@ class StatementParser {
     if (statement.report) {
       if (linesPlace) CheckPageLines(*statement.report, *linesPlace);
       if (statement.split.kind != OutfilSplit::Kind::None) {
-        ThrowAt(place, "a report goes whole to each output: SPLIT, SPLITBY and SPLIT1R do not "
-                       "apply to it");
+        ThrowAt(place,
+                "a report goes whole to each output: SPLIT, SPLITBY and SPLIT1R do not "
+                "apply to it");
       }
     }
     if (build.reformat || !build.clauses.empty() || build.outputLength) {

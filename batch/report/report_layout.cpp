@@ -11,7 +11,8 @@ constexpr const char* RecordName = "the OUTFIL's record";
 
 void CheckInside(const FieldRef& field, size_t recordLength) {
   if (field.position + field.length > recordLength) {
-    ThrowAt(field.place, "this field ends at byte " + std::to_string(field.position + field.length) +
+    ThrowAt(field.place, "this field ends at byte " +
+                             std::to_string(field.position + field.length) +
                              ", past the end of the OUTFIL's record (" +
                              std::to_string(recordLength) + " bytes)");
   }
@@ -43,8 +44,8 @@ size_t LinesOf(const std::optional<ReportLines>& lines) { return lines ? lines->
 
 }  // namespace
 
-ReportLayout::ReportLayout(const ReportStatement& report, size_t recordLength,
-                           size_t lineLength, const TextEncoding& text)
+ReportLayout::ReportLayout(const ReportStatement& report, size_t recordLength, size_t lineLength,
+                           const TextEncoding& text)
     : report_(report),
       text_(&text),
       recordLength_(recordLength),

@@ -63,7 +63,7 @@ struct ReportStatement {
   bool blankHeader1 = false;      // BLKCCH1
   bool blankHeader2 = false;      // BLKCCH2
   bool blankTrailer1 = false;     // BLKCCT1
-  std::vector<FieldRef> fields;  // the fields the statistics read, each once
+  std::vector<FieldRef> fields;   // the fields the statistics read, each once
   TextPlace place;
 };
 

@@ -212,15 +212,17 @@ void ReportWriter::Data(const uint8_t* record, const uint8_t* line) {
   }
   if (!report.noDetail) OpenPage();  // the record counts on the page its line stands on
   report_.Add(values_);
-  pageScope_.Add(values_);
+  if (!report.noDetail) pageScope_.Add(values_);  // the records whose lines the page shows
   section_.Add(values_);
   std::memcpy(last_.data(), record, last_.size());
   anyRecord_ = true;
   if (!report.noDetail) Body(line);
+  current_ = blank_.data();  // `record` is the caller's only while it is taken
 }
 
 void ReportWriter::Finish() {
   Start();
+  current_ = blank_.data();  // a page opened now shows no record
   if (layout_.statement().section && anyRecord_) EndSection(true);
   const bool pageParts =
       !layout_.part(Which::Header2).empty() || !layout_.part(Which::Trailer2).empty();
