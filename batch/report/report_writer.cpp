@@ -38,11 +38,13 @@ void ReportWriter::Scope::Reset(size_t fields) {
   maximum.assign(fields, 0);
 }
 
-void ReportWriter::Scope::Add(const std::vector<Int128>& values) {
-  for (size_t i = 0; i < values.size(); ++i) {
-    total[i] += values[i];
-    minimum[i] = count == 0 ? values[i] : std::min(minimum[i], values[i]);
-    maximum[i] = count == 0 ? values[i] : std::max(maximum[i], values[i]);
+void ReportWriter::Scope::Add(const std::vector<Int128>& values, bool extremes) {
+  for (size_t i = 0; i < values.size(); ++i) total[i] += values[i];
+  if (extremes) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      minimum[i] = count == 0 ? values[i] : std::min(minimum[i], values[i]);
+      maximum[i] = count == 0 ? values[i] : std::max(maximum[i], values[i]);
+    }
   }
   ++count;
 }
@@ -51,7 +53,6 @@ ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
     : layout_(layout),
       sink_(std::move(sink)),
       work_(layout.workLength()),
-      out_(layout.lineLength() + 1),
       content_(layout.lineLength()),
       last_(layout.recordLength(), layout.text().blank()),
       blank_(std::max(layout.recordLength(), layout.lineLength()), layout.text().blank()),
@@ -61,6 +62,20 @@ ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
   pageScope_.Reset(fields);
   section_.Reset(fields);
   current_ = blank_.data();
+  // Only the scopes and values some line shows are kept up to date.
+  const auto uses = [&](Which which, bool& scope) {
+    for (const ReportLayout::Line& line : layout_.part(which)) {
+      for (const auto& [offset, value] : line.values) {
+        scope |= !value.running && value.kind != ReportValue::Kind::Page;
+        extremes_ |=
+            value.kind == ReportValue::Kind::Minimum || value.kind == ReportValue::Kind::Maximum;
+      }
+    }
+  };
+  bool unused = false;
+  uses(Which::Trailer1, unused);
+  uses(Which::Trailer2, pageValues_);
+  uses(Which::Trailer3, sectionValues_);
 }
 
 size_t ReportWriter::lineBytes() const {
@@ -68,12 +83,12 @@ size_t ReportWriter::lineBytes() const {
 }
 
 void ReportWriter::Emit(char control, const uint8_t* content) {
-  const size_t length = layout_.lineLength();
-  if (layout_.statement().removeControl) return sink_(content, length);
-  out_[0] = static_cast<uint8_t>(control);
-  layout_.text().FromAscii(out_.data(), 1);  // '1' and blank in the records' character set
-  std::memcpy(out_.data() + 1, content, length);
-  sink_(out_.data(), length + 1);
+  if (!layout_.statement().removeControl) {
+    uint8_t byte = static_cast<uint8_t>(control);
+    layout_.text().FromAscii(&byte, 1);  // '1' and blank in the records' character set
+    sink_(&byte, 1);
+  }
+  sink_(content, layout_.lineLength());
 }
 
 Int128 ReportWriter::ValueOf(const ReportValue& value, const Scope& scope) const {
@@ -211,9 +226,10 @@ void ReportWriter::Data(const uint8_t* record, const uint8_t* line) {
     }
   }
   if (!report.noDetail) OpenPage();  // the record counts on the page its line stands on
-  report_.Add(values_);
-  if (!report.noDetail) pageScope_.Add(values_);  // the records whose lines the page shows
-  section_.Add(values_);
+  report_.Add(values_, extremes_);
+  // A page counts the records whose lines it shows.
+  if (pageValues_ && !report.noDetail) pageScope_.Add(values_, extremes_);
+  if (sectionValues_) section_.Add(values_, extremes_);
   std::memcpy(last_.data(), record, last_.size());
   anyRecord_ = true;
   if (!report.noDetail) Body(line);

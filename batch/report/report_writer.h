@@ -24,8 +24,8 @@ namespace fixrec::batch {
 
 class ReportWriter {
  public:
-  // Receives every line of the report, lineBytes() each, in order.
-  using LineSink = std::function<void(const uint8_t* line, size_t bytes)>;
+  // Receives the report's bytes in order: each line (lineBytes()) in one or two pieces.
+  using LineSink = std::function<void(const uint8_t* bytes, size_t count)>;
 
   // `layout` must outlive the writer.
   ReportWriter(const ReportLayout& layout, LineSink sink);
@@ -49,7 +49,7 @@ class ReportWriter {
     uint64_t count = 0;
     std::vector<Int128> total, minimum, maximum;
     void Reset(size_t fields);
-    void Add(const std::vector<Int128>& values);
+    void Add(const std::vector<Int128>& values, bool extremes);
   };
   using Which = ReportLayout::Which;
 
@@ -67,7 +67,6 @@ class ReportWriter {
   const ReportLayout& layout_;
   LineSink sink_;
   std::vector<uint8_t> work_;     // the record, then every value's digits
-  std::vector<uint8_t> out_;      // a line as written
   std::vector<uint8_t> content_;  // a line's columns
   std::vector<uint8_t> last_;     // the last record taken (blanks before the first)
   std::vector<uint8_t> blank_;    // a record or line of blanks
@@ -79,6 +78,9 @@ class ReportWriter {
   bool firstOnPage_ = false;
   bool anyPage_ = false;
   bool anyRecord_ = false;
+  bool pageValues_ = false;     // TRAILER2 shows statistics of its page
+  bool sectionValues_ = false;  // TRAILER3 shows statistics of its section
+  bool extremes_ = false;       // some line shows a MIN or MAX
   uint64_t page_ = 0;
   uint64_t pageLines_ = 0;
 };
