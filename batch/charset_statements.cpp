@@ -114,6 +114,12 @@ JobStatements InCharset(const JobStatements& statements, const TextEncoding& tex
     if (outfil.select) Translate(outfil.select->condition, text);
     if (outfil.build) Translate(*outfil.build, text);
     if (outfil.report) Translate(*outfil.report, text);
+    if (outfil.trailerUpdate) {
+      Translate(outfil.trailerUpdate->trailer, text);
+      if (text.ebcdic()) {
+        for (FieldRef& field : outfil.trailerUpdate->fields) InEbcdic(field);
+      }
+    }
   }
   return job;
 }

@@ -7,6 +7,7 @@
 
 #include "batch/charset_statements.h"
 #include "batch/report/report_layout.h"
+#include "batch/report/trailer_update.h"
 #include "filesort/key_text.h"
 
 namespace fixrec::batch {
@@ -124,6 +125,11 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
       const size_t lineLength = planned.build ? planned.build->outputLength() : plan.outputLength;
       planned.report = std::make_shared<const ReportLayout>(*outfil.report, plan.outputLength,
                                                             lineLength, *plan.text);
+    }
+    if (outfil.trailerUpdate) {
+      const size_t written = planned.build ? planned.build->outputLength() : plan.outputLength;
+      planned.trailerUpdate = std::make_shared<const TrailerLayout>(
+          *outfil.trailerUpdate, plan.outputLength, written, *plan.text);
     }
     planned.emptyOutfil = outfil.emptyOutfil;
     planned.save = outfil.save;

@@ -41,6 +41,7 @@ struct JobOptions {
 };
 
 class ReportLayout;
+class TrailerLayout;
 
 struct Selection {
   RecordCondition condition;
@@ -56,8 +57,9 @@ struct PlannedOutfil {
   bool save = false;
   OutfilRange range;
   OutfilSplit split;
-  std::shared_ptr<const ReportLayout> report;  // null: records only
-  std::optional<EmptyOutfil> emptyOutfil;      // its own NULLOFL=, over the plan's
+  std::shared_ptr<const ReportLayout> report;          // null: records only
+  std::shared_ptr<const TrailerLayout> trailerUpdate;  // IFTRAIL; null without
+  std::optional<EmptyOutfil> emptyOutfil;              // its own NULLOFL=, over the plan's
 };
 
 struct JobPlan {

@@ -56,6 +56,12 @@ OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.o
   }
   built_.resize(longest);
   outfilCounts_.resize(plan.outfils.size());
+  for (const PlannedOutfil& outfil : plan.outfils) {
+    trailers_.push_back(outfil.trailerUpdate != nullptr
+                            ? std::make_unique<TrailerCounter>(*outfil.trailerUpdate)
+                            : nullptr);
+    if (outfil.trailerUpdate != nullptr) held_.resize(plan.sortLength);
+  }
   for (size_t i = 0; i < plan.outfils.size(); ++i) {
     if (plan.outfils[i].report == nullptr) {
       reports_.push_back(nullptr);
@@ -99,11 +105,41 @@ void OutputStage::ThrowBadField(const char* what) const {
 }
 
 void OutputStage::Take(const uint8_t* record) {
-  ++taken_;
-  Emit(record);
+  if (held_.empty()) {
+    ++taken_;
+    return Emit(record, false);
+  }
+  if (holding_) {
+    ++taken_;
+    Emit(held_.data(), false);
+  }
+  std::memcpy(held_.data(), record, held_.size());
+  holding_ = true;
 }
 
-void OutputStage::Emit(const uint8_t* record) {
+bool OutputStage::WriteHeaderOrTrailer(size_t i, const uint8_t* record, bool last) {
+  const TrailerLayout& layout = *plan_.outfils[i].trailerUpdate;
+  const bool header = layout.header() && taken_ == 1;
+  bool trailer = false;
+  try {
+    trailer = !header && last && layout.IsTrailer(record);
+    if (!header && !trailer) return false;
+    if (trailer) {
+      trailer_.assign(record, record + plan_.outputLength);
+      trailers_[i]->Update(trailer_.data());
+      record = trailer_.data();
+    }
+  } catch (const BadFieldError& error) {
+    ThrowBadField((std::string("OUTFIL IFTRAIL: ") + error.what()).c_str());
+  }
+  for (Output* output : outfilOutputs_[i]) {
+    output->writer->Put(record, plan_.outputLength);
+    ++output->records;
+  }
+  return true;
+}
+
+void OutputStage::Emit(const uint8_t* record, bool last) {
   const uint8_t* out = record;
   if (plan_.outrec) {
     try {
@@ -117,6 +153,10 @@ void OutputStage::Emit(const uint8_t* record) {
   bool taken = false;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
     const PlannedOutfil& outfil = plan_.outfils[i];
+    if (outfil.trailerUpdate != nullptr && WriteHeaderOrTrailer(i, out, last)) {
+      taken = true;
+      continue;
+    }
     if (outfil.save || !InRange(i)) continue;
     if (outfil.selection) {
       try {
@@ -164,6 +204,13 @@ void OutputStage::WriteOutfil(size_t i, const uint8_t* record) {
   }
   const std::vector<Output*>& outputs = outfilOutputs_[i];
   const uint64_t kept = outfilCounts_[i].kept++;
+  if (trailers_[i] != nullptr) {
+    try {
+      trailers_[i]->Count(record);
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTFIL IFTRAIL: ") + error.what()).c_str());
+    }
+  }
   if (reports_[i] != nullptr) {
     try {
       reports_[i]->Data(record, written);
@@ -209,6 +256,11 @@ void OutputStage::WriteAt(const uint8_t* data, size_t bytes, int64_t offset) {
 }
 
 std::vector<std::string> OutputStage::Finish() {
+  if (holding_) {
+    holding_ = false;
+    ++taken_;
+    Emit(held_.data(), true);
+  }
   std::vector<std::string> empty;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
     const PlannedOutfil& outfil = plan_.outfils[i];

@@ -14,6 +14,7 @@
 #include "batch/job_plan.h"
 #include "batch/parallel_output.h"
 #include "batch/report/report_writer.h"
+#include "batch/report/trailer_update.h"
 #include "filesort/byte_sink.h"
 #include "filesort/output_file.h"
 
@@ -63,7 +64,11 @@ class OutputStage : public filesort::ByteSink {
     uint64_t kept = 0;  // records written (for ACCEPT and the split)
   };
   Output& Open(const std::string& path);
-  void Emit(const uint8_t* record);
+  // `last`: the last record of the stream (known only when an IFTRAIL holds records back).
+  void Emit(const uint8_t* record, bool last);
+  // Writes the record as the i-th OUTFIL's IFTRAIL header or updated trailer and returns
+  // true, or returns false when it is neither.
+  bool WriteHeaderOrTrailer(size_t i, const uint8_t* record, bool last);
   // True when the i-th OUTFIL's STARTREC, ENDREC and SAMPLE keep the current record.
   bool InRange(size_t i) const;
   // True when the i-th OUTFIL's ACCEPT still takes a record.
@@ -77,11 +82,16 @@ class OutputStage : public filesort::ByteSink {
   std::vector<Output> outputs_;
   Output* main_ = nullptr;
   Output* duplicates_ = nullptr;
-  std::vector<std::vector<Output*>> outfilOutputs_;     // per OUTFIL, one per name
-  std::vector<OutfilCount> outfilCounts_;               // per OUTFIL
-  std::vector<std::unique_ptr<ReportWriter>> reports_;  // per OUTFIL; null without a report
-  std::vector<uint8_t> reformatted_;                    // after OUTREC
-  std::vector<uint8_t> built_;                          // after an OUTFIL's BUILD
+  std::vector<std::vector<Output*>> outfilOutputs_;        // per OUTFIL, one per name
+  std::vector<OutfilCount> outfilCounts_;                  // per OUTFIL
+  std::vector<std::unique_ptr<ReportWriter>> reports_;     // per OUTFIL; null without a report
+  std::vector<std::unique_ptr<TrailerCounter>> trailers_;  // per OUTFIL; null without IFTRAIL
+  // With an IFTRAIL, each record waits here until the next shows it is not the last.
+  std::vector<uint8_t> held_;
+  bool holding_ = false;
+  std::vector<uint8_t> trailer_;      // the updated trailer record
+  std::vector<uint8_t> reformatted_;  // after OUTREC
+  std::vector<uint8_t> built_;        // after an OUTFIL's BUILD
   uint64_t taken_ = 0;
   std::unique_ptr<ParallelOutput> parallel_;
 };

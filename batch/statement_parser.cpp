@@ -33,8 +33,8 @@ constexpr std::string_view IgnoredOptions[] = {
 constexpr std::string_view UnsupportedStatements[] = {"JOINKEYS", "JOIN",   "REFORMAT", "ALTSEQ",
                                                       "MODS",     "RECORD", "DEBUG",    "ALTER"};
 // OUTFIL operands that fixrec does not run yet.
-constexpr std::string_view UnsupportedOutfilOperands[] = {"VTOF",   "FTOV",  "CONVERT", "VLFILL",
-                                                          "VLTRIM", "PARSE", "IFTRAIL"};
+constexpr std::string_view UnsupportedOutfilOperands[] = {"VTOF",   "FTOV",   "CONVERT",
+                                                          "VLFILL", "VLTRIM", "PARSE"};
 
 bool Is(const Token& token, std::string_view name) {
   if (token.kind != TokenKind::Name || token.text.size() != name.size()) return false;
@@ -1451,7 +1451,8 @@ class StatementParser {
   // report-items := '(' report-item {',' report-item} ')', the ',' optional beside '/'
   // report-item := [n] '/' | [column ':'] (item | PAGE | DATE | TIME | statistic)
   // Each '/' ends a line; n/ ends it n times (the lines between are blank).
-  ReportLines ReportItems(ReportStatement& report, const char* what, bool trailer) {
+  // The statistics' fields go into `fields`, each once.
+  ReportLines ReportItems(std::vector<FieldRef>& fields, const char* what, bool trailer) {
     ReportLines lines(1);
     lines[0].place = Peek().place;
     size_t constantBytes = 0;
@@ -1470,7 +1471,7 @@ class StatementParser {
         }
         slash = true;
       } else {
-        ReportItem(report, lines.back(), constantBytes, what, trailer);
+        ReportItem(fields, lines.back(), constantBytes, what, trailer);
         slash = false;
       }
       if (Peek().kind == TokenKind::Close) break;
@@ -1484,7 +1485,7 @@ class StatementParser {
     return lines;
   }
 
-  void ReportItem(ReportStatement& report, ReportLine& line, size_t& constantBytes,
+  void ReportItem(std::vector<FieldRef>& fields, ReportLine& line, size_t& constantBytes,
                   const char* what, bool trailer) {
     if (Peek().kind == TokenKind::Number && Peek(1).kind == TokenKind::Colon) {
       BuildItem column;
@@ -1500,7 +1501,7 @@ class StatementParser {
       output.pattern = "IIIIIT";  // six characters, leading zeros suppressed
       return ValueItem(line, ReportValue{ReportValue::Kind::Page, false, 0, 6}, output, place);
     }
-    if (StatisticItem(report, line, what, trailer)) return;
+    if (StatisticItem(fields, line, what, trailer)) return;
     BuildItem item;
     item.place = place;
     if (Peek().kind == TokenKind::Name && DateItem(item, true)) {
@@ -1531,7 +1532,8 @@ class StatementParser {
   //            | (TOT | TOTAL | SUBTOT | SUBTOTAL | MIN | MAX | AVG | SUBMIN | SUBMAX
   //               | SUBAVG) '=' '(' position ',' length ',' format [',' edit] ')'
   // edit := the numeric operands of a BUILD item: a mask, EDIT=, SIGNS=, TO=, LENGTH=
-  bool StatisticItem(ReportStatement& report, ReportLine& line, const char* what, bool trailer) {
+  bool StatisticItem(std::vector<FieldRef>& fields, ReportLine& line, const char* what,
+                     bool trailer) {
     using Kind = ReportValue::Kind;
     static constexpr std::pair<std::string_view, Kind> Names[] = {
         {"COUNT", Kind::Count},    {"COUNT15", Kind::Count},  {"TOT", Kind::Total},
@@ -1561,7 +1563,7 @@ class StatementParser {
         }
         const FieldRef& f = field.field;
         value.digits = FieldDigits(f.format, f.length) <= 15 ? 15 : 31;
-        value.field = StatisticField(report, f);
+        value.field = StatisticField(fields, f);
       }
       NumericOperands(scratch, counted);
       if (scratch.value.kind != Arithmetic::Kind::Field) {
@@ -1590,16 +1592,16 @@ class StatementParser {
     return true;
   }
 
-  static size_t StatisticField(ReportStatement& report, const FieldRef& field) {
-    for (size_t i = 0; i < report.fields.size(); ++i) {
-      const FieldRef& known = report.fields[i];
+  static size_t StatisticField(std::vector<FieldRef>& fields, const FieldRef& field) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const FieldRef& known = fields[i];
       if (known.position == field.position && known.length == field.length &&
           known.format == field.format) {
         return i;
       }
     }
-    report.fields.push_back(field);
-    return report.fields.size() - 1;
+    fields.push_back(field);
+    return fields.size() - 1;
   }
 
   // SECTIONS '=' '(' position ',' length {',' (SKIP '=' (P | nL) | HEADER3 '=' report-items
@@ -1629,11 +1631,11 @@ class StatementParser {
       } else if (TakeName("HEADER3")) {
         Once(section.header, at, "HEADER3");
         Equals();
-        section.header = ReportItems(report, "HEADER3", false);
+        section.header = ReportItems(report.fields, "HEADER3", false);
       } else if (TakeName("TRAILER3")) {
         Once(section.trailer, at, "TRAILER3");
         Equals();
-        section.trailer = ReportItems(report, "TRAILER3", true);
+        section.trailer = ReportItems(report.fields, "TRAILER3", true);
       } else if (Peek().kind == TokenKind::Number) {
         ThrowAt(at, "one section field is supported yet; give SECTIONS one p,l");
       } else {
@@ -1663,7 +1665,7 @@ class StatementParser {
       auto& slot = which < 2 ? report->headers[which] : report->trailers[which - 2];
       Once(slot, place, name);
       Equals();
-      slot = ReportItems(*report, name.c_str(), which >= 2);
+      slot = ReportItems(report->fields, name.c_str(), which >= 2);
     } else if (name == "SECTIONS") {
       SectionsOperand(*report, place);
     } else if (name == "LINES") {
@@ -1700,6 +1702,57 @@ class StatementParser {
     }
   }
 
+  // iftrail := IFTRAIL '=' '(' operand {',' operand} ')'
+  // operand := HD '=' (YES | NO) | TRLID '=' condition
+  //          | TRLUPD '=' '(' column ':' statistic {',' column ':' statistic} ')'
+  TrailerUpdate TrailerUpdateOperand(const TextPlace& place) {
+    TrailerUpdate update;
+    update.place = place;
+    Equals();
+    const TextPlace open = Open();
+    bool haveTrailer = false;
+    bool haveUpdates = false;
+    do {
+      const TextPlace at = Peek().place;
+      if (TakeName("HD")) {
+        Equals();
+        if (TakeName("YES")) {
+          update.header = true;
+        } else if (!TakeName("NO")) {
+          Fail("expected YES or NO");
+        }
+      } else if (TakeName("TRLID")) {
+        Once(haveTrailer, at, "TRLID");
+        haveTrailer = true;
+        Equals();
+        update.trailer = StandaloneCondition();
+      } else if (TakeName("TRLUPD")) {
+        Once(haveUpdates, at, "TRLUPD");
+        haveUpdates = true;
+        Equals();
+        ReportLines lines = ReportItems(update.fields, "TRLUPD", true);
+        update.updates = std::move(lines[0]);
+        const ReportLine& line = update.updates;
+        for (size_t i = 0; i < line.items.size(); ++i) {
+          const bool column = line.items[i].kind == BuildItem::Kind::Column;
+          const bool value = i > 0 && line.items[i - 1].kind == BuildItem::Kind::Column &&
+                             std::any_of(line.values.begin(), line.values.end(),
+                                         [&](const auto& entry) { return entry.first == i; });
+          if (lines.size() > 1 || (!column && !value) || (column && i + 1 == line.items.size())) {
+            ThrowAt(line.items[i].place,
+                    "TRLUPD takes c:COUNT, c:TOT=(p,l,f), ... each at a column");
+          }
+        }
+      } else {
+        Fail("expected HD=, TRLID= or TRLUPD=");
+      }
+    } while (TakeIf(TokenKind::Comma));
+    CloseAt(open);
+    if (!haveTrailer) ThrowAt(place, "IFTRAIL needs TRLID=(condition) to know the trailer record");
+    if (!haveUpdates) ThrowAt(place, "IFTRAIL needs TRLUPD=(c:COUNT, ...) to update the trailer");
+    return update;
+  }
+
   // NULLOFL '=' (RC0 | RC4 | RC16)
   EmptyOutfil EmptyOutputOperand() {
     Equals();
@@ -1713,7 +1766,7 @@ class StatementParser {
   // operand := FNAMES '=' (name | '(' name {',' name} ')')
   //          | FILES '=' (files-name | '(' files-name {',' files-name} ')')
   //          | (INCLUDE | OMIT) '=' condition | SAVE | range | a reformat-statement operand
-  //          | report | NULLOFL '=' (RC0 | RC4 | RC16)
+  //          | report | iftrail | NULLOFL '=' (RC0 | RC4 | RC16)
   // Without FNAMES and FILES the OUTFIL writes SORTOUT.
   void OutfilStatementOf(const TextPlace& place) {
     OutfilStatement statement;
@@ -1743,6 +1796,9 @@ class StatementParser {
       } else if (OutfilRangeOperand(statement, rangeGiven) ||
                  ReportOperand(statement.report, linesPlace)) {
         continue;
+      } else if (TakeName("IFTRAIL")) {
+        Once(statement.trailerUpdate, operand, "IFTRAIL");
+        statement.trailerUpdate = TrailerUpdateOperand(operand);
       } else if (TakeName("NULLOFL")) {
         Once(statement.emptyOutfil, operand, "NULLOFL");
         statement.emptyOutfil = EmptyOutputOperand();
@@ -1756,7 +1812,7 @@ class StatementParser {
             "expected FNAMES=, FILES=, INCLUDE=, OMIT=, BUILD=, OUTREC=, OVERLAY=, FINDREP=, "
             "IFTHEN=, SAVE, STARTREC=, ENDREC=, SAMPLE=, ACCEPT=, SPLIT, SPLITBY=, SPLIT1R=, "
             "HEADER1=, HEADER2=, TRAILER1=, TRAILER2=, SECTIONS=, LINES=, NODETAIL, REMOVECC, "
-            "BLKCCH1, BLKCCH2, BLKCCT1 or NULLOFL=");
+            "BLKCCH1, BLKCCH2, BLKCCT1, IFTRAIL= or NULLOFL=");
       }
     } while (TakeIf(TokenKind::Comma));
     if (!named) statement.names.emplace_back(MainOutputName);
@@ -1769,6 +1825,18 @@ class StatementParser {
     if (range.endRecord && *range.endRecord < range.startRecord) {
       ThrowAt(place, "ENDREC=" + std::to_string(*range.endRecord) +
                          " is before STARTREC=" + std::to_string(range.startRecord));
+    }
+    if (statement.trailerUpdate) {
+      if (statement.report) {
+        ThrowAt(place,
+                "IFTRAIL updates the input's own trailer record: it takes no report "
+                "headers or trailers");
+      }
+      if (statement.split.kind != OutfilSplit::Kind::None) {
+        ThrowAt(place,
+                "the header and trailer of IFTRAIL go whole to each output: SPLIT, "
+                "SPLITBY and SPLIT1R do not apply");
+      }
     }
     if (statement.report) {
       if (linesPlace) CheckPageLines(*statement.report, *linesPlace);

@@ -122,6 +122,11 @@ CONTROL STATEMENTS
         OUTFIL FNAMES=RPT,HEADER2=(1:'Region',20:'Page',PAGE),LINES=50,
                SECTIONS=(1,2,SKIP=P,TRAILER3=('Total',TOT=(21,4,PD,M12))),
                TRAILER1=('Records',COUNT)
+    OUTFIL IFTRAIL=(HD=YES,TRLID=(cond),TRLUPD=(c:COUNT,c:TOT=(p,l,f),...)): the first
+        record (HD=YES) is written as it is; the last, when it meets TRLID, is written
+        with the statistics of the records the OUTFIL wrote over the columns c
+        OUTFIL INCLUDE=(1,1,CH,EQ,C'D'),IFTRAIL=(HD=YES,TRLID=(1,1,CH,EQ,C'T'),
+               TRLUPD=(5:COUNT=(M11,LENGTH=8),15:TOT=(21,4,PD,TO=ZD,LENGTH=12)))
 
     Items: c: (start at column c), p,l, C'text', nC'text', X'hex', nX, nZ;
     p,l,f with an edit mask M0-M26, EDIT=(pattern),SIGNS=(a,b,c,d), LENGTH=n or
@@ -263,7 +268,7 @@ std::string StatementTail() {
   text += line + "\n";
   return text +
          "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, ALTSEQ and the AQ format,\n"
-         "    OUTFIL IFTRAIL, date formats\n"
+         "    date formats\n"
          "    (Y2T, Y4T, ...) and date conversions (TOJUL=, TOGREG=, WEEKDAY=).\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
          "    constants.\n\n";

@@ -84,16 +84,22 @@ ReportLayout::ReportLayout(const ReportStatement& report, size_t recordLength, s
 ReportLayout::~ReportLayout() = default;
 
 ReportLayout::Part ReportLayout::Compile(const ReportLines& lines, const char* what) {
-  // Every line's values get their own digits after the record and the parts before.
-  size_t next = workLength_;
+  return CompileReportLines(lines, recordLength_, lineLength_, *text_, what, workLength_);
+}
+
+ReportLayout::Part CompileReportLines(const ReportLines& lines, size_t recordLength,
+                                      size_t lineLength, const TextEncoding& text, const char* what,
+                                      size_t& workLength) {
+  // Every line's values get their own digits after the record and the lines before.
+  size_t next = workLength;
   for (const ReportLine& line : lines) {
-    for (const auto& [index, value] : line.values) workLength_ += value.digits;
+    for (const auto& [index, value] : line.values) workLength += value.digits;
   }
-  Part part;
+  ReportLayout::Part part;
   for (size_t n = 0; n < lines.size(); ++n) {
     const ReportLine& line = lines[n];
-    CheckFields(line, recordLength_);
-    Line compiled;
+    CheckFields(line, recordLength);
+    ReportLayout::Line compiled;
     if (line.items.empty()) {
       part.push_back(std::move(compiled));
       continue;
@@ -107,12 +113,12 @@ ReportLayout::Part ReportLayout::Compile(const ReportLines& lines, const char* w
       compiled.values.emplace_back(next, value);
       next += value.digits;
     }
-    auto build = std::make_shared<ItemList>(reformat, workLength_, RecordName, *text_);
-    if (build->outputLength() > lineLength_) {
+    auto build = std::make_shared<ItemList>(reformat, workLength, RecordName, text);
+    if (build->outputLength() > lineLength) {
       ThrowAt(line.place, "line " + std::to_string(n + 1) + " of " + what + " is " +
                               std::to_string(build->outputLength()) +
                               " bytes long, past the report's lines of " +
-                              std::to_string(lineLength_) +
+                              std::to_string(lineLength) +
                               " bytes (the OUTFIL's records); shorten it or lengthen the records");
     }
     compiled.build = std::move(build);

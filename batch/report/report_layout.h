@@ -63,6 +63,13 @@ class ReportLayout {
   std::vector<Part> parts_;
 };
 
+// Compiles report lines for records of recordLength bytes into lines of at most lineLength
+// bytes; their values' digits are placed from workLength on, which grows past them. Throws
+// StatementError as ReportLayout does; `what` names the lines in messages.
+ReportLayout::Part CompileReportLines(const ReportLines& lines, size_t recordLength,
+                                      size_t lineLength, const TextEncoding& text, const char* what,
+                                      size_t& workLength);
+
 }  // namespace fixrec::batch
 
 #endif  // FIXREC_BATCH_REPORT_REPORT_LAYOUT_H

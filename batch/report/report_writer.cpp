@@ -5,50 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "batch/record_condition.h"
 #include "batch/reformat/item_list.h"
-#include "batch/reformat/numeric_edit.h"
 
 namespace fixrec::batch {
-namespace {
-
-const char* ValueName(const ReportValue& value) {
-  switch (value.kind) {
-    case ReportValue::Kind::Page:
-      return "PAGE";
-    case ReportValue::Kind::Count:
-      return "COUNT";
-    case ReportValue::Kind::Total:
-      return "TOT";
-    case ReportValue::Kind::Minimum:
-      return "MIN";
-    case ReportValue::Kind::Maximum:
-      return "MAX";
-    default:
-      return "AVG";
-  }
-}
-
-}  // namespace
-
-void ReportWriter::Scope::Reset(size_t fields) {
-  count = 0;
-  total.assign(fields, 0);
-  minimum.assign(fields, 0);
-  maximum.assign(fields, 0);
-}
-
-void ReportWriter::Scope::Add(const std::vector<Int128>& values, bool extremes) {
-  for (size_t i = 0; i < values.size(); ++i) total[i] += values[i];
-  if (extremes) {
-    for (size_t i = 0; i < values.size(); ++i) {
-      minimum[i] = count == 0 ? values[i] : std::min(minimum[i], values[i]);
-      maximum[i] = count == 0 ? values[i] : std::max(maximum[i], values[i]);
-    }
-  }
-  ++count;
-}
-
 ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
     : layout_(layout),
       sink_(std::move(sink)),
@@ -92,21 +51,8 @@ void ReportWriter::Emit(char control, const uint8_t* content) {
 }
 
 Int128 ReportWriter::ValueOf(const ReportValue& value, const Scope& scope) const {
-  const Scope& from = value.running ? report_ : scope;
-  switch (value.kind) {
-    case ReportValue::Kind::Page:
-      return static_cast<Int128>(page_);
-    case ReportValue::Kind::Count:
-      return static_cast<Int128>(from.count);
-    case ReportValue::Kind::Total:
-      return from.total[value.field];
-    case ReportValue::Kind::Minimum:
-      return from.minimum[value.field];
-    case ReportValue::Kind::Maximum:
-      return from.maximum[value.field];
-    default:  // the average, its fraction dropped
-      return from.count == 0 ? 0 : from.total[value.field] / static_cast<Int128>(from.count);
-  }
+  if (value.kind == ReportValue::Kind::Page) return static_cast<Int128>(page_);
+  return (value.running ? report_ : scope).Value(value);
 }
 
 void ReportWriter::Render(const ReportLayout::Line& line, const uint8_t* record,
@@ -118,12 +64,7 @@ void ReportWriter::Render(const ReportLayout::Line& line, const uint8_t* record,
   }
   std::memcpy(work_.data(), record, layout_.recordLength());
   for (const auto& [offset, value] : line.values) {
-    const Int128 shown = ValueOf(value, scope);
-    // The digits are read back by the line's build as a zoned field.
-    if (!WriteConverted(FieldFormat::Zoned, shown, work_.data() + offset, value.digits)) {
-      throw BadFieldError(std::string(ValueName(value)) + " of the report has more than " +
-                          std::to_string(value.digits) + " digits");
-    }
+    WriteValueDigits(value, ValueOf(value, scope), work_.data() + offset);
   }
   line.build->Apply(work_.data(), content_.data());
   const size_t built = line.build->outputLength();
@@ -203,17 +144,7 @@ void ReportWriter::Data(const uint8_t* record, const uint8_t* line) {
   const ReportStatement& report = layout_.statement();
   current_ = record;
   Start();
-  for (size_t i = 0; i < values_.size(); ++i) {
-    const FieldRef& field = report.fields[i];
-    const std::optional<Int128> value =
-        ReadInteger(field.format, record + field.position, field.length);
-    if (!value) {
-      throw BadFieldError("the field " + std::to_string(field.position + 1) + "," +
-                          std::to_string(field.length) + " of a report statistic holds no " +
-                          "valid " + std::string(FieldFormatName(field.format)) + " number");
-    }
-    values_[i] = *value;
-  }
+  ReadStatisticFields(report.fields, record, values_);
   if (report.section) {
     const ReportSection& section = *report.section;
     const bool changed =

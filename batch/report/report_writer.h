@@ -19,6 +19,7 @@
 
 #include "batch/field_value.h"
 #include "batch/report/report_layout.h"
+#include "batch/report/report_statistics.h"
 
 namespace fixrec::batch {
 
@@ -44,13 +45,7 @@ class ReportWriter {
   void Finish();
 
  private:
-  // What the records of one scope (the report so far, a page, a section) add up to.
-  struct Scope {
-    uint64_t count = 0;
-    std::vector<Int128> total, minimum, maximum;
-    void Reset(size_t fields);
-    void Add(const std::vector<Int128>& values, bool extremes);
-  };
+  using Scope = StatisticScope;
   using Which = ReportLayout::Which;
 
   void Start();

@@ -408,3 +408,43 @@ def render(report, records, data_lines, width):
         return b"".join(data for _c, data in out)
     return b"".join(c.encode() + data for c, data in out)
 
+
+
+def parse_iftrail(text, record_length):
+    """IFTRAIL=(HD=YES,TRLID=(cond),TRLUPD=(c:statistic,...)) of an OUTFIL."""
+    parsed = {"hd": False, "trlid": None, "updates": []}
+    for key, value in job_model.keywords(text.strip()[1:-1]):
+        if key == "HD":
+            parsed["hd"] = value.upper() == "YES"
+        elif key == "TRLID":
+            parsed["trlid"] = deck_model.parse_condition(value, None)
+        elif key == "TRLUPD":
+            for piece in _pieces(value):
+                m = re.fullmatch(r"(\d+):(.*)", piece, re.S)
+                if not m or m.group(2).upper().split("=")[0] not in STATISTICS:
+                    raise ModelError("TRLUPD takes c:statistic")
+                line = Line([m.group(2)], record_length, True)
+                parsed["updates"].append((int(m.group(1)), line.items[0][1]))
+    if parsed["trlid"] is None or not parsed["updates"]:
+        raise ModelError("IFTRAIL needs TRLID and TRLUPD")
+    return parsed
+
+
+def split_iftrail(parsed, records):
+    """(header or None, the records between, trailer or None)."""
+    header = records[0] if parsed["hd"] and records else None
+    rest = records[1:] if header is not None else records
+    trailer = rest[-1] if rest and deck_model.evaluate(parsed["trlid"], rest[-1]) else None
+    return header, rest[:-1] if trailer is not None else rest, trailer
+
+
+def updated_trailer(parsed, trailer, kept):
+    """The trailer with each TRLUPD field written over it: statistics of the kept records."""
+    out = bytearray(trailer)
+    stats = {"report": Scope(kept), "scope": Scope(kept)}
+    for column, shown in parsed["updates"]:
+        data = shown(trailer, stats, None)
+        if column - 1 + len(data) > len(out):
+            raise ModelError("a TRLUPD field past the trailer")
+        out[column - 1:column - 1 + len(data)] = data
+    return bytes(out)

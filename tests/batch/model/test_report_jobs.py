@@ -246,6 +246,71 @@ class ReportJobs(unittest.TestCase):
                 self.expect([], WIDER, report, data)
 
 
+# IFTRAIL: (name, the OUTFIL's INCLUDE= and BUILD=, IFTRAIL=, input records)
+TRAILED = [b"HDR 2027-01-03".ljust(LENGTH - 1) + b"\n"] + \
+    [SORTED[i:i + LENGTH] for i in range(0, 20 * LENGTH, LENGTH)] + [b"TRL 0000 000000000".ljust(LENGTH - 1) + b"\n"]
+TRAILER_JOBS = [
+    ("header kept, trailer counts and totals the kept records", "INCLUDE=(19,1,CH,NE,C'x')",
+     "(HD=YES,TRLID=(1,3,CH,EQ,C'TRL'),TRLUPD=(5:COUNT=(M11,LENGTH=4),10:TOT=(3,3,ZD,TO=ZD,LENGTH=9)))",
+     TRAILED),
+    ("no header: the first record is data; a BUILD that keeps the length", "BUILD=(1,2,C'--',5,16)",
+     "(TRLID=(1,3,CH,EQ,C'TRL'),TRLUPD=(5:COUNT,14:MAX=(9,2,BI,EDIT=(TTTTT))))", TRAILED),
+    ("a last record that is no trailer is data", "",
+     "(HD=YES,TRLID=(1,3,CH,EQ,C'END'),TRLUPD=(5:COUNT))", TRAILED),
+    ("header and trailer only", "INCLUDE=(1,1,CH,EQ,C'#')",
+     "(HD=YES,TRLID=(1,1,CH,EQ,C'T'),TRLUPD=(5:COUNT15=(LENGTH=4),10:AVG=(9,2,BI,M11,LENGTH=5)))",
+     TRAILED),
+]
+
+
+def model_iftrail(outfil, iftrail, records):
+    parsed = report_model.parse_iftrail(iftrail, LENGTH)
+    header, middle, trailer = report_model.split_iftrail(parsed, records)
+
+    def through(operands):
+        job = deck_model.parse_job([outfil_text([operands])], LENGTH)
+        return deck_model.run(job, [b"".join(middle)], LENGTH, "copy", {})["main"]
+    kept = through(_select_only(outfil))
+    out = (header or b"") + through(outfil)
+    if trailer is not None:
+        kept_records = [kept[i:i + LENGTH] for i in range(0, len(kept), LENGTH)]
+        out += report_model.updated_trailer(parsed, trailer, kept_records)
+    return out
+
+
+class TrailerJobs(unittest.TestCase):
+    def test_trailers_match_the_model(self):
+        for name, outfil, iftrail, records in TRAILER_JOBS:
+            with self.subTest(job=name), tempfile.TemporaryDirectory() as folder:
+                data = b"".join(records)
+                result = ReportJobs.run_job(self, folder, [], [outfil, "IFTRAIL=" + iftrail], data)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(os.path.join(folder, "out"), "rb") as f:
+                    self.assertEqual(f.read(), model_iftrail(outfil, iftrail, records))
+
+    def test_refused_iftrail(self):
+        cases = [
+            # (operands, expected in the message, why)
+            ("BUILD=(1,10),IFTRAIL=(TRLID=(1,1,CH,EQ,C'T'),TRLUPD=(1:COUNT))", b"must keep their length",
+             "the header and trailer are written as they are"),
+            ("IFTRAIL=(TRLID=(1,1,CH,EQ,C'T'),TRLUPD=(15:COUNT))", b"past the trailer record",
+             "an updated field past the record"),
+            ("IFTRAIL=(TRLUPD=(1:COUNT))", b"needs TRLID", "no way to know the trailer"),
+            ("IFTRAIL=(TRLID=(1,1,CH,EQ,C'T'),TRLUPD=(1:'x'))", b"TRLUPD takes", "only statistics are updated"),
+            ("IFTRAIL=(TRLID=(1,1,CH,EQ,C'T'),TRLUPD=(1:COUNT)),TRAILER1=('x')", b"takes no report",
+             "a report's trailer and the input's own do not mix"),
+            ("IFTRAIL=(TRLID=(25,1,CH,EQ,C'T'),TRLUPD=(1:COUNT))", b"past", "TRLID's field past the record"),
+            ("IFTRAIL=(TRLID=(1,3,CH,EQ,C'TRL'),TRLUPD=(5:TOT=(6,3,PD)))", b"holds no valid PD",
+             "without HD=YES the first record is data, and its field no number"),
+        ]
+        for operands, message, why in cases:
+            with self.subTest(why=why), tempfile.TemporaryDirectory() as folder:
+                result = ReportJobs.run_job(self, folder, [], [operands], b"".join(TRAILED))
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(sorted(os.listdir(folder)), ["in"])
+
+
 def random_report(rng):
     """A report of a random choice of the operands, each with a random choice of items."""
     operands = []
