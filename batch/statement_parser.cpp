@@ -642,18 +642,22 @@ class StatementParser {
     size_t constantBytes = 0;  // held in memory: bounded by the longest record
     const TextPlace open = Open();
     do {
-      if (Peek().kind == TokenKind::Number && Peek(1).kind == TokenKind::Colon) {
-        BuildItem column;
-        column.kind = BuildItem::Kind::Column;
-        column.place = Peek().place;
-        column.column = Count("a column", 1, SORT_MAX_RECORD_LENGTH) - 1;
-        ++next_;
-        items.push_back(std::move(column));
-      }
+      ColumnItem(items);
       items.push_back(Item(constantBytes));
     } while (TakeIf(TokenKind::Comma));
     CloseAt(open);
     return items;
+  }
+
+  // [column ':']: the next item starts at the column.
+  void ColumnItem(BuildList& items) {
+    if (Peek().kind != TokenKind::Number || Peek(1).kind != TokenKind::Colon) return;
+    BuildItem column;
+    column.kind = BuildItem::Kind::Column;
+    column.place = Peek().place;
+    column.column = Count("a column", 1, SORT_MAX_RECORD_LENGTH) - 1;
+    ++next_;
+    items.push_back(std::move(column));
   }
 
   // body := [n] (C'text' | X'hex') | [n] X | [n] Z | position ',' length [field-use]
@@ -1487,14 +1491,7 @@ class StatementParser {
 
   void ReportItem(std::vector<FieldRef>& fields, ReportLine& line, size_t& constantBytes,
                   const char* what, bool trailer) {
-    if (Peek().kind == TokenKind::Number && Peek(1).kind == TokenKind::Colon) {
-      BuildItem column;
-      column.kind = BuildItem::Kind::Column;
-      column.place = Peek().place;
-      column.column = Count("a column", 1, SORT_MAX_RECORD_LENGTH) - 1;
-      ++next_;
-      line.items.push_back(std::move(column));
-    }
+    ColumnItem(line.items);
     const TextPlace place = Peek().place;
     if (TakeName("PAGE")) {
       NumericOutput output;

@@ -18,6 +18,7 @@
 #   RECORDS    default 2000000 (200 MB)
 #   ROUNDS     default 5
 set -euo pipefail
+. "$(dirname "$0")/timing.sh"
 build=${1:-build/release}
 records=${2:-2000000}
 rounds=${3:-5}
@@ -51,25 +52,11 @@ declare -A command=(
 )
 cases=(copy report)
 
-for ((round = 1; round <= rounds; ++round)); do
-  for name in "${cases[@]}"; do
-    /usr/bin/time -f "%e" -o "$work/time" bash -c "${command[$name]}"
-    cat "$work/time" >>"$work/times.$name"
-  done
-done
+time_cases "$rounds"
 
 # Every record is a data line of the report, besides its headers and trailers.
 lines=$(($(stat -c %s "$work/out.report") / 101))
 [ "$lines" -gt "$records" ] || { echo "the report has $lines lines for $records records" >&2; exit 1; }
-
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-seconds() { median <"$work/times.$1"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-spread() {
-  paste "$work/times.$1" "$work/times.$2" |
-    awk '{r = $1 / $2; if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r}
-         END {printf "%.2f-%.2f", lo, hi}'
-}
 
 echo "$records records of 100 bytes, $(nproc) cores, median of $rounds rounds"
 echo "report: $lines lines of 101 bytes"
