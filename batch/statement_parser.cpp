@@ -19,6 +19,8 @@ constexpr size_t MaxDecimalDigits = 31;
 // Parentheses nest at most this deep, so that reading, resolving and testing a condition
 // or an expression stays well inside the stack.
 constexpr size_t MaxConditionDepth = 100;
+// A report's header or trailer has at most the lines of the longest page.
+constexpr size_t MaxReportLines = 255;
 
 // OPTION operands that change nothing here (fixrec sizes its own memory and work files,
 // lists nothing, and is always stable): accepted with any value and ignored.
@@ -1467,8 +1469,13 @@ class StatementParser {
       const bool breaksHere = Peek().kind == TokenKind::Number &&
                               Peek(1).kind == TokenKind::Symbol && Peek(1).text == "/";
       if (breakHere || breaksHere) {
+        const TextPlace at = Peek().place;
         const uint64_t count = breaksHere ? Count("a count of line ends", 1, 255) : 1;
         ++next_;
+        if (lines.size() + count > MaxReportLines) {
+          ThrowAt(at, std::string(what) + " holds at most " + std::to_string(MaxReportLines) +
+                          " lines (those of a page)");
+        }
         for (uint64_t i = 0; i < count; ++i) {
           lines.emplace_back();
           lines.back().place = tokens_[next_ - 1].place;

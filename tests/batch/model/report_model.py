@@ -241,6 +241,8 @@ def lines_of(text, record_length, trailer):
             lines.extend([] for _ in range(piece[1]))
         else:
             lines[-1].append(piece)
+    if len(lines) > 255:
+        raise ModelError("a header or trailer longer than the longest page")
     return [Line(p, record_length, trailer) for p in lines]
 
 

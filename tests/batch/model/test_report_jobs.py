@@ -182,6 +182,8 @@ class ReportJobs(unittest.TestCase):
             ("HEADER1=('a'),HEADER1=('b')", WIDE, b"HEADER1 is given twice", "one header of a kind"),
             ("HEADER1=('a' 'b')", WIDE, b"expected ','", "items need commas but beside /"),
             ("HEADER1=(SEQNUM,3,ZD)", WIDE, b"SEQNUM belongs to a BUILD", "no numbering of lines"),
+            ("HEADER1=(" + "200/," * 2 + "'x')", WIDE, b"at most 255 lines",
+             "a header longer than the longest page"),
             ("TRAILER1=(COUNT=(ADD,+1))", WIDE, b"no arithmetic", "a count takes edits only"),
             ("HEADER1=('x'),SPLIT", "FNAMES=(A,B)," + WIDE, b"do not apply",
              "a report is not dealt among outputs"),
