@@ -36,9 +36,16 @@ void StatisticScope::Reset(size_t fields) {
   maximum.assign(fields, 0);
 }
 
-void StatisticScope::Add(const std::vector<Int128>& values, bool extremes) {
-  for (size_t i = 0; i < values.size(); ++i) total[i] += values[i];
-  if (extremes) {
+void StatisticNeeds::Note(const ReportValue& value) {
+  totals |= value.kind == ReportValue::Kind::Total || value.kind == ReportValue::Kind::Average;
+  extremes |= value.kind == ReportValue::Kind::Minimum || value.kind == ReportValue::Kind::Maximum;
+}
+
+void StatisticScope::Add(const std::vector<Int128>& values, const StatisticNeeds& needs) {
+  if (needs.totals) {
+    for (size_t i = 0; i < values.size(); ++i) total[i] += values[i];
+  }
+  if (needs.extremes) {
     for (size_t i = 0; i < values.size(); ++i) {
       minimum[i] = count == 0 ? values[i] : std::min(minimum[i], values[i]);
       maximum[i] = count == 0 ? values[i] : std::max(maximum[i], values[i]);

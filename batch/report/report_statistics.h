@@ -12,13 +12,21 @@
 
 namespace fixrec::batch {
 
+// What a scope keeps for the values shown of it: totals for TOT and AVG, the least and
+// greatest for MIN and MAX (the count always).
+struct StatisticNeeds {
+  bool totals = false;
+  bool extremes = false;
+  void Note(const ReportValue& value);
+};
+
 struct StatisticScope {
   uint64_t count = 0;
   std::vector<Int128> total, minimum, maximum;  // one per field
 
   void Reset(size_t fields);
-  // Adds a record's field values; the least and greatest only when `extremes`.
-  void Add(const std::vector<Int128>& values, bool extremes);
+  // Adds a record's field values, as far as `needs` says.
+  void Add(const std::vector<Int128>& values, const StatisticNeeds& needs);
   // The count, total, least, greatest or average (its fraction dropped) of the scope; 0
   // for an empty scope. Not for ReportValue::Kind::Page.
   Int128 Value(const ReportValue& value) const;

@@ -21,20 +21,18 @@ ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
   pageScope_.Reset(fields);
   section_.Reset(fields);
   current_ = blank_.data();
-  // Only the scopes and values some line shows are kept up to date.
-  const auto uses = [&](Which which, bool& scope) {
+  // Only what some line shows is kept up to date; the running values are the report's.
+  const auto uses = [&](Which which, StatisticNeeds& scope) {
     for (const ReportLayout::Line& line : layout_.part(which)) {
       for (const auto& [offset, value] : line.values) {
-        scope |= !value.running && value.kind != ReportValue::Kind::Page;
-        extremes_ |=
-            value.kind == ReportValue::Kind::Minimum || value.kind == ReportValue::Kind::Maximum;
+        if (value.kind != ReportValue::Kind::Page)
+          (value.running ? reportNeeds_ : scope).Note(value);
       }
     }
   };
-  bool unused = false;
-  uses(Which::Trailer1, unused);
-  uses(Which::Trailer2, pageValues_);
-  uses(Which::Trailer3, sectionValues_);
+  uses(Which::Trailer1, reportNeeds_);
+  uses(Which::Trailer2, pageNeeds_);
+  uses(Which::Trailer3, sectionNeeds_);
 }
 
 size_t ReportWriter::lineBytes() const {
@@ -157,10 +155,10 @@ void ReportWriter::Data(const uint8_t* record, const uint8_t* line) {
     }
   }
   if (!report.noDetail) OpenPage();  // the record counts on the page its line stands on
-  report_.Add(values_, extremes_);
+  report_.Add(values_, reportNeeds_);
   // A page counts the records whose lines it shows.
-  if (pageValues_ && !report.noDetail) pageScope_.Add(values_, extremes_);
-  if (sectionValues_) section_.Add(values_, extremes_);
+  if (!report.noDetail) pageScope_.Add(values_, pageNeeds_);
+  section_.Add(values_, sectionNeeds_);
   std::memcpy(last_.data(), record, last_.size());
   anyRecord_ = true;
   if (!report.noDetail) Body(line);

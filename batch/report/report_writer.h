@@ -73,9 +73,7 @@ class ReportWriter {
   bool firstOnPage_ = false;
   bool anyPage_ = false;
   bool anyRecord_ = false;
-  bool pageValues_ = false;     // TRAILER2 shows statistics of its page
-  bool sectionValues_ = false;  // TRAILER3 shows statistics of its section
-  bool extremes_ = false;       // some line shows a MIN or MAX
+  StatisticNeeds reportNeeds_, pageNeeds_, sectionNeeds_;
   uint64_t page_ = 0;
   uint64_t pageLines_ = 0;
 };

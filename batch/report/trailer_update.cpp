@@ -38,8 +38,7 @@ TrailerLayout::TrailerLayout(const TrailerUpdate& update, size_t recordLength, s
     one.values.emplace_back(0, value);
     lines.push_back(std::move(one));
     columns.push_back(line.items[index - 1].column);
-    extremes_ |=
-        value.kind == ReportValue::Kind::Minimum || value.kind == ReportValue::Kind::Maximum;
+    needs_.Note(value);
   }
   ReportLayout::Part part =
       CompileReportLines(lines, recordLength, recordLength, text, "TRLUPD", workLength_);
@@ -64,7 +63,7 @@ TrailerCounter::TrailerCounter(const TrailerLayout& layout)
 
 void TrailerCounter::Count(const uint8_t* record) {
   ReadStatisticFields(layout_.fields_, record, values_);
-  kept_.Add(values_, layout_.extremes_);
+  kept_.Add(values_, layout_.needs_);
 }
 
 void TrailerCounter::Update(uint8_t* trailer) {

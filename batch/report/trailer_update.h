@@ -41,7 +41,7 @@ class TrailerLayout {
   std::vector<Field> updates_;
   size_t recordLength_;
   size_t workLength_;
-  bool extremes_ = false;
+  StatisticNeeds needs_;
 };
 
 class TrailerCounter {
