@@ -73,6 +73,28 @@ void Translate(BuildStatement& build, const TextEncoding& text) {
   }
 }
 
+// A report's text in the records' character set; the fields its statistics read too.
+void Translate(ReportStatement& report, const TextEncoding& text) {
+  const auto lines = [&](std::optional<ReportLines>& part) {
+    if (!part) return;
+    for (ReportLine& line : *part) {
+      Reformat reformat;
+      reformat.items = std::move(line.items);
+      Translate(reformat, text);
+      line.items = std::move(reformat.items);
+    }
+  };
+  for (auto& part : report.headers) lines(part);
+  for (auto& part : report.trailers) lines(part);
+  if (report.section) {
+    lines(report.section->header);
+    lines(report.section->trailer);
+  }
+  if (text.ebcdic()) {
+    for (FieldRef& field : report.fields) InEbcdic(field);
+  }
+}
+
 }  // namespace
 
 JobStatements InCharset(const JobStatements& statements, const TextEncoding& text) {
@@ -91,6 +113,13 @@ JobStatements InCharset(const JobStatements& statements, const TextEncoding& tex
   for (OutfilStatement& outfil : job.outfils) {
     if (outfil.select) Translate(outfil.select->condition, text);
     if (outfil.build) Translate(*outfil.build, text);
+    if (outfil.report) Translate(*outfil.report, text);
+    if (outfil.trailerUpdate) {
+      Translate(outfil.trailerUpdate->trailer, text);
+      if (text.ebcdic()) {
+        for (FieldRef& field : outfil.trailerUpdate->fields) InEbcdic(field);
+      }
+    }
   }
   return job;
 }

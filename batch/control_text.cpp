@@ -162,7 +162,7 @@ class Tokenizer {
     Token token{TokenKind::End, {}, {&source_, lineNumber_, i_ + 1}};
     const char c = line_[i_];
     const bool quoteNext = i_ + 1 < line_.size() && line_[i_ + 1] == '\'';
-    if (quoteNext && std::string_view("CcXxBb").find(c) != std::string_view::npos) {
+    if (c == '\'' || (quoteNext && std::string_view("CcXxBb").find(c) != std::string_view::npos)) {
       ReadConstant(token);
     } else if (IsNameStart(static_cast<unsigned char>(c))) {
       ReadName(token);
@@ -191,10 +191,12 @@ class Tokenizer {
     token.text = line_.substr(start, i_ - start);
   }
 
-  // constant: C'text' (a doubled quote is one) | X'hex digits' | B'binary digits'
+  // constant: [C]'text' (a doubled quote is one) | X'hex digits' | B'binary digits'
   void ReadConstant(Token& token) {
-    const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(line_[i_])));
-    i_ += 2;
+    const bool bare = line_[i_] == '\'';  // 'text', as report lines write it
+    const char kind =
+        bare ? 'C' : static_cast<char>(std::toupper(static_cast<unsigned char>(line_[i_])));
+    i_ += bare ? 1 : 2;
     std::string raw;
     for (;;) {
       if (i_ >= line_.size())

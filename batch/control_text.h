@@ -49,7 +49,7 @@ enum class TokenKind {
   Name,      // letters, digits and - _ @ # $, starting with a letter or _ @ # $;
              // & and | are read as the names AND and OR
   Number,    // digits, with a sign when one stands before them
-  CharText,  // C'...': `text` holds the bytes, a doubled quote read as one
+  CharText,  // C'...' or '...': `text` holds the bytes, a doubled quote read as one
   HexText,   // X'...': `text` holds the bytes
   BitText,   // B'...': `text` holds the digits 0, 1 and . (a bit that does not matter)
   Comma,

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "batch/charset_statements.h"
+#include "batch/report/report_layout.h"
+#include "batch/report/trailer_update.h"
 #include "filesort/key_text.h"
 #include "filesort/record_format.h"
 
@@ -199,6 +201,20 @@ void PlanOutfils(const JobStatements& statements, const JobOptions& options, Job
           outfil.select->omit});
     }
     PlanOutfilBuild(outfil, plan, planned);
+    if (plan.variableRecords && (outfil.report || outfil.trailerUpdate)) {
+      ThrowAt(outfil.place, "reports and IFTRAIL take fixed-length records (--record-format F)");
+    }
+    if (outfil.report) {
+      const size_t lineLength = planned.build ? planned.build->outputLength() : plan.outputLength;
+      planned.report = std::make_shared<const ReportLayout>(*outfil.report, plan.outputLength,
+                                                            lineLength, *plan.text);
+    }
+    if (outfil.trailerUpdate) {
+      const size_t written = planned.build ? planned.build->outputLength() : plan.outputLength;
+      planned.trailerUpdate = std::make_shared<const TrailerLayout>(
+          *outfil.trailerUpdate, plan.outputLength, written, *plan.text);
+    }
+    planned.emptyOutfil = outfil.emptyOutfil;
     planned.save = outfil.save;
     planned.range = outfil.range;
     planned.split = outfil.split;

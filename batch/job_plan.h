@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +43,9 @@ struct JobOptions {
   bool variableRecords = false;  // --record-format VB: recordLength is the longest record
 };
 
+class ReportLayout;
+class TrailerLayout;
+
 struct Selection {
   RecordCondition condition;
   bool omit = false;
@@ -58,6 +62,9 @@ struct PlannedOutfil {
   bool save = false;
   OutfilRange range;
   OutfilSplit split;
+  std::shared_ptr<const ReportLayout> report;          // null: records only
+  std::shared_ptr<const TrailerLayout> trailerUpdate;  // IFTRAIL; null without
+  std::optional<EmptyOutfil> emptyOutfil;              // its own NULLOFL=, over the plan's
 };
 
 struct JobPlan {

@@ -15,6 +15,7 @@
 #include "batch/control_text.h"
 #include "batch/field_format.h"
 #include "batch/field_value.h"
+#include "batch/report/report_statements.h"
 
 namespace fixrec::batch {
 
@@ -229,6 +230,20 @@ struct ByteOperand {
   TextPlace place;
 };
 
+enum class EmptyOutfil;  // below: what an output that receives no record makes of the run
+
+// IFTRAIL=(HD=YES,TRLID=(cond),TRLUPD=(c:COUNT,c:TOT=(p,l,f),...)): with HD=YES the first
+// record is a header, written as it is; the last record, when it meets TRLID, is the
+// trailer, written with the updated fields at their columns (counting the records between
+// that the OUTFIL wrote); neither passes through the OUTFIL's selection or BUILD.
+struct TrailerUpdate {
+  bool header = false;
+  Condition trailer;
+  ReportLine updates;            // columns, each followed by a statistic
+  std::vector<FieldRef> fields;  // the fields the statistics read
+  TextPlace place;
+};
+
 struct OutfilStatement {
   std::vector<std::string> names;  // FNAMES or FILES (SORTOFnn), in capitals; none: SORTOUT
   std::optional<SelectStatement> select;
@@ -242,6 +257,9 @@ struct OutfilStatement {
   bool save = false;
   OutfilRange range;
   OutfilSplit split;
+  std::optional<ReportStatement> report;       // headers, trailers, sections, LINES=, ...
+  std::optional<EmptyOutfil> emptyOutfil;      // this OUTFIL's NULLOFL=, over OPTION NULLOFL=
+  std::optional<TrailerUpdate> trailerUpdate;  // IFTRAIL=
   TextPlace place;
 };
 

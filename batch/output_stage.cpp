@@ -57,6 +57,24 @@ OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.o
   }
   built_.resize(longest);
   outfilCounts_.resize(plan.outfils.size());
+  for (const PlannedOutfil& outfil : plan.outfils) {
+    trailers_.push_back(outfil.trailerUpdate != nullptr
+                            ? std::make_unique<TrailerCounter>(*outfil.trailerUpdate)
+                            : nullptr);
+    if (outfil.trailerUpdate != nullptr) held_.resize(plan.sortLength);
+  }
+  for (size_t i = 0; i < plan.outfils.size(); ++i) {
+    if (plan.outfils[i].report == nullptr) {
+      reports_.push_back(nullptr);
+      continue;
+    }
+    // A report's lines go to every output of its OUTFIL.
+    const std::vector<Output*>& outputs = outfilOutputs_[i];
+    reports_.push_back(std::make_unique<ReportWriter>(
+        *plan.outfils[i].report, [&outputs](const uint8_t* line, size_t bytes) {
+          for (Output* output : outputs) output->writer->Put(line, bytes);
+        }));
+  }
   if (main_ != nullptr && ParallelOutput::Fits(plan)) {
     parallel_ = std::make_unique<ParallelOutput>(plan, *main_->file);
   }
@@ -88,13 +106,21 @@ void OutputStage::ThrowBadField(const char* what) const {
 }
 
 void OutputStage::Take(const uint8_t* record) {
-  ++taken_;
-  Emit(record, plan_.sortLength);
+  if (held_.empty()) {
+    ++taken_;
+    return Emit(record, plan_.sortLength, false);
+  }
+  if (holding_) {
+    ++taken_;
+    Emit(held_.data(), plan_.sortLength, false);
+  }
+  std::memcpy(held_.data(), record, held_.size());
+  holding_ = true;
 }
 
 void OutputStage::TakeVariable(const uint8_t* record, size_t length) {
   ++taken_;
-  Emit(record, length);
+  Emit(record, length, false);
 }
 
 bool OutputStage::Keeps(const Selection& selection, const uint8_t* record, size_t length) const {
@@ -102,7 +128,29 @@ bool OutputStage::Keeps(const Selection& selection, const uint8_t* record, size_
   return selection.condition.Matches(record, length) != selection.omit;
 }
 
-void OutputStage::Emit(const uint8_t* record, size_t length) {
+bool OutputStage::WriteHeaderOrTrailer(size_t i, const uint8_t* record, bool last) {
+  const TrailerLayout& layout = *plan_.outfils[i].trailerUpdate;
+  const bool header = layout.header() && taken_ == 1;
+  bool trailer = false;
+  try {
+    trailer = !header && last && layout.IsTrailer(record);
+    if (!header && !trailer) return false;
+    if (trailer) {
+      trailer_.assign(record, record + plan_.outputLength);
+      trailers_[i]->Update(trailer_.data());
+      record = trailer_.data();
+    }
+  } catch (const BadFieldError& error) {
+    ThrowBadField((std::string("OUTFIL IFTRAIL: ") + error.what()).c_str());
+  }
+  for (Output* output : outfilOutputs_[i]) {
+    output->writer->Put(record, plan_.outputLength);
+    ++output->records;
+  }
+  return true;
+}
+
+void OutputStage::Emit(const uint8_t* record, size_t length, bool last) {
   const uint8_t* out = record;
   size_t outLength = plan_.variableRecords ? length : plan_.outputLength;
   if (plan_.outrec || plan_.variableOutrec) {
@@ -121,6 +169,10 @@ void OutputStage::Emit(const uint8_t* record, size_t length) {
   bool taken = false;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
     const PlannedOutfil& outfil = plan_.outfils[i];
+    if (outfil.trailerUpdate != nullptr && WriteHeaderOrTrailer(i, out, last)) {
+      taken = true;
+      continue;
+    }
     if (outfil.save || !InRange(i)) continue;
     if (outfil.selection) {
       try {
@@ -175,6 +227,22 @@ void OutputStage::WriteOutfil(size_t i, const uint8_t* record, size_t recordLeng
   }
   const std::vector<Output*>& outputs = outfilOutputs_[i];
   const uint64_t kept = outfilCounts_[i].kept++;
+  if (trailers_[i] != nullptr) {
+    try {
+      trailers_[i]->Count(record);
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTFIL IFTRAIL: ") + error.what()).c_str());
+    }
+  }
+  if (reports_[i] != nullptr) {
+    try {
+      reports_[i]->Data(record, written);
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTFIL report: ") + error.what()).c_str());
+    }
+    for (Output* output : outputs) ++output->records;
+    return;
+  }
   const OutfilSplit& split = outfil.split;
   if (split.kind == OutfilSplit::Kind::None) {
     for (Output* output : outputs) {
@@ -212,17 +280,31 @@ void OutputStage::WriteAt(const uint8_t* data, size_t bytes, int64_t offset) {
 }
 
 std::vector<std::string> OutputStage::Finish() {
+  if (holding_) {
+    holding_ = false;
+    ++taken_;
+    Emit(held_.data(), plan_.sortLength, true);
+  }
   std::vector<std::string> empty;
   for (size_t i = 0; i < plan_.outfils.size(); ++i) {
     const PlannedOutfil& outfil = plan_.outfils[i];
+    const EmptyOutfil policy = outfil.emptyOutfil.value_or(plan_.emptyOutfil);
     for (size_t k = 0; k < outfilOutputs_[i].size(); ++k) {
       if (outfilOutputs_[i][k]->records != 0) continue;
-      if (plan_.emptyOutfil == EmptyOutfil::Error) {
+      if (policy == EmptyOutfil::Error) {
         throw filesort::FileError("the output " + outfil.names[k] + " ('" +
                                   filesort::DisplayName(outfil.paths[k]) +
                                   "') received no record, and NULLOFL=RC16 makes that an error");
       }
-      empty.push_back(outfil.names[k]);
+      if (policy == EmptyOutfil::Warning) empty.push_back(outfil.names[k]);
+    }
+  }
+  for (size_t i = 0; i < reports_.size(); ++i) {
+    if (reports_[i] == nullptr) continue;
+    try {
+      reports_[i]->Finish();
+    } catch (const BadFieldError& error) {
+      ThrowBadField((std::string("OUTFIL report: ") + error.what()).c_str());
     }
   }
   for (Output& output : outputs_) output.writer->Flush();

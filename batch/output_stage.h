@@ -13,6 +13,8 @@
 
 #include "batch/job_plan.h"
 #include "batch/parallel_output.h"
+#include "batch/report/report_writer.h"
+#include "batch/report/trailer_update.h"
 #include "filesort/byte_sink.h"
 #include "filesort/output_file.h"
 
@@ -39,9 +41,11 @@ class OutputStage : public filesort::ByteSink {
   int64_t Reserve(uint64_t bytes) override;
   void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override;
 
-  // Writes the last group, completes every output and puts them all in place. Returns the
-  // names of the OUTFIL outputs that received no record (written empty); with NULLOFL=RC16
-  // throws FileError naming the first of them instead, and puts nothing in place.
+  // Writes the last group and the reports' last lines, completes every output and puts
+  // them all in place. Returns the names of the OUTFIL outputs that received no record
+  // (written empty, or with a report's headers and trailers only) under NULLOFL=RC4; when
+  // one falls under NULLOFL=RC16 (its OUTFIL's own, else OPTION's) throws FileError naming
+  // it instead, and puts nothing in place.
   std::vector<std::string> Finish();
 
   // True when an output is written in place into the file open as `fd` (see
@@ -63,9 +67,14 @@ class OutputStage : public filesort::ByteSink {
     uint64_t kept = 0;  // records written (for ACCEPT and the split)
   };
   Output& Open(const std::string& path);
-  void Emit(const uint8_t* record, size_t length);
+  // `length`: the record's length (fixed records: the sort length); `last`: the last record
+  // of the stream (known only when an IFTRAIL holds records back).
+  void Emit(const uint8_t* record, size_t length, bool last);
   // Whether a selection keeps a record of `length` (fixed records: the output length).
   bool Keeps(const Selection& selection, const uint8_t* record, size_t length) const;
+  // Writes the record as the i-th OUTFIL's IFTRAIL header or updated trailer and returns
+  // true, or returns false when it is neither.
+  bool WriteHeaderOrTrailer(size_t i, const uint8_t* record, bool last);
   // True when the i-th OUTFIL's STARTREC, ENDREC and SAMPLE keep the current record.
   bool InRange(size_t i) const;
   // True when the i-th OUTFIL's ACCEPT still takes a record.
@@ -79,10 +88,16 @@ class OutputStage : public filesort::ByteSink {
   std::vector<Output> outputs_;
   Output* main_ = nullptr;
   Output* duplicates_ = nullptr;
-  std::vector<std::vector<Output*>> outfilOutputs_;  // per OUTFIL, one per name
-  std::vector<OutfilCount> outfilCounts_;            // per OUTFIL
-  std::vector<uint8_t> reformatted_;                 // after OUTREC
-  std::vector<uint8_t> built_;                       // after an OUTFIL's BUILD
+  std::vector<std::vector<Output*>> outfilOutputs_;        // per OUTFIL, one per name
+  std::vector<OutfilCount> outfilCounts_;                  // per OUTFIL
+  std::vector<std::unique_ptr<ReportWriter>> reports_;     // per OUTFIL; null without a report
+  std::vector<std::unique_ptr<TrailerCounter>> trailers_;  // per OUTFIL; null without IFTRAIL
+  // With an IFTRAIL, each record waits here until the next shows it is not the last.
+  std::vector<uint8_t> held_;
+  bool holding_ = false;
+  std::vector<uint8_t> trailer_;      // the updated trailer record
+  std::vector<uint8_t> reformatted_;  // after OUTREC
+  std::vector<uint8_t> built_;        // after an OUTFIL's BUILD
   uint64_t taken_ = 0;
   std::unique_ptr<ParallelOutput> parallel_;
 };

@@ -15,7 +15,8 @@ namespace fixrec::batch {
 
 struct JobResult {
   uint64_t overflows = 0;  // records kept apart because a sum would not fit its field
-  std::vector<std::string> emptyOutputs;  // OUTFIL outputs that received no record
+  // OUTFIL outputs that received no record under NULLOFL=RC4 (the run ends with status 4)
+  std::vector<std::string> emptyOutputs;
 };
 
 // Runs the plan. `files` gives the inputs (none: standard input), memory limit, temporary

@@ -19,6 +19,8 @@ constexpr size_t MaxDecimalDigits = 31;
 // Parentheses nest at most this deep, so that reading, resolving and testing a condition
 // or an expression stays well inside the stack.
 constexpr size_t MaxConditionDepth = 100;
+// A report's header or trailer has at most the lines of the longest page.
+constexpr size_t MaxReportLines = 255;
 
 // OPTION operands that change nothing here (fixrec sizes its own memory and work files,
 // lists nothing, and is always stable): accepted with any value and ignored.
@@ -33,9 +35,7 @@ constexpr std::string_view IgnoredOptions[] = {
 constexpr std::string_view UnsupportedStatements[] = {"JOINKEYS", "JOIN",  "REFORMAT", "MODS",
                                                       "RECORD",   "DEBUG", "ALTER"};
 // OUTFIL operands that fixrec does not run yet.
-constexpr std::string_view UnsupportedOutfilOperands[] = {
-    "HEADER1",  "HEADER2",  "HEADER3",  "TRAILER1", "TRAILER2", "TRAILER3",
-    "SECTIONS", "REMOVECC", "NODETAIL", "LINES",    "PARSE"};
+constexpr std::string_view UnsupportedOutfilOperands[] = {"PARSE"};
 
 bool Is(const Token& token, std::string_view name) {
   if (token.kind != TokenKind::Name || token.text.size() != name.size()) return false;
@@ -627,16 +627,7 @@ class StatementParser {
       } else if (TakeName("NULLOFL")) {
         Once(nullOutfilGiven_, place, "NULLOFL");
         nullOutfilGiven_ = true;
-        Equals();
-        if (TakeName("RC0")) {
-          job_.emptyOutfil = EmptyOutfil::Success;
-        } else if (TakeName("RC4")) {
-          job_.emptyOutfil = EmptyOutfil::Warning;
-        } else if (TakeName("RC16")) {
-          job_.emptyOutfil = EmptyOutfil::Error;
-        } else {
-          FailOperand("expected RC0, RC4 or RC16");
-        }
+        job_.emptyOutfil = EmptyOutputOperand();
       } else {
         Fail(
             "expected an option (COPY, EQUALS, NOEQUALS, VLSHRT, NOVLSHRT, SKIPREC=n, STOPAFT=n, "
@@ -681,14 +672,7 @@ class StatementParser {
     size_t constantBytes = 0;  // held in memory: bounded by the longest record
     const TextPlace open = Open();
     do {
-      if (Peek().kind == TokenKind::Number && Peek(1).kind == TokenKind::Colon) {
-        BuildItem column;
-        column.kind = BuildItem::Kind::Column;
-        column.place = Peek().place;
-        column.column = Count("a column", 1, SORT_MAX_RECORD_LENGTH) - 1;
-        ++next_;
-        items.push_back(std::move(column));
-      }
+      ColumnItem(items);
       if (Peek().kind == TokenKind::Number && Peek(1).kind == TokenKind::Close) {
         items.push_back(ToEndItem());  // p alone: the rest of a VB record
         break;
@@ -697,6 +681,17 @@ class StatementParser {
     } while (TakeIf(TokenKind::Comma));
     CloseAt(open);
     return items;
+  }
+
+  // [column ':']: the next item starts at the column.
+  void ColumnItem(BuildList& items) {
+    if (Peek().kind != TokenKind::Number || Peek(1).kind != TokenKind::Colon) return;
+    BuildItem column;
+    column.kind = BuildItem::Kind::Column;
+    column.place = Peek().place;
+    column.column = Count("a column", 1, SORT_MAX_RECORD_LENGTH) - 1;
+    ++next_;
+    items.push_back(std::move(column));
   }
 
   // body := [n] (C'text' | X'hex') | [n] X | [n] Z | position ',' length [field-use]
@@ -889,13 +884,16 @@ class StatementParser {
   //                  | ',' Mn | ',' EDIT '=' '(' pattern ')' | ',' SIGNS '=' '(' s,s,s,s ')'
   //                  | ',' LENGTH '=' n | ',' TO '=' format
   // operand := position ',' length ',' format | (+|-) digits
-  void NumericOperands(BuildItem& item) {
+  // With `leading`, the first operand has no ',' before it (a report's COUNT=(M11,...)).
+  void NumericOperands(BuildItem& item, bool leading = false) {
     std::vector<Arithmetic> operands{item.value};
     std::vector<Arithmetic::Kind> operators;
     NumericOutput& output = item.numeric;
     bool haveEdit = false;
-    while (Peek().kind == TokenKind::Comma && AtNumericOperand(1)) {
-      ++next_;
+    while ((leading && AtNumericOperand(0)) ||
+           (Peek().kind == TokenKind::Comma && AtNumericOperand(1))) {
+      if (!leading) ++next_;
+      leading = false;
       const Token& name = Take();
       const std::string upper = Upper(name.text);
       if (const auto op = ArithmeticOperator(upper)) {
@@ -1082,8 +1080,11 @@ class StatementParser {
   // date-constant := DATE1 | DATE2 | DATE3 ['(' c ')'] [(+|-) n] | DATE4
   //                | (&DATE | DATE | &DATENS | DATENS) ['=' '(' order [c] ')']
   //                | &TIME | TIME1 | TIME2 ['(' c ')'] | TIME3 | &TIMENS '=' '(' 24 ')'
-  bool DateItem(BuildItem& item) {
+  // In a report, DATE alone is DATE=(MDY/) and TIME, TIMENS are &TIME, &TIMENS.
+  bool DateItem(BuildItem& item, bool report = false) {
     std::string name = Upper(Peek().text);
+    if (report && (name == "TIME" || name == "TIMENS")) name = "&" + name;
+    if (report && name == "DATE" && Peek(1).kind != TokenKind::Equals) name = "&DATE";
     std::optional<int64_t> offset;
     if (name.size() > 6 && name.size() <= 10 && name.compare(0, 4, "DATE") == 0 && name[5] == '-' &&
         std::isdigit(static_cast<unsigned char>(name[4])) &&
@@ -1528,10 +1529,325 @@ class StatementParser {
     return true;
   }
 
+  // --- reports ------------------------------------------------------------------------
+
+  // report-items := '(' report-item {',' report-item} ')', the ',' optional beside '/'
+  // report-item := [n] '/' | [column ':'] (item | PAGE | DATE | TIME | statistic)
+  // Each '/' ends a line; n/ ends it n times (the lines between are blank).
+  // The statistics' fields go into `fields`, each once.
+  ReportLines ReportItems(std::vector<FieldRef>& fields, const char* what, bool trailer) {
+    ReportLines lines(1);
+    lines[0].place = Peek().place;
+    size_t constantBytes = 0;
+    const TextPlace open = Open();
+    bool slash = true;  // no ',' needed before the first item
+    for (;;) {
+      const bool breakHere = Peek().kind == TokenKind::Symbol && Peek().text == "/";
+      const bool breaksHere = Peek().kind == TokenKind::Number &&
+                              Peek(1).kind == TokenKind::Symbol && Peek(1).text == "/";
+      if (breakHere || breaksHere) {
+        const TextPlace at = Peek().place;
+        const uint64_t count = breaksHere ? Count("a count of line ends", 1, 255) : 1;
+        ++next_;
+        if (lines.size() + count > MaxReportLines) {
+          ThrowAt(at, std::string(what) + " holds at most " + std::to_string(MaxReportLines) +
+                          " lines (those of a page)");
+        }
+        for (uint64_t i = 0; i < count; ++i) {
+          lines.emplace_back();
+          lines.back().place = tokens_[next_ - 1].place;
+        }
+        slash = true;
+      } else {
+        ReportItem(fields, lines.back(), constantBytes, what, trailer);
+        slash = false;
+      }
+      if (Peek().kind == TokenKind::Close) break;
+      const bool comma = TakeIf(TokenKind::Comma);
+      const bool nextSlash = (Peek().kind == TokenKind::Symbol && Peek().text == "/") ||
+                             (Peek().kind == TokenKind::Number &&
+                              Peek(1).kind == TokenKind::Symbol && Peek(1).text == "/");
+      if (!comma && !slash && !nextSlash) Fail("expected ',' or ')'");
+    }
+    CloseAt(open);
+    return lines;
+  }
+
+  void ReportItem(std::vector<FieldRef>& fields, ReportLine& line, size_t& constantBytes,
+                  const char* what, bool trailer) {
+    ColumnItem(line.items);
+    const TextPlace place = Peek().place;
+    if (TakeName("PAGE")) {
+      NumericOutput output;
+      output.pattern = "IIIIIT";  // six characters, leading zeros suppressed
+      return ValueItem(line, ReportValue{ReportValue::Kind::Page, false, 0, 6}, output, place);
+    }
+    if (StatisticItem(fields, line, what, trailer)) return;
+    BuildItem item;
+    item.place = place;
+    if (Peek().kind == TokenKind::Name && DateItem(item, true)) {
+      AddConstantBytes(constantBytes, item.bytes.size(), 1, item.place);
+    } else {
+      item = Item(constantBytes);
+      if (item.kind == BuildItem::Kind::Seqnum) {
+        ThrowAt(place, std::string("SEQNUM belongs to a BUILD, not to ") + what);
+      }
+    }
+    line.items.push_back(std::move(item));
+  }
+
+  void ValueItem(ReportLine& line, const ReportValue& value, const NumericOutput& output,
+                 const TextPlace& place) {
+    BuildItem item;
+    item.kind = BuildItem::Kind::Numeric;
+    item.place = place;
+    item.value.kind = Arithmetic::Kind::Field;
+    item.value.field = FieldRef{0, value.digits, FieldFormat::Zoned, place};
+    item.value.place = place;
+    item.numeric = output;
+    line.values.emplace_back(line.items.size(), value);
+    line.items.push_back(std::move(item));
+  }
+
+  // statistic := (COUNT | COUNT15 | SUBCOUNT | SUBCOUNT15) ['=' '(' edit ')']
+  //            | (TOT | TOTAL | SUBTOT | SUBTOTAL | MIN | MAX | AVG | SUBMIN | SUBMAX
+  //               | SUBAVG) '=' '(' position ',' length ',' format [',' edit] ')'
+  // edit := the numeric operands of a BUILD item: a mask, EDIT=, SIGNS=, TO=, LENGTH=
+  bool StatisticItem(std::vector<FieldRef>& fields, ReportLine& line, const char* what,
+                     bool trailer) {
+    using Kind = ReportValue::Kind;
+    static constexpr std::pair<std::string_view, Kind> Names[] = {
+        {"COUNT", Kind::Count},    {"COUNT15", Kind::Count},  {"TOT", Kind::Total},
+        {"TOTAL", Kind::Total},    {"MIN", Kind::Minimum},    {"MAX", Kind::Maximum},
+        {"AVG", Kind::Average},    {"SUBCOUNT", Kind::Count}, {"SUBCOUNT15", Kind::Count},
+        {"SUBTOT", Kind::Total},   {"SUBTOTAL", Kind::Total}, {"SUBMIN", Kind::Minimum},
+        {"SUBMAX", Kind::Maximum}, {"SUBAVG", Kind::Average}};
+    const Token& token = Peek();
+    const auto found = std::find_if(std::begin(Names), std::end(Names),
+                                    [&](const auto& entry) { return Is(token, entry.first); });
+    if (found == std::end(Names)) return false;
+    const std::string name(found->first);
+    const TextPlace place = Take().place;
+    if (!trailer) ThrowAt(place, name + " belongs to a trailer, not to " + what);
+    ReportValue value{found->second, name.compare(0, 3, "SUB") == 0, 0, 8};
+    if (found->second == Kind::Count) value.digits = name.find("15") != std::string::npos ? 15 : 8;
+    BuildItem scratch;  // holds what the edit operands say
+    scratch.value.kind = Arithmetic::Kind::Field;
+    const bool counted = found->second == Kind::Count;
+    if (!counted || Peek().kind == TokenKind::Equals) {
+      Equals();
+      const TextPlace open = Open();
+      if (!counted) {
+        const PendingField field = Field();
+        if (!field.hasFormat || field.field.format == FieldFormat::Characters) {
+          ThrowAt(field.field.place, name + " needs a numeric field p,l,f");
+        }
+        const FieldRef& f = field.field;
+        value.digits = FieldDigits(f.format, f.length) <= 15 ? 15 : 31;
+        value.field = StatisticField(fields, f);
+      }
+      NumericOperands(scratch, counted);
+      if (scratch.value.kind != Arithmetic::Kind::Field) {
+        ThrowAt(place, name + " takes an edit mask, EDIT=, SIGNS=, TO= and LENGTH=, no arithmetic");
+      }
+      CloseAt(open);
+    }
+    NumericOutput output = scratch.numeric;
+    if (output.kind == NumericOutput::Kind::Mask && output.pattern.empty()) {
+      // LENGTH= shorter than the mask's text: the mask shows fewer digits.
+      if (output.length && output.mask.empty() && counted) {
+        value.digits = std::min<size_t>(value.digits, *output.length);
+      } else if (output.length) {
+        const std::string mask = output.mask.empty() ? "M0" : output.mask;
+        for (size_t digits = value.digits; digits > 1; --digits) {
+          const auto edited = PredefinedMask(mask, digits);
+          if (!edited || edited->length <= *output.length) break;
+          value.digits = digits - 1;
+        }
+      }
+      if (output.mask.empty() && counted) {
+        output.pattern = std::string(value.digits - 1, 'I') + "T";  // leading zeros suppressed
+      }
+    }
+    ValueItem(line, value, output, place);
+    return true;
+  }
+
+  static size_t StatisticField(std::vector<FieldRef>& fields, const FieldRef& field) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const FieldRef& known = fields[i];
+      if (known.position == field.position && known.length == field.length &&
+          known.format == field.format) {
+        return i;
+      }
+    }
+    fields.push_back(field);
+    return fields.size() - 1;
+  }
+
+  // SECTIONS '=' '(' position ',' length {',' (SKIP '=' (P | nL) | HEADER3 '=' report-items
+  //                                           | TRAILER3 '=' report-items)} ')'
+  void SectionsOperand(ReportStatement& report, const TextPlace& place) {
+    Once(report.section, place, "SECTIONS");
+    Equals();
+    ReportSection section;
+    section.place = place;
+    const TextPlace open = Open();
+    const PendingField field = Field();
+    section.position = field.field.position;
+    section.length = field.field.length;
+    while (TakeIf(TokenKind::Comma)) {
+      const TextPlace at = Peek().place;
+      if (TakeName("SKIP")) {
+        Equals();
+        if (TakeName("P")) {
+          section.skip = ReportSection::Skip::Page;
+        } else if (Peek().kind == TokenKind::Number && Is(Peek(1), "L")) {
+          section.skipLines = Count("a count of lines", 1, 255);
+          ++next_;
+          section.skip = ReportSection::Skip::Lines;
+        } else {
+          Fail("expected P (a new page) or nL (n blank lines)");
+        }
+      } else if (TakeName("HEADER3")) {
+        Once(section.header, at, "HEADER3");
+        Equals();
+        section.header = ReportItems(report.fields, "HEADER3", false);
+      } else if (TakeName("TRAILER3")) {
+        Once(section.trailer, at, "TRAILER3");
+        Equals();
+        section.trailer = ReportItems(report.fields, "TRAILER3", true);
+      } else if (Peek().kind == TokenKind::Number) {
+        ThrowAt(at, "one section field is supported yet; give SECTIONS one p,l");
+      } else {
+        Fail("expected SKIP=, HEADER3= or TRAILER3=");
+      }
+    }
+    CloseAt(open);
+    report.section = std::move(section);
+  }
+
+  // The report operands of an OUTFIL; false for any other.
+  // report := (HEADER1 | HEADER2 | TRAILER1 | TRAILER2) '=' report-items
+  //         | SECTIONS '=' sections | LINES '=' (n | ANSI) | NODETAIL | REMOVECC
+  //         | BLKCCH1 | BLKCCH2 | BLKCCT1
+  bool ReportOperand(std::optional<ReportStatement>& report, std::optional<TextPlace>& lines) {
+    static constexpr std::string_view Names[] = {
+        "HEADER1",  "HEADER2", "TRAILER1", "TRAILER2", "SECTIONS", "LINES",   "NODETAIL",
+        "REMOVECC", "BLKCCH1", "BLKCCH2",  "BLKCCT1",  "HEADER3",  "TRAILER3"};
+    const auto found = std::find_if(std::begin(Names), std::end(Names),
+                                    [&](std::string_view name) { return Is(Peek(), name); });
+    if (found == std::end(Names)) return false;
+    const std::string name(*found);
+    const TextPlace place = Take().place;
+    if (!report) report.emplace().place = place;
+    const size_t which = static_cast<size_t>(found - std::begin(Names));
+    if (which < 4) {
+      auto& slot = which < 2 ? report->headers[which] : report->trailers[which - 2];
+      Once(slot, place, name);
+      Equals();
+      slot = ReportItems(report->fields, name.c_str(), which >= 2);
+    } else if (name == "SECTIONS") {
+      SectionsOperand(*report, place);
+    } else if (name == "LINES") {
+      Once(lines, place, "LINES");
+      lines = place;
+      Equals();
+      if (TakeName("ANSI")) {
+        report->unlimitedPage = true;
+      } else {
+        report->lines = Count("a page length (lines) or ANSI", 1, 255);
+      }
+    } else if (name == "HEADER3" || name == "TRAILER3") {
+      ThrowAt(place, name + " belongs inside SECTIONS=(p,l," + name + "=(...))");
+    } else {
+      bool& flag = name == "NODETAIL"   ? report->noDetail
+                   : name == "REMOVECC" ? report->removeControl
+                   : name == "BLKCCH1"  ? report->blankHeader1
+                   : name == "BLKCCH2"  ? report->blankHeader2
+                                        : report->blankTrailer1;
+      Once(flag, place, name);
+      flag = true;
+    }
+    return true;
+  }
+
+  // A page holds LINES less the page header's and trailer's lines of data; at least one.
+  static void CheckPageLines(const ReportStatement& report, const TextPlace& place) {
+    if (!report.lines) return;
+    const size_t taken = (report.headers[1] ? report.headers[1]->size() : 0) +
+                         (report.trailers[1] ? report.trailers[1]->size() : 0);
+    if (*report.lines <= taken) {
+      ThrowAt(place, "LINES=" + std::to_string(*report.lines) + " leaves no line for data: " +
+                         "HEADER2 and TRAILER2 take " + std::to_string(taken));
+    }
+  }
+
+  // iftrail := IFTRAIL '=' '(' operand {',' operand} ')'
+  // operand := HD '=' (YES | NO) | TRLID '=' condition
+  //          | TRLUPD '=' '(' column ':' statistic {',' column ':' statistic} ')'
+  TrailerUpdate TrailerUpdateOperand(const TextPlace& place) {
+    TrailerUpdate update;
+    update.place = place;
+    Equals();
+    const TextPlace open = Open();
+    bool haveTrailer = false;
+    bool haveUpdates = false;
+    do {
+      const TextPlace at = Peek().place;
+      if (TakeName("HD")) {
+        Equals();
+        if (TakeName("YES")) {
+          update.header = true;
+        } else if (!TakeName("NO")) {
+          Fail("expected YES or NO");
+        }
+      } else if (TakeName("TRLID")) {
+        Once(haveTrailer, at, "TRLID");
+        haveTrailer = true;
+        Equals();
+        update.trailer = StandaloneCondition();
+      } else if (TakeName("TRLUPD")) {
+        Once(haveUpdates, at, "TRLUPD");
+        haveUpdates = true;
+        Equals();
+        ReportLines lines = ReportItems(update.fields, "TRLUPD", true);
+        update.updates = std::move(lines[0]);
+        const ReportLine& line = update.updates;
+        for (size_t i = 0; i < line.items.size(); ++i) {
+          const bool column = line.items[i].kind == BuildItem::Kind::Column;
+          const bool value = i > 0 && line.items[i - 1].kind == BuildItem::Kind::Column &&
+                             std::any_of(line.values.begin(), line.values.end(),
+                                         [&](const auto& entry) { return entry.first == i; });
+          if (lines.size() > 1 || (!column && !value) || (column && i + 1 == line.items.size())) {
+            ThrowAt(line.items[i].place,
+                    "TRLUPD takes c:COUNT, c:TOT=(p,l,f), ... each at a column");
+          }
+        }
+      } else {
+        Fail("expected HD=, TRLID= or TRLUPD=");
+      }
+    } while (TakeIf(TokenKind::Comma));
+    CloseAt(open);
+    if (!haveTrailer) ThrowAt(place, "IFTRAIL needs TRLID=(condition) to know the trailer record");
+    if (!haveUpdates) ThrowAt(place, "IFTRAIL needs TRLUPD=(c:COUNT, ...) to update the trailer");
+    return update;
+  }
+
+  // NULLOFL '=' (RC0 | RC4 | RC16)
+  EmptyOutfil EmptyOutputOperand() {
+    Equals();
+    if (TakeName("RC0")) return EmptyOutfil::Success;
+    if (TakeName("RC4")) return EmptyOutfil::Warning;
+    if (TakeName("RC16")) return EmptyOutfil::Error;
+    FailOperand("expected RC0, RC4 or RC16");
+  }
+
   // outfil := OUTFIL operand {',' operand}
   // operand := FNAMES '=' (name | '(' name {',' name} ')')
   //          | FILES '=' (files-name | '(' files-name {',' files-name} ')')
   //          | (INCLUDE | OMIT) '=' condition | SAVE | range | a reformat-statement operand
+  //          | report | iftrail | NULLOFL '=' (RC0 | RC4 | RC16)
   // Without FNAMES and FILES the OUTFIL writes SORTOUT.
   void OutfilStatementOf(const TextPlace& place) {
     OutfilStatement statement;
@@ -1540,6 +1856,7 @@ class StatementParser {
     build.place = place;
     bool named = false;
     std::vector<bool> rangeGiven(5);
+    std::optional<TextPlace> linesPlace;
     do {
       const TextPlace operand = Peek().place;
       if (TakeName("FNAMES")) {
@@ -1559,8 +1876,15 @@ class StatementParser {
         statement.save = true;
       } else if (OutfilConversionOperand(statement)) {
         continue;
-      } else if (OutfilRangeOperand(statement, rangeGiven)) {
+      } else if (OutfilRangeOperand(statement, rangeGiven) ||
+                 ReportOperand(statement.report, linesPlace)) {
         continue;
+      } else if (TakeName("IFTRAIL")) {
+        Once(statement.trailerUpdate, operand, "IFTRAIL");
+        statement.trailerUpdate = TrailerUpdateOperand(operand);
+      } else if (TakeName("NULLOFL")) {
+        Once(statement.emptyOutfil, operand, "NULLOFL");
+        statement.emptyOutfil = EmptyOutputOperand();
       } else if (!ReformatStatementOperand(build)) {
         for (const std::string_view unsupported : UnsupportedOutfilOperands) {
           if (Is(Peek(), unsupported)) {
@@ -1570,7 +1894,9 @@ class StatementParser {
         Fail(
             "expected FNAMES=, FILES=, INCLUDE=, OMIT=, BUILD=, OUTREC=, OVERLAY=, FINDREP=, "
             "IFTHEN=, SAVE, STARTREC=, ENDREC=, SAMPLE=, ACCEPT=, SPLIT, SPLITBY=, SPLIT1R=, "
-            "VTOF, CONVERT, FTOV, VLFILL= or VLTRIM=");
+            "VTOF, CONVERT, FTOV, VLFILL=, VLTRIM=, HEADER1=, HEADER2=, TRAILER1=, TRAILER2=, "
+            "SECTIONS=, LINES=, NODETAIL, REMOVECC, BLKCCH1, BLKCCH2, BLKCCT1, IFTRAIL= or "
+            "NULLOFL=");
       }
     } while (TakeIf(TokenKind::Comma));
     if (!named) statement.names.emplace_back(MainOutputName);
@@ -1583,6 +1909,26 @@ class StatementParser {
     if (range.endRecord && *range.endRecord < range.startRecord) {
       ThrowAt(place, "ENDREC=" + std::to_string(*range.endRecord) +
                          " is before STARTREC=" + std::to_string(range.startRecord));
+    }
+    if (statement.trailerUpdate) {
+      if (statement.report) {
+        ThrowAt(place,
+                "IFTRAIL updates the input's own trailer record: it takes no report "
+                "headers or trailers");
+      }
+      if (statement.split.kind != OutfilSplit::Kind::None) {
+        ThrowAt(place,
+                "the header and trailer of IFTRAIL go whole to each output: SPLIT, "
+                "SPLITBY and SPLIT1R do not apply");
+      }
+    }
+    if (statement.report) {
+      if (linesPlace) CheckPageLines(*statement.report, *linesPlace);
+      if (statement.split.kind != OutfilSplit::Kind::None) {
+        ThrowAt(place,
+                "a report goes whole to each output: SPLIT, SPLITBY and SPLIT1R do not "
+                "apply to it");
+      }
     }
     if (build.reformat || !build.clauses.empty() || build.outputLength) {
       CheckReformatStatement(build, place);

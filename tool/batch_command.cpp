@@ -126,7 +126,7 @@ int RunBatch(batch::Ordering ordering, const BatchRequest& request,
                  static_cast<unsigned long long>(result.overflows));
     status = 1;
   }
-  if (plan.emptyOutfil == batch::EmptyOutfil::Warning && !result.emptyOutputs.empty()) {
+  if (!result.emptyOutputs.empty()) {
     std::string names;
     for (const std::string& name : result.emptyOutputs) names += " " + name;
     std::fprintf(stderr, "fixrec: warning: outputs written empty (NULLOFL=RC4):%s\n",

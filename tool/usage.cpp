@@ -108,12 +108,33 @@ CONTROL STATEMENTS
         OUTFIL FNAMES=EAST,INCLUDE=(1,1,CH,EQ,C'E'),BUILD=(1,40)
         OUTFIL FILES=(1,2,3),STARTREC=2,SPLITBY=100
     OPTION NULLOFL=RC0|RC4|RC16: an OUTFIL output that receives no record is written
-        empty; RC4 makes the exit status 4, RC16 an error (status 2, nothing written)
+        empty; RC4 makes the exit status 4, RC16 an error (status 2, nothing written);
+        OUTFIL NULLOFL= says the same for one OUTFIL, over OPTION's
     ALTSEQ CODE=(ffpp,...): byte ff (two hex digits) collates as byte pp in AQ fields
         of keys and conditions (the record keeps its bytes), and p,l,TRAN=ALTSEQ writes
         pp for ff; without ALTSEQ every byte stays itself. On EBCDIC records ff and pp
         are EBCDIC bytes. Small letters sorted with capitals, '$' after 'Z':
         SORT FIELDS=(1,8,AQ,A)  ALTSEQ CODE=(6141,6242,6343,245B)
+    OUTFIL reports: HEADER1= (the report header, on a page of its own), HEADER2= (each
+        page's header), TRAILER2= (each page's trailer, after its last line), TRAILER1=
+        (the report trailer, on a page of its own), LINES=n (a page's lines, 60 by
+        default; ANSI: no page length), SECTIONS=(p,l,SKIP=P|nL,HEADER3=(..),
+        TRAILER3=(..)) (a section where the field changes), NODETAIL (no data lines),
+        REMOVECC (no carriage control), BLKCCH1 BLKCCH2 BLKCCT1 (blank the '1').
+        Byte 1 of each line is '1' where a page starts, blank otherwise; lines are the
+        OUTFIL's record length, padded with blanks. Line items: the items above, 'text',
+        / and n/ (line ends), PAGE, DATE, TIME, DATE=(MD4/), and in trailers COUNT,
+        COUNT15, SUBCOUNT, TOT=(p,l,f), MIN=, MAX=, AVG= (of the report, page or
+        section), SUBTOT=, SUBMIN=, SUBMAX=, SUBAVG= (so far), each with a mask or TO=
+        and LENGTH=: COUNT=(M11,LENGTH=6); fields read the record OUTFIL receives
+        OUTFIL FNAMES=RPT,HEADER2=(1:'Region',20:'Page',PAGE),LINES=50,
+               SECTIONS=(1,2,SKIP=P,TRAILER3=('Total',TOT=(21,4,PD,M12))),
+               TRAILER1=('Records',COUNT)
+    OUTFIL IFTRAIL=(HD=YES,TRLID=(cond),TRLUPD=(c:COUNT,c:TOT=(p,l,f),...)): the first
+        record (HD=YES) is written as it is; the last, when it meets TRLID, is written
+        with the statistics of the records the OUTFIL wrote over the columns c
+        OUTFIL INCLUDE=(1,1,CH,EQ,C'D'),IFTRAIL=(HD=YES,TRLID=(1,1,CH,EQ,C'T'),
+               TRLUPD=(5:COUNT=(M11,LENGTH=8),15:TOT=(21,4,PD,TO=ZD,LENGTH=12)))
 
     Items: c: (start at column c), p,l, C'text', nC'text', X'hex', nX, nZ;
     p,l,f with an edit mask M0-M26, EDIT=(pattern),SIGNS=(a,b,c,d), LENGTH=n or
@@ -210,12 +231,13 @@ EXIT STATUS
     0  success (check: the input is in order)
     1  check: the input is not in order; sort, merge: a SUM overflowed (every output is
        still written in full)
-    4  sort, merge, copy: with OPTION NULLOFL=RC4, an OUTFIL output received no record
+    4  sort, merge, copy: with NULLOFL=RC4 (OPTION's or its OUTFIL's), an OUTFIL
+       output received no record
        (every output is still written, the empty ones empty)
     2  an error: bad usage, an unreadable or partial input, a key outside the record,
        a field its key's type cannot read, a full disk or an unwritable folder; the
        message names the file and the reason, and no output file is written (so too
-       an OUTFIL output that received no record under OPTION NULLOFL=RC16)
+       an OUTFIL output that received no record under NULLOFL=RC16)
 
 EXAMPLES
     Sort 100-byte records on their first ten bytes, stable:
@@ -255,7 +277,7 @@ std::string StatementTail() {
   text += line + "\n";
   return text +
          "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, AQ keys of VB records,\n"
-         "    OUTFIL reports (HEADER, TRAILER, SECTIONS, ...), date formats\n"
+         "    OUTFIL reports and IFTRAIL on VB records, date formats\n"
          "    (Y2T, Y4T, ...) and date conversions (TOJUL=, TOGREG=, WEEKDAY=).\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
          "    constants.\n\n";

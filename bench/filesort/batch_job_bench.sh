@@ -31,6 +31,7 @@
 #   RECORDS    default 2000000 (200 MB)
 #   ROUNDS     default 5
 set -euo pipefail
+. "$(dirname "$0")/timing.sh"
 build=${1:-build/release}
 records=${2:-2000000}
 rounds=${3:-5}
@@ -95,28 +96,13 @@ declare -A command=(
 cases=(plain-all job-all reformat-all altseq-all plain-32M job-32M altseq-32M job-text job-ebcdic
   gnu-text)
 
-for ((round = 1; round <= rounds; ++round)); do
-  for name in "${cases[@]}"; do
-    /usr/bin/time -f "%e" -o "$work/time" bash -c "${command[$name]}"
-    cat "$work/time" >>"$work/times.$name"
-  done
-done
+time_cases "$rounds"
 
 cmp "$work/out.job-text" "$work/out.gnu-text"
 cmp "$work/out.job-all" "$work/out.job-32M"
 cmp "$work/out.altseq-all" "$work/out.plain-all"
 cmp "$work/out.altseq-32M" "$work/out.plain-all"
 LC_ALL=C tr "$ebcdic_set" "$ascii_set" <"$work/out.job-ebcdic" | cmp - "$work/out.job-text"
-
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-seconds() { median <"$work/times.$1"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-# The lowest and highest of the per-round ratios a/b.
-spread() {
-  paste "$work/times.$1" "$work/times.$2" |
-    awk '{r = $1 / $2; if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r}
-         END {printf "%.2f-%.2f", lo, hi}'
-}
 
 echo "$records records of 100 bytes, $threads threads, median of $rounds rounds"
 echo "text job output identical to the GNU pipeline's: yes"

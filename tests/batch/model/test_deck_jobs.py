@@ -196,8 +196,8 @@ class DeckJobs(unittest.TestCase):
         cases = [
             # (controls, options, expected in the message, why)
             (["JOINKEYS FILE=F1,FIELDS=(1,2,A)"], [], b"JOINKEYS is not supported yet", "a later statement"),
-            (["OUTFIL FNAMES=A,HEADER1=(C'x')"], ["--output", "A=a"], b"OUTFIL HEADER1 is not supported yet",
-             "reports come later"),
+            (["OUTFIL FNAMES=A,PARSE=(%00=(ENDBEFR=C',',FIXLEN=4))"], ["--output", "A=a"],
+             b"OUTFIL PARSE is not supported yet", "parsed fields come later"),
             (["OPTION COPY", "SORT FIELDS=(1,2,CH,A)"], [], b"OPTION COPY copies the records", "copy and keys"),
             (["OUTREC BUILD=(5:1,2,3:C'x')"], [], b"column 3 is before the end", "columns go forward"),
             (["OUTREC BUILD=(1,2,C'')"], [], b"at least one byte", "empty character constant"),

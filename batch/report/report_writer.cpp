@@ -1,0 +1,184 @@
+#include "batch/report/report_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "batch/reformat/item_list.h"
+
+namespace fixrec::batch {
+ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
+    : layout_(layout),
+      sink_(std::move(sink)),
+      work_(layout.workLength()),
+      content_(layout.lineLength()),
+      last_(layout.recordLength(), layout.text().blank()),
+      blank_(std::max(layout.recordLength(), layout.lineLength()), layout.text().blank()),
+      values_(layout.statement().fields.size()) {
+  const size_t fields = values_.size();
+  report_.Reset(fields);
+  pageScope_.Reset(fields);
+  section_.Reset(fields);
+  current_ = blank_.data();
+  // Only what some line shows is kept up to date; the running values are the report's.
+  const auto uses = [&](Which which, StatisticNeeds& scope) {
+    for (const ReportLayout::Line& line : layout_.part(which)) {
+      for (const auto& [offset, value] : line.values) {
+        if (value.kind != ReportValue::Kind::Page)
+          (value.running ? reportNeeds_ : scope).Note(value);
+      }
+    }
+  };
+  uses(Which::Trailer1, reportNeeds_);
+  uses(Which::Trailer2, pageNeeds_);
+  uses(Which::Trailer3, sectionNeeds_);
+}
+
+size_t ReportWriter::lineBytes() const {
+  return layout_.lineLength() + (layout_.statement().removeControl ? 0 : 1);
+}
+
+void ReportWriter::Emit(char control, const uint8_t* content) {
+  if (!layout_.statement().removeControl) {
+    uint8_t byte = static_cast<uint8_t>(control);
+    layout_.text().FromAscii(&byte, 1);  // '1' and blank in the records' character set
+    sink_(&byte, 1);
+  }
+  sink_(content, layout_.lineLength());
+}
+
+Int128 ReportWriter::ValueOf(const ReportValue& value, const Scope& scope) const {
+  if (value.kind == ReportValue::Kind::Page) return static_cast<Int128>(page_);
+  return (value.running ? report_ : scope).Value(value);
+}
+
+void ReportWriter::Render(const ReportLayout::Line& line, const uint8_t* record,
+                          const Scope& scope) {
+  const size_t length = layout_.lineLength();
+  if (!line.build) {
+    std::memcpy(content_.data(), blank_.data(), length);
+    return;
+  }
+  std::memcpy(work_.data(), record, layout_.recordLength());
+  for (const auto& [offset, value] : line.values) {
+    WriteValueDigits(value, ValueOf(value, scope), work_.data() + offset);
+  }
+  line.build->Apply(work_.data(), content_.data());
+  const size_t built = line.build->outputLength();
+  std::memcpy(content_.data() + built, blank_.data(), length - built);
+}
+
+void ReportWriter::Start() {
+  if (started_) return;
+  started_ = true;
+  const ReportLayout::Part& header = layout_.part(Which::Header1);
+  const bool blank = layout_.statement().blankHeader1;
+  for (size_t i = 0; i < header.size(); ++i) {
+    Render(header[i], current_, report_);
+    Emit(i == 0 && !blank ? '1' : ' ', content_.data());
+  }
+}
+
+void ReportWriter::OpenPage() {
+  if (pageOpen_) return;
+  pageOpen_ = true;
+  anyPage_ = true;
+  ++page_;
+  pageLines_ = 0;
+  pageScope_.Reset(values_.size());
+  firstOnPage_ = true;
+  const ReportLayout::Part& header = layout_.part(Which::Header2);
+  for (const ReportLayout::Line& line : header) {
+    Render(line, current_, pageScope_);
+    const bool blank = page_ == 1 && layout_.statement().blankHeader2;
+    Emit(firstOnPage_ && !blank ? '1' : ' ', content_.data());
+    firstOnPage_ = false;
+  }
+}
+
+void ReportWriter::ClosePage() {
+  if (!pageOpen_) return;
+  pageOpen_ = false;
+  for (const ReportLayout::Line& line : layout_.part(Which::Trailer2)) {
+    Render(line, last_.data(), pageScope_);
+    Emit(firstOnPage_ ? '1' : ' ', content_.data());
+    firstOnPage_ = false;
+  }
+}
+
+void ReportWriter::Body(const uint8_t* content) {
+  OpenPage();
+  Emit(firstOnPage_ ? '1' : ' ', content);
+  firstOnPage_ = false;
+  ++pageLines_;
+  const uint64_t limit = layout_.pageBodyLines();
+  if (limit != 0 && pageLines_ == limit) ClosePage();
+}
+
+void ReportWriter::BodyPart(Which which, const uint8_t* record, const Scope& scope) {
+  for (const ReportLayout::Line& line : layout_.part(which)) {
+    OpenPage();  // the page header shows the record of the page's first line
+    Render(line, record, scope);
+    Body(content_.data());
+  }
+}
+
+void ReportWriter::EndSection(bool last) {
+  current_ = last_.data();
+  BodyPart(Which::Trailer3, last_.data(), section_);
+  section_.Reset(values_.size());
+  if (last) return;
+  const ReportSection& section = *layout_.statement().section;
+  if (section.skip == ReportSection::Skip::Page) {
+    ClosePage();
+  } else if (section.skip == ReportSection::Skip::Lines) {
+    // Blank lines between sections; none at the top of a page.
+    for (uint64_t i = 0; i < section.skipLines && pageOpen_; ++i) Body(blank_.data());
+  }
+}
+
+void ReportWriter::Data(const uint8_t* record, const uint8_t* line) {
+  const ReportStatement& report = layout_.statement();
+  current_ = record;
+  Start();
+  ReadStatisticFields(report.fields, record, values_);
+  if (report.section) {
+    const ReportSection& section = *report.section;
+    const bool changed =
+        !anyRecord_ || std::memcmp(record + section.position, last_.data() + section.position,
+                                   section.length) != 0;
+    if (changed) {
+      if (anyRecord_) EndSection(false);
+      current_ = record;
+      BodyPart(Which::Header3, record, section_);
+    }
+  }
+  if (!report.noDetail) OpenPage();  // the record counts on the page its line stands on
+  report_.Add(values_, reportNeeds_);
+  // A page counts the records whose lines it shows.
+  if (!report.noDetail) pageScope_.Add(values_, pageNeeds_);
+  section_.Add(values_, sectionNeeds_);
+  std::memcpy(last_.data(), record, last_.size());
+  anyRecord_ = true;
+  if (!report.noDetail) Body(line);
+  current_ = blank_.data();  // `record` is the caller's only while it is taken
+}
+
+void ReportWriter::Finish() {
+  Start();
+  current_ = blank_.data();  // a page opened now shows no record
+  if (layout_.statement().section && anyRecord_) EndSection(true);
+  const bool pageParts =
+      !layout_.part(Which::Header2).empty() || !layout_.part(Which::Trailer2).empty();
+  if (!anyPage_ && pageParts) OpenPage();
+  ClosePage();
+  const ReportLayout::Part& trailer = layout_.part(Which::Trailer1);
+  const bool blank = layout_.statement().blankTrailer1;
+  for (size_t i = 0; i < trailer.size(); ++i) {
+    Render(trailer[i], last_.data(), report_);
+    Emit(i == 0 && !blank ? '1' : ' ', content_.data());
+  }
+}
+
+}  // namespace fixrec::batch

@@ -1,0 +1,83 @@
+// Writes one OUTFIL's report: the data lines it is given, with the report header before
+// them, each page's header and trailer around the page's lines, each section's header and
+// trailer around its records, and the report trailer after them.
+//
+// Carriage control (without REMOVECC): byte 1 of every line is '1' where a page starts,
+// blank otherwise; the line's columns follow. The report header (HEADER1) stands on a page
+// of its own, which is not numbered; every page after it starts with its header (HEADER2);
+// a page holds the page length (LINES=, 60 by default) less the lines of the page header
+// and trailer, and the page trailer (TRAILER2) follows the page's last line; the report
+// trailer (TRAILER1) starts a page of its own. BLKCCH1, BLKCCH2 and BLKCCT1 blank the '1'
+// of the report header, of the first page header and of the report trailer.
+#ifndef FIXREC_BATCH_REPORT_REPORT_WRITER_H
+#define FIXREC_BATCH_REPORT_REPORT_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "batch/field_value.h"
+#include "batch/report/report_layout.h"
+#include "batch/report/report_statistics.h"
+
+namespace fixrec::batch {
+
+class ReportWriter {
+ public:
+  // Receives the report's bytes in order: each line (lineBytes()) in one or two pieces.
+  using LineSink = std::function<void(const uint8_t* bytes, size_t count)>;
+
+  // `layout` must outlive the writer.
+  ReportWriter(const ReportLayout& layout, LineSink sink);
+
+  // The bytes of each line written: the data lines' length, and the carriage control.
+  size_t lineBytes() const;
+
+  // Takes one record the OUTFIL writes: `record` as it received it (the layout's record
+  // length: fields, sections and statistics read it) and `line`, the data line (the
+  // layout's line length). Throws BadFieldError for a statistic's field that holds no
+  // valid number, or a value that does not fit where it is shown.
+  void Data(const uint8_t* record, const uint8_t* line);
+
+  // Writes what follows the last record (the last section's and page's trailers, the
+  // report trailer); a report without records still gets its headers and trailers.
+  void Finish();
+
+ private:
+  using Scope = StatisticScope;
+  using Which = ReportLayout::Which;
+
+  void Start();
+  void OpenPage();
+  void ClosePage();
+  void Body(const uint8_t* content);
+  void BodyPart(Which which, const uint8_t* record, const Scope& scope);
+  void EndSection(bool last);
+  // Builds the line for the record into content_ (the layout's line length).
+  void Render(const ReportLayout::Line& line, const uint8_t* record, const Scope& scope);
+  Int128 ValueOf(const ReportValue& value, const Scope& scope) const;
+  void Emit(char control, const uint8_t* content);
+
+  const ReportLayout& layout_;
+  LineSink sink_;
+  std::vector<uint8_t> work_;     // the record, then every value's digits
+  std::vector<uint8_t> content_;  // a line's columns
+  std::vector<uint8_t> last_;     // the last record taken (blanks before the first)
+  std::vector<uint8_t> blank_;    // a record or line of blanks
+  std::vector<Int128> values_;    // the statistics' fields of the record taken
+  Scope report_, pageScope_, section_;
+  const uint8_t* current_ = nullptr;  // the record the next page header shows
+  bool started_ = false;
+  bool pageOpen_ = false;
+  bool firstOnPage_ = false;
+  bool anyPage_ = false;
+  bool anyRecord_ = false;
+  StatisticNeeds reportNeeds_, pageNeeds_, sectionNeeds_;
+  uint64_t page_ = 0;
+  uint64_t pageLines_ = 0;
+};
+
+}  // namespace fixrec::batch
+
+#endif  // FIXREC_BATCH_REPORT_REPORT_WRITER_H
