@@ -9,6 +9,9 @@ import socket
 import tempfile
 import threading
 
+# Workers leave a terminal's Ctrl-C to the command (see the module).
+_QUIET_WORKER = "fixrec.distributed._quiet_worker"
+
 START_TIMEOUT = 60.0  # seconds for a local cluster to come up
 CONNECT_TIMEOUT = 10.0  # seconds for a running scheduler to answer
 
@@ -58,6 +61,9 @@ def _started(workers, timeout, folder, options):
     with dask.config.set({**_NO_HTTP_PAGES, "temporary-directory": folder}):
         started = {}
 
+        # The workers' own preload first, then any the configuration names.
+        preload = [_QUIET_WORKER, *dask.config.get("distributed.worker.preload", [])]
+
         def start():
             try:
                 started["cluster"] = LocalCluster(
@@ -65,7 +71,7 @@ def _started(workers, timeout, folder, options):
                     dashboard_address=f"{_LOOPBACK}:0",
                     worker_dashboard_address=f"{_LOOPBACK}:0",
                     scheduler_kwargs={"dashboard": False}, local_directory=folder,
-                    silence_logs=logging.ERROR, **options)
+                    silence_logs=logging.ERROR, preload=preload, **options)
             except BaseException as error:  # handed to the waiting thread
                 started["error"] = error
 

@@ -280,10 +280,28 @@ def test_workers_stay_within_the_process_limit(tmp_path, source):
         assert ("this machine starts at most 4" in done.stderr) == refused, done.stderr
 
 
+def descendants(pid):
+    children = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children") as listed:
+            children += [int(child) for child in listed.read().split()]
+    return children + [d for child in children for d in descendants(child)]
+
+
+def ignores_sigint(pid):
+    with open(f"/proc/{pid}/status") as status:
+        fields = dict(line.split(":", 1) for line in status if ":" in line)
+    return bool(int(fields["SigIgn"], 16) & (1 << (signal.SIGINT - 1)))
+
+
 def test_ctrl_c_prints_one_line_and_leaves_nothing(tmp_path, source):
     (tmp_path / "tmp").mkdir()
     process, _ = held_run(tmp_path, source, workers="3", TMPDIR=str(tmp_path / "tmp"))
     assert len(os.listdir(tmp_path / "tmp")) == 1  # the cluster's own folder
+    # However late the command stops them, the workers print nothing of a Ctrl-C.
+    workers = descendants(process.pid)
+    assert len(workers) >= 3 and all(ignores_sigint(pid) for pid in workers), workers
+    assert not ignores_sigint(process.pid)
     os.killpg(process.pid, signal.SIGINT)  # the terminal's Ctrl-C reaches the whole job
     _, errors = process.communicate(timeout=120)
     assert process.returncode == 128 + signal.SIGINT, errors
