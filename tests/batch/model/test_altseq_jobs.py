@@ -219,16 +219,16 @@ def random_job(rng):
         p = rng.randint(1, 3)
         l = rng.randint(1, 4 - p)
         keys.append("%d,%d,%s,%s" % (p, l, rng.choice(["AQ", "AQ", "CH"]), rng.choice("AD")))
-    command = rng.choice(["sort", "sort", "copy"])
-    if command == "sort":
-        controls.append("SORT FIELDS=(%s)" % ",".join(keys))
+    command = rng.choice(["sort", "sort", "merge", "copy"])
+    if command != "copy":
+        controls.append("%s FIELDS=(%s)" % (command.upper(), ",".join(keys)))
     if rng.random() < 0.8:
         controls.append(random_table(rng))
     if rng.random() < 0.5:
         constant = "C'%s'" % chr(rng.choice(b"aAbBcC$#19"))
         controls.append("%s COND=(%d,1,AQ,%s,%s)" % (rng.choice(["INCLUDE", "OMIT"]), rng.randint(1, 3),
                                                    rng.choice(["EQ", "NE", "LT", "GE"]), constant))
-    if command == "sort" and rng.random() < 0.3:
+    if command != "copy" and rng.random() < 0.3:
         controls.append("SUM FIELDS=(4,2,BI)")
     if rng.random() < 0.3:
         controls.append("OUTREC BUILD=(1,3,TRAN=ALTSEQ,4,5)")
@@ -242,12 +242,20 @@ class DifferentialRun(unittest.TestCase):
         for n in range(120):
             command, controls = random_job(rng)
             data = make_records(rng.randint(0, 900), rng.randint(0, 10 ** 6))
+            inputs = [data]
             extra = ["--memory", rng.choice(["20K", "64M"]), "--threads", str(rng.randint(1, 4))]
             if command == "copy":
                 extra = []
+            elif command == "merge":
+                # Inputs each in the order of the merge's keys, as the model sorts them.
+                order = [c.replace("MERGE", "SORT") for c in controls if c.startswith(("MERGE", "ALTSEQ"))]
+                cut = len(data) // LENGTH // 2 * LENGTH
+                inputs = [job_model.run(job_model.parse_job(order), [part], LENGTH, "sort", {})[0]["main"]
+                          for part in (data[:cut], data[cut:])]
+                extra = extra[:2]
             with self.subTest(n=n, controls=controls, extra=extra), tempfile.TemporaryDirectory() as folder:
-                result, _ = run_program(folder, command, controls, [], [data], extra)
-                expected, overflows = job_model.run(job_model.parse_job(controls), [data], LENGTH, command, {})
+                result, _ = run_program(folder, command, controls, [], inputs, extra)
+                expected, overflows = job_model.run(job_model.parse_job(controls), inputs, LENGTH, command, {})
                 self.assertEqual(result.returncode, 1 if overflows else 0, result.stderr)
                 self.assertEqual(read(os.path.join(folder, "main")), expected["main"])
 
