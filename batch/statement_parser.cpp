@@ -263,7 +263,8 @@ class StatementParser {
     Fail("expected an operator (EQ, NE, GT, GE, LT, LE or a bit test BO, BZ, BM, ...)");
   }
 
-  // constant := C'text' | X'hex' | B'bits' | decimal | date-constant
+  // constant := C'text' | X'hex' | B'bits' | decimal | Y'...' [(+|-) n]
+  //           | (DATE1 | DATE2 | DATE3) ['(' c ')'] [(+|-) n] | DATE4
   Operand Constant() {
     Operand operand;
     operand.place = Peek().place;
@@ -282,6 +283,11 @@ class StatementParser {
     } else if (token.kind == TokenKind::Number) {
       operand.kind = Operand::Kind::Decimal;
       operand.value = Decimal();
+    } else if (BuildItem date;
+               Upper(token.text).compare(0, 4, "DATE") == 0 && token.text.size() > 4 &&
+               std::isdigit(static_cast<unsigned char>(token.text[4])) && DateItem(date)) {
+      operand.kind = Operand::Kind::Characters;  // DATE1 ... DATE4: today's date as text
+      operand.bytes = date.bytes;
     } else {
       FailOperand("expected a constant (C'...', X'...' or a number) or a field");
     }

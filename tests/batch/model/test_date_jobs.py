@@ -80,6 +80,9 @@ JOBS = [
      ["OPTION CENTWIN=1950", "SORT FIELDS=(7,8,CH,A)",
       "OUTREC IFTHEN=(WHEN=(21,3,Y2X,LT,Y'00101'),OVERLAY=(15:21,3,Y2X,TOJUL=Y2X)),"
       "IFTHEN=(WHEN=NONE,OVERLAY=(18:21,3,Y2X,TOGREG=Y2Y,C'!'))"], []),
+    ("today's date as characters, with an offset and a separator",
+     ["INREC BUILD=(7,8,Y4W,TOGREG=Y4T,7,8,Y4W,TOGREG=Y4T(-),X'0A')",
+      "OUTFIL INCLUDE=(1,8,CH,LT,DATE1-9000,OR,9,10,CH,GT,DATE1(-)+3000)"], []),
     ("an OUTFIL includes by date", ["OPTION CENTWIN=1950", "OUTFIL INCLUDE=(15,3,Y2U,GE,Y'DATE3'-9000)"], []),
 ]
 
