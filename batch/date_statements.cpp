@@ -1,5 +1,6 @@
 #include "batch/date_statements.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,11 @@ namespace {
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The token at i, or the text's last (its End) past it.
+const Token& At(const std::vector<Token>& tokens, size_t i) {
+  return tokens[std::min(i, tokens.size() - 1)];
 }
 
 bool IsName(const Token& token, std::string_view name) {
@@ -29,11 +35,11 @@ CalendarTime Now(const TextPlace& place) {
 // Reads the tokens of the text between '(' at tokens[next] and its ')' as written (a
 // separator may be any character); moves next past the ')'.
 std::string ParenthesizedText(const std::vector<Token>& tokens, size_t& next) {
-  const TextPlace open = tokens[next].place;
+  const TextPlace open = At(tokens, next).place;
   ++next;
   std::string text;
-  for (; tokens[next].kind != TokenKind::Close; ++next) {
-    const Token& token = tokens[next];
+  for (; At(tokens, next).kind != TokenKind::Close; ++next) {
+    const Token& token = At(tokens, next);
     switch (token.kind) {
       case TokenKind::LineEnd:
       case TokenKind::End:
@@ -63,9 +69,9 @@ std::string ParenthesizedText(const std::vector<Token>& tokens, size_t& next) {
 // Yxx ['(' s ')'] after TOJUL= or TOGREG=, with '(' ')' around it allowed.
 void TargetFormat(const std::vector<Token>& tokens, size_t& next, DateConversion& conversion) {
   const bool wrapped =
-      tokens[next].kind == TokenKind::Open && tokens[next + 1].kind == TokenKind::Name;
+      At(tokens, next).kind == TokenKind::Open && At(tokens, next + 1).kind == TokenKind::Name;
   if (wrapped) ++next;
-  const Token& name = tokens[next];
+  const Token& name = At(tokens, next);
   const bool julian = conversion.kind == DateConversion::Kind::Julian;
   const char* allowed = julian ? "Y2T, Y2W, Y2U, Y2X, Y4T, Y4W, Y4U or Y4X"
                                : "Y2T, Y2W, Y2V, Y2Y, Y4T, Y4W, Y4V or Y4Y";
@@ -78,8 +84,8 @@ void TargetFormat(const std::vector<Token>& tokens, size_t& next, DateConversion
   if (!fits) FailAt(name, std::string("expected a date format ") + allowed);
   conversion.to = *format;
   ++next;
-  if (tokens[next].kind == TokenKind::Open) {
-    const TextPlace at = tokens[next].place;
+  if (At(tokens, next).kind == TokenKind::Open) {
+    const TextPlace at = At(tokens, next).place;
     const std::string separator = ParenthesizedText(tokens, next);
     if (IsPackedDate(*format)) ThrowAt(at, "a packed date takes no separator");
     if (separator.size() != 1 || separator == " ") {
@@ -88,7 +94,7 @@ void TargetFormat(const std::vector<Token>& tokens, size_t& next, DateConversion
     conversion.separator = separator;
   }
   if (wrapped) {
-    if (tokens[next].kind != TokenKind::Close) FailAt(tokens[next], "expected ')'");
+    if (At(tokens, next).kind != TokenKind::Close) FailAt(At(tokens, next), "expected ')'");
     ++next;
   }
 }
@@ -96,14 +102,14 @@ void TargetFormat(const std::vector<Token>& tokens, size_t& next, DateConversion
 }  // namespace
 
 Operand DateConstant(const std::vector<Token>& tokens, size_t& next) {
-  const Token& token = tokens[next++];
+  const Token& token = At(tokens, next++);
   Operand operand;
   operand.kind = Operand::Kind::Date;
   operand.place = token.place;
   const std::string text = Upper(token.text);
   if (text == "DATE1" || text == "DATE2" || text == "DATE3") {
     int64_t offset = 0;
-    const Token& after = tokens[next];
+    const Token& after = At(tokens, next);
     if (after.kind == TokenKind::Number && (after.text[0] == '+' || after.text[0] == '-')) {
       if (after.text.size() > 5) ThrowAt(after.place, "expected an offset of at most 9999");
       offset = std::stoll(after.text);
@@ -127,9 +133,9 @@ Operand DateConstant(const std::vector<Token>& tokens, size_t& next) {
 
 void DateConversionOperands(const std::vector<Token>& tokens, size_t& next,
                             DateConversion& conversion) {
-  const Token& name = tokens[next + 1];
-  if (tokens[next].kind != TokenKind::Comma || tokens[next + 2].kind != TokenKind::Equals) {
-    FailAt(tokens[next],
+  const Token& name = At(tokens, next + 1);
+  if (At(tokens, next).kind != TokenKind::Comma || At(tokens, next + 2).kind != TokenKind::Equals) {
+    FailAt(At(tokens, next),
            "expected ',' and TOJUL=, TOGREG=, WEEKDAY=, DT= or DTNS= after a date field");
   }
   next += 3;
@@ -139,7 +145,7 @@ void DateConversionOperands(const std::vector<Token>& tokens, size_t& next,
     TargetFormat(tokens, next, conversion);
   } else if (IsName(name, "WEEKDAY")) {
     conversion.kind = DateConversion::Kind::Weekday;
-    const Token& form = tokens[next];
+    const Token& form = At(tokens, next);
     if (IsName(form, "CHAR3")) {
       conversion.weekday = DateConversion::Weekday::Char3;
     } else if (IsName(form, "CHAR9")) {
@@ -153,8 +159,8 @@ void DateConversionOperands(const std::vector<Token>& tokens, size_t& next,
   } else if (IsName(name, "DT") || IsName(name, "DTNS")) {
     conversion.kind = DateConversion::Kind::Ordered;
     const bool separated = IsName(name, "DT");
-    if (tokens[next].kind != TokenKind::Open) FailAt(tokens[next], "expected '('");
-    const TextPlace at = tokens[next].place;
+    if (At(tokens, next).kind != TokenKind::Open) FailAt(At(tokens, next), "expected '('");
+    const TextPlace at = At(tokens, next).place;
     const std::string form = Upper(ParenthesizedText(tokens, next));
     conversion.order = form.substr(0, 3);
     if (form.size() != (separated ? 4u : 3u) || !IsDateOrder(conversion.order) ||
