@@ -622,7 +622,7 @@ class StatementParser {
   }
 
   // select := (INCLUDE | OMIT) operand {',' operand}
-  // operand := COND '=' condition | FORMAT '=' format
+  // operand := COND '=' condition | FORMAT '=' (format | date-format)
   void SelectStatementOf(bool omit, const TextPlace& place) {
     Once(job_.select, place, "INCLUDE or OMIT");
     SelectStatement statement;
@@ -630,6 +630,7 @@ class StatementParser {
     statement.place = place;
     std::vector<PendingField> fields;
     std::optional<FieldFormat> format;
+    std::optional<DateFormat> dateFormat;
     bool haveCondition = false;
     do {
       if (TakeName("COND")) {
@@ -638,12 +639,26 @@ class StatementParser {
         statement.condition = ParenthesizedCondition(fields);
         haveCondition = true;
       } else if (TakeName("FORMAT")) {
-        FormatOperand(format);
+        Once(dateFormat, tokens_[next_ - 1].place, "FORMAT");
+        if (Peek().kind == TokenKind::Equals && Peek(1).kind == TokenKind::Name &&
+            ParseDateFormat(Peek(1).text)) {
+          Once(format, tokens_[next_ - 1].place, "FORMAT");
+          dateFormat = ParseDateFormat(Peek(1).text);
+          next_ += 2;
+        } else {
+          FormatOperand(format);
+        }
       } else {
         Fail("expected COND= or FORMAT=");
       }
     } while (TakeIf(TokenKind::Comma));
     if (!haveCondition) ThrowAt(place, "expected COND=(...) in this statement");
+    for (PendingField& pending : fields) {  // FORMAT=Y2T: the fields without a format are dates
+      if (dateFormat && !pending.hasFormat) {
+        pending.field.date = *dateFormat;
+        pending.hasFormat = true;
+      }
+    }
     FinishCondition(statement.condition, fields, format);
     job_.select = std::move(statement);
   }

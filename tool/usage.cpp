@@ -124,7 +124,8 @@ CONTROL STATEMENTS
     from this year) or a first year 1000-3000 windows two-digit years; zeros, blanks and
     binary zeros order before every date, nines and binary ones after it. In items,
     p,m,Yxx with TOJUL=Yxx[(s)], TOGREG=Yxx[(s)], WEEKDAY=CHAR3|CHAR9|DIGIT1,
-    DT=(DM4/) or DTNS=(4MD); a field that holds no date is an error.
+    DT=(DM4/) or DTNS=(4MD); a field that holds no date is an error. INCLUDE and
+    OMIT take FORMAT=Y2T (any date format) for their fields without one.
         OPTION CENTWIN=1950
         INCLUDE COND=(1,6,Y2T,GE,Y'DATE1'-30)
         OUTREC BUILD=(1,6,Y2T,TOGREG=Y4T(-),X,11,3,Y2U,WEEKDAY=CHAR3)
@@ -259,7 +260,7 @@ std::string StatementTail() {
   return text +
          "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, ALTSEQ and the AQ format,\n"
          "    OUTFIL reports (HEADER, TRAILER, SECTIONS, ...), date formats in SORT, MERGE and\n"
-         "    SUM keys, FORMAT=Y2x, date arithmetic (ADDDAYS, DATEDIFF, ...).\n"
+         "    SUM fields, date arithmetic (ADDDAYS, DATEDIFF, ...).\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
          "    constants.\n\n";
 }

@@ -120,8 +120,13 @@ def parse_condition(text, default_format):
         i += 2
         fmt, ss = default_format, False
         if items[i].upper() in date_model.FORMATS:
-            nodes.append(_date_comparison((p, l, items[i].upper()), items, i + 1))
-            i += 3 if items[i + 2][:2].upper() == "Y'" else 5
+            nodes.append(_date_comparison((p, l, items[i].upper()), items, i + 1, default_format))
+            i += 3 if items[i + 2][:2].upper() == "Y'" else 4 + (items[i + 4].upper() in date_model.FORMATS)
+            continue
+        if default_format in date_model.FORMATS and items[i].upper() not in job_model.FORMATS:
+            # FORMAT=Y2x: a field without a format is a date of that format
+            nodes.append(_date_comparison((p, l, default_format), items, i, default_format))
+            i += 2 if items[i + 1][:2].upper() == "Y'" else 3 + (items[i + 3].upper() in date_model.FORMATS)
             continue
         if items[i].upper() == "SS":
             ss, fmt = True, "CH"
@@ -182,7 +187,7 @@ def parse_condition(text, default_format):
 JOB_WINDOW = date_model.Window()
 
 
-def _date_comparison(left, items, i):
+def _date_comparison(left, items, i, default_format):
     """("date", left, op, right): a date field against a Y'...' constant or a date field."""
     op = items[i].upper()
     if op not in ("EQ", "NE", "GT", "GE", "LT", "LE"):
@@ -200,9 +205,12 @@ def _date_comparison(left, items, i):
         if m.group(2) and text not in ("DATE1", "DATE2", "DATE3"):
             raise ModelError("an offset after digits")
         return ("date", left, op, ("constant", (text, offset), window))
-    if not right.isdigit() or i + 3 >= len(items) or not items[i + 2].isdigit():
+    if not right.isdigit() or i + 2 >= len(items) or not items[i + 2].isdigit():
         raise ModelError("a date field compares with a Y'...' constant or a date field")
-    p2, l2, fmt2 = int(right), int(items[i + 2]), items[i + 3].upper()
+    p2, l2 = int(right), int(items[i + 2])
+    fmt2 = items[i + 3].upper() if i + 3 < len(items) else ""
+    if fmt2 not in date_model.FORMATS and default_format in date_model.FORMATS:
+        fmt2 = default_format
     if fmt2 not in date_model.FORMATS or date_model.others(fmt2, l2) != others:
         raise ModelError("date fields with different digits")
     return ("date", left, op, ("field", (p2, l2, fmt2), window))
@@ -909,7 +917,8 @@ def parse_job(texts, length):
                 continue
             if name in ("INCLUDE", "OMIT"):
                 d = dict(kws)
-                default = job_model.FORMATS.get((d.get("FORMAT") or "").upper())
+                named = (d.get("FORMAT") or "").upper()
+                default = named if named in date_model.FORMATS else job_model.FORMATS.get(named)
                 select = (name == "OMIT", parse_condition(d["COND"], default))
                 continue
             canonical.append(name + " " + operands)

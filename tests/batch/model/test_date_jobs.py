@@ -83,6 +83,11 @@ JOBS = [
     ("today's date as characters, with an offset and a separator",
      ["INREC BUILD=(7,8,Y4W,TOGREG=Y4T,7,8,Y4W,TOGREG=Y4T(-),X'0A')",
       "OUTFIL INCLUDE=(1,8,CH,LT,DATE1-9000,OR,9,10,CH,GT,DATE1(-)+3000)"], []),
+    ("FORMAT=Y2T gives the fields without a format",
+     ["OPTION CENTWIN=1950", "INCLUDE FORMAT=Y2T,COND=(1,4,GE,Y'9901',AND,1,4,LE,Y'0312',OR,1,4,EQ,Y'0000')"],
+     []),
+    ("FORMAT=Y2U with a field of another date format",
+     ["OPTION CENTWIN=1950", "OMIT COND=(15,3,GT,21,3,Y2X),FORMAT=Y2U"], []),
     ("an OUTFIL includes by date", ["OPTION CENTWIN=1950", "OUTFIL INCLUDE=(15,3,Y2U,GE,Y'DATE3'-9000)"], []),
 ]
 
