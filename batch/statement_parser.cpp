@@ -283,10 +283,14 @@ class StatementParser {
     } else if (token.kind == TokenKind::Number) {
       operand.kind = Operand::Kind::Decimal;
       operand.value = Decimal();
-    } else if (BuildItem date;
-               Upper(token.text).compare(0, 4, "DATE") == 0 && token.text.size() > 4 &&
-               std::isdigit(static_cast<unsigned char>(token.text[4])) && DateItem(date)) {
-      operand.kind = Operand::Kind::Characters;  // DATE1 ... DATE4: today's date as text
+    } else if (token.kind == TokenKind::Name && token.text.size() > 4 &&
+               Upper(token.text).compare(0, 4, "DATE") == 0 &&
+               std::isdigit(static_cast<unsigned char>(token.text[4]))) {
+      BuildItem date;  // DATE1 ... DATE4: today's date as text
+      date.place = token.place;
+      if (!DateItem(date))
+        FailOperand("expected a constant (C'...', X'...' or a number) or a field");
+      operand.kind = Operand::Kind::Characters;
       operand.bytes = date.bytes;
     } else {
       FailOperand("expected a constant (C'...', X'...' or a number) or a field");

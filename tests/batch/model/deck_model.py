@@ -166,7 +166,9 @@ def parse_condition(text, default_format):
             nodes.append(("cmp", (p, l, fmt), op, ("field", (p2, l2, fmt2))))
         elif right[:2].upper() == "Y'":
             raise ModelError("a Y'...' constant compares only with a date field")
-        elif re.fullmatch(r"DATE[1-4].*", right, re.I) and date_constant(right) is not None:
+        elif re.fullmatch(r"DATE[1-4].*", right, re.I):
+            if date_constant(right) is None:
+                raise ModelError("a malformed date constant")
             nodes.append(("cmp", (p, l, fmt), op, ("bytes", date_constant(right), b" ")))
             i += 1
         else:

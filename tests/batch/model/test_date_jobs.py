@@ -167,6 +167,8 @@ class DateJobs(unittest.TestCase):
             (["OUTREC BUILD=(1,6,Y2T,WEEKDAY=CHAR4)"], good, b"expected CHAR3, CHAR9 or DIGIT1", "weekday form"),
             (["OUTREC BUILD=(1,6,Y2T,DT=(MD/))"], good, b"expected a date form", "DT= with two parts"),
             (["OUTREC BUILD=(1,6,Y2T)"], good, b"expected ',' and TOJUL=", "a date item without conversion"),
+            (["INCLUDE COND=(1,8,CH,EQ,DATE1(C'NY'))"], good, b"expected one separator character",
+             "today's date with a separator of more than one character"),
             (["SORT FIELDS=(1,6,Y2T,A)"], good, b"stands only in conditions and reformatting items",
              "date keys are not supported yet"),
         ]
