@@ -187,6 +187,8 @@ def parse_condition(text, default_format):
 
 # The century window of the job being read (its OPTION CENTWIN= may come last).
 JOB_WINDOW = date_model.Window()
+# The character set date fields are read and written in (the rest of this model is ASCII).
+DATE_CHARSET = job_model.ASCII
 
 
 def _date_comparison(left, items, i, default_format):
@@ -220,7 +222,7 @@ def _date_comparison(left, items, i, default_format):
 
 def _evaluate_date(node, record):
     (p, l, fmt), op, right = node[1], node[2], node[3]
-    window, charset = right[2], job_model.ASCII
+    window, charset = right[2], DATE_CHARSET
     a = date_model.key(fmt, record[p - 1:p - 1 + l], window, charset)
     if right[0] == "constant":
         b = date_model.constant_key(right[1], fmt, l, window, now())
@@ -487,7 +489,7 @@ class Items:
             how, value = parts[i + 1].split("=", 1)
             width, write = date_model.conversion(parts[i].upper(), l, how.upper(), value)
             window = JOB_WINDOW
-            return i + 2, width, lambda r, p=p, l=l: write(r[p - 1:p - 1 + l], window, job_model.ASCII)
+            return i + 2, width, lambda r, p=p, l=l: write(r[p - 1:p - 1 + l], window, DATE_CHARSET)
         if i < len(parts) and parts[i].upper() in job_model.FORMATS:
             return self.numeric(p, l, job_model.FORMATS[parts[i].upper()], parts, i + 1)
         if i < len(parts) and parts[i].upper().startswith("TRAN="):

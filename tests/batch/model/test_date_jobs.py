@@ -10,10 +10,10 @@ import tempfile
 import unittest
 
 import deck_model
+from charset_model import Charset
 from test_batch_jobs import PROGRAM
+from test_deck_jobs import EPOCH, environment  # 2027-01-03 12:34:56 UTC, without TZ
 
-# 2027-01-03 12:34:56 UTC
-EPOCH = "1798979696"
 LENGTH = 24
 
 # The date record, positions from 1:
@@ -92,13 +92,6 @@ JOBS = [
 ]
 
 
-def environment():
-    env = dict(os.environ)
-    env["SOURCE_DATE_EPOCH"] = EPOCH
-    env.pop("TZ", None)
-    return env
-
-
 class DateJobs(unittest.TestCase):
     def run_job(self, folder, command, controls, inputs, extra=()):
         args = [PROGRAM, command, "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
@@ -129,6 +122,31 @@ class DateJobs(unittest.TestCase):
                 self.assertEqual(written, expected["main"])
                 # the table is of jobs that choose or change something
                 self.assertNotEqual(written, b"", name)
+
+    def test_ebcdic_dates_are_read_and_written_in_the_page(self):
+        page = Charset(37)
+        # The date records with the digits and blanks of their character fields (1-14, 18-19)
+        # in code page 037; binary zeros and ones stay.
+        text = bytes.maketrans(b"0123456789 ", page.text("0123456789 "))
+        data = b"".join(r[:14].translate(text) + r[14:17] + r[17:19].translate(text) + r[19:]
+                        for r in (DATES[i:i + LENGTH] for i in range(0, len(DATES), LENGTH)))
+        jobs = [
+            ["OPTION CENTWIN=1950", "INCLUDE COND=(1,6,Y2T,GT,Y'991231',OR,7,8,Y4W,LT,Y'19600101')"],
+            ["OPTION CENTWIN=1950",
+             "OUTREC BUILD=(7,8,Y4W,TOGREG=Y4T(/),1,6,Y2T,TOJUL=Y4W(-),15,3,Y2U,WEEKDAY=CHAR9,"
+             "21,3,Y2X,DT=(DM4.),24,1)"],
+        ]
+        deck_model.DATE_CHARSET = page
+        try:
+            for controls in jobs:
+                with self.subTest(job=controls), tempfile.TemporaryDirectory() as folder:
+                    result = self.run_job(folder, "copy", controls, [data], ["--charset", "037"])
+                    expected = self.expect("copy", controls, [data])
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with open(os.path.join(folder, "main"), "rb") as f:
+                        self.assertEqual(f.read(), expected["main"])
+        finally:
+            deck_model.DATE_CHARSET = deck_model.job_model.ASCII
 
     def test_the_model_orders_dates_as_the_dialect_documents(self):
         # A hand check of the model itself: CENTWIN=1950 puts 49 in 2049 and 50 in 1950,
