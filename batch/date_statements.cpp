@@ -134,9 +134,18 @@ Operand DateConstant(const std::vector<Token>& tokens, size_t& next) {
 void DateConversionOperands(const std::vector<Token>& tokens, size_t& next,
                             DateConversion& conversion) {
   const Token& name = At(tokens, next + 1);
-  if (At(tokens, next).kind != TokenKind::Comma || At(tokens, next + 2).kind != TokenKind::Equals) {
-    FailAt(At(tokens, next),
-           "expected ',' and TOJUL=, TOGREG=, WEEKDAY=, DT= or DTNS= after a date field");
+  const bool converted = At(tokens, next).kind == TokenKind::Comma &&
+                         At(tokens, next + 2).kind == TokenKind::Equals &&
+                         (IsName(name, "TOJUL") || IsName(name, "TOGREG") ||
+                          IsName(name, "WEEKDAY") || IsName(name, "DT") || IsName(name, "DTNS"));
+  if (!converted) {
+    // p,m,Y2x alone: the date with its year widened to four digits.
+    if (!HasTwoDigitYear(conversion.field.date)) {
+      FailAt(At(tokens, next),
+             "expected ',' and TOJUL=, TOGREG=, WEEKDAY=, DT= or DTNS= after a date field");
+    }
+    conversion.kind = DateConversion::Kind::Widen;
+    return;
   }
   next += 3;
   if (IsName(name, "TOJUL") || IsName(name, "TOGREG")) {

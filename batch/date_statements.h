@@ -19,7 +19,8 @@ Operand DateConstant(const std::vector<Token>& tokens, size_t& next);
 
 // Reads what follows p,m,Yxx in a reformatting item: ',' (TOJUL | TOGREG) '=' Yxx ['(' s ')']
 // | ',' WEEKDAY '=' (CHAR3 | CHAR9 | DIGIT1) | ',' DT '=' '(' order s ')' | ',' DTNS '='
-// '(' order ')'. Throws StatementError when none of them follows or one is malformed.
+// '(' order ')', or nothing after a two-digit year (widened). Throws StatementError when a
+// four-digit year has none of them or one is malformed.
 void DateConversionOperands(const std::vector<Token>& tokens, size_t& next,
                             DateConversion& conversion);
 

@@ -92,9 +92,10 @@ struct Arithmetic {
   TextPlace place;
 };
 
-// p,m,Yxx with TOJUL=, TOGREG=, WEEKDAY=, DT= or DTNS=: the date of a field written anew.
+// p,m,Yxx with TOJUL=, TOGREG=, WEEKDAY=, DT= or DTNS=: the date of a field written anew;
+// p,m,Y2x alone (Widen): its digits as characters, the year widened to four digits.
 struct DateConversion {
-  enum class Kind { Julian, Gregorian, Weekday, Ordered };
+  enum class Kind { Julian, Gregorian, Weekday, Ordered, Widen };
   Kind kind = Kind::Gregorian;
   FieldRef field;                    // its date format set
   DateFormat to = DateFormat::None;  // Julian, Gregorian: TOJUL=, TOGREG=
@@ -114,7 +115,7 @@ struct BuildItem {
     Numeric,    // p,l,f (or arithmetic) edited or converted: `numeric`
     Translate,  // p,l,TRAN=LTOU|UTOL
     Change,     // p,l,CHANGE=(v,find,set,...),NOMATCH=(...)
-    Date,       // p,m,Yxx,TOJUL=|TOGREG=|WEEKDAY=|DT=|DTNS=: `date`
+    Date,       // p,m,Yxx,TOJUL=|TOGREG=|WEEKDAY=|DT=|DTNS=, or p,m,Y2x: `date`
   };
   Kind kind = Kind::Constant;
   size_t position = 0;  // Copy, Translate, Change: from 0

@@ -124,7 +124,8 @@ CONTROL STATEMENTS
     from this year) or a first year 1000-3000 windows two-digit years; zeros, blanks and
     binary zeros order before every date, nines and binary ones after it. In items,
     p,m,Yxx with TOJUL=Yxx[(s)], TOGREG=Yxx[(s)], WEEKDAY=CHAR3|CHAR9|DIGIT1,
-    DT=(DM4/) or DTNS=(4MD); a field that holds no date is an error. INCLUDE and
+    DT=(DM4/) or DTNS=(4MD), or p,m,Y2x alone (its year widened to four digits); a
+    field that holds no date is an error. INCLUDE and
     OMIT take FORMAT=Y2T (any date format) for their fields without one.
         OPTION CENTWIN=1950
         INCLUDE COND=(1,6,Y2T,GE,Y'DATE1'-30)

@@ -32,7 +32,14 @@ DateConverter::DateConverter(const DateConversion& conversion, size_t inputLengt
   std::string problem;
   const auto digits = NonYearDigits(field.date, field.length, problem);
   if (!digits) ThrowAt(field.place, problem);
-  if (*digits != 3 && *digits != 4) {
+  const bool widen = conversion_.kind == DateConversion::Kind::Widen;
+  if (widen) {
+    // the year's four digits and the others as the field holds them, in its order
+    const std::string_view name = DateFormatName(field.date);
+    const bool yearLast = name[2] == 'W' || name[2] == 'X' || name[2] == 'Y';
+    const std::string rest(static_cast<size_t>(*digits), 'R');
+    layout_ = yearLast ? rest + "4" : "4" + rest;
+  } else if (*digits != 3 && *digits != 4) {
     ThrowAt(field.place, DescribeField(field) +
                              " holds no full date (a year with a day of the year or a month "
                              "and day) to convert");
@@ -55,6 +62,8 @@ DateConverter::DateConverter(const DateConversion& conversion, size_t inputLengt
         layout_ += part;
       }
       break;
+    case DateConversion::Kind::Widen:
+      break;  // above
   }
   size_t width = 0;  // characters written, or digits when packed
   for (const char part : layout_) {
@@ -68,6 +77,7 @@ DateConverter::DateConverter(const DateConversion& conversion, size_t inputLengt
 
 void DateConverter::Write(const uint8_t* record, uint8_t* dest) const {
   const FieldRef& field = conversion_.field;
+  if (conversion_.kind == DateConversion::Kind::Widen) return Widen(record + field.position, dest);
   FieldDate date;
   if (!ReadFieldDate(field.date, record + field.position, field.length, field.centuryStart, *text_,
                      date)) {
@@ -149,6 +159,31 @@ void DateConverter::Write(const uint8_t* record, uint8_t* dest) const {
     const int low = 2 * i + 1 < out.size() ? out[2 * i + 1] - '0' : 0x0C;
     dest[i] = static_cast<uint8_t>(high << 4 | low);
   }
+}
+
+void DateConverter::Widen(const uint8_t* bytes, uint8_t* dest) const {
+  const FieldRef& field = conversion_.field;
+  DateKey key;
+  if (!ReadDateKey(field.date, bytes, field.length, field.centuryStart, *text_, key)) {
+    throw BadFieldError(DescribeField(field) + " holds no date");
+  }
+  if (field.date == DateFormat::Y2S && key.rank != DateKey::Date) {
+    // A header or trailer mark: its first byte fills three bytes, the second stays.
+    std::memset(dest, bytes[0], 3);
+    dest[3] = bytes[1];
+    return;
+  }
+  const uint8_t fills[] = {0x00, text_->blank(), text_->Digit(0), 0, text_->Digit(9), 0xFF};
+  if (key.rank != DateKey::Date) {
+    std::memset(dest, fills[key.rank], bytes_);
+    return;
+  }
+  const size_t others = layout_.size() - 1;
+  const std::string year = ZeroFilled(key.year, 4);
+  const std::string rest = others == 0 ? "" : ZeroFilled(key.rest, static_cast<int>(others));
+  const std::string out = layout_[0] == '4' ? year + rest : rest + year;
+  std::memcpy(dest, out.data(), bytes_);
+  text_->FromAscii(dest, bytes_);
 }
 
 }  // namespace fixrec::batch

@@ -1,5 +1,6 @@
 // The date conversions of a reformatting item (p,m,Yxx with TOJUL=, TOGREG=, WEEKDAY=, DT=
-// or DTNS=), compiled for one field: the new field's bytes for each record's date.
+// or DTNS=, or p,m,Y2x widened), compiled for one field: the new field's bytes for each
+// record's date.
 #ifndef FIXREC_BATCH_REFORMAT_DATE_CONVERSION_H
 #define FIXREC_BATCH_REFORMAT_DATE_CONVERSION_H
 
@@ -15,7 +16,8 @@ namespace fixrec::batch {
 class DateConverter {
  public:
   // Checks the conversion (a field inside records of inputLength bytes that holds a full
-  // date: 3 or 4 digits besides its year); throws StatementError at the item otherwise.
+  // date: 3 or 4 digits besides its year, unless widened); throws StatementError at the
+  // item otherwise.
   // Digits, separators and blanks are written in `text`, which must outlive the converter.
   DateConverter(const DateConversion& conversion, size_t inputLength, const char* recordName,
                 const TextEncoding& text);
@@ -28,6 +30,8 @@ class DateConverter {
   void Write(const uint8_t* record, uint8_t* dest) const;
 
  private:
+  void Widen(const uint8_t* bytes, uint8_t* dest) const;
+
   DateConversion conversion_;
   const TextEncoding* text_;
   // The new field as characters: Y and 4 (the year), M, D, J (day of the year), W (the

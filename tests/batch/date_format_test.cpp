@@ -208,6 +208,16 @@ TEST(DateFormatTest, ConversionsWriteTheDialectsForms) {
        {std::string("0000/00/00000\0\0\x0c", 16), "9999/99/99999\x99\x99\x9c", std::string(16, ' '),
         std::string(16, '\0')},
        "indicators stay indicators"},
+      {"OPTION CENTWIN=1996\nOUTREC BUILD=(1,6,Y2T,3,4,Y2W,1,2,Y2S)",
+       {"960512", "000628", "      "},
+       {"19960512"
+        "052012"
+        "1996",
+        "20000628"
+        "062028"
+        "2000",
+        std::string(18, ' ')},
+       "p,m,Y2x alone widens the year; Y2S repeats a blank first byte"},
   };
   for (const auto& c : cases) EXPECT_EQ(Built(c.statements, c.records), c.built) << c.why;
 

@@ -170,8 +170,32 @@ def _pack(digits):
     return bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
 
 
+def widened(fmt, length):
+    """p,m,Y2x alone: its digits as characters with a four-digit year, special indicators
+    kept (Y2S: a marked first byte fills three bytes, the second byte follows)."""
+    if FORMATS[fmt][0] != 2:
+        raise ModelError("only a two-digit year is widened")
+    width = others(fmt, length) + 4
+
+    def write(data, window, charset):
+        rank, year, rest = key(fmt, data, window, charset)
+        if rank != DATE and fmt == "Y2S":
+            return data[:1] * 3 + data[1:2]
+        if rank != DATE:
+            fill = {BINARY_ZEROS: b"\0", BLANKS: charset.blank, ZEROS: charset.text("0"),
+                    NINES: charset.text("9"), BINARY_ONES: b"\xff"}[rank]
+            return fill * width
+        n = others(fmt, length)
+        digits = ("%0*d" % (n, rest)) if n else ""
+        shown = digits + "%04d" % year if FORMATS[fmt][1] == "last" else "%04d" % year + digits
+        return charset.text(shown)
+    return width, write
+
+
 def conversion(fmt, length, how, value):
     """(output length, function(record bytes of the field, window, charset) -> bytes)."""
+    if how is None:
+        return widened(fmt, length)
     if others(fmt, length) not in (3, 4):
         raise ModelError("not a full date")
     if how in ("TOJUL", "TOGREG"):

@@ -484,12 +484,12 @@ class Items:
         self.reads.append((p, l))
         i += 2
         if i < len(parts) and parts[i].upper() in date_model.FORMATS:
-            if i + 1 >= len(parts) or "=" not in parts[i + 1]:
-                raise ModelError("a date field without a conversion")
-            how, value = parts[i + 1].split("=", 1)
-            width, write = date_model.conversion(parts[i].upper(), l, how.upper(), value)
+            how, _, value = parts[i + 1].partition("=") if i + 1 < len(parts) else ("", "", "")
+            converted = how.upper() in ("TOJUL", "TOGREG", "WEEKDAY", "DT", "DTNS") and value
+            width, write = date_model.conversion(parts[i].upper(), l, how.upper() if converted else None, value)
             window = JOB_WINDOW
-            return i + 2, width, lambda r, p=p, l=l: write(r[p - 1:p - 1 + l], window, DATE_CHARSET)
+            return i + (2 if converted else 1), width, \
+                lambda r, p=p, l=l: write(r[p - 1:p - 1 + l], window, DATE_CHARSET)
         if i < len(parts) and parts[i].upper() in job_model.FORMATS:
             return self.numeric(p, l, job_model.FORMATS[parts[i].upper()], parts, i + 1)
         if i < len(parts) and parts[i].upper().startswith("TRAN="):

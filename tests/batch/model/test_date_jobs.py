@@ -88,6 +88,8 @@ JOBS = [
      []),
     ("FORMAT=Y2U with a field of another date format",
      ["OPTION CENTWIN=1950", "OMIT COND=(15,3,GT,21,3,Y2X),FORMAT=Y2U"], []),
+    ("two-digit years widened, as the dialect's own example of a blank indicator",
+     ["OPTION CENTWIN=1996", "OUTREC BUILD=(1,6,Y2T,X,15,3,Y2U,X,21,3,Y2X,X,18,2,Y2C,X,20,1,Y2B,24,1)"], []),
     ("an OUTFIL includes by date", ["OPTION CENTWIN=1950", "OUTFIL INCLUDE=(15,3,Y2U,GE,Y'DATE3'-9000)"], []),
 ]
 
@@ -161,6 +163,7 @@ class DateJobs(unittest.TestCase):
         good = DATES[:3 * LENGTH]
         bad_digit = good + b"99AB31" + DATES[3 * LENGTH + 6:4 * LENGTH]
         no_day = good + b"990230" + DATES[3 * LENGTH + 6:4 * LENGTH]
+        no_year = DATES[:17] + b"AB" + DATES[19:3 * LENGTH]
         cases = [
             # (controls, input, expected in the message, why)
             (["INCLUDE COND=(1,6,Y2T,GT,Y'991231')"], bad_digit, b"record 4: the Y2T field at 1,6 holds no date",
@@ -184,7 +187,9 @@ class DateJobs(unittest.TestCase):
             (["OUTREC BUILD=(1,6,Y2T,TOGREG=Y4V(/))"], good, b"a packed date takes no separator", "packed separator"),
             (["OUTREC BUILD=(1,6,Y2T,WEEKDAY=CHAR4)"], good, b"expected CHAR3, CHAR9 or DIGIT1", "weekday form"),
             (["OUTREC BUILD=(1,6,Y2T,DT=(MD/))"], good, b"expected a date form", "DT= with two parts"),
-            (["OUTREC BUILD=(1,6,Y2T)"], good, b"expected ',' and TOJUL=", "a date item without conversion"),
+            (["OUTREC BUILD=(7,8,Y4W)"], good, b"expected ',' and TOJUL=", "a four-digit year without conversion"),
+            (["OUTREC BUILD=(18,2,Y2S)"], no_year, b"record 1 after the copy: OUTREC: the Y2S field at 18,2 holds no date",
+             "widened: digits or a marked first byte"),
             (["INCLUDE COND=(1,8,CH,EQ,DATE1(C'NY'))"], good, b"expected one separator character",
              "today's date with a separator of more than one character"),
             (["SORT FIELDS=(1,6,Y2T,A)"], good, b"stands only in conditions and reformatting items",
@@ -207,6 +212,7 @@ class DateJobs(unittest.TestCase):
 FIELDS = [("1,6,Y2T", 4), ("1,4,Y2T", 2), ("15,3,Y2U", 3), ("21,3,Y2X", 3), ("18,2,Y2C", 0),
           ("20,1,Y2B", 0), ("7,8,Y4W", 4)]
 CONVERTIBLE = ["1,6,Y2T", "15,3,Y2U", "21,3,Y2X", "7,8,Y4W"]
+WIDENED = ["1,6,Y2T", "1,4,Y2T", "15,3,Y2U", "21,3,Y2X", "18,2,Y2C", "20,1,Y2B"]
 
 
 def random_constant(rng, field, others):
@@ -230,6 +236,8 @@ def random_date_condition(rng):
 
 
 def random_conversion(rng):
+    if rng.random() < 0.2:
+        return rng.choice(WIDENED)
     field = rng.choice(CONVERTIBLE)
     return field + "," + rng.choice([
         "TOJUL=%s" % rng.choice(["Y4T", "Y2T", "Y4W(-)", "Y2W(/)", "Y4U", "Y2U", "Y4X", "Y2X"]),
