@@ -162,7 +162,8 @@ class Tokenizer {
     Token token{TokenKind::End, {}, {&source_, lineNumber_, i_ + 1}};
     const char c = line_[i_];
     const bool quoteNext = i_ + 1 < line_.size() && line_[i_ + 1] == '\'';
-    if (c == '\'' || (quoteNext && std::string_view("CcXxBb").find(c) != std::string_view::npos)) {
+    if (c == '\'' ||
+        (quoteNext && std::string_view("CcXxBbYy").find(c) != std::string_view::npos)) {
       ReadConstant(token);
     } else if (IsNameStart(static_cast<unsigned char>(c))) {
       ReadName(token);
@@ -192,6 +193,7 @@ class Tokenizer {
   }
 
   // constant: [C]'text' (a doubled quote is one) | X'hex digits' | B'binary digits'
+  //         | Y'digits' | Y'DATE1' | Y'DATE2' | Y'DATE3'
   void ReadConstant(Token& token) {
     const bool bare = line_[i_] == '\'';  // 'text', as report lines write it
     const char kind =
@@ -214,6 +216,9 @@ class Tokenizer {
     ++i_;
     if (kind == 'C') {
       token.kind = TokenKind::CharText;
+      token.text = std::move(raw);
+    } else if (kind == 'Y') {
+      token.kind = TokenKind::DateText;
       token.text = std::move(raw);
     } else if (kind == 'X') {
       token.kind = TokenKind::HexText;
@@ -352,6 +357,8 @@ std::string DescribeToken(const Token& token) {
       return "an X'...' constant";
     case TokenKind::BitText:
       return "a B'...' constant";
+    case TokenKind::DateText:
+      return "a Y'...' constant";
     case TokenKind::Comma:
       return "','";
     case TokenKind::Equals:

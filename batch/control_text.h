@@ -52,6 +52,7 @@ enum class TokenKind {
   CharText,  // C'...' or '...': `text` holds the bytes, a doubled quote read as one
   HexText,   // X'...': `text` holds the bytes
   BitText,   // B'...': `text` holds the digits 0, 1 and . (a bit that does not matter)
+  DateText,  // Y'...': `text` holds the characters (digits, or DATE1, DATE2, DATE3)
   Comma,
   Equals,
   Open,

@@ -13,6 +13,7 @@
 
 #include "batch/alternate_sequence.h"
 #include "batch/control_text.h"
+#include "batch/date_format.h"
 #include "batch/field_format.h"
 #include "batch/field_value.h"
 #include "batch/report/report_statements.h"
@@ -25,6 +26,8 @@ struct FieldRef {
   size_t length = 0;
   FieldFormat format = FieldFormat::Characters;
   TextPlace place;
+  DateFormat date = DateFormat::None;  // a date format (format is then Characters)
+  int centuryStart = 1900;             // date: the first year of CENTWIN's window
 };
 
 enum class CompareOperator {
@@ -45,14 +48,14 @@ enum class CompareOperator {
 };
 
 // The right side of a comparison: another field, a constant, NUM (the field holds a
-// valid number of its format) or a bit pattern B'...'. A list of constants is read as
-// comparisons joined by OR (EQ) or AND (NE).
+// valid number of its format), a bit pattern B'...' or a date Y'...'. A list of constants is read
+// as comparisons joined by OR (EQ) or AND (NE).
 struct Operand {
-  enum class Kind { Field, Characters, Hex, Decimal, Numeric, Bits };
+  enum class Kind { Field, Characters, Hex, Decimal, Numeric, Bits, Date };
   Kind kind = Kind::Field;
   FieldRef field;     // Kind::Field
-  std::string bytes;  // Characters, Hex; Bits: the digits 0, 1 and . (any)
-  Int128 value = 0;   // Decimal
+  std::string bytes;  // Characters, Hex; Bits: the digits 0, 1 and . (any); Date: digits
+  Int128 value = 0;   // Decimal; Date: 1 when the digits begin with a four-digit year
   TextPlace place;
 };
 
@@ -93,6 +96,19 @@ struct Arithmetic {
   TextPlace place;
 };
 
+// p,m,Yxx with TOJUL=, TOGREG=, WEEKDAY=, DT= or DTNS=: the date of a field written anew;
+// p,m,Y2x alone (Widen): its digits as characters, the year widened to four digits.
+struct DateConversion {
+  enum class Kind { Julian, Gregorian, Weekday, Ordered, Widen };
+  Kind kind = Kind::Gregorian;
+  FieldRef field;                    // its date format set
+  DateFormat to = DateFormat::None;  // Julian, Gregorian: TOJUL=, TOGREG=
+  std::string separator;             // Julian, Gregorian: (s); Ordered: DT='s separator
+  std::string order;                 // Ordered: M, D, Y (yy) and 4 (yyyy), as DT=(DM4/)
+  enum class Weekday { Char3, Char9, Digit1 };
+  Weekday weekday = Weekday::Char3;  // Weekday
+};
+
 // One item of INREC, OUTREC or an OUTFIL's BUILD (and of an OVERLAY or IFTHEN clause).
 struct BuildItem {
   enum class Kind {
@@ -103,6 +119,7 @@ struct BuildItem {
     Numeric,    // p,l,f (or arithmetic) edited or converted: `numeric`
     Translate,  // p,l,TRAN=LTOU|UTOL
     Change,     // p,l,CHANGE=(v,find,set,...),NOMATCH=(...)
+    Date,       // p,m,Yxx,TOJUL=|TOGREG=|WEEKDAY=|DT=|DTNS=, or p,m,Y2x: `date`
   };
   Kind kind = Kind::Constant;
   size_t position = 0;  // Copy, Translate, Change: from 0
@@ -137,6 +154,7 @@ struct BuildItem {
   size_t width = 0;  // Change: the new field's length
   std::vector<ChangePair> changes;
   std::optional<ChangePair> noMatch;  // NOMATCH=(C'..') or (p,l); absent: no match is an error
+  DateConversion date;                // Date
   TextPlace place;
 };
 using BuildList = std::vector<BuildItem>;

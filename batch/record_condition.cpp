@@ -93,8 +93,10 @@ void CheckValueField(const FieldRef& field) {
 }  // namespace
 
 std::string DescribeField(const FieldRef& field) {
-  return "the " + std::string(FieldFormatName(field.format)) + " field at " +
-         std::to_string(field.position + 1) + "," + std::to_string(field.length);
+  const std::string_view format =
+      field.date != DateFormat::None ? DateFormatName(field.date) : FieldFormatName(field.format);
+  return "the " + std::string(format) + " field at " + std::to_string(field.position + 1) + "," +
+         std::to_string(field.length);
 }
 
 void CheckFieldInside(const FieldRef& field, size_t recordLength, const char* recordName) {
@@ -119,6 +121,15 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
     for (const Condition& operand : condition.operands) {
       test.children.push_back(Compile(operand, recordLength, recordName));
     }
+    tests_.push_back(std::move(test));
+    return tests_.size() - 1;
+  }
+  const bool dated = condition.left.date != DateFormat::None ||
+                     condition.right.kind == Operand::Kind::Date ||
+                     (condition.right.kind == Operand::Kind::Field &&
+                      condition.right.field.date != DateFormat::None);
+  if (dated) {
+    CompileDate(condition, recordLength, recordName, test);
     tests_.push_back(std::move(test));
     return tests_.size() - 1;
   }
@@ -186,14 +197,74 @@ size_t RecordCondition::Compile(const Condition& condition, size_t recordLength,
       break;
     case Operand::Kind::Numeric:
     case Operand::Kind::Bits:
+    case Operand::Kind::Date:
       break;  // pattern tests, compiled above
   }
   tests_.push_back(std::move(test));
   return tests_.size() - 1;
 }
 
+void RecordCondition::CompileDate(const Condition& condition, size_t recordLength,
+                                  const char* recordName, Test& test) const {
+  test.op = condition.op;
+  test.left = condition.left;
+  test.right = condition.right.kind;
+  const Operand& right = condition.right;
+  if (test.left.date == DateFormat::None) {
+    ThrowAt(right.place, "a date constant or date field compares only with a date field (" +
+                             DescribeField(test.left) + " has no date format)");
+  }
+  if (condition.substring || condition.op > CompareOperator::LessEqual) {
+    ThrowAt(right.place, "a date field takes EQ, NE, GT, GE, LT or LE");
+  }
+  CheckFieldInside(test.left, recordLength, recordName);
+  std::string problem;
+  const auto digits = NonYearDigits(test.left.date, test.left.length, problem);
+  if (!digits) ThrowAt(test.left.place, problem);
+  const int yearDigits = HasTwoDigitYear(test.left.date) ? 2 : 4;
+  if (right.kind == Operand::Kind::Field) {
+    test.rightField = right.field;
+    CheckFieldInside(test.rightField, recordLength, recordName);
+    if (test.rightField.date == DateFormat::None) {
+      ThrowAt(right.place, "a date field compares only with a date field or a Y'...' constant");
+    }
+    const auto others = NonYearDigits(test.rightField.date, test.rightField.length, problem);
+    if (!others) ThrowAt(test.rightField.place, problem);
+    if (*others != *digits) {
+      ThrowAt(right.place, "date fields compare only with as many digits besides the year (" +
+                               std::to_string(*digits) + " and " + std::to_string(*others) + ")");
+    }
+    return;
+  }
+  if (right.kind != Operand::Kind::Date) {
+    ThrowAt(right.place, "a date field compares only with a Y'...' constant or a date field");
+  }
+  // Y'DATEn' gives a four-digit year; a field of two-digit years sees its last two.
+  std::string_view constant = right.bytes;
+  if (right.value == 1 && yearDigits == 2) constant.remove_prefix(2);
+  if (!DateConstantKey(constant, yearDigits, *digits, test.left.centuryStart, test.date)) {
+    ThrowAt(right.place, "this date constant has " + std::to_string(constant.size()) + " digits; " +
+                             DescribeField(test.left) + " takes " +
+                             std::to_string(yearDigits + *digits));
+  }
+}
+
+DateKey RecordCondition::ReadDate(const FieldRef& field, const uint8_t* record) const {
+  DateKey key;
+  if (!ReadDateKey(field.date, record + field.position, field.length, field.centuryStart, *text_,
+                   key)) {
+    throw BadFieldError(DescribeField(field) + " holds no date");
+  }
+  return key;
+}
+
 int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
   const uint8_t* left = record + test.left.position;
+  if (test.left.date != DateFormat::None) {
+    const DateKey left = ReadDate(test.left, record);
+    return left.Compare(test.right == Operand::Kind::Field ? ReadDate(test.rightField, record)
+                                                           : test.date);
+  }
   switch (test.right) {
     case Operand::Kind::Characters:
     case Operand::Kind::Hex:
@@ -223,6 +294,7 @@ int RecordCondition::Compare(const Test& test, const uint8_t* record) const {
     }
     case Operand::Kind::Numeric:
     case Operand::Kind::Bits:
+    case Operand::Kind::Date:
       break;  // pattern tests
   }
   return 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/date_format.h"
 #include "batch/job_statements.h"
 #include "batch/pattern_test.h"
 #include "batch/text_encoding.h"
@@ -59,9 +60,13 @@ class RecordCondition {
     std::vector<size_t> children;        // And, Or: indices into tests_
     std::optional<PatternTest> pattern;  // SS, NUM and bit tests
     bool collated = false;               // AQ: bytes compared as collation_ maps them
+    DateKey date;                        // a date field's Y'...' constant
   };
 
   size_t Compile(const Condition& condition, size_t recordLength, const char* recordName);
+  void CompileDate(const Condition& condition, size_t recordLength, const char* recordName,
+                   Test& test) const;
+  DateKey ReadDate(const FieldRef& field, const uint8_t* record) const;
   bool Evaluate(size_t index, const uint8_t* record, size_t length) const;
   int Compare(const Test& test, const uint8_t* record) const;
 

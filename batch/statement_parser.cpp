@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "batch/date_statements.h"
 #include "batch/job_statements.h"
 #include "batch/reformat/job_clock.h"
 #include "batch/reformat/numeric_edit.h"
@@ -71,21 +72,6 @@ std::string DateText(int kind, const CalendarTime& t, const std::string& separat
       return year + "-" + ZeroFilled(t.month, 2) + "-" + ZeroFilled(t.day, 2) + "-" +
              ZeroFilled(t.hour, 2) + "." + ZeroFilled(t.minute, 2) + "." + ZeroFilled(t.second, 2);
   }
-}
-
-// &DATE=(abcs) / DATE=(abcs): a, b, c are M (month), D (day), Y (two-digit year) and 4
-// (four-digit year) in any order, s the separator (none for DATENS).
-std::string OrderedDate(const std::string& order, const std::string& separator,
-                        const CalendarTime& t) {
-  std::string out;
-  for (const char part : order) {
-    if (!out.empty()) out += separator;
-    if (part == 'M') out += ZeroFilled(t.month, 2);
-    if (part == 'D') out += ZeroFilled(t.day, 2);
-    if (part == 'Y') out += ZeroFilled(t.year % 100, 2);
-    if (part == '4') out += ZeroFilled(t.year, 4);
-  }
-  return out;
 }
 
 class StatementParser {
@@ -213,8 +199,9 @@ class StatementParser {
     return token.kind == TokenKind::Name && ParseFieldFormat(token.text).has_value();
   }
 
-  // field := position ',' length [',' format]
-  PendingField Field() {
+  // field := position ',' length [',' (format | date-format)]
+  // A date format (Y2T, Y4T, ...) stands only where `dates` allows it.
+  PendingField Field(bool dates = false) {
     PendingField pending;
     pending.field.place = Peek().place;
     pending.field.position = Count("a position", 1, MaxFieldNumber) - 1;
@@ -224,6 +211,16 @@ class StatementParser {
       ++next_;
       pending.field.format = Format();
       pending.hasFormat = true;
+    } else if (Peek().kind == TokenKind::Comma && Peek(1).kind == TokenKind::Name) {
+      if (const auto date = ParseDateFormat(Peek(1).text)) {
+        if (!dates) {
+          ThrowAt(Peek(1).place, "a date format (" + Upper(Peek(1).text) +
+                                     ") stands only in conditions and reformatting items");
+        }
+        next_ += 2;
+        pending.field.date = *date;
+        pending.hasFormat = true;
+      }
     }
     return pending;
   }
@@ -266,12 +263,15 @@ class StatementParser {
     Fail("expected an operator (EQ, NE, GT, GE, LT, LE or a bit test BO, BZ, BM, ...)");
   }
 
-  // constant := C'text' | X'hex' | B'bits' | decimal
+  // constant := C'text' | X'hex' | B'bits' | decimal | Y'...' [(+|-) n]
+  //           | (DATE1 | DATE2 | DATE3) ['(' c ')'] [(+|-) n] | DATE4
   Operand Constant() {
     Operand operand;
     operand.place = Peek().place;
     const Token& token = Peek();
-    if (token.kind == TokenKind::BitText) {
+    if (token.kind == TokenKind::DateText) {
+      operand = DateConstant(tokens_, next_);
+    } else if (token.kind == TokenKind::BitText) {
       operand.kind = Operand::Kind::Bits;
       operand.bytes = Take().text;
     } else if (token.kind == TokenKind::CharText || token.kind == TokenKind::HexText) {
@@ -283,6 +283,15 @@ class StatementParser {
     } else if (token.kind == TokenKind::Number) {
       operand.kind = Operand::Kind::Decimal;
       operand.value = Decimal();
+    } else if (token.kind == TokenKind::Name && token.text.size() > 4 &&
+               Upper(token.text).compare(0, 4, "DATE") == 0 &&
+               std::isdigit(static_cast<unsigned char>(token.text[4]))) {
+      BuildItem date;  // DATE1 ... DATE4: today's date as text
+      date.place = token.place;
+      if (!DateItem(date))
+        FailOperand("expected a constant (C'...', X'...' or a number) or a field");
+      operand.kind = Operand::Kind::Characters;
+      operand.bytes = date.bytes;
     } else {
       FailOperand("expected a constant (C'...', X'...' or a number) or a field");
     }
@@ -294,7 +303,7 @@ class StatementParser {
   // Fields of a condition are collected in `fields` until the FORMAT= default is known.
   Condition Comparison(std::vector<PendingField>& fields) {
     Condition condition;
-    fields.push_back(Field());
+    fields.push_back(Field(true));
     if (!fields.back().hasFormat && Peek().kind == TokenKind::Comma && Is(Peek(1), "SS")) {
       next_ += 2;
       condition.substring = true;
@@ -313,7 +322,7 @@ class StatementParser {
                Peek(2).kind == TokenKind::Number) {
       condition.right.kind = Operand::Kind::Field;
       condition.right.place = Peek().place;
-      fields.push_back(Field());
+      fields.push_back(Field(true));
     } else {
       condition.right = Constant();
     }
@@ -637,7 +646,7 @@ class StatementParser {
   }
 
   // select := (INCLUDE | OMIT) operand {',' operand}
-  // operand := COND '=' condition | FORMAT '=' format
+  // operand := COND '=' condition | FORMAT '=' (format | date-format)
   void SelectStatementOf(bool omit, const TextPlace& place) {
     Once(job_.select, place, "INCLUDE or OMIT");
     SelectStatement statement;
@@ -645,6 +654,7 @@ class StatementParser {
     statement.place = place;
     std::vector<PendingField> fields;
     std::optional<FieldFormat> format;
+    std::optional<DateFormat> dateFormat;
     bool haveCondition = false;
     do {
       if (TakeName("COND")) {
@@ -653,12 +663,26 @@ class StatementParser {
         statement.condition = ParenthesizedCondition(fields);
         haveCondition = true;
       } else if (TakeName("FORMAT")) {
-        FormatOperand(format);
+        Once(dateFormat, tokens_[next_ - 1].place, "FORMAT");
+        if (Peek().kind == TokenKind::Equals && Peek(1).kind == TokenKind::Name &&
+            ParseDateFormat(Peek(1).text)) {
+          Once(format, tokens_[next_ - 1].place, "FORMAT");
+          dateFormat = ParseDateFormat(Peek(1).text);
+          next_ += 2;
+        } else {
+          FormatOperand(format);
+        }
       } else {
         Fail("expected COND= or FORMAT=");
       }
     } while (TakeIf(TokenKind::Comma));
     if (!haveCondition) ThrowAt(place, "expected COND=(...) in this statement");
+    for (PendingField& pending : fields) {  // FORMAT=Y2T: the fields without a format are dates
+      if (dateFormat && !pending.hasFormat) {
+        pending.field.date = *dateFormat;
+        pending.hasFormat = true;
+      }
+    }
     FinishCondition(statement.condition, fields, format);
     job_.select = std::move(statement);
   }
@@ -771,13 +795,19 @@ class StatementParser {
   // field-use := ',' format {numeric-operand} | ',' TRAN '=' (LTOU | UTOL)
   //            | ',' CHANGE '=' '(' v {',' find ',' set} ')' [',' NOMATCH '=' '(' set ')']
   void FieldItem(BuildItem& item) {
-    const PendingField field = Field();
+    const PendingField field = Field(true);
     item.position = field.field.position;
     item.length = field.field.length;
     if (field.hasFormat && field.field.format == FieldFormat::AlternateCharacters) {
       ThrowAt(field.field.place,
               "AQ orders keys and conditions; to write bytes through the ALTSEQ table give "
               "p,l,TRAN=ALTSEQ");
+    }
+    if (field.field.date != DateFormat::None) {
+      item.kind = BuildItem::Kind::Date;
+      item.date.field = field.field;
+      DateConversionOperands(tokens_, next_, item.date);
+      return;
     }
     if (field.hasFormat && field.field.format != FieldFormat::Characters) {
       item.kind = BuildItem::Kind::Numeric;
@@ -1115,11 +1145,7 @@ class StatementParser {
         const std::string form = Upper(RawList(false)[0]);
         order = form.substr(0, 3);
         separator = form.size() > 3 ? form.substr(3, 1) : "";
-        const bool valid = form.size() == (separated ? 4u : 3u) &&
-                           std::count(order.begin(), order.end(), 'M') == 1 &&
-                           std::count(order.begin(), order.end(), 'D') == 1 &&
-                           order.find_first_of("Y4") != std::string::npos &&
-                           order.find_first_not_of("MDY4") == std::string::npos;
+        const bool valid = form.size() == (separated ? 4u : 3u) && IsDateOrder(order);
         if (!valid) {
           ThrowAt(item.place, separated ? "expected a date form such as (MD4/) or (4MD-)"
                                         : "expected a date form such as (4MD) or (DMY)");
@@ -1960,6 +1986,7 @@ JobStatements ParseStatements(const std::vector<ControlSource>& sources,
     if (symbols != nullptr) ReplaceSymbols(tokens, *symbols);
     StatementParser(tokens, job).ParseAll();
   }
+  ApplyCenturyWindow(job);
   return job;
 }
 

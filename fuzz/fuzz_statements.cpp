@@ -4,9 +4,10 @@
 // crashes, and a statement error always names its line and column. A plan that succeeds is run over
 // a few records held in memory: selection, INREC, SUM, OUTREC and every OUTFIL's selection and
 // reformat, so that the reformatting vocabulary (columns, OVERLAY, IFTHEN, SEQNUM, masks, TO=,
-// arithmetic, FINDREP, CHANGE, TRAN, ALTSEQ) and the pattern tests of conditions run on fuzzer
-// bytes. The seed corpus and fuzz/statements.dict hold decks of that vocabulary. A text that starts
-// with "SYMBOLS" and a line end holds a symbols file up to a line END.
+// arithmetic, FINDREP, CHANGE, TRAN, ALTSEQ, date conversions) and the pattern and date tests of
+// conditions run on fuzzer bytes. The seed corpus and fuzz/statements.dict hold decks of that
+// vocabulary. A text that starts with "SYMBOLS" and a line end holds a symbols file up to a line
+// END.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -145,6 +145,20 @@ CONTROL STATEMENTS
     FINDREP=(IN=C'x'|(C'x',...),OUT=C'y' | INOUT=(C'x',C'y',...),STARTPOS=,ENDPOS=,DO=).
     Dates and times are now, from the clock or SOURCE_DATE_EPOCH (seconds since 1970),
     in UTC unless TZ says otherwise.
+    Date fields: p,m,Y2T|Y2W|Y2U|Y2V|Y2X|Y2Y (full dates with two-digit years),
+    Y2C|Y2Z|Y2S|Y2P|Y2D|Y2B (years alone), Y4T|Y4W|Y4U|Y4V|Y4X|Y4Y (four-digit years);
+    T and W characters, the year first or last; U, V, X, Y packed. In conditions with
+    Y'yymmdd' (as many digits as the field), Y'DATE1'|Y'DATE2'|Y'DATE3' [+n|-n] or a
+    date field with as many other digits; CENTWIN=0 (1900-1999), 1-100 (sliding back
+    from this year) or a first year 1000-3000 windows two-digit years; zeros, blanks and
+    binary zeros order before every date, nines and binary ones after it. In items,
+    p,m,Yxx with TOJUL=Yxx[(s)], TOGREG=Yxx[(s)], WEEKDAY=CHAR3|CHAR9|DIGIT1,
+    DT=(DM4/) or DTNS=(4MD), or p,m,Y2x alone (its year widened to four digits); a
+    field that holds no date is an error. INCLUDE and
+    OMIT take FORMAT=Y2T (any date format) for their fields without one.
+        OPTION CENTWIN=1950
+        INCLUDE COND=(1,6,Y2T,GE,Y'DATE1'-30)
+        OUTREC BUILD=(1,6,Y2T,TOGREG=Y4T(-),X,11,3,Y2U,WEEKDAY=CHAR3)
 
     Formats: CH AC (characters), AQ (characters through the ALTSEQ table; keys and
     conditions, compared with AQ fields and constants), BI (big-endian unsigned), FI
@@ -277,8 +291,8 @@ std::string StatementTail() {
   text += line + "\n";
   return text +
          "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, AQ keys of VB records,\n"
-         "    OUTFIL reports and IFTRAIL on VB records, date formats\n"
-         "    (Y2T, Y4T, ...) and date conversions (TOJUL=, TOGREG=, WEEKDAY=).\n"
+         "    OUTFIL reports and IFTRAIL on VB records, date formats in SORT, MERGE and SUM\n"
+         "    fields, date arithmetic (ADDDAYS, DATEDIFF, ...).\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
          "    constants.\n\n";
 }

@@ -167,6 +167,9 @@ void ItemList::Reads(const BuildItem& item, std::vector<std::pair<size_t, size_t
     case BuildItem::Kind::Seqnum:
       if (item.restart) field(*item.restart);
       break;
+    case BuildItem::Kind::Date:
+      field(item.date.field);
+      break;
     case BuildItem::Kind::Numeric: {
       std::vector<const Arithmetic*> pending{&item.value};
       while (!pending.empty()) {
@@ -238,6 +241,11 @@ void ItemList::Compile(const BuildItem& item, const char* recordName, size_t& of
       break;
     case BuildItem::Kind::Numeric:
       CompileNumeric(item, recordName, op);
+      break;
+    case BuildItem::Kind::Date:
+      op.index = dates_.size();
+      dates_.emplace_back(item.date, inputLength_, recordName, *text_);
+      op.length = dates_.back().length();
       break;
   }
   sequences_.resize(items_.size());
@@ -491,6 +499,9 @@ void ItemList::Apply(const uint8_t* record, uint8_t* dest) const {
         break;
       case BuildItem::Kind::Change:
         WriteChange(op, record, at);
+        break;
+      case BuildItem::Kind::Date:
+        dates_[op.index].Write(record, at);
         break;
     }
   }

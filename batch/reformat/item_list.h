@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/job_statements.h"
+#include "batch/reformat/date_conversion.h"
 #include "batch/reformat/numeric_edit.h"
 #include "batch/text_encoding.h"
 
@@ -55,7 +56,8 @@ class ItemList {
     size_t offset;  // in the new record
     size_t length;  // bytes written there
     size_t source;  // Copy, Translate: position in the record; Constant: in constants_
-    size_t index;   // Numeric, Seqnum, Change: into items_ and masks_; Translate: tables_
+    size_t index;   // Numeric, Seqnum, Change: into items_ and masks_; Translate: tables_;
+                    // Date: dates_
   };
   struct Sequence {
     Int128 next = 0;
@@ -79,6 +81,7 @@ class ItemList {
   std::vector<BuildItem> items_;                  // Numeric, Seqnum, Change: the item as written
   std::vector<EditMask> masks_;                   // Numeric: one per item (unused for TO=)
   std::vector<std::array<uint8_t, 256>> tables_;  // Translate: byte to byte
+  std::vector<DateConverter> dates_;              // Date: one per item
   mutable std::vector<Sequence> sequences_;       // Seqnum: one per item
   FindReplace findReplace_;
   bool inPlace_ = false;

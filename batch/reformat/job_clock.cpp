@@ -1,5 +1,6 @@
 #include "batch/reformat/job_clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -90,6 +91,29 @@ CalendarTime AddMonths(const CalendarTime& time, int64_t months) {
   const int64_t index = int64_t{time.year} * 12 + (time.month - 1) + months;
   const int64_t year = index >= 0 ? index / 12 : (index - 11) / 12;
   return FromDays(DaysFromCivil(year, static_cast<int>(index - year * 12) + 1, 1), time);
+}
+
+int DayOfWeek(const CalendarTime& time) {
+  const int64_t days = DaysFromCivil(time.year, time.month, time.day);  // 1970-01-01: Thursday
+  return static_cast<int>(((days + 4) % 7 + 7) % 7);
+}
+
+bool IsDateOrder(std::string_view order) {
+  const auto count = [order](char c) { return std::count(order.begin(), order.end(), c); };
+  return order.size() == 3 && count('M') == 1 && count('D') == 1 && count('Y') + count('4') == 1;
+}
+
+std::string OrderedDate(std::string_view order, std::string_view separator,
+                        const CalendarTime& time) {
+  std::string out;
+  for (const char part : order) {
+    if (!out.empty()) out += separator;
+    if (part == 'M') out += ZeroFilled(time.month, 2);
+    if (part == 'D') out += ZeroFilled(time.day, 2);
+    if (part == 'Y') out += ZeroFilled(time.year % 100, 2);
+    if (part == '4') out += ZeroFilled(time.year, 4);
+  }
+  return out;
 }
 
 std::string ZeroFilled(int64_t value, int width) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace fixrec::batch {
 
@@ -27,6 +28,16 @@ CalendarTime JobNow();
 CalendarTime AddDays(const CalendarTime& time, int64_t days);
 // The month `months` after (or before) the month of `time`; the day becomes 1.
 CalendarTime AddMonths(const CalendarTime& time, int64_t months);
+
+// The day of the week of the date of `time`: 0 for Sunday to 6 for Saturday.
+int DayOfWeek(const CalendarTime& time);
+
+// True for an order of date parts as &DATE=(...) and DT=(...) take it: M (month), D (day)
+// and one of Y (two-digit year) or 4 (four-digit year), each once, in any order.
+bool IsDateOrder(std::string_view order);
+// The date of `time` in that order, parts joined by `separator`.
+std::string OrderedDate(std::string_view order, std::string_view separator,
+                        const CalendarTime& time);
 
 // Digits of value, at least `width` of them, zero-filled.
 std::string ZeroFilled(int64_t value, int width);

@@ -1,7 +1,7 @@
 """The reformatting vocabulary and the deck syntax, modelled from the dialect's documented
 rules (not from the program): remarks and card columns, BUILD with columns, OVERLAY,
-IFTHEN, SEQNUM, edit masks, TO=, arithmetic, FINDREP, CHANGE, TRAN, date constants,
-OPTION COPY and XSUM. The stages themselves (conditions, keys, sums) come from job_model."""
+IFTHEN, SEQNUM, edit masks, TO=, arithmetic, FINDREP, CHANGE, TRAN, date constants, date
+fields (date_model), OPTION COPY and XSUM. The stages themselves (conditions, keys, sums) come from job_model."""
 
 import datetime
 import functools
@@ -9,6 +9,7 @@ import os
 import re
 import time
 
+import date_model
 import job_model
 from job_model import ModelError, quoted_step, split_top
 
@@ -118,6 +119,15 @@ def parse_condition(text, default_format):
         p, l = int(items[i]), int(items[i + 1])
         i += 2
         fmt, ss = default_format, False
+        if items[i].upper() in date_model.FORMATS:
+            nodes.append(_date_comparison((p, l, items[i].upper()), items, i + 1, default_format))
+            i += 3 if items[i + 2][:2].upper() == "Y'" else 4 + (items[i + 4].upper() in date_model.FORMATS)
+            continue
+        if default_format in date_model.FORMATS and items[i].upper() not in job_model.FORMATS:
+            # FORMAT=Y2x: a field without a format is a date of that format
+            nodes.append(_date_comparison((p, l, default_format), items, i, default_format))
+            i += 2 if items[i + 1][:2].upper() == "Y'" else 3 + (items[i + 3].upper() in date_model.FORMATS)
+            continue
         if items[i].upper() == "SS":
             ss, fmt = True, "CH"
             i += 1
@@ -125,6 +135,8 @@ def parse_condition(text, default_format):
             fmt = job_model.FORMATS[items[i].upper()]
             i += 1
         op = items[i].upper()
+        if op not in ("EQ", "NE", "GT", "GE", "LT", "LE") and op not in BIT_OPS:
+            raise ModelError("an unknown format or operator")
         i += 1
         right = items[i]
         if ss:
@@ -152,6 +164,13 @@ def parse_condition(text, default_format):
                 fmt2 = job_model.FORMATS[items[i].upper()]
                 i += 1
             nodes.append(("cmp", (p, l, fmt), op, ("field", (p2, l2, fmt2))))
+        elif right[:2].upper() == "Y'":
+            raise ModelError("a Y'...' constant compares only with a date field")
+        elif re.fullmatch(r"DATE[1-4].*", right, re.I):
+            if date_constant(right) is None:
+                raise ModelError("a malformed date constant")
+            nodes.append(("cmp", (p, l, fmt), op, ("bytes", date_constant(right), b" ")))
+            i += 1
         else:
             nodes.append(("cmp", (p, l, fmt), op, job_model.constant(right)))
             i += 1
@@ -166,12 +185,63 @@ def parse_condition(text, default_format):
     return ("or", ors)
 
 
+# The century window of the job being read (its OPTION CENTWIN= may come last).
+JOB_WINDOW = date_model.Window()
+# The character set date fields are read and written in (the rest of this model is ASCII).
+DATE_CHARSET = job_model.ASCII
+
+
+def _date_comparison(left, items, i, default_format):
+    """("date", left, op, right): a date field against a Y'...' constant or a date field."""
+    op = items[i].upper()
+    if op not in ("EQ", "NE", "GT", "GE", "LT", "LE"):
+        raise ModelError("a date comparison takes EQ to LE")
+    right = items[i + 1]
+    p, l, fmt = left
+    window = JOB_WINDOW
+    others = date_model.others(fmt, l)
+    if right[:2].upper() == "Y'":
+        m = re.fullmatch(r"[Yy]'([^']*)'([+-]\d+)?", right)
+        if not m:
+            raise ModelError("a malformed date constant")
+        text = m.group(1).upper()
+        offset = int(m.group(2) or 0)
+        if m.group(2) and text not in ("DATE1", "DATE2", "DATE3"):
+            raise ModelError("an offset after digits")
+        return ("date", left, op, ("constant", (text, offset), window))
+    if not right.isdigit() or i + 2 >= len(items) or not items[i + 2].isdigit():
+        raise ModelError("a date field compares with a Y'...' constant or a date field")
+    p2, l2 = int(right), int(items[i + 2])
+    fmt2 = items[i + 3].upper() if i + 3 < len(items) else ""
+    if fmt2 not in date_model.FORMATS and default_format in date_model.FORMATS:
+        fmt2 = default_format
+    if fmt2 not in date_model.FORMATS or date_model.others(fmt2, l2) != others:
+        raise ModelError("date fields with different digits")
+    return ("date", left, op, ("field", (p2, l2, fmt2), window))
+
+
+def _evaluate_date(node, record):
+    (p, l, fmt), op, right = node[1], node[2], node[3]
+    window, charset = right[2], DATE_CHARSET
+    a = date_model.key(fmt, record[p - 1:p - 1 + l], window, charset)
+    if right[0] == "constant":
+        b = date_model.constant_key(right[1], fmt, l, window, now())
+    else:
+        p2, l2, fmt2 = right[1]
+        b = date_model.key(fmt2, record[p2 - 1:p2 - 1 + l2], window, charset)
+    c = date_model.compare(a, b)
+    return {"EQ": c == 0, "NE": c != 0, "GT": c > 0, "GE": c >= 0, "LT": c < 0, "LE": c <= 0}[op]
+
+
 def evaluate(node, record):
     kind = node[0]
+    if kind == "date":
+        return _evaluate_date(node, record)
+    # Every operand is evaluated: a field that holds no value is an error in every record.
     if kind == "or":
-        return any(evaluate(n, record) for n in node[1])
+        return any([evaluate(n, record) for n in node[1]])
     if kind == "and":
-        return all(evaluate(n, record) for n in node[1])
+        return all([evaluate(n, record) for n in node[1]])
     if kind == "cmp":
         return job_model.evaluate(node, record)
     if kind == "num":
@@ -413,6 +483,13 @@ class Items:
         p, l = int(parts[i]), int(parts[i + 1])
         self.reads.append((p, l))
         i += 2
+        if i < len(parts) and parts[i].upper() in date_model.FORMATS:
+            how, _, value = parts[i + 1].partition("=") if i + 1 < len(parts) else ("", "", "")
+            converted = how.upper() in ("TOJUL", "TOGREG", "WEEKDAY", "DT", "DTNS") and value
+            width, write = date_model.conversion(parts[i].upper(), l, how.upper() if converted else None, value)
+            window = JOB_WINDOW
+            return i + (2 if converted else 1), width, \
+                lambda r, p=p, l=l: write(r[p - 1:p - 1 + l], window, DATE_CHARSET)
         if i < len(parts) and parts[i].upper() in job_model.FORMATS:
             return self.numeric(p, l, job_model.FORMATS[parts[i].upper()], parts, i + 1)
         if i < len(parts) and parts[i].upper().startswith("TRAN="):
@@ -764,6 +841,9 @@ def parse_job(texts, length):
     outfil_selects = []
     outfil_ranges = []
     nullofl = "RC0"
+    global JOB_WINDOW
+    JOB_WINDOW = date_model.Window()
+    centwin = None
     for text in texts:
         for name, operands in deck_statements(text):
             kws = job_model.keywords(operands)
@@ -779,6 +859,8 @@ def parse_job(texts, length):
                         kept.append(key + "=" + value)
                     elif key == "NULLOFL":
                         nullofl = value.upper()
+                    elif key == "CENTWIN":
+                        centwin = int(value)
                 if kept:
                     canonical.append("OPTION " + ",".join(kept))
                 continue
@@ -839,10 +921,13 @@ def parse_job(texts, length):
                 continue
             if name in ("INCLUDE", "OMIT"):
                 d = dict(kws)
-                default = job_model.FORMATS.get((d.get("FORMAT") or "").upper())
+                named = (d.get("FORMAT") or "").upper()
+                default = named if named in date_model.FORMATS else job_model.FORMATS.get(named)
                 select = (name == "OMIT", parse_condition(d["COND"], default))
                 continue
             canonical.append(name + " " + operands)
+    if centwin is not None:
+        JOB_WINDOW.set(centwin, now().year)
     job = job_model.parse_job(canonical)
     job["select"] = select
     job["copy_option"] = copy_option

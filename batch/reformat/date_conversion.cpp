@@ -1,0 +1,189 @@
+#include "batch/reformat/date_conversion.h"
+
+#include <cstring>
+
+#include "batch/record_condition.h"
+#include "batch/reformat/job_clock.h"
+
+namespace fixrec::batch {
+namespace {
+
+constexpr std::string_view WeekdayNames[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                             "THURSDAY", "FRIDAY", "SATURDAY"};
+
+// The parts of a date written in format `to`: T and W as characters with the separator
+// between parts, U, V, X and Y as packed digits.
+std::string Layout(DateFormat to, bool julian, const std::string& separator) {
+  const std::string_view name = DateFormatName(to);
+  const std::string year = name[1] == '2' ? "Y" : "4";
+  const bool yearLast = name[2] == 'W' || name[2] == 'X' || name[2] == 'Y';
+  const std::string& s = separator;
+  if (julian) return yearLast ? "J" + s + year : year + s + "J";
+  return yearLast ? "M" + s + "D" + s + year : year + s + "M" + s + "D";
+}
+
+}  // namespace
+
+DateConverter::DateConverter(const DateConversion& conversion, size_t inputLength,
+                             const char* recordName, const TextEncoding& text)
+    : conversion_(conversion), text_(&text) {
+  const FieldRef& field = conversion_.field;
+  CheckFieldInside(field, inputLength, recordName);
+  std::string problem;
+  const auto digits = NonYearDigits(field.date, field.length, problem);
+  if (!digits) ThrowAt(field.place, problem);
+  const bool widen = conversion_.kind == DateConversion::Kind::Widen;
+  if (widen) {
+    // the year's four digits and the others as the field holds them, in its order
+    const std::string_view name = DateFormatName(field.date);
+    const bool yearLast = name[2] == 'W' || name[2] == 'X' || name[2] == 'Y';
+    const std::string rest(static_cast<size_t>(*digits), 'R');
+    layout_ = yearLast ? rest + "4" : "4" + rest;
+  } else if (*digits != 3 && *digits != 4) {
+    ThrowAt(field.place, DescribeField(field) +
+                             " holds no full date (a year with a day of the year or a month "
+                             "and day) to convert");
+  }
+  switch (conversion_.kind) {
+    case DateConversion::Kind::Julian:
+    case DateConversion::Kind::Gregorian:
+      layout_ = Layout(conversion_.to, conversion_.kind == DateConversion::Kind::Julian,
+                       conversion_.separator);
+      packed_ = IsPackedDate(conversion_.to);
+      break;
+    case DateConversion::Kind::Weekday:
+      layout_ = conversion_.weekday == DateConversion::Weekday::Char3   ? "WWW"
+                : conversion_.weekday == DateConversion::Weekday::Char9 ? "WWWWWWWWW"
+                                                                        : "W";
+      break;
+    case DateConversion::Kind::Ordered:
+      for (const char part : conversion_.order) {
+        if (!layout_.empty()) layout_ += conversion_.separator;
+        layout_ += part;
+      }
+      break;
+    case DateConversion::Kind::Widen:
+      break;  // above
+  }
+  size_t width = 0;  // characters written, or digits when packed
+  for (const char part : layout_) {
+    width += part == '4'                                   ? 4
+             : part == 'J'                                 ? 3
+             : (part == 'Y' || part == 'M' || part == 'D') ? 2
+                                                           : 1;
+  }
+  bytes_ = packed_ ? width / 2 + 1 : width;
+}
+
+void DateConverter::Write(const uint8_t* record, uint8_t* dest) const {
+  const FieldRef& field = conversion_.field;
+  if (conversion_.kind == DateConversion::Kind::Widen) return Widen(record + field.position, dest);
+  FieldDate date;
+  if (!ReadFieldDate(field.date, record + field.position, field.length, field.centuryStart, *text_,
+                     date)) {
+    throw BadFieldError(DescribeField(field) + " holds no valid date");
+  }
+  switch (date.rank) {
+    case DateKey::BinaryZeros:
+      std::memset(dest, 0x00, bytes_);
+      return;
+    case DateKey::Blanks:
+      std::memset(dest, text_->blank(), bytes_);
+      return;
+    case DateKey::BinaryOnes:
+      std::memset(dest, 0xFF, bytes_);
+      return;
+    default:
+      break;
+  }
+  CalendarTime day;
+  day.year = date.year;
+  if (date.dayOfYear != 0) {
+    day = AddDays(day, date.dayOfYear - 1);  // from January 1st
+  } else {
+    day.month = date.month;
+    day.day = date.day;
+    day = AddDays(day, 0);  // fills the day of the year
+  }
+  std::string out;
+  for (const char part : layout_) {
+    switch (part) {
+      case 'Y':
+        out += ZeroFilled(day.year % 100, 2);
+        break;
+      case '4':
+        out += ZeroFilled(day.year, 4);
+        break;
+      case 'M':
+        out += ZeroFilled(day.month, 2);
+        break;
+      case 'D':
+        out += ZeroFilled(day.day, 2);
+        break;
+      case 'J':
+        out += ZeroFilled(day.dayOfYear, 3);
+        break;
+      case 'W':
+        break;  // below
+      default:
+        out += part;
+    }
+  }
+  if (layout_[0] == 'W') {
+    const int weekday = DayOfWeek(day);
+    if (layout_.size() == 1) {
+      out = std::to_string(weekday + 1);  // 1 for Sunday
+    } else {
+      out = std::string(WeekdayNames[weekday]).substr(0, layout_.size());
+      out.resize(layout_.size(), ' ');
+    }
+  }
+  // Zeros and nines stay zeros and nines: every digit place gets the indicator's digit.
+  if (date.rank == DateKey::Zeros || date.rank == DateKey::Nines) {
+    const char digit = date.rank == DateKey::Zeros ? '0' : '9';
+    if (layout_[0] == 'W') {
+      out.assign(layout_.size(), digit);
+    } else {
+      for (char& c : out) c = c >= '0' && c <= '9' ? digit : c;
+    }
+  }
+  if (!packed_) {
+    std::memcpy(dest, out.data(), bytes_);
+    text_->FromAscii(dest, bytes_);
+    return;
+  }
+  // Packed: a leading 0 nibble for an even count of digits, then the digits and sign C.
+  if (out.size() % 2 == 0) out.insert(0, 1, '0');
+  for (size_t i = 0; i < bytes_; ++i) {
+    const int high = out[2 * i] - '0';
+    const int low = 2 * i + 1 < out.size() ? out[2 * i + 1] - '0' : 0x0C;
+    dest[i] = static_cast<uint8_t>(high << 4 | low);
+  }
+}
+
+void DateConverter::Widen(const uint8_t* bytes, uint8_t* dest) const {
+  const FieldRef& field = conversion_.field;
+  DateKey key;
+  if (!ReadDateKey(field.date, bytes, field.length, field.centuryStart, *text_, key)) {
+    throw BadFieldError(DescribeField(field) + " holds no date");
+  }
+  if (field.date == DateFormat::Y2S && key.rank != DateKey::Date) {
+    // A header or trailer mark: its first byte fills three bytes, the second stays.
+    std::memset(dest, bytes[0], 3);
+    dest[3] = bytes[1];
+    return;
+  }
+  const uint8_t fills[] = {0x00, text_->blank(), text_->Digit(0), 0, text_->Digit(9), 0xFF};
+  if (key.rank != DateKey::Date) {
+    std::memset(dest, fills[key.rank], bytes_);
+    return;
+  }
+  const size_t others = layout_.size() - 1;
+  const std::string year = ZeroFilled(key.year, 4);
+  const std::string rest = others == 0 ? "" : ZeroFilled(key.rest, static_cast<int>(others));
+  const std::string out = layout_[0] == '4' ? year + rest : rest + year;
+  std::memcpy(dest, out.data(), bytes_);
+  text_->FromAscii(dest, bytes_);
+}
+
+}  // namespace fixrec::batch
