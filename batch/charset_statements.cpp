@@ -1,6 +1,9 @@
 #include "batch/charset_statements.h"
 
+#include <memory>
 #include <string>
+
+#include "batch/join/join_statements.h"
 
 namespace fixrec::batch {
 namespace {
@@ -91,6 +94,21 @@ JobStatements InCharset(const JobStatements& statements, const TextEncoding& tex
   for (OutfilStatement& outfil : job.outfils) {
     if (outfil.select) Translate(outfil.select->condition, text);
     if (outfil.build) Translate(*outfil.build, text);
+  }
+  if (job.join) {
+    auto join = std::make_shared<JoinStatements>(*job.join);
+    for (std::optional<JoinKeysStatement>& side : join->sides) {
+      if (!side) continue;
+      if (text.ebcdic()) {
+        for (SortField& key : side->keys) InEbcdic(key.field);
+      }
+      if (side->select) Translate(side->select->condition, text);
+    }
+    if (join->fill && join->fillText) {
+      join->fill = Encoded(*join->fill, text, join->reformatPlace);
+      join->fillText = false;
+    }
+    job.join = std::move(join);
   }
   return job;
 }

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "batch/job_plan.h"
+#include "batch/join/join_statements.h"
+#include "batch/join/run_join.h"
 #include "batch/run_job.h"
 #include "batch/symbols.h"
 #include "filesort/file_error.h"
@@ -100,13 +102,37 @@ int RunVariableJob(const batch::JobStatements& statements, const batch::JobPlan&
   return 0;
 }
 
+// A join's plan, once the command line fits a join: its inputs by name only, records of
+// fixed length, and a sort or a copy of the joined records.
+batch::JoinPlan PlanJoinOf(batch::Ordering ordering, const batch::JobStatements& statements,
+                           const BatchRequest& request, const filesort::SortSettings& settings) {
+  if (!settings.inputs.empty()) {
+    throw batch::JobConflict(
+        "a join reads its inputs by name (--input NAME=PATH); give no other input file");
+  }
+  if (ordering == batch::Ordering::Merge) {
+    throw batch::JobConflict(
+        "the joined records are sorted or copied: run a join with fixrec sort or fixrec copy");
+  }
+  if (settings.recordFormat != filesort::RecordFormat::Fixed) {
+    throw batch::JobConflict("a join takes fixed-length records (--record-format F)");
+  }
+  batch::JoinInputOptions inputs = request.joinInputs;
+  inputs.recordLength = settings.recordLength;
+  return batch::PlanJoin(statements, inputs, *request.text);
+}
+
 }  // namespace
 
 int RunBatch(batch::Ordering ordering, const BatchRequest& request,
              const filesort::SortSettings& settings) {
+  const auto& joinPaths = request.joinInputs.paths;
   const bool inputFromStandardInput =
-      settings.inputs.empty() ||
-      std::find(settings.inputs.begin(), settings.inputs.end(), "-") != settings.inputs.end();
+      joinPaths.empty()
+          ? settings.inputs.empty() || std::find(settings.inputs.begin(), settings.inputs.end(),
+                                                 "-") != settings.inputs.end()
+          : std::any_of(joinPaths.begin(), joinPaths.end(),
+                        [](const auto& named) { return named.second == "-"; });
   const bool symbolsFromStandardInput = request.symnames && *request.symnames == "-";
   for (const BatchRequest::Control& control : request.controls) {
     if ((control.value == "-" || symbolsFromStandardInput) && inputFromStandardInput) {
@@ -143,11 +169,23 @@ int RunBatch(batch::Ordering ordering, const BatchRequest& request,
                                                     : static_cast<size_t>(SORT_MAX_RECORD_LENGTH);
   options.keys = settings.keys;
   if (!settings.output.empty()) options.output = settings.output;
+  std::optional<batch::JoinPlan> join;
+  if (statements.join) {
+    join = PlanJoinOf(ordering, statements, request, settings);
+    options.recordLength = join->joinedLength;
+  } else if (!request.joinInputs.paths.empty() || !request.joinInputs.lengths.empty()) {
+    throw batch::JobConflict(
+        "--input NAME=PATH and --record-length NAME=N name the inputs of a join; these "
+        "statements have no JOINKEYS");
+  } else if (settings.recordLength == 0 && settings.recordFormat == filesort::RecordFormat::Fixed) {
+    throw batch::JobConflict("--record-length is needed");
+  }
   const batch::JobPlan plan = batch::PlanJob(statements, options);
   if (settings.recordFormat != filesort::RecordFormat::Fixed) {
     return RunVariableJob(statements, plan, settings);
   }
-  const batch::JobResult result = batch::RunJob(plan, settings);
+  const batch::JobResult result =
+      join ? batch::RunJoinJob(*join, plan, settings) : batch::RunJob(plan, settings);
   int status = 0;
   if (result.overflows != 0) {
     std::fprintf(stderr,

@@ -24,6 +24,8 @@ SYNOPSIS
     fixrec copy  --record-length N [--control FILE | -c TEXT ...] [-o OUTPUT] [INPUT ...]
     fixrec sort|merge ... [--control FILE | -c TEXT ...] [--unique] [--duplicates PATH]
                  [--skip N] [--stop-after N] [--output NAME=PATH ...]
+    fixrec sort|copy ... --input NAME=PATH --input NAME=PATH [--record-length NAME=N]
+                 (a join: JOINKEYS statements, no INPUT)
     fixrec --help | --version
 
 DESCRIPTION
@@ -106,6 +108,19 @@ CONTROL STATEMENTS
         OUTFIL FILES=(1,2,3),STARTREC=2,SPLITBY=100
     OPTION NULLOFL=RC0|RC4|RC16: an OUTFIL output that receives no record is written
         empty; RC4 makes the exit status 4, RC16 an error (status 2, nothing written)
+    JOINKEYS FILE=F1|F2 or F1=name|F2=name, FIELDS=(p,l[,f],A|D,...), SORTED, NOSEQCK,
+        TYPE=F, INCLUDE=(...)|OMIT=(...)|ALL|NONE: one for each input of a join, read
+        from --input NAME=PATH (SORTJNF1, SORTJNF2 for FILE=); keys as bytes unless a
+        format is given, the same lengths on both sides; each input sorted stably
+        unless SORTED (then checked, unless NOSEQCK)
+    JOIN UNPAIRED[,F1][,F2][,ONLY]: keep records without a partner too (or only them)
+    REFORMAT FIELDS=(F1:p,l,...,F2:p,l,...,?),FILL=C'x'|X'hh': the joined record; ? is
+        B, 1 or 2 (on both sides, F1 only, F2 only); the fields of a missing side are
+        FILL (a blank). Joined records come in key order, every F1 x F2 pair of a key
+        (F1 the major order), and go through the other statements as input records:
+        fixrec copy --record-length 80 --input SORTJNF1=a.dat --input SORTJNF2=b.dat \
+            -c 'JOINKEYS FILE=F1,FIELDS=(1,10,A)' -c 'JOINKEYS FILE=F2,FIELDS=(5,10,A)' \
+            -c 'JOIN UNPAIRED,F1' -c 'REFORMAT FIELDS=(F1:1,80,F2:20,30,?)'
 
     Items: c: (start at column c), p,l, C'text', nC'text', X'hex', nX, nZ;
     p,l,f with an edit mask M0-M26, EDIT=(pattern),SIGNS=(a,b,c,d), LENGTH=n or
@@ -245,7 +260,7 @@ std::string StatementTail() {
   }
   text += line + "\n";
   return text +
-         "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, ALTSEQ and the AQ format,\n"
+         "    Not accepted yet (and said so): ALTSEQ and the AQ format,\n"
          "    OUTFIL reports (HEADER, TRAILER, SECTIONS, ...), date formats\n"
          "    (Y2T, Y4T, ...) and date conversions (TOJUL=, TOGREG=, WEEKDAY=).\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
