@@ -81,6 +81,13 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files,
   settings.combiner = sums ? &*sums : nullptr;
   if (plan.ordering == Ordering::Merge) {
     Merge(plan, outputs, settings);
+  } else if (plan.ordering == Ordering::Copy && records != nullptr && ReadsPlainRecords(plan)) {
+    // Records that no stage changes go from the caller's source to the outputs.
+    std::vector<uint8_t> chunk(std::max<size_t>(CopyChunkBytes / plan.sortLength, 1) *
+                               plan.sortLength);
+    while (const size_t count = records->Read(chunk.data(), chunk.size() / plan.sortLength)) {
+      for (size_t i = 0; i < count; ++i) outputs.Take(chunk.data() + i * plan.sortLength);
+    }
   } else if (plan.ordering == Ordering::Copy) {
     std::optional<StagedInput> stagedInput;
     if (records != nullptr) {

@@ -17,21 +17,29 @@ JoinedRecords::JoinedRecords(const JoinPlan& plan, SideRecords& first, SideRecor
   AdvanceSecond();
 }
 
-void JoinedRecords::Image(size_t side, const uint8_t* record, uint8_t* image) const {
+uint64_t JoinedRecords::Image(size_t side, const uint8_t* record, uint8_t* image) const {
+  uint8_t* at = image;
   for (const SortKey& key : plan_.sides[side].keys) {
-    std::memcpy(image, record + key.position, static_cast<size_t>(key.length));
-    image += key.length;
+    std::memcpy(at, record + key.position, static_cast<size_t>(key.length));
+    at += key.length;
   }
+  return order_.Prefix(image);
+}
+
+int JoinedRecords::Compare(const uint8_t* a, uint64_t aPrefix, const uint8_t* b,
+                           uint64_t bPrefix) const {
+  if (aPrefix != bPrefix) return aPrefix < bPrefix ? -1 : 1;
+  return order_.PrefixDecides() ? 0 : order_.Compare(a, b);
 }
 
 void JoinedRecords::AdvanceFirst() {
   f1_ = first_.Next();
-  if (f1_ != nullptr) Image(0, f1_, image1_.data());
+  if (f1_ != nullptr) prefix1_ = Image(0, f1_, image1_.data());
 }
 
 void JoinedRecords::AdvanceSecond() {
   f2_ = second_.Next();
-  if (f2_ != nullptr) Image(1, f2_, image2_.data());
+  if (f2_ != nullptr) prefix2_ = Image(1, f2_, image2_.data());
 }
 
 void JoinedRecords::Build(const uint8_t* f1, const uint8_t* f2, uint8_t* dest) const {
@@ -63,7 +71,8 @@ bool JoinedRecords::Next(uint8_t* dest) {
         // This F1 record has met every F2 record of the key; the next F1 record may too.
         groupNext_ = 0;
         AdvanceFirst();
-        if (f1_ == nullptr || order_.Compare(image1_.data(), groupImage_.data()) != 0) {
+        if (f1_ == nullptr ||
+            Compare(image1_.data(), prefix1_, groupImage_.data(), groupPrefix_) != 0) {
           pairing_ = false;
           continue;
         }
@@ -72,9 +81,10 @@ bool JoinedRecords::Next(uint8_t* dest) {
       return true;
     }
     if (f1_ == nullptr && f2_ == nullptr) return false;
-    const int compared = f1_ == nullptr   ? 1
-                         : f2_ == nullptr ? -1
-                                          : order_.Compare(image1_.data(), image2_.data());
+    const int compared = f1_ == nullptr ? 1
+                         : f2_ == nullptr
+                             ? -1
+                             : Compare(image1_.data(), prefix1_, image2_.data(), prefix2_);
     if (compared < 0) {
       const bool keep = plan_.unpaired[0];
       if (keep) Build(f1_, nullptr, dest);
@@ -91,8 +101,10 @@ bool JoinedRecords::Next(uint8_t* dest) {
     }
     // A key on both sides: gather its F2 records, then pair each F1 record with them.
     std::memcpy(groupImage_.data(), image2_.data(), plan_.imageLength);
+    groupPrefix_ = prefix2_;
     groupCount_ = 0;
-    while (f2_ != nullptr && order_.Compare(image2_.data(), groupImage_.data()) == 0) {
+    while (f2_ != nullptr &&
+           Compare(image2_.data(), prefix2_, groupImage_.data(), groupPrefix_) == 0) {
       if (plan_.pairs) {
         group_.resize(length2 * (groupCount_ + 1));
         std::memcpy(group_.data() + length2 * groupCount_, f2_, length2);
@@ -104,7 +116,8 @@ bool JoinedRecords::Next(uint8_t* dest) {
       pairing_ = true;
       groupNext_ = 0;
     } else {
-      while (f1_ != nullptr && order_.Compare(image1_.data(), groupImage_.data()) == 0) {
+      while (f1_ != nullptr &&
+             Compare(image1_.data(), prefix1_, groupImage_.data(), groupPrefix_) == 0) {
         AdvanceFirst();
       }
     }

@@ -1,5 +1,6 @@
 #include "batch/join/side_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "batch/record_condition.h"
@@ -13,6 +14,26 @@ namespace {
 
 // Sorted records are read back this many bytes at a time.
 constexpr size_t ReadBackBytes = size_t{1} << 20;
+
+// The sorted records in memory reserved for the whole input beforehand.
+class MemorySink : public filesort::ByteSink {
+ public:
+  explicit MemorySink(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  void Append(const uint8_t* data, size_t bytes) override {
+    bytes_.insert(bytes_.end(), data, data + bytes);
+  }
+  int64_t Reserve(uint64_t bytes) override {
+    const auto offset = static_cast<int64_t>(bytes_.size());
+    bytes_.resize(bytes_.size() + bytes);
+    return offset;
+  }
+  void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override {
+    std::memcpy(bytes_.data() + offset, data, bytes);
+  }
+
+ private:
+  std::vector<uint8_t>& bytes_;
+};
 
 }  // namespace
 
@@ -93,7 +114,8 @@ bool KeptSideRecords::AtEnd() {
   return !haveLookahead_;
 }
 
-SideRecords::SideRecords(const JoinSidePlan& side, const filesort::SortSettings& files)
+SideRecords::SideRecords(const JoinSidePlan& side, const filesort::SortSettings& files, size_t held,
+                         size_t inMemory)
     : length_(side.recordLength),
       chunk_(std::max<size_t>(ReadBackBytes / side.recordLength, 1) * side.recordLength) {
   if (side.sorted) {
@@ -101,19 +123,29 @@ SideRecords::SideRecords(const JoinSidePlan& side, const filesort::SortSettings&
     return;
   }
   KeptSideRecords kept(side, false);
-  sorted_.emplace(files.tempFolder, length_);
+  const std::optional<uint64_t> most = kept.MostRecords();
+  std::optional<MemorySink> memory;
+  inMemory_ = most && *most <= inMemory / length_;
+  if (inMemory_) {
+    memory_.reserve(static_cast<size_t>(*most) * length_);
+    memory.emplace(memory_);
+  } else {
+    sorted_.emplace(files.tempFolder, length_);
+  }
   filesort::SortSettings settings;
   settings.recordLength = length_;
   settings.keys = side.keys;
   settings.tieOrder = SORT_TIE_INPUT_ORDER;  // equal keys keep their input order
-  settings.memoryLimit = files.memoryLimit;
+  // What this input's sorted records and what others hold take is not the sort's.
+  settings.memoryLimit = files.memoryLimit - std::min(held + memory_.capacity(), files.memoryLimit);
   settings.tempFolder = files.tempFolder;
   settings.laterTempFolders = files.laterTempFolders;
   settings.threads = files.threads;
   settings.showProgress = files.showProgress;
   settings.source = &kept;
-  settings.sink = &*sorted_;
+  settings.sink = inMemory_ ? static_cast<filesort::ByteSink*>(&*memory) : &*sorted_;
   filesort::SortFiles(settings);
+  if (inMemory_) return;
   sorted_->EndRun();
   for (const filesort::RunStore::Run& run : sorted_->runs()) sortedRecords_ += run.records;
 }
@@ -135,6 +167,11 @@ void SideRecords::Refill() {
 }
 
 const uint8_t* SideRecords::Next() {
+  if (inMemory_) {
+    if (memoryNext_ == memory_.size()) return nullptr;
+    memoryNext_ += length_;
+    return memory_.data() + memoryNext_ - length_;
+  }
   if (next_ == count_ && !ended_) Refill();
   if (ended_) return nullptr;
   return chunk_.data() + length_ * next_++;

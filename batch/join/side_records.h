@@ -1,8 +1,9 @@
 // The records of one input of a join, in the order of its keys: those its INCLUDE/OMIT
 // keeps, each key checked to hold a value of its format. An input that is not SORTED is
-// sorted stably as the file sort sorts (in runs within the memory limit) into a
-// temporary file that has no name (it goes with the process however it ends); a SORTED
-// one is read as it stands and checked to be in order, unless NOSEQCK.
+// sorted stably as the file sort sorts (in runs within the memory limit), into memory
+// when it is a file small enough, else into a temporary file that has no name (it goes
+// with the process however it ends); a SORTED one is read as it stands and checked to be
+// in order, unless NOSEQCK.
 #ifndef FIXREC_BATCH_JOIN_SIDE_RECORDS_H
 #define FIXREC_BATCH_JOIN_SIDE_RECORDS_H
 
@@ -55,8 +56,13 @@ class KeptSideRecords : public filesort::RecordSource {
 class SideRecords {
  public:
   // Sorts the input now unless it is SORTED; `files` gives the memory limit, the
-  // temporary folders and the threads. Throws FileError.
-  SideRecords(const JoinSidePlan& side, const filesort::SortSettings& files);
+  // temporary folders and the threads, of which `held` bytes are taken by others. The
+  // sorted records stay in memory when the input is a file of at most `inMemory` bytes.
+  // Throws FileError.
+  SideRecords(const JoinSidePlan& side, const filesort::SortSettings& files, size_t held,
+              size_t inMemory);
+  // The memory the sorted records take while they are read.
+  size_t HeldBytes() const { return memory_.capacity(); }
 
   // The next record, or null at the end; it stays valid until the next call.
   const uint8_t* Next();
@@ -67,6 +73,9 @@ class SideRecords {
   size_t length_;
   std::optional<KeptSideRecords> kept_;       // read as it stands (SORTED)
   std::optional<filesort::RunStore> sorted_;  // or sorted into this
+  bool inMemory_ = false;                     // or into memory_
+  std::vector<uint8_t> memory_;
+  size_t memoryNext_ = 0;  // the offset of its next record
   uint64_t sortedRecords_ = 0;
   uint64_t sortedNext_ = 0;  // records of sorted_ read so far
   std::vector<uint8_t> chunk_;
