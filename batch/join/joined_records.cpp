@@ -17,19 +17,23 @@ JoinedRecords::JoinedRecords(const JoinPlan& plan, SideRecords& first, SideRecor
   AdvanceSecond();
 }
 
-uint64_t JoinedRecords::Image(size_t side, const uint8_t* record, uint8_t* image) const {
+JoinedRecords::Prefixes JoinedRecords::Image(size_t side, const uint8_t* record,
+                                             uint8_t* image) const {
   uint8_t* at = image;
   for (const SortKey& key : plan_.sides[side].keys) {
     std::memcpy(at, record + key.position, static_cast<size_t>(key.length));
     at += key.length;
   }
-  return order_.Prefix(image);
+  Prefixes prefixes{order_.Prefix(image), 0};
+  if (!order_.PrefixDecides()) prefixes.second = order_.SecondPrefix(image);
+  return prefixes;
 }
 
-int JoinedRecords::Compare(const uint8_t* a, uint64_t aPrefix, const uint8_t* b,
-                           uint64_t bPrefix) const {
-  if (aPrefix != bPrefix) return aPrefix < bPrefix ? -1 : 1;
-  return order_.PrefixDecides() ? 0 : order_.Compare(a, b);
+int JoinedRecords::Compare(const uint8_t* a, Prefixes aPrefix, const uint8_t* b,
+                           Prefixes bPrefix) const {
+  if (aPrefix.first != bPrefix.first) return aPrefix.first < bPrefix.first ? -1 : 1;
+  if (aPrefix.second != bPrefix.second) return aPrefix.second < bPrefix.second ? -1 : 1;
+  return order_.SecondPrefixDecides() ? 0 : order_.Compare(a, b);
 }
 
 void JoinedRecords::AdvanceFirst() {

@@ -30,10 +30,16 @@ class JoinedRecords : public filesort::RecordSource {
   bool Next(uint8_t* dest);
   // Builds the joined record of f1 and f2 (either may be null: no record of that input).
   void Build(const uint8_t* f1, const uint8_t* f2, uint8_t* dest) const;
-  // Makes the record's key image and returns its prefix (RecordOrder::Prefix).
-  uint64_t Image(size_t side, const uint8_t* record, uint8_t* image) const;
-  // Compares two key images with their prefixes: most differ in the prefix already.
-  int Compare(const uint8_t* a, uint64_t aPrefix, const uint8_t* b, uint64_t bPrefix) const;
+  // The first sixteen bytes of a key image's normalized key (RecordOrder's two prefixes).
+  struct Prefixes {
+    uint64_t first = 0;
+    uint64_t second = 0;
+  };
+  // Makes the record's key image and returns its prefixes.
+  Prefixes Image(size_t side, const uint8_t* record, uint8_t* image) const;
+  // Compares two key images by their prefixes, and by the whole keys only when the
+  // prefixes are equal and do not hold every key byte.
+  int Compare(const uint8_t* a, Prefixes aPrefix, const uint8_t* b, Prefixes bPrefix) const;
   void AdvanceFirst();
   void AdvanceSecond();
 
@@ -45,14 +51,14 @@ class JoinedRecords : public filesort::RecordSource {
   const uint8_t* f2_ = nullptr;
   std::vector<uint8_t> image1_;
   std::vector<uint8_t> image2_;
-  uint64_t prefix1_ = 0;
-  uint64_t prefix2_ = 0;
+  Prefixes prefix1_;
+  Prefixes prefix2_;
   // The F2 records of the key being paired, their key image, and the next to pair with f1_.
   std::vector<uint8_t> group_;
   size_t groupCount_ = 0;
   size_t groupNext_ = 0;
   std::vector<uint8_t> groupImage_;
-  uint64_t groupPrefix_ = 0;
+  Prefixes groupPrefix_;
   bool pairing_ = false;
   std::vector<uint8_t> lookahead_;
   bool haveLookahead_ = false;

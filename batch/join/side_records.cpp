@@ -142,7 +142,15 @@ SideRecords::SideRecords(const JoinSidePlan& side, const filesort::SortSettings&
   settings.laterTempFolders = files.laterTempFolders;
   settings.threads = files.threads;
   settings.showProgress = files.showProgress;
-  settings.source = &kept;
+  // An input whose every record takes part, with keys that cannot hold a bad field, is
+  // read (or mapped) by the file sort itself.
+  bool plain = side.selection == std::nullopt && !side.keepNone;
+  for (const SortKey& key : side.keys) plain = plain && !sort::CanHoldBadField(key.type);
+  if (plain) {
+    settings.inputs = {side.path};
+  } else {
+    settings.source = &kept;
+  }
   settings.sink = inMemory_ ? static_cast<filesort::ByteSink*>(&*memory) : &*sorted_;
   filesort::SortFiles(settings);
   if (inMemory_) return;
