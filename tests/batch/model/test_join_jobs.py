@@ -5,8 +5,10 @@ program."""
 
 import os
 import random
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import job_model
@@ -210,6 +212,36 @@ class JoinJobs(unittest.TestCase):
             with self.subTest(extra=extra), tempfile.TemporaryDirectory() as folder:
                 result, named = self.run_job(folder, "sort", controls, inputs, LENGTHS, extra)
                 self.check(folder, result, named, expected)
+
+    def test_a_signal_while_the_inputs_are_read_leaves_no_file(self):
+        # F2 is a pipe that stays open: the join waits on it with F1 sorted into temporary
+        # runs (a small --memory) until SIGTERM ends it.
+        with tempfile.TemporaryDirectory() as folder:
+            work = os.path.join(folder, "work")
+            os.mkdir(work)
+            first = os.path.join(folder, "f1")
+            with open(first, "wb") as f:
+                f.write(make_records(2000, 5))
+            pipe = os.path.join(folder, "f2")
+            os.mkfifo(pipe)
+            output = os.path.join(folder, "out")
+            process = subprocess.Popen(
+                [PROGRAM, "sort", "--record-length", "SORTJNF1=20", "--record-length", "SORTJNF2=12",
+                 "--input", "SORTJNF1=" + first, "--input", "SORTJNF2=" + pipe, "--memory", "8K", "-T", work,
+                 "-c", J1, "-c", J2, "-c", BOTH, "-o", output], stderr=subprocess.PIPE)
+            writer = open(pipe, "wb")  # the program opens it for reading meanwhile
+            try:
+                writer.write(F2)
+                writer.flush()
+                time.sleep(0.5)
+                self.assertIsNone(process.poll(), "the join waits for the rest of F2")
+                process.send_signal(signal.SIGTERM)
+                _, error = process.communicate(timeout=60)
+            finally:
+                writer.close()
+            self.assertEqual(process.returncode, -signal.SIGTERM, error)
+            self.assertEqual(os.listdir(work), [])
+            self.assertEqual(sorted(os.listdir(folder)), ["f1", "f2", "work"])
 
     def test_random_joins_match_the_model(self):
         rng = random.Random(int(os.environ.get("FIXREC_JOIN_SEED", "35")))
