@@ -5,14 +5,14 @@
 namespace fixrec::batch {
 
 JoinedRecords::JoinedRecords(const JoinPlan& plan, SideRecords& first, SideRecords& second)
-    : plan_(plan),
+    : RecordByRecordSource(plan.joinedLength),
+      plan_(plan),
       first_(first),
       second_(second),
       order_(plan.imageKeys),
       image1_(plan.imageLength),
       image2_(plan.imageLength),
-      groupImage_(plan.imageLength),
-      lookahead_(plan.joinedLength) {
+      groupImage_(plan.imageLength) {
   AdvanceFirst();
   AdvanceSecond();
 }
@@ -126,23 +126,6 @@ bool JoinedRecords::Next(uint8_t* dest) {
       }
     }
   }
-}
-
-size_t JoinedRecords::Read(uint8_t* dest, size_t records) {
-  size_t done = 0;
-  if (records > 0 && haveLookahead_) {
-    std::memcpy(dest, lookahead_.data(), plan_.joinedLength);
-    haveLookahead_ = false;
-    done = 1;
-  }
-  while (done < records && Next(dest + done * plan_.joinedLength)) ++done;
-  return done;
-}
-
-bool JoinedRecords::AtEnd() {
-  if (haveLookahead_) return false;
-  haveLookahead_ = Next(lookahead_.data());
-  return !haveLookahead_;
 }
 
 }  // namespace fixrec::batch

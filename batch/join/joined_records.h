@@ -17,17 +17,14 @@
 
 namespace fixrec::batch {
 
-class JoinedRecords : public filesort::RecordSource {
+class JoinedRecords : public filesort::RecordByRecordSource {
  public:
   // Reads the two inputs (not owned) as the plan (not owned) joins them.
   JoinedRecords(const JoinPlan& plan, SideRecords& first, SideRecords& second);
 
-  size_t Read(uint8_t* dest, size_t records) override;
-  bool AtEnd() override;
-
  private:
   // Writes the next joined record into dest; false at the end.
-  bool Next(uint8_t* dest);
+  bool Next(uint8_t* dest) override;
   // Builds the joined record of f1 and f2 (either may be null: no record of that input).
   void Build(const uint8_t* f1, const uint8_t* f2, uint8_t* dest) const;
   // The first sixteen bytes of a key image's normalized key (RecordOrder's two prefixes).
@@ -60,8 +57,6 @@ class JoinedRecords : public filesort::RecordSource {
   std::vector<uint8_t> groupImage_;
   Prefixes groupPrefix_;
   bool pairing_ = false;
-  std::vector<uint8_t> lookahead_;
-  bool haveLookahead_ = false;
 };
 
 }  // namespace fixrec::batch

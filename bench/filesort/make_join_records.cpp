@@ -11,24 +11,18 @@
 #include <cstring>
 #include <vector>
 
+#include "record_layout.h"
+
 namespace {
 
-constexpr size_t RecordLength = 100;
-constexpr size_t KeyLength = 10;
+using fixrec::bench::KeyLength;
+using fixrec::bench::RecordLength;
 // A prime above any COUNT used: i * Scatter mod COUNT visits every key once.
 constexpr uint64_t Scatter = 1000000007;
 
 void FillRecord(uint8_t* record, uint64_t number, uint64_t key) {
   for (size_t k = KeyLength; k-- > 0; key /= 10) record[k] = static_cast<uint8_t>('0' + key % 10);
-  std::memcpy(record + 10, "  ", 2);
-  static const char Hex[] = "0123456789ABCDEF";
-  for (int d = 0; d < 32; ++d) {
-    const int shift = 4 * (31 - d);
-    record[12 + d] = shift >= 64 ? '0' : Hex[(number >> shift) & 15];
-  }
-  std::memcpy(record + 44, "  ", 2);
-  for (size_t k = 0; k < 52; ++k) record[46 + k] = Hex[(number + k / 4) & 15];
-  std::memcpy(record + 98, "\r\n", 2);
+  fixrec::bench::FillRecordTail(record, number);
 }
 
 }  // namespace
