@@ -15,24 +15,31 @@ namespace {
 // Sorted records are read back this many bytes at a time.
 constexpr size_t ReadBackBytes = size_t{1} << 20;
 
-// The sorted records in memory reserved for the whole input beforehand.
+// The sorted records in memory of the size of the whole input, taken beforehand and left
+// untouched (no page of it is backed) until the sort writes into it, on its threads.
 class MemorySink : public filesort::ByteSink {
  public:
-  explicit MemorySink(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  void Append(const uint8_t* data, size_t bytes) override {
-    bytes_.insert(bytes_.end(), data, data + bytes);
-  }
+  MemorySink(uint8_t* bytes, size_t capacity, size_t& used, const std::string& name)
+      : bytes_(bytes), capacity_(capacity), used_(used), name_(name) {}
+  void Append(const uint8_t* data, size_t bytes) override { WriteAt(data, bytes, Reserve(bytes)); }
   int64_t Reserve(uint64_t bytes) override {
-    const auto offset = static_cast<int64_t>(bytes_.size());
-    bytes_.resize(bytes_.size() + bytes);
+    // More records than the input's size held when it was opened: it grew meanwhile.
+    if (bytes > capacity_ - used_) {
+      throw filesort::FileError("'" + name_ + "': input changed while it was read");
+    }
+    const auto offset = static_cast<int64_t>(used_);
+    used_ += static_cast<size_t>(bytes);
     return offset;
   }
   void WriteAt(const uint8_t* data, size_t bytes, int64_t offset) override {
-    std::memcpy(bytes_.data() + offset, data, bytes);
+    std::memcpy(bytes_ + offset, data, bytes);
   }
 
  private:
-  std::vector<uint8_t>& bytes_;
+  uint8_t* bytes_;
+  size_t capacity_;
+  size_t& used_;
+  const std::string& name_;
 };
 
 }  // namespace
@@ -126,9 +133,11 @@ SideRecords::SideRecords(const JoinSidePlan& side, const filesort::SortSettings&
   const std::optional<uint64_t> most = kept.MostRecords();
   std::optional<MemorySink> memory;
   inMemory_ = most && *most <= inMemory / length_;
+  const std::string name = filesort::DisplayName(side.path);
   if (inMemory_) {
-    memory_.reserve(static_cast<size_t>(*most) * length_);
-    memory.emplace(memory_);
+    memoryBytes_ = static_cast<size_t>(*most) * length_;
+    memory_.reset(new uint8_t[std::max<size_t>(memoryBytes_, 1)]);
+    memory.emplace(memory_.get(), memoryBytes_, memoryUsed_, name);
   } else {
     sorted_.emplace(files.tempFolder, length_);
   }
@@ -137,7 +146,7 @@ SideRecords::SideRecords(const JoinSidePlan& side, const filesort::SortSettings&
   settings.keys = side.keys;
   settings.tieOrder = SORT_TIE_INPUT_ORDER;  // equal keys keep their input order
   // What this input's sorted records and what others hold take is not the sort's.
-  settings.memoryLimit = files.memoryLimit - std::min(held + memory_.capacity(), files.memoryLimit);
+  settings.memoryLimit = files.memoryLimit - std::min(held + memoryBytes_, files.memoryLimit);
   settings.tempFolder = files.tempFolder;
   settings.laterTempFolders = files.laterTempFolders;
   settings.threads = files.threads;
@@ -176,9 +185,9 @@ void SideRecords::Refill() {
 
 const uint8_t* SideRecords::Next() {
   if (inMemory_) {
-    if (memoryNext_ == memory_.size()) return nullptr;
+    if (memoryNext_ == memoryUsed_) return nullptr;
     memoryNext_ += length_;
-    return memory_.data() + memoryNext_ - length_;
+    return memory_.get() + memoryNext_ - length_;
   }
   if (next_ == count_ && !ended_) Refill();
   if (ended_) return nullptr;

@@ -62,7 +62,7 @@ class SideRecords {
   SideRecords(const JoinSidePlan& side, const filesort::SortSettings& files, size_t held,
               size_t inMemory);
   // The memory the sorted records take while they are read.
-  size_t HeldBytes() const { return memory_.capacity(); }
+  size_t HeldBytes() const { return memoryBytes_; }
 
   // The next record, or null at the end; it stays valid until the next call.
   const uint8_t* Next();
@@ -74,7 +74,9 @@ class SideRecords {
   std::optional<KeptSideRecords> kept_;       // read as it stands (SORTED)
   std::optional<filesort::RunStore> sorted_;  // or sorted into this
   bool inMemory_ = false;                     // or into memory_
-  std::vector<uint8_t> memory_;
+  std::unique_ptr<uint8_t[]> memory_;         // of memoryBytes_, untouched until sorted into
+  size_t memoryBytes_ = 0;
+  size_t memoryUsed_ = 0;
   size_t memoryNext_ = 0;  // the offset of its next record
   uint64_t sortedRecords_ = 0;
   uint64_t sortedNext_ = 0;  // records of sorted_ read so far
