@@ -26,14 +26,14 @@ JobResult RunJoinJob(const JoinPlan& join, const JobPlan& plan,
   std::exception_ptr secondFailure;
   std::thread secondSort([&] {
     try {
-      second.emplace(join.sides[1], secondFiles, half, inMemory);
+      second.emplace(join.sides[1], secondFiles, half, inMemory, false);
     } catch (...) {
       secondFailure = std::current_exception();
     }
   });
   std::optional<SideRecords> first;
   try {
-    first.emplace(join.sides[0], firstFiles, half, inMemory);
+    first.emplace(join.sides[0], firstFiles, half, inMemory, true);
   } catch (...) {
     secondSort.join();  // F1's failure is the one reported
     throw;

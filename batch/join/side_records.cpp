@@ -122,7 +122,7 @@ bool KeptSideRecords::AtEnd() {
 }
 
 SideRecords::SideRecords(const JoinSidePlan& side, const filesort::SortSettings& files, size_t held,
-                         size_t inMemory)
+                         size_t inMemory, bool mayMap)
     : length_(side.recordLength),
       chunk_(std::max<size_t>(ReadBackBytes / side.recordLength, 1) * side.recordLength) {
   if (side.sorted) {
@@ -153,7 +153,7 @@ SideRecords::SideRecords(const JoinSidePlan& side, const filesort::SortSettings&
   settings.showProgress = files.showProgress;
   // An input whose every record takes part, with keys that cannot hold a bad field, is
   // read (or mapped) by the file sort itself.
-  bool plain = side.selection == std::nullopt && !side.keepNone;
+  bool plain = mayMap && side.selection == std::nullopt && !side.keepNone;
   for (const SortKey& key : side.keys) plain = plain && !sort::CanHoldBadField(key.type);
   if (plain) {
     settings.inputs = {side.path};

@@ -58,9 +58,11 @@ class SideRecords {
   // Sorts the input now unless it is SORTED; `files` gives the memory limit, the
   // temporary folders and the threads, of which `held` bytes are taken by others. The
   // sorted records stay in memory when the input is a file of at most `inMemory` bytes.
+  // With mayMap, the file sort may read the input itself, through a mapping; only one
+  // thread of the process may map an input at a time (the name a SIGBUS reports is one).
   // Throws FileError.
   SideRecords(const JoinSidePlan& side, const filesort::SortSettings& files, size_t held,
-              size_t inMemory);
+              size_t inMemory, bool mayMap);
   // The memory the sorted records take while they are read.
   size_t HeldBytes() const { return memoryBytes_; }
 
