@@ -84,35 +84,17 @@ declare -A command=(
 )
 cases=(plain-all job-all reformat-all plain-32M job-32M job-text job-ebcdic gnu-text)
 
-for ((round = 1; round <= rounds; ++round)); do
-  for name in "${cases[@]}"; do
-    /usr/bin/time -f "%e" -o "$work/time" bash -c "${command[$name]}"
-    cat "$work/time" >>"$work/times.$name"
-  done
-done
+. "$(dirname "$0")/timing.sh"
+time_cases
 
 cmp "$work/out.job-text" "$work/out.gnu-text"
 cmp "$work/out.job-all" "$work/out.job-32M"
 LC_ALL=C tr "$ebcdic_set" "$ascii_set" <"$work/out.job-ebcdic" | cmp - "$work/out.job-text"
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-seconds() { median <"$work/times.$1"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-# The lowest and highest of the per-round ratios a/b.
-spread() {
-  paste "$work/times.$1" "$work/times.$2" |
-    awk '{r = $1 / $2; if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r}
-         END {printf "%.2f-%.2f", lo, hi}'
-}
-
 echo "$records records of 100 bytes, $threads threads, median of $rounds rounds"
 echo "text job output identical to the GNU pipeline's: yes"
 echo "EBCDIC text job output, translated back, identical to the text job's: yes"
-printf "%-28s %10s %10s %8s %12s %6s\n" case "job s" "other s" ratio spread bar
-row() {
-  printf "%-28s %10s %10s %8s %12s %6s\n" "$1" "$(seconds "$2")" "$(seconds "$3")" \
-    "$(ratio "$(seconds "$2")" "$(seconds "$3")")" "$(spread "$2" "$3")" "$4"
-}
+table_header "job s"
 row "job / plain sort, in memory" job-all plain-all 1.25
 row "job / plain sort, 32 MiB" job-32M plain-32M 1.25
 row "reformat job / plain sort" reformat-all plain-all 1.30

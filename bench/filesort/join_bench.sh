@@ -74,12 +74,8 @@ declare -A command=(
 cases=(join sort-both)
 [ -n "$duckdb" ] && cases+=(duckdb)
 
-for ((round = 1; round <= rounds; ++round)); do
-  for name in "${cases[@]}"; do
-    /usr/bin/time -f "%e" -o "$work/time" bash -c "${command[$name]}"
-    cat "$work/time" >>"$work/times.$name"
-  done
-done
+. "$(dirname "$0")/timing.sh"
+time_cases
 
 pairs=$(($(stat -c %s "$work/out.join") / 150))
 [ "$pairs" -eq $((records - records / 2)) ] || { echo "the join gave $pairs pairs" >&2; exit 1; }
@@ -87,22 +83,8 @@ if [ -n "$duckdb" ]; then
   tr -d '\r' <"$work/out.join" | cmp - <(tr -d '\r' <"$work/out.duckdb")
 fi
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-seconds() { median <"$work/times.$1"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-# The lowest and highest of the per-round ratios a/b.
-spread() {
-  paste "$work/times.$1" "$work/times.$2" |
-    awk '{r = $1 / $2; if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r}
-         END {printf "%.2f-%.2f", lo, hi}'
-}
-
 echo "two inputs of $records records of 100 bytes, $pairs pairs, $threads threads, median of $rounds rounds"
 [ -n "$duckdb" ] && echo "join output identical to DuckDB's (carriage returns aside): yes"
-printf "%-28s %10s %10s %8s %12s %6s\n" case "join s" "other s" ratio spread bar
-row() {
-  printf "%-28s %10s %10s %8s %12s %6s\n" "$1" "$(seconds "$2")" "$(seconds "$3")" \
-    "$(ratio "$(seconds "$2")" "$(seconds "$3")")" "$(spread "$2" "$3")" "$4"
-}
+table_header "join s"
 row "join / sort both inputs" join sort-both 1.50
 if [ -n "$duckdb" ]; then row "join / DuckDB join" join duckdb 0.30; fi
