@@ -143,15 +143,17 @@ class JoinJobs(unittest.TestCase):
         ebcdic = Charset(37)
         f1 = b"".join(ebcdic.text(t) for t in ("A1", "B1", "C1"))
         f2 = b"".join(ebcdic.text(t) for t in ("B2", "D2"))
-        controls = ["JOINKEYS FILE=F1,FIELDS=(1,1,A)", "JOINKEYS FILE=F2,FIELDS=(1,1,A)", "JOIN UNPAIRED",
-                    "REFORMAT FIELDS=(F1:1,2,F2:1,2,?)"]
         inputs = {"SORTJNF1": f1, "SORTJNF2": f2}
-        with tempfile.TemporaryDirectory() as folder:
-            result, named = self.run_job(folder, "copy", controls, inputs, {}, common_length=2,
-                                         extra=["--charset", "ebcdic"])
-            expected = join_model.run(controls, inputs, {n: 2 for n in inputs}, "copy", ebcdic)
-            self.assertIn(b"\x40\x40", expected["main"])
-            self.check(folder, result, named, expected)
+        for reformat, fill in (("REFORMAT FIELDS=(F1:1,2,F2:1,2,?)", " "),
+                               ("REFORMAT FIELDS=(F1:1,2,F2:1,2,?),FILL=C'*'", "*")):
+            controls = ["JOINKEYS FILE=F1,FIELDS=(1,1,A)", "JOINKEYS FILE=F2,FIELDS=(1,1,A)", "JOIN UNPAIRED",
+                        reformat]
+            with self.subTest(fill=fill), tempfile.TemporaryDirectory() as folder:
+                result, named = self.run_job(folder, "copy", controls, inputs, {}, common_length=2,
+                                             extra=["--charset", "ebcdic"])
+                expected = join_model.run(controls, inputs, {n: 2 for n in inputs}, "copy", ebcdic)
+                self.assertIn(ebcdic.text(fill * 2), expected["main"])
+                self.check(folder, result, named, expected)
 
     def test_refused_joins_name_the_reason_and_write_nothing(self):
         sorted_f2 = "JOINKEYS FILE=F2,FIELDS=(5,2,A),SORTED"
