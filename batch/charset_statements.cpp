@@ -1,6 +1,9 @@
 #include "batch/charset_statements.h"
 
+#include <memory>
 #include <string>
+
+#include "batch/join/join_statements.h"
 
 namespace fixrec::batch {
 namespace {
@@ -120,6 +123,21 @@ JobStatements InCharset(const JobStatements& statements, const TextEncoding& tex
         for (FieldRef& field : outfil.trailerUpdate->fields) InEbcdic(field);
       }
     }
+  }
+  if (job.join) {
+    auto join = std::make_shared<JoinStatements>(*job.join);
+    for (std::optional<JoinKeysStatement>& side : join->sides) {
+      if (!side) continue;
+      if (text.ebcdic()) {
+        for (SortField& key : side->keys) InEbcdic(key.field);
+      }
+      if (side->select) Translate(side->select->condition, text);
+    }
+    if (join->fill && join->fillText) {
+      join->fill = Encoded(*join->fill, text, join->reformatPlace);
+      join->fillText = false;
+    }
+    job.join = std::move(join);
   }
   return job;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -293,6 +294,8 @@ struct CountOption {
   TextPlace place;
 };
 
+struct JoinStatements;  // batch/join/join_statements.h
+
 struct JobStatements {
   std::optional<OrderStatement> order;
   std::optional<CountOption> skipRecords;  // SKIPREC
@@ -310,6 +313,8 @@ struct JobStatements {
   std::vector<OutfilStatement> outfils;
   EmptyOutfil emptyOutfil = EmptyOutfil::Success;  // NULLOFL=RC0, RC4 or RC16
   std::optional<AlternateSequence> altseq;         // ALTSEQ CODE=
+  // JOINKEYS, JOIN and REFORMAT: the job's records are those of a join (null: none).
+  std::shared_ptr<const JoinStatements> join;
 };
 
 // The operands of OPTION that change nothing in fixrec: accepted and ignored.

@@ -62,9 +62,13 @@ void Merge(const JobPlan& plan, const OutputStage& outputs, filesort::SortSettin
   filesort::MergeFiles(settings);
 }
 
+// The records a join gives are named so in messages.
+constexpr const char* JoinedRecordsName = "the joined records";
+
 }  // namespace
 
-JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
+JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files,
+                 filesort::RecordSource* records) {
   OutputStage outputs(plan);
   std::optional<SumCombiner> sums;
   if (plan.sum) {
@@ -79,8 +83,21 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
   settings.combiner = sums ? &*sums : nullptr;
   if (plan.ordering == Ordering::Merge) {
     Merge(plan, outputs, settings);
+  } else if (plan.ordering == Ordering::Copy && records != nullptr && ReadsPlainRecords(plan)) {
+    // Records that no stage changes go from the caller's source to the outputs.
+    std::vector<uint8_t> chunk(std::max<size_t>(CopyChunkBytes / plan.sortLength, 1) *
+                               plan.sortLength);
+    while (const size_t count = records->Read(chunk.data(), chunk.size() / plan.sortLength)) {
+      for (size_t i = 0; i < count; ++i) outputs.Take(chunk.data() + i * plan.sortLength);
+    }
   } else if (plan.ordering == Ordering::Copy) {
-    StagedInput staged(plan, files.inputs, false);
+    std::optional<StagedInput> stagedInput;
+    if (records != nullptr) {
+      stagedInput.emplace(plan, *records, JoinedRecordsName);
+    } else {
+      stagedInput.emplace(plan, files.inputs, false);
+    }
+    StagedInput& staged = *stagedInput;
     std::vector<uint8_t> chunk(std::max<size_t>(CopyChunkBytes / plan.sortLength, 1) *
                                plan.sortLength);
     while (const size_t count = staged.Read(chunk.data(), chunk.size() / plan.sortLength)) {
@@ -88,7 +105,11 @@ JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files) {
     }
   } else {
     std::optional<StagedInput> staged;
-    if (!ReadsPlainRecords(plan)) staged.emplace(plan, files.inputs, false);
+    if (records != nullptr) {
+      staged.emplace(plan, *records, JoinedRecordsName);
+    } else if (!ReadsPlainRecords(plan)) {
+      staged.emplace(plan, files.inputs, false);
+    }
     if (staged) {
       settings.source = &*staged;
       filesort::SortFiles(settings);

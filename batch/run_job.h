@@ -10,6 +10,7 @@
 
 #include "batch/job_plan.h"
 #include "filesort/file_sort.h"
+#include "filesort/record_source.h"
 
 namespace fixrec::batch {
 
@@ -26,7 +27,10 @@ struct JobResult {
 // Throws filesort::FileError (the message names the file and the record: an unreadable
 // input, a merge input out of order, a field a condition or sum cannot read, a full
 // disk); no output is then left behind.
-JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files);
+// With `records` (not owned), the job reads its input records from there (a join's)
+// instead of files.inputs; such a job sorts or copies, it does not merge.
+JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files,
+                 filesort::RecordSource* records = nullptr);
 
 }  // namespace fixrec::batch
 

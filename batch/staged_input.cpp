@@ -34,15 +34,40 @@ StagedInput::StagedInput(const JobPlan& plan, const std::vector<std::string>& pa
   } else if (plan.stopAfter) {
     mostRecords_ = *plan.stopAfter;
   }
-  for (const SortKey& key : plan.keys) checkKeys_ = checkKeys_ || sort::CanHoldBadField(key.type);
+  PlanChecks(verifyOrder);
+}
+
+StagedInput::StagedInput(const JobPlan& plan, filesort::RecordSource& records,
+                         const std::string& name)
+    : plan_(plan),
+      names_{name},
+      records_(&records),
+      raw_(std::max<size_t>((size_t{1} << 20) / plan.inputLength, 1) * plan.inputLength),
+      skip_(plan.skip),
+      lookahead_(plan.sortedLength) {
+  if (plan.stopAfter) mostRecords_ = *plan.stopAfter;
+  PlanChecks(false);
+}
+
+void StagedInput::PlanChecks(bool verifyOrder) {
+  for (const SortKey& key : plan_.keys) {
+    checkKeys_ = checkKeys_ || sort::CanHoldBadField(key.type);
+  }
   if (verifyOrder) {
-    verify_.emplace(plan.keys);
-    previous_.resize(plan.sortedLength);
+    verify_.emplace(plan_.keys);
+    previous_.resize(plan_.sortedLength);
   }
 }
 
 bool StagedInput::NextRaw() {
   while (rawNext_ == rawCount_) {
+    if (records_ != nullptr) {
+      if (current_ > 0) return false;
+      rawCount_ = records_->Read(raw_.data(), raw_.size() / plan_.inputLength);
+      rawNext_ = 0;
+      if (rawCount_ == 0) current_ = 1;
+      continue;
+    }
     if (current_ == inputs_.size()) return false;
     rawCount_ = inputs_[current_]->Read(raw_.data(), raw_.size() / plan_.inputLength);
     rawNext_ = 0;

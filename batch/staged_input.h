@@ -30,6 +30,9 @@ class StagedInput : public filesort::RecordSource {
   // `chunkBytes` at a time.
   StagedInput(const JobPlan& plan, const std::vector<std::string>& paths, bool verifyOrder,
               std::optional<uint64_t> skip = std::nullopt, size_t chunkBytes = size_t{1} << 20);
+  // The same stages over records of the plan's input length that `records` (not owned)
+  // gives, such as a join's; `name` stands for them in messages.
+  StagedInput(const JobPlan& plan, filesort::RecordSource& records, const std::string& name);
 
   size_t Read(uint8_t* dest, size_t records) override;
   bool AtEnd() override;
@@ -48,10 +51,13 @@ class StagedInput : public filesort::RecordSource {
   bool NextRaw();
   // Throws FileError when a key or sum field of the staged record holds no value.
   void CheckFields(const uint8_t* record) const;
+  void PlanChecks(bool verifyOrder);
 
   const JobPlan& plan_;
   std::vector<std::string> names_;
   std::vector<std::unique_ptr<filesort::InputSet>> inputs_;
+  // A caller's records, in place of inputs_ (null: none).
+  filesort::RecordSource* records_ = nullptr;
   size_t current_ = 0;         // the input being read
   uint64_t indexInInput_ = 0;  // of the next raw record in its input
   std::vector<uint8_t> raw_;   // a chunk of raw records

@@ -6,6 +6,7 @@
 
 #include "batch/date_statements.h"
 #include "batch/job_statements.h"
+#include "batch/join/join_statements.h"
 #include "batch/reformat/job_clock.h"
 #include "batch/reformat/numeric_edit.h"
 #include "batch/symbols.h"
@@ -33,8 +34,7 @@ constexpr std::string_view IgnoredOptions[] = {
 };
 
 // Statements of the dialect that fixrec does not run yet.
-constexpr std::string_view UnsupportedStatements[] = {"JOINKEYS", "JOIN",  "REFORMAT", "MODS",
-                                                      "RECORD",   "DEBUG", "ALTER"};
+constexpr std::string_view UnsupportedStatements[] = {"MODS", "RECORD", "DEBUG", "ALTER"};
 // OUTFIL operands that fixrec does not run yet.
 constexpr std::string_view UnsupportedOutfilOperands[] = {"PARSE"};
 
@@ -448,6 +448,9 @@ class StatementParser {
     if (TakeName("SUM")) return SumStatementOf(place);
     if (TakeName("OUTFIL")) return OutfilStatementOf(place);
     if (TakeName("ALTSEQ")) return AltseqStatementOf(place);
+    if (TakeName("JOINKEYS")) return JoinKeysStatementOf(place);
+    if (TakeName("JOIN")) return JoinStatementOf(place);
+    if (TakeName("REFORMAT")) return ReformatStatementOf(place);
     if (TakeName("END")) return;  // the end of the statements, as decks mark it
     for (const std::string_view unsupported : UnsupportedStatements) {
       if (Is(name, unsupported)) {
@@ -456,7 +459,7 @@ class StatementParser {
     }
     Fail(
         "expected a statement (SORT, MERGE, OPTION, INCLUDE, OMIT, INREC, OUTREC, SUM, "
-        "OUTFIL or ALTSEQ)");
+        "OUTFIL, ALTSEQ, JOINKEYS, JOIN or REFORMAT)");
   }
 
   // altseq := ALTSEQ CODE '=' '(' entry {',' entry} ')'
@@ -1961,6 +1964,181 @@ class StatementParser {
       statement.build = std::move(build);
     }
     job_.outfils.push_back(std::move(statement));
+  }
+
+  // --- joins --------------------------------------------------------------------------
+
+  // The join the statements so far gave, to add to (made by the first join statement).
+  JoinStatements& Join(const TextPlace& place) {
+    auto join = job_.join ? std::make_shared<JoinStatements>(*job_.join)
+                          : std::make_shared<JoinStatements>();
+    if (!job_.join) join->firstPlace = place;
+    job_.join = join;
+    return *join;
+  }
+
+  // F1 or F2: the input's number from 0.
+  size_t JoinSide() {
+    if (TakeName("F1")) return 0;
+    if (TakeName("F2")) return 1;
+    Fail("expected F1 or F2");
+  }
+
+  // joinkeys := JOINKEYS operand {',' operand}
+  // operand := (FILE | FILES) '=' (F1 | F2) | (F1 | F2) '=' name
+  //          | FIELDS '=' '(' key {',' key} ')' | SORTED | NOSEQCK | TYPE '=' F
+  //          | TASKID '=' name | (INCLUDE | OMIT) '=' (condition | ALL | NONE)
+  // key := position ',' length [',' format] ',' (A | D); without a format the bytes compare.
+  void JoinKeysStatementOf(const TextPlace& place) {
+    JoinKeysStatement statement;
+    statement.place = place;
+    std::optional<size_t> side;
+    bool haveFields = false;
+    bool filterGiven = false;
+    do {
+      const TextPlace operand = Peek().place;
+      if (TakeName("FILE") || TakeName("FILES")) {
+        Once(side, operand, "FILE= or F1=/F2=");
+        Equals();
+        side = JoinSide();
+        statement.name = *side == 0 ? "SORTJNF1" : "SORTJNF2";
+      } else if ((Is(Peek(), "F1") || Is(Peek(), "F2")) && Peek(1).kind == TokenKind::Equals) {
+        Once(side, operand, "FILE= or F1=/F2=");
+        side = JoinSide();
+        Equals();
+        if (Peek().kind != TokenKind::Name) Fail("expected the name of the input");
+        statement.name = Upper(Take().text);
+      } else if (TakeName("FIELDS")) {
+        Once(haveFields, operand, "FIELDS");
+        haveFields = true;
+        Equals();
+        const TextPlace open = Open();
+        do {
+          PendingField pending = Field();
+          Expect(TokenKind::Comma, "','");
+          bool descending = false;
+          if (TakeName("D")) {
+            descending = true;
+          } else if (!TakeName("A")) {
+            Fail(pending.hasFormat ? "expected an order (A or D)"
+                                   : "expected a format or an order (A or D)");
+          }
+          statement.keys.push_back({pending.field, descending});
+        } while (TakeIf(TokenKind::Comma));
+        CloseAt(open);
+      } else if (TakeName("SORTED")) {
+        statement.sorted = true;
+      } else if (TakeName("NOSEQCK")) {
+        statement.checkOrder = false;
+      } else if (TakeName("TYPE")) {
+        Equals();
+        if (!TakeName("F")) {
+          Fail("expected TYPE=F (joins take fixed-length records; TYPE=V is not supported yet)");
+        }
+      } else if (TakeName("TASKID")) {
+        Equals();
+        SkipValue();  // names a subtask's messages, which fixrec has not
+      } else if (Is(Peek(), "INCLUDE") || Is(Peek(), "OMIT")) {
+        Once(filterGiven, operand, "INCLUDE or OMIT of a JOINKEYS");
+        filterGiven = true;
+        const bool omit = Is(Take(), "OMIT");
+        Equals();
+        if (TakeName("ALL")) {
+          statement.keepNone = omit;
+        } else if (TakeName("NONE")) {
+          statement.keepNone = !omit;
+        } else {
+          statement.select = SelectStatement{omit, StandaloneCondition(), operand};
+        }
+      } else {
+        Fail(
+            "expected FILE=, F1=, F2=, FIELDS=, SORTED, NOSEQCK, TYPE=, TASKID=, INCLUDE= or "
+            "OMIT=");
+      }
+    } while (TakeIf(TokenKind::Comma));
+    if (!side) ThrowAt(place, "this JOINKEYS needs FILE=F1, FILE=F2, F1=name or F2=name");
+    if (!haveFields) ThrowAt(place, "this JOINKEYS needs FIELDS=(...)");
+    if (!statement.checkOrder && !statement.sorted) {
+      ThrowAt(place, "NOSEQCK goes with SORTED (an input fixrec sorts needs no check)");
+    }
+    JoinStatements& join = Join(place);
+    Once(join.sides[*side], place, *side == 0 ? "JOINKEYS of F1" : "JOINKEYS of F2");
+    join.sides[*side] = std::move(statement);
+  }
+
+  // join := JOIN UNPAIRED {',' (F1 | F2 | ONLY)}; UNPAIRED alone is both F1 and F2.
+  void JoinStatementOf(const TextPlace& place) {
+    JoinStatements& join = Join(place);
+    Once(join.joinPlace, place, "JOIN");
+    join.joinPlace = place;
+    ExpectName("UNPAIRED");
+    bool named = false;
+    while (TakeIf(TokenKind::Comma)) {
+      if (TakeName("ONLY")) {
+        join.onlyUnpaired = true;
+      } else {
+        join.unpaired[JoinSide()] = true;
+        named = true;
+      }
+    }
+    if (!named) join.unpaired = {true, true};
+  }
+
+  // reformat := REFORMAT FIELDS '=' '(' item {',' item} ')' [',' FILL '=' (C'x' | X'hh')]
+  // item := (F1 | F2) ':' position ',' length | position ',' length | '?'; a field without
+  // F1: or F2: is of the input the item before it named.
+  void ReformatStatementOf(const TextPlace& place) {
+    JoinStatements& join = Join(place);
+    Once(join.reformat, place, "REFORMAT");
+    join.reformatPlace = place;
+    std::vector<ReformatField> fields;
+    bool haveFields = false;
+    do {
+      const TextPlace operand = Peek().place;
+      if (TakeName("FIELDS")) {
+        Once(haveFields, operand, "FIELDS");
+        haveFields = true;
+        Equals();
+        const TextPlace open = Open();
+        std::optional<size_t> side;
+        do {
+          ReformatField field;
+          field.place = Peek().place;
+          if (Peek().kind == TokenKind::Symbol && Peek().text == "?") {
+            ++next_;
+            field.kind = ReformatField::Kind::Indicator;
+            fields.push_back(field);
+            continue;
+          }
+          if ((Is(Peek(), "F1") || Is(Peek(), "F2")) && Peek(1).kind == TokenKind::Colon) {
+            side = JoinSide();
+            ++next_;
+          } else if (!side) {
+            FailOperand("expected F1: or F2: before the first field");
+          }
+          field.side = *side;
+          field.position = Count("a position", 1, MaxFieldNumber) - 1;
+          Expect(TokenKind::Comma, "','");
+          field.length = Count("a length", 1, MaxFieldNumber);
+          fields.push_back(field);
+        } while (TakeIf(TokenKind::Comma));
+        CloseAt(open);
+      } else if (TakeName("FILL")) {
+        Once(join.fill, operand, "FILL");
+        Equals();
+        const Token& token = Peek();
+        if ((token.kind != TokenKind::CharText && token.kind != TokenKind::HexText) ||
+            token.text.size() != 1) {
+          Fail("expected one byte, C'x' or X'hh'");
+        }
+        join.fillText = token.kind == TokenKind::CharText;
+        join.fill = Take().text;
+      } else {
+        Fail("expected FIELDS= or FILL=");
+      }
+    } while (TakeIf(TokenKind::Comma));
+    if (!haveFields) ThrowAt(place, "REFORMAT needs FIELDS=(...)");
+    join.reformat = std::move(fields);
   }
 
   const std::vector<Token>& tokens_;

@@ -30,13 +30,21 @@ class RecordOrder {
   uint64_t Prefix(const uint8_t* record) const { return ~window_.Read(record); }
   // True when the prefix holds every key byte: equal prefixes then mean equal keys.
   bool PrefixDecides() const { return prefixDecides_; }
+  // The next eight bytes of the normalized key, as Prefix gives the first eight: records
+  // whose prefixes are equal compare as their second prefixes do when these differ.
+  uint64_t SecondPrefix(const uint8_t* record) const { return ~secondWindow_.Read(record); }
+  // True when the two prefixes hold every key byte.
+  bool SecondPrefixDecides() const { return secondPrefixDecides_; }
 
   const std::vector<SortKey>& keys() const { return keys_; }
 
  private:
   std::vector<SortKey> keys_;
-  sort::KeyWindow window_;  // the top eight bytes of the normalized key
+  size_t keyWidth_;               // of the normalized key, in bytes
+  sort::KeyWindow window_;        // the top eight bytes of the normalized key
+  sort::KeyWindow secondWindow_;  // the eight below them
   bool prefixDecides_ = false;
+  bool secondPrefixDecides_ = false;
 };
 
 }  // namespace fixrec::filesort

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "batch/job_plan.h"
+#include "batch/join/join_statements.h"
+#include "batch/join/run_join.h"
 #include "batch/run_job.h"
 #include "batch/symbols.h"
 #include "batch/variable_job.h"
@@ -54,13 +56,37 @@ std::vector<batch::ControlSource> ReadControls(const BatchRequest& request) {
   return sources;
 }
 
+// A join's plan, once the command line fits a join: its inputs by name only, records of
+// fixed length, and a sort or a copy of the joined records.
+batch::JoinPlan PlanJoinOf(batch::Ordering ordering, const batch::JobStatements& statements,
+                           const BatchRequest& request, const filesort::SortSettings& settings) {
+  if (!settings.inputs.empty()) {
+    throw batch::JobConflict(
+        "a join reads its inputs by name (--input NAME=PATH); give no other input file");
+  }
+  if (ordering == batch::Ordering::Merge) {
+    throw batch::JobConflict(
+        "the joined records are sorted or copied: run a join with fixrec sort or fixrec copy");
+  }
+  if (settings.recordFormat != filesort::RecordFormat::Fixed) {
+    throw batch::JobConflict("a join takes fixed-length records (--record-format F)");
+  }
+  batch::JoinInputOptions inputs = request.joinInputs;
+  inputs.recordLength = settings.recordLength;
+  return batch::PlanJoin(statements, inputs, *request.text);
+}
+
 }  // namespace
 
 int RunBatch(batch::Ordering ordering, const BatchRequest& request,
              const filesort::SortSettings& settings) {
+  const auto& joinPaths = request.joinInputs.paths;
   const bool inputFromStandardInput =
-      settings.inputs.empty() ||
-      std::find(settings.inputs.begin(), settings.inputs.end(), "-") != settings.inputs.end();
+      joinPaths.empty()
+          ? settings.inputs.empty() || std::find(settings.inputs.begin(), settings.inputs.end(),
+                                                 "-") != settings.inputs.end()
+          : std::any_of(joinPaths.begin(), joinPaths.end(),
+                        [](const auto& named) { return named.second == "-"; });
   const bool symbolsFromStandardInput = request.symnames && *request.symnames == "-";
   for (const BatchRequest::Control& control : request.controls) {
     if ((control.value == "-" || symbolsFromStandardInput) && inputFromStandardInput) {
@@ -98,6 +124,17 @@ int RunBatch(batch::Ordering ordering, const BatchRequest& request,
   options.keys = settings.keys;
   if (!settings.output.empty()) options.output = settings.output;
   options.variableRecords = settings.recordFormat == filesort::RecordFormat::Variable;
+  std::optional<batch::JoinPlan> join;
+  if (statements.join) {
+    join = PlanJoinOf(ordering, statements, request, settings);
+    options.recordLength = join->joinedLength;
+  } else if (!request.joinInputs.paths.empty() || !request.joinInputs.lengths.empty()) {
+    throw batch::JobConflict(
+        "--input NAME=PATH and --record-length NAME=N name the inputs of a join; these "
+        "statements have no JOINKEYS");
+  } else if (settings.recordLength == 0 && settings.recordFormat == filesort::RecordFormat::Fixed) {
+    throw batch::JobConflict("--record-length is needed");
+  }
   const batch::JobPlan plan = batch::PlanJob(statements, options);
   batch::JobResult result;
   if (settings.recordFormat != filesort::RecordFormat::Fixed) {
@@ -115,6 +152,8 @@ int RunBatch(batch::Ordering ordering, const BatchRequest& request,
     }
     variable.padShortRecords = settings.padShortRecords || statements.padShortRecords;
     result = batch::RunVariableJob(plan, variable);
+  } else if (join) {
+    result = batch::RunJoinJob(*join, plan, settings);
   } else {
     result = batch::RunJob(plan, settings);
   }

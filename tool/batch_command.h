@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/job_plan.h"
+#include "batch/join/join_plan.h"
 #include "filesort/file_sort.h"
 
 namespace fixrec::tool {
@@ -23,11 +24,12 @@ struct BatchRequest : batch::JobOptions {
   };
   std::vector<Control> controls;        // in command-line order
   std::optional<std::string> symnames;  // --symnames FILE
+  batch::JoinInputOptions joinInputs;   // --input NAME=PATH, --record-length NAME=N
 
   // True when anything of the batch step was asked for.
   bool Used() const {
     return !controls.empty() || symnames || unique || duplicates || skip || stopAfter ||
-           !namedOutputs.empty();
+           !namedOutputs.empty() || !joinInputs.paths.empty() || !joinInputs.lengths.empty();
   }
 };
 

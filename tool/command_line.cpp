@@ -27,6 +27,7 @@ constexpr unsigned BatchScope = SortScope | MergeScope | CopyScope;
 
 enum OptionId {
   RecordLength,
+  Input,
   Format,
   PadShort,
   Key,
@@ -54,9 +55,10 @@ enum OptionId {
 std::vector<OptionRow> BuildOptions() {
   const std::string recordLimit = std::to_string(SORT_MAX_RECORD_LENGTH);
   return {
-      {RecordLength, "record-length", 0, "N", EveryScope, false,
+      {RecordLength, "record-length", 0, "N", EveryScope, true,
        "record length in bytes, 1 to " + recordLimit +
            " (required, but for lines);\n"
+           "--record-length NAME=N: that of the join input NAME;\n"
            "VB: the longest record, its descriptor word included;\n"
            "lines: the longest line, its newline not counted"},
       {Format, "record-format", 0, "FORMAT", EveryScope, false,
@@ -114,6 +116,9 @@ std::vector<OptionRow> BuildOptions() {
        "where the result goes (default: standard output, unless OUTFILs\n"
        "give the outputs; \"-\" too);\n"
        "--output NAME=PATH: the file of OUTFIL FNAMES=NAME"},
+      {Input, "input", 0, "NAME=PATH", SortScope | CopyScope, true,
+       "the file of the join input NAME (a JOINKEYS's F1=NAME or\n"
+       "F2=NAME, or SORTJNF1 and SORTJNF2 for FILE=F1 and FILE=F2)"},
       {Control, "control", 0, "FILE", BatchScope, true,
        "control statements from FILE (\"-\": standard input); see\nCONTROL STATEMENTS"},
       {ControlText, "control-text", 'c', "TEXT", BatchScope, true,
@@ -274,6 +279,7 @@ std::optional<size_t> ParseMemory(std::string_view text, size_t physicalMemory) 
 
 // What the options given so far said, where a later option or the end of the line needs it.
 struct Given {
+  bool recordLength = false;
   bool output = false;
   bool tempFolder = false;
   bool tie = false;
@@ -287,6 +293,20 @@ void Apply(const GivenOption& given, CommandKind kind, const Defaults& defaults,
   const std::string& text = given.value;
   switch (given.row->id) {
     case RecordLength: {
+      if (const auto named = SplitNamedOutput(text)) {
+        const auto value = ParseNumber(named->second);
+        if (!value || *value < 1 || *value > SORT_MAX_RECORD_LENGTH) {
+          throw UsageError("record length '" + named->second + "' of " + named->first +
+                           " is not a number from 1 to " + std::to_string(SORT_MAX_RECORD_LENGTH));
+        }
+        for (const auto& [name, length] : batch.joinInputs.lengths) {
+          if (name == named->first) throw UsageError("--record-length " + name + " is given twice");
+        }
+        batch.joinInputs.lengths.emplace_back(named->first, static_cast<size_t>(*value));
+        break;
+      }
+      if (seen.recordLength) throw UsageError("option '--record-length' is given more than once");
+      seen.recordLength = true;
       const auto value = ParseNumber(text);
       if (!value || *value < 1 || *value > SORT_MAX_RECORD_LENGTH) {
         throw UsageError("record length '" + text + "' is not a number from 1 to " +
@@ -370,6 +390,20 @@ void Apply(const GivenOption& given, CommandKind kind, const Defaults& defaults,
       seen.output = true;
       s.output = text;
       break;
+    case Input: {
+      const auto named = SplitNamedOutput(text);
+      if (!named || named->second.empty()) {
+        throw UsageError("option '--input " + text + "' is not NAME=PATH");
+      }
+      for (const auto& [name, path] : batch.joinInputs.paths) {
+        if (name == named->first) {
+          throw UsageError("the input " + name + " is given twice: --input " + name + "=" + path +
+                           " and --input " + text);
+        }
+      }
+      batch.joinInputs.paths.push_back(*named);
+      break;
+    }
     case Charset: {
       const batch::TextEncoding* charset = batch::TextEncoding::Named(text);
       if (charset == nullptr) {
@@ -547,11 +581,13 @@ Command ParseCommandLine(int argc, const char* const* argv, const Defaults& defa
   Given seen;
   for (const GivenOption& given : parsed.options) {
     Apply(given, command.kind, defaults, s, command.batch, seen);
-    haveLength |= given.row->id == RecordLength;
+    haveLength = haveLength || seen.recordLength;
   }
   s.inputs = std::move(parsed.operands);
   const bool variable = s.recordFormat != filesort::RecordFormat::Fixed;
-  if (!haveLength && s.recordFormat != filesort::RecordFormat::Lines) {
+  // A join's inputs may each have their own length (checked when the join is planned).
+  const bool joinLengths = !command.batch.joinInputs.lengths.empty();
+  if (!haveLength && !joinLengths && s.recordFormat != filesort::RecordFormat::Lines) {
     throw UsageError("--record-length is needed");
   }
   if (s.recordFormat == filesort::RecordFormat::Variable &&

@@ -24,6 +24,8 @@ SYNOPSIS
     fixrec copy  --record-length N [--control FILE | -c TEXT ...] [-o OUTPUT] [INPUT ...]
     fixrec sort|merge ... [--control FILE | -c TEXT ...] [--unique] [--duplicates PATH]
                  [--skip N] [--stop-after N] [--output NAME=PATH ...]
+    fixrec sort|copy ... --input NAME=PATH --input NAME=PATH [--record-length NAME=N]
+                 (a join: JOINKEYS statements, no INPUT)
     fixrec --help | --version
 
 DESCRIPTION
@@ -135,6 +137,19 @@ CONTROL STATEMENTS
         with the statistics of the records the OUTFIL wrote over the columns c
         OUTFIL INCLUDE=(1,1,CH,EQ,C'D'),IFTRAIL=(HD=YES,TRLID=(1,1,CH,EQ,C'T'),
                TRLUPD=(5:COUNT=(M11,LENGTH=8),15:TOT=(21,4,PD,TO=ZD,LENGTH=12)))
+    JOINKEYS FILE=F1|F2 or F1=name|F2=name, FIELDS=(p,l[,f],A|D,...), SORTED, NOSEQCK,
+        TYPE=F, INCLUDE=(...)|OMIT=(...)|ALL|NONE: one for each input of a join, read
+        from --input NAME=PATH (SORTJNF1, SORTJNF2 for FILE=); keys as bytes unless a
+        format is given, the same lengths on both sides; each input sorted stably
+        unless SORTED (then checked, unless NOSEQCK)
+    JOIN UNPAIRED[,F1][,F2][,ONLY]: keep records without a partner too (or only them)
+    REFORMAT FIELDS=(F1:p,l,...,F2:p,l,...,?),FILL=C'x'|X'hh': the joined record; ? is
+        B, 1 or 2 (on both sides, F1 only, F2 only); the fields of a missing side are
+        FILL (a blank). Joined records come in key order, every F1 x F2 pair of a key
+        (F1 the major order), and go through the other statements as input records:
+        fixrec copy --record-length 80 --input SORTJNF1=a.dat --input SORTJNF2=b.dat \
+            -c 'JOINKEYS FILE=F1,FIELDS=(1,10,A)' -c 'JOINKEYS FILE=F2,FIELDS=(5,10,A)' \
+            -c 'JOIN UNPAIRED,F1' -c 'REFORMAT FIELDS=(F1:1,80,F2:20,30,?)'
 
     Items: c: (start at column c), p,l, C'text', nC'text', X'hex', nX, nZ;
     p,l,f with an edit mask M0-M26, EDIT=(pattern),SIGNS=(a,b,c,d), LENGTH=n or
@@ -290,9 +305,9 @@ std::string StatementTail() {
   }
   text += line + "\n";
   return text +
-         "    Not accepted yet (and said so): JOINKEYS, JOIN, REFORMAT, AQ keys of VB records,\n"
-         "    OUTFIL reports and IFTRAIL on VB records, date formats in SORT, MERGE and SUM\n"
-         "    fields, date arithmetic (ADDDAYS, DATEDIFF, ...).\n"
+         "    Not accepted yet (and said so): AQ keys of VB records, OUTFIL reports and IFTRAIL\n"
+         "    on VB records, date formats in SORT, MERGE and SUM fields, date arithmetic\n"
+         "    (ADDDAYS, DATEDIFF, ...), JOINKEYS TYPE=V and STOPAFT=.\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
          "    constants.\n\n";
 }

@@ -96,7 +96,7 @@ declare -A command=(
 cases=(plain-all job-all reformat-all altseq-all plain-32M job-32M altseq-32M job-text job-ebcdic
   gnu-text)
 
-time_cases "$rounds"
+time_cases
 
 cmp "$work/out.job-text" "$work/out.gnu-text"
 cmp "$work/out.job-all" "$work/out.job-32M"
@@ -108,11 +108,7 @@ echo "$records records of 100 bytes, $threads threads, median of $rounds rounds"
 echo "text job output identical to the GNU pipeline's: yes"
 echo "EBCDIC text job output, translated back, identical to the text job's: yes"
 echo "AQ key job output identical to the plain sort's: yes"
-printf "%-28s %10s %10s %8s %12s %6s\n" case "job s" "other s" ratio spread bar
-row() {
-  printf "%-28s %10s %10s %8s %12s %6s\n" "$1" "$(seconds "$2")" "$(seconds "$3")" \
-    "$(ratio "$(seconds "$2")" "$(seconds "$3")")" "$(spread "$2" "$3")" "$4"
-}
+table_header "job s"
 row "job / plain sort, in memory" job-all plain-all 1.25
 row "job / plain sort, 32 MiB" job-32M plain-32M 1.25
 row "reformat job / plain sort" reformat-all plain-all 1.30

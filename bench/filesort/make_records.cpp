@@ -10,14 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "record_layout.h"
 #include "xorshift_random.h"
 
 namespace {
 
-constexpr size_t RecordLength = 100;
-constexpr size_t KeyLength = 10;
-
+using fixrec::bench::KeyLength;
 using fixrec::bench::Random;
+using fixrec::bench::RecordLength;
 
 void FillRecord(uint8_t* record, uint64_t number, Random& random, const uint8_t* repeatedKey) {
   if (repeatedKey != nullptr) {
@@ -26,15 +26,7 @@ void FillRecord(uint8_t* record, uint64_t number, Random& random, const uint8_t*
     for (size_t k = 0; k < KeyLength; ++k)
       record[k] = static_cast<uint8_t>(' ' + random.Next() % 95);
   }
-  std::memcpy(record + 10, "  ", 2);
-  static const char Hex[] = "0123456789ABCDEF";
-  for (int d = 0; d < 32; ++d) {
-    const int shift = 4 * (31 - d);
-    record[12 + d] = shift >= 64 ? '0' : Hex[(number >> shift) & 15];
-  }
-  std::memcpy(record + 44, "  ", 2);
-  for (size_t k = 0; k < 52; ++k) record[46 + k] = Hex[(number + k / 4) & 15];
-  std::memcpy(record + 98, "\r\n", 2);
+  fixrec::bench::FillRecordTail(record, number);
 }
 
 }  // namespace

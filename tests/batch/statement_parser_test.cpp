@@ -326,7 +326,7 @@ TEST(StatementParserTest, NamesThePlaceAndWhatWasExpected) {
        "an unclosed parenthesis is named where it opens"},
       {"SORT FIELDS=(1,2,CH,A),\n\n\n", "line 1, column 24: expected",
        "a trailing comma followed by blank lines, at the statement's line"},
-      {"JOINKEYS FILE=F1,FIELDS=(1,2,A)", "JOINKEYS is not supported yet", "a later statement"},
+      {"MODS E15=(EXIT1,100)", "MODS is not supported yet", "a later statement"},
       {"INCLUDE COND=(1,2,CH,EQ,C'')", "expected a constant of at least one byte", "C''"},
       {"OUTREC BUILD=(X'')", "expected a constant of at least one byte", "X'' in BUILD"},
       {"OPTION COPY,COPY", "COPY is given twice", "an option twice"},

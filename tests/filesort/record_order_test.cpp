@@ -87,5 +87,28 @@ TEST(RecordOrder, PrefixesOrderAsTheRecordsDo) {
   }
 }
 
+// Where the first prefixes are equal, the second decide wherever they differ, and both
+// equal mean equal keys when they hold every key byte.
+TEST(RecordOrder, SecondPrefixesOrderAsTheRecordsDo) {
+  std::mt19937 random(9);
+  int decided = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const std::vector<SortKey> keys = RandomKeys(random);
+    const test::Table records = test::RandomTable(random, 24, 2, round % 2 == 0 ? 2 : 256);
+    const RecordOrder order(keys);
+    if (order.Prefix(&records[0]) != order.Prefix(&records[24])) continue;
+    const uint64_t a = order.SecondPrefix(&records[0]);
+    const uint64_t b = order.SecondPrefix(&records[24]);
+    const int c = order.Compare(&records[0], &records[24]);
+    if (a != b) {
+      EXPECT_EQ(c, a < b ? -1 : 1) << "round " << round;
+      ++decided;
+    } else if (order.SecondPrefixDecides()) {
+      EXPECT_EQ(c, 0) << "round " << round;
+    }
+  }
+  EXPECT_GT(decided, 0) << "some pairs differ only past the first prefix";
+}
+
 }  // namespace
 }  // namespace fixrec::filesort

@@ -195,7 +195,7 @@ class DeckJobs(unittest.TestCase):
     def test_refused_decks_name_the_place_and_write_nothing(self):
         cases = [
             # (controls, options, expected in the message, why)
-            (["JOINKEYS FILE=F1,FIELDS=(1,2,A)"], [], b"JOINKEYS is not supported yet", "a later statement"),
+            (["MODS E15=(EXIT1,100)"], [], b"MODS is not supported yet", "a later statement"),
             (["OUTFIL FNAMES=A,PARSE=(%00=(ENDBEFR=C',',FIXLEN=4))"], ["--output", "A=a"],
              b"OUTFIL PARSE is not supported yet", "parsed fields come later"),
             (["OPTION COPY", "SORT FIELDS=(1,2,CH,A)"], [], b"OPTION COPY copies the records", "copy and keys"),
