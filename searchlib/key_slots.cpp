@@ -77,14 +77,13 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
   slotCount_ = SlotCountFor(recordCount);
   groupMask_ = slotCount_ / GroupSlots - 1;
   homeShift_ = static_cast<uint32_t>(64 - std::countr_zero(slotCount_ / GroupSlots));
-  // Tags, firsts and short keys in one block, each part on a cache-line boundary, so that
-  // a group's 16 firsts share one cache line; all zero, so every tag reads empty.
+  // Tags, then firsts or short slots, in one block, each part on a cache-line boundary,
+  // so that a group's 16 firsts share one cache line; all zero, so every tag reads empty.
   const bool keepsKeys = keyLength <= ShortKeyBytes;
-  const size_t firstsOffset = RoundUpToLine(slotCount_);
-  const size_t keysOffset =
-      firstsOffset + RoundUpToLine(CheckedBytes(slotCount_, sizeof(uint32_t)));
+  const size_t slotsOffset = RoundUpToLine(slotCount_);
   const size_t blockBytes =
-      keysOffset + (keepsKeys ? CheckedBytes(slotCount_, sizeof(uint64_t)) : 0) + CacheLine;
+      slotsOffset + CheckedBytes(slotCount_, keepsKeys ? sizeof(ShortSlot) : sizeof(uint32_t)) +
+      CacheLine;
   block_ = AllocateBlock(blockBytes, 1, /*zeroed=*/true);
   links_ = AllocateArray<uint32_t>(recordCount);
   if (block_ == nullptr || links_ == nullptr) {
@@ -95,8 +94,8 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
   AdviseHugePages(links_, recordCount * sizeof(uint32_t));
   const auto start = (reinterpret_cast<uintptr_t>(block_) + CacheLine - 1) & ~(CacheLine - 1);
   tags_ = reinterpret_cast<uint8_t*>(start);
-  firsts_ = reinterpret_cast<uint32_t*>(tags_ + firstsOffset);
-  shortKeys_ = keepsKeys ? reinterpret_cast<uint64_t*>(tags_ + keysOffset) : nullptr;
+  shortSlots_ = keepsKeys ? reinterpret_cast<ShortSlot*>(tags_ + slotsOffset) : nullptr;
+  firsts_ = keepsKeys ? nullptr : reinterpret_cast<uint32_t*>(tags_ + slotsOffset);
 
   // From the last record to the first, so that each record goes to the front of its
   // key's chain and the chain ends up in table order.
@@ -105,22 +104,24 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
     const uint64_t h = SlotHash(KeyOf(static_cast<uint32_t>(record)), keyLength);
     const size_t group = (h >> homeShift_) * GroupSlots;
     __builtin_prefetch(&tags_[group], 1);
-    __builtin_prefetch(&firsts_[group], 1);
-    if (shortKeys_ != nullptr) {
-      __builtin_prefetch(&shortKeys_[group], 1);
-      __builtin_prefetch(&shortKeys_[group + GroupSlots / 2], 1);
+    if (firsts_ != nullptr) {
+      __builtin_prefetch(&firsts_[group], 1);
+    } else {
+      // The group's short slots fill four cache lines. A group fills from its first slot
+      // and at the usual load holds fewer than eight keys, so the first two lines hold
+      // most slots a record takes or meets; the other two are left to be read on demand.
+      __builtin_prefetch(&shortSlots_[group], 1);
+      __builtin_prefetch(&shortSlots_[group + CacheLine / sizeof(ShortSlot)], 1);
     }
     return h;
   };
+  // A long key's compare reads the record the first matching tag names: asked for once
+  // the group's tags are in.
   const auto askForCandidate = [&](uint64_t h) {
     const size_t group = (h >> homeShift_) * GroupSlots;
     if (const uint32_t bits = MatchTags(tags_ + group, TagOf(h)); bits != 0) {
-      const size_t slot = group + static_cast<size_t>(std::countr_zero(bits));
-      if (shortKeys_ != nullptr) {
-        __builtin_prefetch(&shortKeys_[slot]);
-      } else {
-        __builtin_prefetch(KeyOf(firsts_[slot] & ~LoneRecord));
-      }
+      const uint32_t first = firsts_[group + static_cast<size_t>(std::countr_zero(bits))];
+      __builtin_prefetch(KeyOf(first & ~LoneRecord));
     }
   };
   for (size_t k = 0; k < Lookahead && k < recordCount; ++k) {
@@ -130,19 +131,19 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
     const auto record = static_cast<uint32_t>(recordCount - 1 - n);
     const uint64_t h = ahead[n % Lookahead];
     if (n + Lookahead < recordCount) ahead[n % Lookahead] = hashAhead(record - Lookahead);
-    if (n + CandidateLookahead < recordCount) {
+    if (firsts_ != nullptr && n + CandidateLookahead < recordCount) {
       askForCandidate(ahead[(n + CandidateLookahead) % Lookahead]);
     }
     size_t free = 0;
     const size_t slot = Locate(h, KeyOf(record), free);
     if (slot == slotCount_) {
       tags_[free] = TagOf(h);
-      firsts_[free] = record | LoneRecord;
-      if (shortKeys_ != nullptr) shortKeys_[free] = ShortKeyOf(KeyOf(record));
+      FirstAt(free) = record | LoneRecord;
+      if (shortSlots_ != nullptr) shortSlots_[free].key = ShortKeyOf(KeyOf(record));
       links_[record] = NoRecord;
     } else {
-      links_[record] = firsts_[slot] & ~LoneRecord;
-      firsts_[slot] = record;
+      links_[record] = FirstAt(slot) & ~LoneRecord;
+      FirstAt(slot) = record;
     }
   }
   return true;
@@ -175,10 +176,10 @@ inline size_t KeySlots::LocateWhere(uint64_t hash, IsKey isKey, size_t& free) co
 }
 
 inline size_t KeySlots::Locate(uint64_t hash, const uint8_t* key, size_t& free) const {
-  if (shortKeys_ != nullptr) {
+  if (shortSlots_ != nullptr) {
     const uint64_t number = ShortKeyOf(key);
     return LocateWhere(
-        hash, [&](size_t slot) { return shortKeys_[slot] == number; }, free);
+        hash, [&](size_t slot) { return shortSlots_[slot].key == number; }, free);
   }
   return LocateWhere(
       hash, [&](size_t slot) { return SameKey(firsts_[slot] & ~LoneRecord, key); }, free);
@@ -191,7 +192,7 @@ KeySlots::Match KeySlots::FindShort(const uint8_t* key) const {
   const uint64_t number = ShortKeyOf(key);
   return MatchAt(LocateWhere(
       SlotHashUpToSixteen(key, keyLength_),
-      [this, number](size_t slot) { return shortKeys_[slot] == number; }, free));
+      [this, number](size_t slot) { return shortSlots_[slot].key == number; }, free));
 }
 
 KeySlots::Match KeySlots::FindLong(const uint8_t* key) const {
@@ -201,7 +202,7 @@ KeySlots::Match KeySlots::FindLong(const uint8_t* key) const {
 
 inline KeySlots::Match KeySlots::MatchAt(size_t slot) const {
   if (slot == slotCount_) return {NoRecord, NoRecord};
-  const uint32_t first = firsts_[slot];
+  const uint32_t first = FirstAt(slot);
   if (first & LoneRecord) return {first & ~LoneRecord, NoRecord};
   return {first, links_[first]};
 }

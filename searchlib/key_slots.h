@@ -3,8 +3,9 @@
 // record that chains the records of equal key in table order. The slots come in
 // groups of 16; a one-byte tag per slot, kept apart from the slots' records, lets a
 // search test a whole group with one comparison and read a record only where a tag
-// matches. Keys of up to eight bytes are also kept in their slots, as numbers, so that
-// neither a search nor the build reads a record to compare them. Not installed.
+// matches. Keys of up to eight bytes are also kept in their slots, as numbers beside the
+// slot's first record, so that neither a search nor the build reads a record to compare
+// them and one cache line holds both. Not installed.
 #ifndef FIXREC_SEARCHLIB_KEY_SLOTS_H
 #define FIXREC_SEARCHLIB_KEY_SLOTS_H
 
@@ -39,7 +40,7 @@ class KeySlots {
     uint32_t next;
   };
   Match Find(const uint8_t* key) const {
-    return shortKeys_ != nullptr ? FindShort(key) : FindLong(key);
+    return shortSlots_ != nullptr ? FindShort(key) : FindLong(key);
   }
   // The record after `record` with the same key, in table order, or NoRecord.
   uint32_t Next(uint32_t record) const { return links_[record]; }
@@ -60,6 +61,10 @@ class KeySlots {
   size_t Locate(uint64_t hash, const uint8_t* key, size_t& free) const;
   // The number a key of at most eight bytes is kept as in its slot.
   uint64_t ShortKeyOf(const uint8_t* key) const { return LoadSmall(key, keyLength_); }
+  // The slot's first record, with LoneRecord set while it is the only one of its key.
+  uint32_t& FirstAt(size_t slot) const {
+    return shortSlots_ != nullptr ? shortSlots_[slot].first : firsts_[slot];
+  }
 
   const uint8_t* KeyOf(uint32_t record) const {
     return table_ + size_t{record} * recordLength_ + keyPosition_;
@@ -73,17 +78,22 @@ class KeySlots {
   size_t recordCount_;
   size_t keyPosition_;
   size_t keyLength_;
-  void* block_;          // owned: the tags, the firsts, then any short keys, each on a
-                         // cache-line boundary
-  uint8_t* tags_;        // slotCount_ entries: 0 empty, else 0x80 | seven bits of the hash
-  uint32_t* firsts_;     // slotCount_ entries: the first record of the slot's key, with
-                         // LoneRecord set while it is the only one
-  uint64_t* shortKeys_;  // slotCount_ entries for keys of up to eight bytes (ShortKeyOf
-                         // of the slot's key), else null
-  size_t slotCount_;     // a power of two, at least two groups
-  size_t groupMask_;     // groups - 1
-  uint32_t homeShift_;   // 64 - log2(groups): a hash's top bits name its home group
-  uint32_t* links_;      // owned, one per record
+  void* block_;    // owned: the tags, the firsts, then any short keys, each on a
+                   // cache-line boundary
+  uint8_t* tags_;  // slotCount_ entries: 0 empty, else 0x80 | seven bits of the hash
+  // A slot of a key of up to eight bytes: the key's number (ShortKeyOf) and its first
+  // record, in 16 bytes, so that four slots share a cache line.
+  struct ShortSlot {
+    uint64_t key;
+    uint32_t first;
+    uint32_t unused;
+  };
+  ShortSlot* shortSlots_;  // slotCount_ entries for keys of up to eight bytes, else null
+  uint32_t* firsts_;       // slotCount_ entries (FirstAt) for longer keys, else null
+  size_t slotCount_;       // a power of two, at least two groups
+  size_t groupMask_;       // groups - 1
+  uint32_t homeShift_;     // 64 - log2(groups): a hash's top bits name its home group
+  uint32_t* links_;        // owned, one per record
 };
 
 }  // namespace fixrec::search
