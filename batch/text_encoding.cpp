@@ -157,8 +157,8 @@ bool TextEncoding::EncodeText(std::string_view text, std::string& bytes,
       problem = "bytes that are no UTF-8 text";
       return false;
     }
-    int found = -1;
-    for (int b = 0; b < 256 && found < 0; ++b) {
+    int found = -1;  // U+FFFF, itself no character, must not find a byte that stands for none
+    for (int b = 0; b < 256 && found < 0 && character != NoCharacter; ++b) {
       if (page_->characters[b] == character) found = b;
     }
     if (found < 0) {

@@ -60,6 +60,7 @@ class VariableReformat {
                    const char* recordName, const TextEncoding& text, std::optional<uint8_t> fill,
                    std::optional<uint8_t> trim, const TextPlace& place);
   VariableReformat(VariableReformat&&) noexcept = default;
+  VariableReformat& operator=(VariableReformat&&) noexcept = default;
 
   // The longest record Apply writes.
   size_t outputLength() const { return outputLength_; }
