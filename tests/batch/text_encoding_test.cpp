@@ -125,6 +125,7 @@ TEST(TextEncodingTest, CharactersAPageLacksAreRefusedByName) {
       {37, "a\xC3", "no UTF-8"},         // a cut sequence
       {37, "\xC0\x80", "no UTF-8"},      // an overlong zero
       {37, "\xED\xA0\x80", "no UTF-8"},  // a surrogate
+      {290, "\xEF\xBF\xBF", "U+FFFF"},   // not the bytes the page leaves without a character
   };
   for (const Case& c : cases) {
     std::string bytes;
