@@ -163,7 +163,9 @@ TEST(WorkerThreads, RefusedHelpersLeaveTheirPartsToTheThreadsThatExist) {
   };
   const Case cases[] = {
       {"no helper at all: the caller runs every part", 0},
+      {"one of seven: the caller's second start and the first helper's own are refused", 1},
       {"two of seven helpers", 2},
+      {"five of seven: refused among the starts the helpers make themselves", 5},
   };
   for (const Case& c : cases) {
     PhaseLog log({8, 40, 8});
