@@ -21,6 +21,7 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -61,7 +62,8 @@ class ThreadGroup {
     generation_.fetch_add(2, std::memory_order_release);  // a change that opens no phase
     WakeAll(generation_);
     // Every helper's starts have been tried, and their outcomes recorded, once none is left.
-    while (launching_.load(std::memory_order_acquire) != 0) Pause();
+    // A helper still starting others may be waiting for a core: this thread gives up its own.
+    while (launching_.load(std::memory_order_acquire) != 0) sched_yield();
     size_t joined = 0;
     for (size_t t = 0; t < launched_; ++t) {
       if (!helpers_[t].running) continue;
