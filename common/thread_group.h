@@ -4,7 +4,10 @@
 // waits for the parts, not for the helpers: a helper that wakes late (its core busy with other
 // work) finds the phase over and waits for the next, instead of holding the call up. Helpers are
 // started when a phase first needs them, each once, and end with the group, so nothing is
-// kept between calls. The group obtains no memory from the heap (its state lives where the
+// kept between calls. They are started as a tree: the calling thread starts two, and each
+// helper starts up to two more before it takes parts, so that the last of many helpers starts
+// after a few thread starts rather than after all of them one by one, and the calling thread
+// takes parts after two. The group obtains no memory from the heap (its state lives where the
 // group does, normally on the caller's stack), so the libraries' allocation hooks still see
 // every allocation a call makes. A helper the system refuses (too many threads, no memory for
 // its stack) leaves its share to the threads that exist, the calling thread at least, so the
@@ -18,6 +21,7 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -53,13 +57,22 @@ class ThreadGroup {
 #ifdef FIXREC_PHASE_TRACE
     PrintTrace();
 #endif
-    if (started_ == 0) return;
+    if (launched_ == 0) return;
     stopping_.store(true, std::memory_order_relaxed);
     generation_.fetch_add(2, std::memory_order_release);  // a change that opens no phase
     WakeAll(generation_);
-    for (size_t t = 0; t < started_; ++t) pthread_join(helpers_[t].thread, nullptr);
+    // Every helper's starts have been tried, and their outcomes recorded, once none is left.
+    // A helper still starting others may be waiting for a core: this thread gives up its own.
+    while (launching_.load(std::memory_order_acquire) != 0) sched_yield();
+    size_t joined = 0;
+    for (size_t t = 0; t < launched_; ++t) {
+      if (!helpers_[t].running) continue;
+      pthread_join(helpers_[t].thread, nullptr);
+      ++joined;
+    }
+    if (chosenAttributes_ != nullptr) pthread_attr_destroy(chosenAttributes_);
 #ifdef FIXREC_PHASE_TRACE
-    std::fprintf(stderr, "  %zu helpers joined after %.3f ms\n", started_,
+    std::fprintf(stderr, "  %zu helpers joined after %.3f ms\n", joined,
                  static_cast<double>(Clock() - made_) * 1e-6);
 #endif
   }
@@ -82,7 +95,7 @@ class ThreadGroup {
     BeginTrace(parts);
 #endif
     if (threads > 1) StartHelpers(threads - 1);
-    if (threads <= 1 || started_ == 0) {
+    if (threads <= 1 || !haveHelpers_) {
       for (size_t part = 0; part < parts; ++part) run(state, part);
 #ifdef FIXREC_PHASE_TRACE
       EndTrace();
@@ -113,9 +126,11 @@ class ThreadGroup {
  private:
   struct Helper {
     ThreadGroup* group;
-    uint32_t seen;  // the value of generation_ it last acted on, or found when it started
-    size_t slot;    // 1 + its place among the helpers (0 is the calling thread)
+    uint32_t seen;   // the value of generation_ it last acted on, or found when it started
+    size_t slot;     // 1 + its place among the helpers (0 is the calling thread)
+    size_t treeEnd;  // it starts the helpers of places [slot, treeEnd)
     pthread_t thread;
+    bool running;  // started: set by the thread that started it, read once all starts are over
   };
 
   // Checks this many times whether a value changed before sleeping on it: a phase that ends
@@ -149,33 +164,66 @@ class ThreadGroup {
             nullptr, 0);
   }
 
-  // Starts helpers until `helpers` run, unless the system has refused one before.
+  // Starts helpers until `helpers` have been started, unless the system has refused one before.
   void StartHelpers(size_t helpers) {
     helpers = std::min(helpers, MostThreads - 1);
-    if (started_ >= helpers || refused_) return;
-    pthread_attr_t attributes;
-    const bool ownAttributes = stackBytes_ != 0 && pthread_attr_init(&attributes) == 0;
-    // A size the system does not take leaves its default.
-    pthread_attr_t* const chosen =
-        ownAttributes && pthread_attr_setstacksize(&attributes, stackBytes_) == 0 ? &attributes
-                                                                                  : nullptr;
-    while (started_ < helpers && !refused_) {
-      Helper& helper = helpers_[started_];
-      helper.group = this;
-      helper.seen = generation_.load(std::memory_order_relaxed);
-      helper.slot = started_ + 1;
-      if (pthread_create(&helper.thread, chosen, HelperMain, &helper) != 0) {
-        refused_ = true;  // EAGAIN and the like: the threads that exist share the parts
-        break;
+    if (launched_ >= helpers || refused_.load(std::memory_order_relaxed)) return;
+    if (!attributesChosen_) {
+      attributesChosen_ = true;
+      // A size the system does not take leaves its default.
+      if (stackBytes_ != 0 && pthread_attr_init(&attributes_) == 0) {
+        if (pthread_attr_setstacksize(&attributes_, stackBytes_) == 0) {
+          chosenAttributes_ = &attributes_;
+        } else {
+          pthread_attr_destroy(&attributes_);
+        }
       }
-      ++started_;
     }
-    if (ownAttributes) pthread_attr_destroy(&attributes);
+    // Not running until started: a helper that stops early leaves the starts below it untried.
+    for (size_t t = launched_; t < helpers; ++t) helpers_[t].running = false;
+    haveHelpers_ |= StartTree(launched_, helpers, generation_.load(std::memory_order_relaxed));
+    launched_ = helpers;
+  }
+
+  // Starts the helpers of places [first, end): the first of them and the one in the middle,
+  // each to start the rest of its half. Whether either started.
+  bool StartTree(size_t first, size_t end, uint32_t seen) {
+    if (first >= end) return false;
+    const size_t middle = first + (end - first + 1) / 2;
+    bool started = StartOne(first, middle, seen);
+    if (middle < end) started |= StartOne(middle, end, seen);
+    return started;
+  }
+
+  // Starts the helper of place `place`, to start those of (place, treeEnd) in turn.
+  bool StartOne(size_t place, size_t treeEnd, uint32_t seen) {
+    Helper& helper = helpers_[place];
+    helper.group = this;
+    helper.seen = seen;
+    helper.slot = place + 1;
+    helper.treeEnd = treeEnd;
+    // Held until the helper has tried its own starts; the thread starting it holds its own
+    // until after it has recorded the outcome, so the count reaches zero only when every
+    // start is over.
+    launching_.fetch_add(1, std::memory_order_relaxed);
+    if (pthread_create(&helper.thread, chosenAttributes_, HelperMain, &helper) != 0) {
+      // EAGAIN and the like: the threads that exist share the parts, and no more are asked for.
+      refused_.store(true, std::memory_order_relaxed);
+      launching_.fetch_sub(1, std::memory_order_release);
+      return false;
+    }
+    helper.running = true;
+    return true;
   }
 
   static void* HelperMain(void* argument) {
     Helper& helper = *static_cast<Helper*>(argument);
     ThreadGroup& group = *helper.group;
+    if (!group.stopping_.load(std::memory_order_relaxed) &&
+        !group.refused_.load(std::memory_order_relaxed)) {
+      group.StartTree(helper.slot, helper.treeEnd, helper.seen);
+    }
+    group.launching_.fetch_sub(1, std::memory_order_release);
     for (;;) {
       uint32_t now;
       while ((now = group.generation_.load(std::memory_order_acquire)) == helper.seen) {
@@ -254,7 +302,7 @@ class ThreadGroup {
       std::fprintf(stderr, "  phase %2zu after %7.3f alone: %7.3f ms, %4zu parts; busy ms:", k,
                    static_cast<double>(phase.start - last) * ms,
                    static_cast<double>(phase.end - phase.start) * ms, phase.parts);
-      for (size_t t = 0; t <= started_; ++t) {
+      for (size_t t = 0; t <= launched_; ++t) {
         std::fprintf(stderr, " %.2f/%zu", static_cast<double>(phase.busy[t]) * ms, phase.taken[t]);
       }
       std::fprintf(stderr, "\n");
@@ -268,9 +316,16 @@ class ThreadGroup {
 
   const size_t size_;
   const size_t stackBytes_;
-  size_t started_ = 0;
-  bool refused_ = false;
+  // The calling thread's own: the places of helpers whose start has been asked for, whether
+  // one of the helpers it started itself runs, and the attributes of every helper's thread.
+  size_t launched_ = 0;
+  bool haveHelpers_ = false;
+  bool attributesChosen_ = false;
+  pthread_attr_t attributes_;
+  pthread_attr_t* chosenAttributes_ = nullptr;  // null: the system's default
+  std::atomic<bool> refused_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<uint32_t> launching_{0};  // helpers not yet through their own starts
   // The phase under way: set before generation_ moves on, read by helpers after.
   void (*run_)(void*, size_t) = nullptr;
   void* state_ = nullptr;

@@ -302,53 +302,61 @@ class RadixOrder {
 };
 
 // ---- Several threads -----------------------------------------------------------------
-// The records are cut into parts, one per thread; each thread reads the first-pass keys of
-// its part, in record order. The entries are then dealt by those keys into ranges of the
-// key, each in the order the single sort starts from, and every range is sorted on its own
-// from the keys already read, the largest first, each by the next thread free, so that a
-// thread held up elsewhere on a shared machine delays only its own range. Equal keys share a
+// The records are cut into parts, several per thread, taken by the threads as they free up;
+// each part's first-pass keys are read in record order. The entries are then dealt by those
+// keys into ranges of the key, each in the order the single sort starts from, and every range
+// is sorted on its own from the keys already read, the largest first, each by the next thread
+// free. A thread held up elsewhere on a shared machine thus delays the reading, counting and
+// dealing by one small part, and the sorting by its own range. Equal keys share a
 // range and each range keeps the starting order, so the ranges side by side are exactly the
 // single sort's result.
 //
 // When the most significant byte in which the keys differ spreads them evenly enough, the
 // deal is by that byte and the highest bits below it in which the keys differ (DealBits in
-// all), and a range is a run of its buckets, several per thread: each range then sorts its
+// all), and a range is a run of its buckets, several per share: each range then sorts its
 // buckets from the next byte, and the deal takes the place of the single sort's first step
 // instead of adding a pass. The bits below cut a byte value that many keys share (a letter,
 // say) into buckets small enough for the ranges to come out even; since the keys agree in
 // every bit between the two, the buckets still follow the order of the keys. Otherwise the
-// ranges are bounded by sampled keys, one per part.
+// ranges are bounded by sampled keys, one per share.
+//
+// The ranges are counted in shares, one per thread that sorts them; the parts that read,
+// count and deal are PartsPerThread times as many.
 
-// Parts of the records at most.
-constexpr size_t MostParts = 16;
+// Shares at most, and parts of the records at most.
+constexpr size_t MostShares = 16;
+constexpr size_t MostParts = PartsPerThread * MostShares;
 // The bits of a deal by buckets, and its buckets.
 constexpr int DealBits = 11;
 constexpr size_t DealValues = size_t{1} << DealBits;
-// Ranges of buckets per part, and at most: small enough that the threads finish together.
-constexpr size_t BucketRangesPerPart = 8;
-constexpr size_t MostRanges = BucketRangesPerPart * MostParts;
-// First-pass keys sampled per part to choose the ranges.
-constexpr size_t SamplesPerPart = 256;
-// A deal by buckets is taken when no range gets more than this many times a part's share of
-// the sampled keys: one bucket larger than that would hold up the thread that sorts it.
+// Ranges of buckets per share, and at most: small enough that the threads finish together.
+constexpr size_t BucketRangesPerShare = 8;
+constexpr size_t MostRanges = BucketRangesPerShare * MostShares;
+// First-pass keys sampled per share to choose the ranges.
+constexpr size_t SamplesPerShare = 256;
+// A deal by buckets is taken when no range gets more than this many times a share of the
+// sampled keys: one bucket larger than that would hold up the thread that sorts it.
 constexpr double MostBucketRangeShare = 1.25;
 
 class RangeDeal {
  public:
-  // `places` holds PlacesSize(parts) bytes.
+  // `shares` at most MostShares, the parts PartsPerThread times as many; `places` holds
+  // PlacesSize(PartsOf(shares)) bytes.
   RangeDeal(const SortContext& context, const KeyTail& tail, Entry* entries, Entry* scratch,
-            size_t parts, bool reversed, uint8_t* places, WorkerThreads& threads)
+            size_t shares, bool reversed, uint8_t* places, WorkerThreads& threads)
       : context_(context),
         tail_(tail),
         entries_(entries),
         scratch_(scratch),
-        parts_(parts),
-        ranges_(parts),
+        shares_(shares),
+        parts_(PartsOf(shares)),
+        ranges_(shares),
         reversed_(reversed),
         threads_(threads),
         bucketPlace_(reinterpret_cast<uint32_t*>(places)) {}
 
-  // The bytes of each part's count and then place in each bucket of the deal.
+  // The parts of the records for `shares` shares.
+  static size_t PartsOf(size_t shares) { return PartsPerThread * shares; }
   // The bytes of each part's count and then place in each bucket of the deal, and of each
   // bucket's size.
   static size_t PlacesSize(size_t parts) { return (parts + 1) * DealValues * sizeof(uint32_t); }
@@ -433,7 +441,7 @@ class RangeDeal {
     return all;
   }
 
-  size_t SampleCount() const { return SamplesPerPart * parts_; }
+  size_t SampleCount() const { return SamplesPerShare * shares_; }
   uint64_t SampledWindow(size_t k) const { return WindowOf(scratch_[k * Count() / SampleCount()]); }
 
   // The bucket of a window in the deal by buckets: greater windows first, as BucketOf.
@@ -446,7 +454,7 @@ class RangeDeal {
   uint32_t* PlacesOf(size_t part) const { return bucketPlace_ + part * DealValues; }
 
   // Ranges as runs of the buckets of the bits from the most significant byte in which the
-  // keys differ, BucketRangesPerPart per part, cut where the sampled keys reach each range's
+  // keys differ, BucketRangesPerShare per share, cut where the sampled keys reach each range's
   // share; false (the ranges as they were) when the keys are all equal or some range would
   // get too many of the samples.
   bool ChooseBucketRanges(uint64_t varying) {
@@ -460,9 +468,9 @@ class RangeDeal {
     dealValues_ = size_t{256} << lowBits_;
     uint32_t sampled[DealValues] = {};
     for (size_t k = 0; k < SampleCount(); ++k) ++sampled[DealBucketOf(SampledWindow(k))];
-    const size_t ranges = BucketRangesPerPart * parts_;
+    const size_t ranges = BucketRangesPerShare * shares_;
     const double rangeShare = static_cast<double>(SampleCount()) / static_cast<double>(ranges);
-    const double mostInRange = MostBucketRangeShare * SamplesPerPart;
+    const double mostInRange = MostBucketRangeShare * SamplesPerShare;
     size_t range = 0;
     size_t inRange = 0;
     size_t reached = 0;
@@ -492,18 +500,28 @@ class RangeDeal {
   }
 
   // Bucket by bucket, the parts in the starting order within each; the counts become the
-  // places where each part's entries of each bucket go.
+  // places where each part's entries of each bucket go. Each part's counts are visited in
+  // sequence (the buckets' sizes first, then the places, part after part in the starting
+  // order), not bucket by bucket across the parts, whose counts lie far apart.
   void PlaceBuckets() {
-    uint32_t next = 0;
+    std::fill(bucketSizes_, bucketSizes_ + dealValues_, 0u);
+    for (size_t part = 0; part < parts_; ++part) {
+      const uint32_t* counts = PlacesOf(part);
+      for (size_t d = 0; d < dealValues_; ++d) bucketSizes_[d] += counts[d];
+    }
+    uint32_t next[DealValues];
+    uint32_t start = 0;
     for (size_t d = 0; d < dealValues_; ++d) {
-      const uint32_t bucketStart = next;
-      for (size_t k = 0; k < parts_; ++k) {
-        const size_t part = reversed_ ? parts_ - 1 - k : k;
-        const uint32_t count = PlacesOf(part)[d];
-        PlacesOf(part)[d] = next;
-        next += count;
+      next[d] = start;
+      start += bucketSizes_[d];
+    }
+    for (size_t k = 0; k < parts_; ++k) {
+      uint32_t* places = PlacesOf(reversed_ ? parts_ - 1 - k : k);
+      for (size_t d = 0; d < dealValues_; ++d) {
+        const uint32_t count = places[d];
+        places[d] = next[d];
+        next[d] += count;
       }
-      bucketSizes_[d] = next - bucketStart;
     }
     size_t bucketStart = 0;
     for (size_t r = 0; r < ranges_; ++r) {
@@ -521,11 +539,11 @@ class RangeDeal {
 
   // Bounds from keys sampled evenly, greatest first; equal keys fall in one range.
   void ChooseBounds() {
-    uint64_t samples[SamplesPerPart * MostParts];
+    uint64_t samples[SamplesPerShare * MostShares];
     const size_t sampleCount = SampleCount();
     for (size_t k = 0; k < sampleCount; ++k) samples[k] = SampledWindow(k);
     std::sort(samples, samples + sampleCount, std::greater<>());
-    for (size_t r = 0; r + 1 < ranges_; ++r) bounds_[r] = samples[(r + 1) * SamplesPerPart];
+    for (size_t r = 0; r + 1 < ranges_; ++r) bounds_[r] = samples[(r + 1) * SamplesPerShare];
   }
   // Range r holds the windows below the first r bounds and not below bound r.
   size_t RangeOf(uint64_t window) const {
@@ -537,7 +555,7 @@ class RangeDeal {
   // Like the other per-record tallies of the parts, counted in a local array and stored
   // once, so that parts running at once never write one cache line record by record.
   void CountRanges(size_t part) {
-    size_t counts[MostParts] = {};
+    size_t counts[MostShares] = {};
     for (size_t i = PartBegin(part); i < PartBegin(part + 1); ++i) {
       ++counts[RangeOf(WindowOf(scratch_[i]))];
     }
@@ -560,7 +578,7 @@ class RangeDeal {
   }
 
   void Deal(size_t part) {
-    size_t place[MostParts];
+    size_t place[MostShares];
     std::copy(place_[part], place_[part] + ranges_, place);
     DealPart(part, place, [&](uint64_t window) { return RangeOf(window); });
   }
@@ -581,16 +599,17 @@ class RangeDeal {
   const KeyTail& tail_;
   Entry* entries_;
   Entry* scratch_;
+  size_t shares_;
   size_t parts_;
-  size_t ranges_;  // as many as parts when bounded by sampled keys, more when by buckets
+  size_t ranges_;  // as many as shares when bounded by sampled keys, more when by buckets
   bool reversed_;
   WorkerThreads& threads_;
   FirstPassKey first_;
   FirstPassKey::Seen seen_[MostParts];
   // The deal by sampled keys: the bounds, and each part's count and then place in each range.
-  uint64_t bounds_[MostParts] = {};
-  size_t counts_[MostParts][MostParts] = {};
-  size_t place_[MostParts][MostParts] = {};
+  uint64_t bounds_[MostShares] = {};
+  size_t counts_[MostParts][MostShares] = {};
+  size_t place_[MostParts][MostShares] = {};
   size_t start_[MostRanges] = {};
   size_t size_[MostRanges] = {};
   // The deal by buckets: the most significant byte in which the keys differ, the bits below
@@ -632,12 +651,13 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, WorkerThr
   WorkArea& second = areas[1];
   auto* entries = reinterpret_cast<Entry*>(first.get());
   auto* scratch = reinterpret_cast<Entry*>(second.get());
-  const size_t parts = std::min({threads.Size(), count / LeastRecordsPerThread, MostParts});
+  const size_t shares = std::min({threads.Size(), count / LeastRecordsPerThread, MostShares});
+  const size_t parts = RangeDeal::PartsOf(shares);
   bool good;
-  if (parts > 1) {
+  if (shares > 1) {
     WorkArea places = ObtainWorkArea(RangeDeal::PlacesSize(parts));
     if (!places) return outOfMemory();
-    good = RangeDeal(context, tail, entries, scratch, parts, tieOrder > 0, places.get(), threads)
+    good = RangeDeal(context, tail, entries, scratch, shares, tieOrder > 0, places.get(), threads)
                .Sort(checkAsRead);
   } else {
     for (size_t i = 0; i < count; ++i) {
@@ -646,7 +666,7 @@ int32_t RadixSortIndices(const SortContext& context, int32_t tieOrder, WorkerThr
     good = RadixOrder(context, tail, entries, scratch, count, true).Sort(checkAsRead);
   }
   if (!good) return SORT_BAD_FIELD;
-  if (parts > 1) {
+  if (shares > 1) {
     // The indices go to the scratch area, which no entry needs any more, each thread its
     // share at once; the entries' area goes back instead.
     auto* indices = reinterpret_cast<uint32_t*>(scratch);

@@ -37,12 +37,16 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
                               void* (*start)(void*), void* argument) {
   using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
   static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+  // Helpers start helpers, so several threads may be here at once: the count is taken by
+  // exchange, so that no two of them take the last one allowed.
   const int refuseFrom = g_refuseFrom.load();
-  if (refuseFrom >= 0 && g_created.load() >= refuseFrom) return EAGAIN;
+  for (int created = g_created.load();;) {
+    if (refuseFrom >= 0 && created >= refuseFrom) return EAGAIN;
+    if (g_created.compare_exchange_weak(created, created + 1)) break;
+  }
   size_t stack = 0;
   if (attributes != nullptr) pthread_attr_getstacksize(attributes, &stack);
   g_stackAsked = stack;
-  g_created.fetch_add(1);
   return next(thread, attributes, start, argument);
 }
 
@@ -159,7 +163,9 @@ TEST(WorkerThreads, RefusedHelpersLeaveTheirPartsToTheThreadsThatExist) {
   };
   const Case cases[] = {
       {"no helper at all: the caller runs every part", 0},
+      {"one of seven: the caller's second start and the first helper's own are refused", 1},
       {"two of seven helpers", 2},
+      {"five of seven: refused among the starts the helpers make themselves", 5},
   };
   for (const Case& c : cases) {
     PhaseLog log({8, 40, 8});
