@@ -286,11 +286,15 @@ TEST(FieldValueTest, EachFormatSaysWhatItHoldsAndWhetherItAdds) {
     EXPECT_EQ(IsSummable(*format), c.summable) << c.name;
     EXPECT_EQ(SortKeyType(*format), c.type) << c.name;
     EXPECT_EQ(CheckValueLength(*format, 1000).empty(), c.badLength == 0) << c.name;
-    if (c.badLength != 0) EXPECT_FALSE(CheckValueLength(*format, c.badLength).empty()) << c.name;
+    if (c.badLength != 0) {
+      EXPECT_FALSE(CheckValueLength(*format, c.badLength).empty()) << c.name;
+    }
     // Characters are no number, whatever their bytes.
     FieldNumber number;
     const uint8_t digits[] = {'1', '2'};
-    if (!c.numeric) EXPECT_FALSE(ReadNumber(*format, digits, 2, number)) << c.name;
+    if (!c.numeric) {
+      EXPECT_FALSE(ReadNumber(*format, digits, 2, number)) << c.name;
+    }
   }
 }
 
