@@ -1,5 +1,6 @@
 #include "batch/reformat/date_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "batch/record_condition.h"
@@ -20,6 +21,45 @@ std::string Layout(DateFormat to, bool julian, const std::string& separator) {
   const std::string& s = separator;
   if (julian) return yearLast ? "J" + s + year : year + s + "J";
   return yearLast ? "M" + s + "D" + s + year : year + s + "M" + s + "D";
+}
+
+// The last day of the month of `day`.
+CalendarTime MonthEnd(const CalendarTime& day) { return AddDays(AddMonths(day, 1), -1); }
+
+// The day `months` after (before) `day`, on the same day of the month where that month
+// has it, else on its last day (March 31st less one month: February 28th or 29th).
+CalendarTime MonthsLater(const CalendarTime& day, int64_t months) {
+  const CalendarTime first = AddMonths(day, months);
+  return AddDays(first, std::min(day.day, MonthEnd(first).day) - 1);
+}
+
+// The date the arithmetic of the conversion makes of `day`.
+CalendarTime Shifted(const DateConversion& conversion, const CalendarTime& day) {
+  using Shift = DateConversion::Shift;
+  const int64_t weekday = DayOfWeek(day);
+  switch (conversion.shift) {
+    case Shift::None:
+      return day;
+    case Shift::Days:
+      return AddDays(day, conversion.amount);
+    case Shift::Months:
+      return MonthsLater(day, conversion.amount);
+    case Shift::Years:
+      return MonthsLater(day, conversion.amount * 12);
+    case Shift::NextWeekday:  // strictly after: 1 to 7 days on
+      return AddDays(day, (conversion.amount - weekday + 6) % 7 + 1);
+    case Shift::PreviousWeekday:  // strictly before: 1 to 7 days back
+      return AddDays(day, -((weekday - conversion.amount + 6) % 7 + 1));
+    case Shift::LastOfWeek:  // the Saturday of a week from Sunday
+      return AddDays(day, 6 - weekday);
+    case Shift::LastOfMonth:
+      return MonthEnd(day);
+    case Shift::LastOfQuarter:
+      return MonthEnd(AddMonths(day, (12 - day.month) % 3));
+    case Shift::LastOfYear:
+      return AddDays(AddMonths(day, 13 - day.month), -1);
+  }
+  return day;
 }
 
 }  // namespace
@@ -104,6 +144,13 @@ void DateConverter::Write(const uint8_t* record, uint8_t* dest) const {
     day.month = date.month;
     day.day = date.day;
     day = AddDays(day, 0);  // fills the day of the year
+  }
+  if (conversion_.shift != DateConversion::Shift::None && date.rank == DateKey::Date) {
+    day = Shifted(conversion_, day);
+    if (day.year < 1 || day.year > 9999) {
+      throw BadFieldError(DescribeField(field) +
+                          ": the date arithmetic leaves the years 1 to 9999");
+    }
   }
   std::string out;
   for (const char part : layout_) {

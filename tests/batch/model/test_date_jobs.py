@@ -95,8 +95,8 @@ JOBS = [
 
 
 class DateJobs(unittest.TestCase):
-    def run_job(self, folder, command, controls, inputs, extra=()):
-        args = [PROGRAM, command, "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
+    def run_job(self, folder, command, controls, inputs, extra=(), length=LENGTH):
+        args = [PROGRAM, command, "--record-length", str(length), "-o", os.path.join(folder, "main")]
         args += list(extra)
         for text in controls:
             args += ["-c", text]
