@@ -187,6 +187,33 @@ Operand DateConstant(const std::vector<Token>& tokens, size_t& next) {
 
 void DateConversionOperands(const std::vector<Token>& tokens, size_t& next,
                             DateConversion& conversion) {
+  if (At(tokens, next).kind == TokenKind::Comma && IsName(At(tokens, next + 1), "DATEDIFF")) {
+    // ',' DATEDIFF ',' p ',' m ',' Yxx: the other date field
+    next += 2;
+    FieldRef& other = conversion.other;
+    const auto number = [&](const char* what) {
+      if (At(tokens, next).kind != TokenKind::Comma) FailAt(At(tokens, next), "expected ','");
+      const Token& token = At(tokens, ++next);
+      if (token.kind != TokenKind::Number || token.text.size() > 5 ||
+          token.text.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoul(token.text) == 0) {
+        FailAt(token, std::string("expected ") + what);
+      }
+      ++next;
+      return static_cast<size_t>(std::stoul(token.text));
+    };
+    other.place = At(tokens, next + 1).place;
+    other.position = number("the position of the date field DATEDIFF counts from") - 1;
+    other.length = number("the length of that date field");
+    if (At(tokens, next).kind != TokenKind::Comma) FailAt(At(tokens, next), "expected ','");
+    const Token& format = At(tokens, ++next);
+    const auto date = format.kind == TokenKind::Name ? ParseDateFormat(format.text) : std::nullopt;
+    if (!date) FailAt(format, "expected the date format of that field (Y2T, Y4T, ...)");
+    ++next;
+    other.date = *date;
+    conversion.kind = DateConversion::Kind::Difference;
+    return;
+  }
   const bool shifted = DateShift(tokens, next, conversion);
   const Token& name = At(tokens, next + 1);
   const bool converted = At(tokens, next).kind == TokenKind::Comma &&
@@ -260,7 +287,10 @@ void WindowCondition(Condition& condition, int start) {
 }
 
 void WindowItems(BuildList& items, int start) {
-  for (BuildItem& item : items) item.date.field.centuryStart = start;
+  for (BuildItem& item : items) {
+    item.date.field.centuryStart = start;
+    item.date.other.centuryStart = start;
+  }
 }
 
 void WindowBuild(std::optional<BuildStatement>& build, int start) {

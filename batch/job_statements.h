@@ -102,7 +102,8 @@ struct Arithmetic {
 // p,m,Yxx with TOJUL=, TOGREG=, WEEKDAY=, DT= or DTNS=: the date of a field written anew;
 // p,m,Y2x alone (Widen): its digits as characters, the year widened to four digits.
 struct DateConversion {
-  enum class Kind { Julian, Gregorian, Weekday, Ordered, Widen };
+  // Difference: DATEDIFF with `other`, the days between as C'sddddddd'
+  enum class Kind { Julian, Gregorian, Weekday, Ordered, Widen, Difference };
   Kind kind = Kind::Gregorian;
   FieldRef field;                    // its date format set
   DateFormat to = DateFormat::None;  // Julian, Gregorian: TOJUL=, TOGREG=
@@ -127,6 +128,7 @@ struct DateConversion {
   };
   Shift shift = Shift::None;
   int64_t amount = 0;
+  FieldRef other;  // Difference: the date counted from
 };
 
 // One item of INREC, OUTREC or an OUTFIL's BUILD (and of an OVERLAY or IFTHEN clause).

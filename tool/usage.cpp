@@ -173,7 +173,8 @@ CONTROL STATEMENTS
     OMIT take FORMAT=Y2T (any date format) for their fields without one.
     Date arithmetic: p,m,Yxx,ADDDAYS|SUBDAYS|ADDMONS|SUBMONS|ADDYEARS|SUBYEARS,+n,
     NEXTDday|PREVDday (day SUN-SAT), LASTDAYW|LASTDAYM|LASTDAYQ|LASTDAYY, then TOJUL=
-    or TOGREG= (else the field's own format). System-record dates p,4,DT1|DT2|DT3
+    or TOGREG= (else the field's own format); p,m,Yxx,DATEDIFF,p,m,Yyy gives the days
+    between as C'sddddddd'. System-record dates p,4,DT1|DT2|DT3
     (packed 0cyydddF) and times p,4,TM1|TM2|TM3|TM4 (binary hundredths since midnight)
     as yyyymmdd|yyyymm|yyyyddd and hhmmss|hhmm|hh|hhmmssxx, edited by M11 unless a
     mask, EDIT= or TO= is given.
@@ -313,8 +314,8 @@ std::string StatementTail() {
   text += line + "\n";
   return text +
          "    Not accepted yet (and said so): AQ keys of VB records, OUTFIL reports and IFTRAIL\n"
-         "    on VB records, date formats in SORT, MERGE and SUM fields, DATEDIFF,\n"
-         "    JOINKEYS TYPE=V and STOPAFT=.\n"
+         "    on VB records, date formats in SORT, MERGE and SUM fields, JOINKEYS TYPE=V and\n"
+         "    STOPAFT=.\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
          "    constants.\n\n";
 }

@@ -23,6 +23,19 @@ std::string Layout(DateFormat to, bool julian, const std::string& separator) {
   return yearLast ? "M" + s + "D" + s + year : year + s + "M" + s + "D";
 }
 
+// DATEDIFF writes a sign and this many digits of days.
+constexpr size_t DifferenceDigits = 7;
+
+// The calendar day of a full date read from a field (its day of the year filled in).
+CalendarTime DayOf(const FieldDate& date) {
+  CalendarTime day;
+  day.year = date.year;
+  if (date.dayOfYear != 0) return AddDays(day, date.dayOfYear - 1);  // from January 1st
+  day.month = date.month;
+  day.day = date.day;
+  return AddDays(day, 0);
+}
+
 // The last day of the month of `day`.
 CalendarTime MonthEnd(const CalendarTime& day) { return AddDays(AddMonths(day, 1), -1); }
 
@@ -84,6 +97,15 @@ DateConverter::DateConverter(const DateConversion& conversion, size_t inputLengt
                              " holds no full date (a year with a day of the year or a month "
                              "and day) to convert");
   }
+  if (conversion_.kind == DateConversion::Kind::Difference) {
+    const FieldRef& other = conversion_.other;
+    CheckFieldInside(other, inputLength, recordName);
+    const auto others = NonYearDigits(other.date, other.length, problem);
+    if (!others) ThrowAt(other.place, problem);
+    if (*others != 3 && *others != 4) {
+      ThrowAt(other.place, DescribeField(other) + " holds no full date to count from");
+    }
+  }
   switch (conversion_.kind) {
     case DateConversion::Kind::Julian:
     case DateConversion::Kind::Gregorian:
@@ -104,6 +126,9 @@ DateConverter::DateConverter(const DateConversion& conversion, size_t inputLengt
       break;
     case DateConversion::Kind::Widen:
       break;  // above
+    case DateConversion::Kind::Difference:
+      layout_ = "S" + std::string(DifferenceDigits, 'N');
+      break;
   }
   size_t width = 0;  // characters written, or digits when packed
   for (const char part : layout_) {
@@ -118,6 +143,7 @@ DateConverter::DateConverter(const DateConversion& conversion, size_t inputLengt
 void DateConverter::Write(const uint8_t* record, uint8_t* dest) const {
   const FieldRef& field = conversion_.field;
   if (conversion_.kind == DateConversion::Kind::Widen) return Widen(record + field.position, dest);
+  if (conversion_.kind == DateConversion::Kind::Difference) return Difference(record, dest);
   FieldDate date;
   if (!ReadFieldDate(field.date, record + field.position, field.length, field.centuryStart, *text_,
                      date)) {
@@ -136,15 +162,7 @@ void DateConverter::Write(const uint8_t* record, uint8_t* dest) const {
     default:
       break;
   }
-  CalendarTime day;
-  day.year = date.year;
-  if (date.dayOfYear != 0) {
-    day = AddDays(day, date.dayOfYear - 1);  // from January 1st
-  } else {
-    day.month = date.month;
-    day.day = date.day;
-    day = AddDays(day, 0);  // fills the day of the year
-  }
+  CalendarTime day = DayOf(date);
   if (conversion_.shift != DateConversion::Shift::None && date.rank == DateKey::Date) {
     day = Shifted(conversion_, day);
     if (day.year < 1 || day.year > 9999) {
@@ -229,6 +247,28 @@ void DateConverter::Widen(const uint8_t* bytes, uint8_t* dest) const {
   const std::string year = ZeroFilled(key.year, 4);
   const std::string rest = others == 0 ? "" : ZeroFilled(key.rest, static_cast<int>(others));
   const std::string out = layout_[0] == '4' ? year + rest : rest + year;
+  std::memcpy(dest, out.data(), bytes_);
+  text_->FromAscii(dest, bytes_);
+}
+
+void DateConverter::Difference(const uint8_t* record, uint8_t* dest) const {
+  // The days from the other date to this one, '+' when this one is not the earlier.
+  CalendarTime dates[2];  // this date, the other
+  for (size_t i = 0; i < 2; ++i) {
+    const FieldRef& field = i == 0 ? conversion_.field : conversion_.other;
+    FieldDate date;
+    if (!ReadFieldDate(field.date, record + field.position, field.length, field.centuryStart,
+                       *text_, date) ||
+        date.rank != DateKey::Date) {
+      throw BadFieldError(DescribeField(field) + " holds no date to count days between");
+    }
+    dates[i] = DayOf(date);
+  }
+  const CalendarTime& to = dates[0];
+  const CalendarTime& from = dates[1];
+  // both years lie in 1-9999, so the count has at most seven digits
+  const int64_t days = DaysBetween(from, to);
+  const std::string out = (days < 0 ? "-" : "+") + ZeroFilled(days, DifferenceDigits);
   std::memcpy(dest, out.data(), bytes_);
   text_->FromAscii(dest, bytes_);
 }

@@ -175,6 +175,7 @@ void ItemList::Reads(const BuildItem& item, std::vector<std::pair<size_t, size_t
       break;
     case BuildItem::Kind::Date:
       field(item.date.field);
+      if (item.date.kind == DateConversion::Kind::Difference) field(item.date.other);
       break;
     case BuildItem::Kind::Numeric: {
       std::vector<const Arithmetic*> pending{&item.value};

@@ -356,7 +356,25 @@ def shift(word, amount):
 COUNTED = ("ADDDAYS", "SUBDAYS", "ADDMONS", "SUBMONS", "ADDYEARS", "SUBYEARS")
 
 
+def difference(fmt, length, fmt2, length2):
+    """p,m,Yxx,DATEDIFF,p,m,Yyy: (8, function(field, other field, window, charset)) giving
+    the days from the other date to the first as a sign, '+' unless the first is the
+    earlier, and seven digits. Both must hold full dates; a special indicator is no date
+    to count from."""
+    for f, n in ((fmt, length), (fmt2, length2)):
+        if others(f, n) not in (3, 4):
+            raise ModelError("not a full date")
+
+    def write(data, data2, window, charset):
+        first, second = calendar_day(fmt, data, window, charset), calendar_day(fmt2, data2, window, charset)
+        if not isinstance(first, datetime.date) or not isinstance(second, datetime.date):
+            raise ModelError("a special indicator has no days between")
+        days = (first - second).days
+        return charset.text("%s%07d" % ("-" if days < 0 else "+", abs(days)))
+    return 8, write
+
+
 def is_arithmetic(word):
     word = word.upper()
-    return word in COUNTED or word in ("LASTDAYW", "LASTDAYM", "LASTDAYQ", "LASTDAYY") or \
+    return word == "DATEDIFF" or word in COUNTED or word in ("LASTDAYW", "LASTDAYM", "LASTDAYQ", "LASTDAYY") or \
         word[:5] in ("NEXTD", "PREVD")

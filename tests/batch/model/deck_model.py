@@ -510,6 +510,15 @@ class Items:
         date in the field's own format."""
         fmt, word = parts[i].upper(), parts[i + 1].upper()
         i += 2
+        if word == "DATEDIFF":
+            p2, l2, fmt2 = int(parts[i]), int(parts[i + 1]), parts[i + 2].upper()
+            if fmt2 not in date_model.FORMATS:
+                raise ModelError("DATEDIFF counts from a date field")
+            self.reads.append((p2, l2))
+            width, write = date_model.difference(fmt, l, fmt2, l2)
+            window = JOB_WINDOW
+            return i + 3, width, lambda r, p=p, l=l: write(r[p - 1:p - 1 + l], r[p2 - 1:p2 - 1 + l2], window,
+                                                             DATE_CHARSET)
         amount = 0
         if word in date_model.COUNTED:
             if i >= len(parts) or not re.fullmatch(r"[+-]?\d{1,7}", parts[i]):

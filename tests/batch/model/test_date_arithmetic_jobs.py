@@ -74,6 +74,9 @@ JOBS = [
       "OUTREC BUILD=(9,8,Y4T,NEXTDFRI,X,9,8,Y4T,PREVDSUN,TOJUL=Y4T(.),X,17,6,Y2W,LASTDAYW,"
       "TOGREG=Y4T,X,9,8,Y4T,LASTDAYM,X,23,3,Y2U,LASTDAYQ,TOGREG=Y2T(/),X,9,8,Y4T,LASTDAYY,TOJUL=Y2U,"
       "26,1)"]),
+    ("days between two date fields of different formats, either way round",
+     ["OPTION CENTWIN=1950",
+      "OUTREC BUILD=(17,6,Y2W,DATEDIFF,23,3,Y2U,X,23,3,Y2U,DATEDIFF,17,6,Y2W,X,17,6,Y2W,DATEDIFF,17,6,Y2W,26,1)"]),
     ("date arithmetic in an OVERLAY after a condition on dates",
      ["OPTION CENTWIN=1950", "INCLUDE COND=(23,3,Y2U,GT,Y'70001')",
       "OUTREC OVERLAY=(9:17,6,Y2W,ADDDAYS,+1000,TOGREG=Y4T,17:17,6,Y2W,NEXTDMON)"]),
@@ -165,6 +168,12 @@ class DateArithmeticJobs(unittest.TestCase):
             (["OUTREC BUILD=(9,8,Y4T,SUBDAYS,+999999)"], good, b"leaves the years 1 to 9999", "before the year 1"),
             (["OUTREC BUILD=(9,8,Y4T,ADDDAYS,+1)"], with_bytes(8, b"20230229"), b"record 3",
              "February 29th of a common year"),
+            (["OUTREC BUILD=(17,6,Y2W,DATEDIFF,9,8,Y4T)"], with_bytes(8, b"00000000"),
+             b"holds no date to count days between", "zeros have no days between"),
+            (["OUTREC BUILD=(9,8,Y4T,DATEDIFF,9,6,Y4T)"], good, b"holds no full date to count from",
+             "a year and month to count from"),
+            (["OUTREC BUILD=(9,8,Y4T,DATEDIFF,17,6,CH)"], good, b"expected the date format of that field",
+             "a field of characters to count from"),
         ]
         for controls, data, message, why in cases:
             with self.subTest(case=why), tempfile.TemporaryDirectory() as folder:
@@ -184,6 +193,8 @@ def random_item(rng):
         return item + rng.choice(["", "", ",M11", ",M10", ",M8", ",EDIT=(TTTT-TT-TT)", ",TO=PD", ",TO=ZD,LENGTH=10",
                                   ",TO=BI", ",M10,LENGTH=4"])
     field = rng.choice(["9,8,Y4T", "17,6,Y2W", "23,3,Y2U"])
+    if rng.random() < 0.15:
+        return field + ",DATEDIFF," + rng.choice(["9,8,Y4T", "17,6,Y2W", "23,3,Y2U"])
     word = rng.choice(["ADDDAYS", "SUBDAYS", "ADDMONS", "SUBMONS", "ADDYEARS", "SUBYEARS", "NEXTD", "PREVD",
                        "LASTDAYW", "LASTDAYM", "LASTDAYQ", "LASTDAYY"])
     if word in ("NEXTD", "PREVD"):
