@@ -11,7 +11,7 @@ import unittest
 
 import deck_model
 from charset_model import Charset
-from test_date_jobs import DateJobs
+from test_date_jobs import DateJobs, agrees_with_model, check_refusals
 from test_deck_jobs import EPOCH
 
 LENGTH = 26
@@ -88,9 +88,10 @@ class DateArithmeticJobs(unittest.TestCase):
         return DateJobs.run_job(self, folder, command, controls, inputs, extra, LENGTH)
 
     def expect(self, command, controls, data, length=LENGTH):
+        """The model's main output for one input (bytes, or a list of one)."""
         os.environ["SOURCE_DATE_EPOCH"] = EPOCH
         job = deck_model.parse_job(controls, length)
-        return deck_model.run(job, [data], length, command, {})["main"]
+        return deck_model.run(job, data if isinstance(data, list) else [data], length, command, {})["main"]
 
     def written(self, folder):
         with open(os.path.join(folder, "main"), "rb") as f:
@@ -175,14 +176,7 @@ class DateArithmeticJobs(unittest.TestCase):
             (["OUTREC BUILD=(9,8,Y4T,DATEDIFF,17,6,CH)"], good, b"expected the date format of that field",
              "a field of characters to count from"),
         ]
-        for controls, data, message, why in cases:
-            with self.subTest(case=why), tempfile.TemporaryDirectory() as folder:
-                result = self.run_job(folder, "copy", controls, [data])
-                self.assertEqual(result.returncode, 2, why)
-                self.assertIn(message, result.stderr, why)
-                self.assertFalse(os.path.exists(os.path.join(folder, "main")), why)
-                with self.assertRaises(deck_model.ModelError, msg="the model refuses it too: " + why):
-                    self.expect("copy", controls, data)
+        check_refusals(self, cases)
 
 
 # ---- randomized differential run ---------------------------------------------------------
@@ -244,23 +238,15 @@ class DateArithmeticDifferentialRun(unittest.TestCase):
                     expected = DateArithmeticJobs.expect(self, command, controls, inputs)
                 except deck_model.ModelError:
                     expected = None
-                main = os.path.join(folder, "main")
-                if os.path.exists(main):
-                    os.remove(main)
                 extra = []
                 if command == "sort":
                     extra += ["--memory", rng.choice(["4K", "1M"]), "--threads", str(rng.randint(1, 4))]
-                result = DateJobs.run_job(self, folder, command, controls, [inputs], extra, LENGTH)
-                context = "job %d: %s %s\n%s" % (n, command, controls, result.stderr.decode(errors="replace"))
-                if expected is None:
-                    self.assertEqual(result.returncode, 2, context)
-                    self.assertFalse(os.path.exists(main), context)
+                if agrees_with_model(self, folder, "job %d: %s %s" % (n, command, controls), expected,
+                                     lambda: DateJobs.run_job(self, folder, command, controls, [inputs], extra,
+                                                              LENGTH)):
+                    agreed += 1
+                else:
                     refused += 1
-                    continue
-                self.assertEqual(result.returncode, 0, context)
-                with open(main, "rb") as f:
-                    self.assertEqual(f.read(), expected, context)
-                agreed += 1
         self.assertGreater(agreed, self.JOBS // 2)
         self.assertGreater(refused, 0)
 
