@@ -99,6 +99,60 @@ void TargetFormat(const std::vector<Token>& tokens, size_t& next, DateConversion
   }
 }
 
+constexpr std::string_view WeekdayAbbreviations[] = {"SUN", "MON", "TUE", "WED",
+                                                     "THU", "FRI", "SAT"};
+
+// ',' (ADDDAYS | ADDMONS | ADDYEARS | SUBDAYS | SUBMONS | SUBYEARS) ',' (+|-)n
+// | ',' (NEXTDday | PREVDday | LASTDAYW | LASTDAYM | LASTDAYQ | LASTDAYY): sets the
+// conversion's shift and moves next past it; false (next kept) when none stands there.
+bool DateShift(const std::vector<Token>& tokens, size_t& next, DateConversion& conversion) {
+  using Shift = DateConversion::Shift;
+  const Token& name = At(tokens, next + 1);
+  if (At(tokens, next).kind != TokenKind::Comma || name.kind != TokenKind::Name) return false;
+  const std::string upper = Upper(name.text);
+  static constexpr std::pair<std::string_view, Shift> Counted[] = {
+      {"ADDDAYS", Shift::Days},   {"SUBDAYS", Shift::Days},   {"ADDMONS", Shift::Months},
+      {"SUBMONS", Shift::Months}, {"ADDYEARS", Shift::Years}, {"SUBYEARS", Shift::Years}};
+  for (const auto& [word, shift] : Counted) {
+    if (upper != word) continue;
+    next += 2;
+    if (At(tokens, next).kind != TokenKind::Comma) FailAt(At(tokens, next), "expected ','");
+    const Token& count = At(tokens, ++next);
+    // a count of at most seven digits, signed or not
+    const bool sign = !count.text.empty() && (count.text[0] == '+' || count.text[0] == '-');
+    const size_t digits = count.text.size() - (sign ? 1 : 0);
+    if (count.kind != TokenKind::Number || digits < 1 || digits > 7 ||
+        count.text.find_first_not_of("0123456789", sign ? 1 : 0) != std::string::npos) {
+      FailAt(count, "expected a number of days, months or years such as +30");
+    }
+    ++next;
+    conversion.shift = shift;
+    conversion.amount = std::stoll(count.text) * (upper[0] == 'S' ? -1 : 1);
+    return true;
+  }
+  static constexpr std::pair<std::string_view, Shift> Ends[] = {{"LASTDAYW", Shift::LastOfWeek},
+                                                                {"LASTDAYM", Shift::LastOfMonth},
+                                                                {"LASTDAYQ", Shift::LastOfQuarter},
+                                                                {"LASTDAYY", Shift::LastOfYear}};
+  for (const auto& [word, shift] : Ends) {
+    if (upper != word) continue;
+    next += 2;
+    conversion.shift = shift;
+    return true;
+  }
+  if (upper.size() == 8 && (upper.rfind("NEXTD", 0) == 0 || upper.rfind("PREVD", 0) == 0)) {
+    for (size_t day = 0; day < 7; ++day) {
+      if (upper.substr(5) != WeekdayAbbreviations[day]) continue;
+      next += 2;
+      conversion.shift = upper[0] == 'N' ? Shift::NextWeekday : Shift::PreviousWeekday;
+      conversion.amount = static_cast<int64_t>(day);
+      return true;
+    }
+    FailAt(name, "expected a day SUN, MON, TUE, WED, THU, FRI or SAT after NEXTD or PREVD");
+  }
+  return false;
+}
+
 }  // namespace
 
 Operand DateConstant(const std::vector<Token>& tokens, size_t& next) {
@@ -133,11 +187,52 @@ Operand DateConstant(const std::vector<Token>& tokens, size_t& next) {
 
 void DateConversionOperands(const std::vector<Token>& tokens, size_t& next,
                             DateConversion& conversion) {
+  if (At(tokens, next).kind == TokenKind::Comma && IsName(At(tokens, next + 1), "DATEDIFF")) {
+    // ',' DATEDIFF ',' p ',' m ',' Yxx: the other date field
+    next += 2;
+    FieldRef& other = conversion.other;
+    const auto number = [&](const char* what) {
+      if (At(tokens, next).kind != TokenKind::Comma) FailAt(At(tokens, next), "expected ','");
+      const Token& token = At(tokens, ++next);
+      if (token.kind != TokenKind::Number || token.text.size() > 5 ||
+          token.text.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoul(token.text) == 0) {
+        FailAt(token, std::string("expected ") + what);
+      }
+      ++next;
+      return static_cast<size_t>(std::stoul(token.text));
+    };
+    other.place = At(tokens, next + 1).place;
+    other.position = number("the position of the date field DATEDIFF counts from") - 1;
+    other.length = number("the length of that date field");
+    if (At(tokens, next).kind != TokenKind::Comma) FailAt(At(tokens, next), "expected ','");
+    const Token& format = At(tokens, ++next);
+    const auto date = format.kind == TokenKind::Name ? ParseDateFormat(format.text) : std::nullopt;
+    if (!date) FailAt(format, "expected the date format of that field (Y2T, Y4T, ...)");
+    ++next;
+    other.date = *date;
+    conversion.kind = DateConversion::Kind::Difference;
+    return;
+  }
+  const bool shifted = DateShift(tokens, next, conversion);
   const Token& name = At(tokens, next + 1);
   const bool converted = At(tokens, next).kind == TokenKind::Comma &&
                          At(tokens, next + 2).kind == TokenKind::Equals &&
                          (IsName(name, "TOJUL") || IsName(name, "TOGREG") ||
                           IsName(name, "WEEKDAY") || IsName(name, "DT") || IsName(name, "DTNS"));
+  if (shifted && !converted) {
+    // the new date in the field's own form: a Julian date stays Julian, a Gregorian one
+    // Gregorian (a field that holds no full date is refused where the item is compiled)
+    std::string problem;
+    const auto digits = NonYearDigits(conversion.field.date, conversion.field.length, problem);
+    conversion.kind =
+        digits && *digits == 3 ? DateConversion::Kind::Julian : DateConversion::Kind::Gregorian;
+    conversion.to = conversion.field.date;
+    return;
+  }
+  if (shifted && !IsName(name, "TOJUL") && !IsName(name, "TOGREG")) {
+    FailAt(name, "expected TOJUL= or TOGREG= (or nothing) after date arithmetic");
+  }
   if (!converted) {
     // p,m,Y2x alone: the date with its year widened to four digits.
     if (!HasTwoDigitYear(conversion.field.date)) {
@@ -192,7 +287,10 @@ void WindowCondition(Condition& condition, int start) {
 }
 
 void WindowItems(BuildList& items, int start) {
-  for (BuildItem& item : items) item.date.field.centuryStart = start;
+  for (BuildItem& item : items) {
+    item.date.field.centuryStart = start;
+    item.date.other.centuryStart = start;
+  }
 }
 
 void WindowBuild(std::optional<BuildStatement>& build, int start) {

@@ -18,6 +18,7 @@
 #include "batch/field_format.h"
 #include "batch/field_value.h"
 #include "batch/report/report_statements.h"
+#include "batch/smf_format.h"
 
 namespace fixrec::batch {
 
@@ -29,6 +30,7 @@ struct FieldRef {
   TextPlace place;
   DateFormat date = DateFormat::None;  // a date format (format is then Characters)
   int centuryStart = 1900;             // date: the first year of CENTWIN's window
+  SmfFormat smf = SmfFormat::None;     // a reformatting item's DT1-DT3 or TM1-TM4
 };
 
 enum class CompareOperator {
@@ -100,7 +102,8 @@ struct Arithmetic {
 // p,m,Yxx with TOJUL=, TOGREG=, WEEKDAY=, DT= or DTNS=: the date of a field written anew;
 // p,m,Y2x alone (Widen): its digits as characters, the year widened to four digits.
 struct DateConversion {
-  enum class Kind { Julian, Gregorian, Weekday, Ordered, Widen };
+  // Difference: DATEDIFF with `other`, the days between as C'sddddddd'
+  enum class Kind { Julian, Gregorian, Weekday, Ordered, Widen, Difference };
   Kind kind = Kind::Gregorian;
   FieldRef field;                    // its date format set
   DateFormat to = DateFormat::None;  // Julian, Gregorian: TOJUL=, TOGREG=
@@ -108,6 +111,24 @@ struct DateConversion {
   std::string order;                 // Ordered: M, D, Y (yy) and 4 (yyyy), as DT=(DM4/)
   enum class Weekday { Char3, Char9, Digit1 };
   Weekday weekday = Weekday::Char3;  // Weekday
+  // Date arithmetic before the date is written: ADDDAYS/SUBDAYS, ADDMONS/SUBMONS,
+  // ADDYEARS/SUBYEARS by `amount` (negative to subtract), NEXTDday/PREVDday (`amount` the
+  // week day, 0 for Sunday), LASTDAYW/M/Q/Y.
+  enum class Shift {
+    None,
+    Days,
+    Months,
+    Years,
+    NextWeekday,
+    PreviousWeekday,
+    LastOfWeek,
+    LastOfMonth,
+    LastOfQuarter,
+    LastOfYear
+  };
+  Shift shift = Shift::None;
+  int64_t amount = 0;
+  FieldRef other;  // Difference: the date counted from
 };
 
 // One item of INREC, OUTREC or an OUTFIL's BUILD (and of an OVERLAY or IFTHEN clause).

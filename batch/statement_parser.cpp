@@ -806,6 +806,9 @@ class StatementParser {
               "AQ orders keys and conditions; to write bytes through the ALTSEQ table give "
               "p,l,TRAN=ALTSEQ");
     }
+    if (!field.hasFormat && Peek().kind == TokenKind::Comma && Peek(1).kind == TokenKind::Name) {
+      if (const auto smf = ParseSmfFormat(Peek(1).text)) return SmfItem(item, field.field, *smf);
+    }
     if (field.field.date != DateFormat::None) {
       item.kind = BuildItem::Kind::Date;
       item.date.field = field.field;
@@ -844,6 +847,32 @@ class StatementParser {
       next_ += 2;
       Equals();
       ChangeOperands(item);
+    }
+  }
+
+  // p,4,DTn | p,4,TMn {numeric-operand}: a system-record date or time as a number, edited
+  // (M11 unless a mask or EDIT= is given) or converted with TO=; no arithmetic.
+  void SmfItem(BuildItem& item, FieldRef field, SmfFormat smf) {
+    next_ += 2;
+    if (field.length != SmfFieldLength) {
+      ThrowAt(field.place, std::string(SmfFormatName(smf)) + " takes a field of " +
+                               std::to_string(SmfFieldLength) + " bytes, not " +
+                               std::to_string(field.length));
+    }
+    field.smf = smf;
+    // the bytes as they are stored: a packed date, a binary time
+    field.format = smf <= SmfFormat::DT3 ? FieldFormat::Packed : FieldFormat::UnsignedBe;
+    item.kind = BuildItem::Kind::Numeric;
+    item.value.kind = Arithmetic::Kind::Field;
+    item.value.field = field;
+    item.value.place = field.place;
+    NumericOperands(item);
+    if (item.value.kind != Arithmetic::Kind::Field) {
+      ThrowAt(field.place, std::string(SmfFormatName(smf)) + " takes no arithmetic");
+    }
+    if (item.numeric.kind == NumericOutput::Kind::Mask && item.numeric.mask.empty() &&
+        item.numeric.pattern.empty()) {
+      item.numeric.mask = "M11";
     }
   }
 

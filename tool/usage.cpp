@@ -171,9 +171,17 @@ CONTROL STATEMENTS
     DT=(DM4/) or DTNS=(4MD), or p,m,Y2x alone (its year widened to four digits); a
     field that holds no date is an error. INCLUDE and
     OMIT take FORMAT=Y2T (any date format) for their fields without one.
+    Date arithmetic: p,m,Yxx,ADDDAYS|SUBDAYS|ADDMONS|SUBMONS|ADDYEARS|SUBYEARS,+n,
+    NEXTDday|PREVDday (day SUN-SAT), LASTDAYW|LASTDAYM|LASTDAYQ|LASTDAYY, then TOJUL=
+    or TOGREG= (else the field's own format); p,m,Yxx,DATEDIFF,p,m,Yyy gives the days
+    between as C'sddddddd'. System-record dates p,4,DT1|DT2|DT3
+    (packed 0cyydddF) and times p,4,TM1|TM2|TM3|TM4 (binary hundredths since midnight)
+    as yyyymmdd|yyyymm|yyyyddd and hhmmss|hhmm|hh|hhmmssxx, edited by M11 unless a
+    mask, EDIT= or TO= is given.
         OPTION CENTWIN=1950
         INCLUDE COND=(1,6,Y2T,GE,Y'DATE1'-30)
         OUTREC BUILD=(1,6,Y2T,TOGREG=Y4T(-),X,11,3,Y2U,WEEKDAY=CHAR3)
+        OUTFIL BUILD=(1,8,Y4T,ADDDAYS,+50,TOGREG=Y4T(/),X,11,4,DT1,X,15,4,TM1,M8)
 
     Formats: CH AC (characters), AQ (characters through the ALTSEQ table; keys and
     conditions, compared with AQ fields and constants), BI (big-endian unsigned), FI
@@ -306,8 +314,8 @@ std::string StatementTail() {
   text += line + "\n";
   return text +
          "    Not accepted yet (and said so): AQ keys of VB records, OUTFIL reports and IFTRAIL\n"
-         "    on VB records, date formats in SORT, MERGE and SUM fields, date arithmetic\n"
-         "    (ADDDAYS, DATEDIFF, ...), JOINKEYS TYPE=V and STOPAFT=.\n"
+         "    on VB records, date formats in SORT, MERGE and SUM fields, JOINKEYS TYPE=V and\n"
+         "    STOPAFT=.\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
          "    constants.\n\n";
 }

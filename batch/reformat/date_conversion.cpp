@@ -1,5 +1,6 @@
 #include "batch/reformat/date_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "batch/record_condition.h"
@@ -20,6 +21,58 @@ std::string Layout(DateFormat to, bool julian, const std::string& separator) {
   const std::string& s = separator;
   if (julian) return yearLast ? "J" + s + year : year + s + "J";
   return yearLast ? "M" + s + "D" + s + year : year + s + "M" + s + "D";
+}
+
+// DATEDIFF writes a sign and this many digits of days.
+constexpr size_t DifferenceDigits = 7;
+
+// The calendar day of a full date read from a field (its day of the year filled in).
+CalendarTime DayOf(const FieldDate& date) {
+  CalendarTime day;
+  day.year = date.year;
+  if (date.dayOfYear != 0) return AddDays(day, date.dayOfYear - 1);  // from January 1st
+  day.month = date.month;
+  day.day = date.day;
+  return AddDays(day, 0);
+}
+
+// The last day of the month of `day`.
+CalendarTime MonthEnd(const CalendarTime& day) { return AddDays(AddMonths(day, 1), -1); }
+
+// The day `months` after (before) `day`, on the same day of the month where that month
+// has it, else on its last day (March 31st less one month: February 28th or 29th).
+CalendarTime MonthsLater(const CalendarTime& day, int64_t months) {
+  const CalendarTime first = AddMonths(day, months);
+  return AddDays(first, std::min(day.day, MonthEnd(first).day) - 1);
+}
+
+// The date the arithmetic of the conversion makes of `day`.
+CalendarTime Shifted(const DateConversion& conversion, const CalendarTime& day) {
+  using Shift = DateConversion::Shift;
+  const int64_t weekday = DayOfWeek(day);
+  switch (conversion.shift) {
+    case Shift::None:
+      return day;
+    case Shift::Days:
+      return AddDays(day, conversion.amount);
+    case Shift::Months:
+      return MonthsLater(day, conversion.amount);
+    case Shift::Years:
+      return MonthsLater(day, conversion.amount * 12);
+    case Shift::NextWeekday:  // strictly after: 1 to 7 days on
+      return AddDays(day, (conversion.amount - weekday + 6) % 7 + 1);
+    case Shift::PreviousWeekday:  // strictly before: 1 to 7 days back
+      return AddDays(day, -((weekday - conversion.amount + 6) % 7 + 1));
+    case Shift::LastOfWeek:  // the Saturday of a week from Sunday
+      return AddDays(day, 6 - weekday);
+    case Shift::LastOfMonth:
+      return MonthEnd(day);
+    case Shift::LastOfQuarter:
+      return MonthEnd(AddMonths(day, (12 - day.month) % 3));
+    case Shift::LastOfYear:
+      return AddDays(AddMonths(day, 13 - day.month), -1);
+  }
+  return day;
 }
 
 }  // namespace
@@ -44,6 +97,15 @@ DateConverter::DateConverter(const DateConversion& conversion, size_t inputLengt
                              " holds no full date (a year with a day of the year or a month "
                              "and day) to convert");
   }
+  if (conversion_.kind == DateConversion::Kind::Difference) {
+    const FieldRef& other = conversion_.other;
+    CheckFieldInside(other, inputLength, recordName);
+    const auto others = NonYearDigits(other.date, other.length, problem);
+    if (!others) ThrowAt(other.place, problem);
+    if (*others != 3 && *others != 4) {
+      ThrowAt(other.place, DescribeField(other) + " holds no full date to count from");
+    }
+  }
   switch (conversion_.kind) {
     case DateConversion::Kind::Julian:
     case DateConversion::Kind::Gregorian:
@@ -64,6 +126,9 @@ DateConverter::DateConverter(const DateConversion& conversion, size_t inputLengt
       break;
     case DateConversion::Kind::Widen:
       break;  // above
+    case DateConversion::Kind::Difference:
+      layout_ = "S" + std::string(DifferenceDigits, 'N');
+      break;
   }
   size_t width = 0;  // characters written, or digits when packed
   for (const char part : layout_) {
@@ -78,6 +143,7 @@ DateConverter::DateConverter(const DateConversion& conversion, size_t inputLengt
 void DateConverter::Write(const uint8_t* record, uint8_t* dest) const {
   const FieldRef& field = conversion_.field;
   if (conversion_.kind == DateConversion::Kind::Widen) return Widen(record + field.position, dest);
+  if (conversion_.kind == DateConversion::Kind::Difference) return Difference(record, dest);
   FieldDate date;
   if (!ReadFieldDate(field.date, record + field.position, field.length, field.centuryStart, *text_,
                      date)) {
@@ -96,14 +162,13 @@ void DateConverter::Write(const uint8_t* record, uint8_t* dest) const {
     default:
       break;
   }
-  CalendarTime day;
-  day.year = date.year;
-  if (date.dayOfYear != 0) {
-    day = AddDays(day, date.dayOfYear - 1);  // from January 1st
-  } else {
-    day.month = date.month;
-    day.day = date.day;
-    day = AddDays(day, 0);  // fills the day of the year
+  CalendarTime day = DayOf(date);
+  if (conversion_.shift != DateConversion::Shift::None && date.rank == DateKey::Date) {
+    day = Shifted(conversion_, day);
+    if (day.year < 1 || day.year > 9999) {
+      throw BadFieldError(DescribeField(field) +
+                          ": the date arithmetic leaves the years 1 to 9999");
+    }
   }
   std::string out;
   for (const char part : layout_) {
@@ -182,6 +247,28 @@ void DateConverter::Widen(const uint8_t* bytes, uint8_t* dest) const {
   const std::string year = ZeroFilled(key.year, 4);
   const std::string rest = others == 0 ? "" : ZeroFilled(key.rest, static_cast<int>(others));
   const std::string out = layout_[0] == '4' ? year + rest : rest + year;
+  std::memcpy(dest, out.data(), bytes_);
+  text_->FromAscii(dest, bytes_);
+}
+
+void DateConverter::Difference(const uint8_t* record, uint8_t* dest) const {
+  // The days from the other date to this one, '+' when this one is not the earlier.
+  CalendarTime dates[2];  // this date, the other
+  for (size_t i = 0; i < 2; ++i) {
+    const FieldRef& field = i == 0 ? conversion_.field : conversion_.other;
+    FieldDate date;
+    if (!ReadFieldDate(field.date, record + field.position, field.length, field.centuryStart,
+                       *text_, date) ||
+        date.rank != DateKey::Date) {
+      throw BadFieldError(DescribeField(field) + " holds no date to count days between");
+    }
+    dates[i] = DayOf(date);
+  }
+  const CalendarTime& to = dates[0];
+  const CalendarTime& from = dates[1];
+  // both years lie in 1-9999, so the count has at most seven digits
+  const int64_t days = DaysBetween(from, to);
+  const std::string out = (days < 0 ? "-" : "+") + ZeroFilled(days, DifferenceDigits);
   std::memcpy(dest, out.data(), bytes_);
   text_->FromAscii(dest, bytes_);
 }

@@ -31,6 +31,7 @@ class DateConverter {
 
  private:
   void Widen(const uint8_t* bytes, uint8_t* dest) const;
+  void Difference(const uint8_t* record, uint8_t* dest) const;
 
   DateConversion conversion_;
   const TextEncoding* text_;

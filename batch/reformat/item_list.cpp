@@ -89,6 +89,12 @@ std::string ShowValue(Int128 value) {
 // number.
 Int128 ReadWhole(const FieldRef& field, const uint8_t* record) {
   const uint8_t* bytes = record + field.position;
+  if (field.smf != SmfFormat::None) {
+    if (const auto value = SmfValue(field.smf, bytes)) return *value;
+    ThrowValue(DescribeField(field) + " holds no valid " + std::string(SmfFormatName(field.smf)) +
+               (field.smf <= SmfFormat::DT3 ? " date (packed 0cyydddF)"
+                                            : " time (hundredths of a second before midnight)"));
+  }
   if (field.format != FieldFormat::DecimalText && field.format != FieldFormat::EbcdicDecimalText) {
     if (const auto value = ReadInteger(field.format, bytes, field.length)) return *value;
     ThrowValue(DescribeField(field) + " holds no valid value of its format");
@@ -169,6 +175,7 @@ void ItemList::Reads(const BuildItem& item, std::vector<std::pair<size_t, size_t
       break;
     case BuildItem::Kind::Date:
       field(item.date.field);
+      if (item.date.kind == DateConversion::Kind::Difference) field(item.date.other);
       break;
     case BuildItem::Kind::Numeric: {
       std::vector<const Arithmetic*> pending{&item.value};
@@ -257,9 +264,10 @@ void ItemList::CompileNumeric(const BuildItem& item, const char* recordName, Op&
   CheckArithmetic(item.value, inputLength_, recordName);
   const NumericOutput& output = item.numeric;
   const size_t digits =
-      item.value.kind == Arithmetic::Kind::Field
-          ? std::min<size_t>(FieldDigits(item.value.field.format, item.value.field.length), 31)
-          : ArithmeticDigits;
+      item.value.kind != Arithmetic::Kind::Field ? ArithmeticDigits
+      : item.value.field.smf != SmfFormat::None
+          ? SmfDigits(item.value.field.smf)
+          : std::min<size_t>(FieldDigits(item.value.field.format, item.value.field.length), 31);
   EditMask mask;
   if (output.kind == NumericOutput::Kind::Convert) {
     op.length = output.length.value_or(ConvertedLength(output.to, digits));

@@ -93,6 +93,10 @@ CalendarTime AddMonths(const CalendarTime& time, int64_t months) {
   return FromDays(DaysFromCivil(year, static_cast<int>(index - year * 12) + 1, 1), time);
 }
 
+int64_t DaysBetween(const CalendarTime& from, const CalendarTime& to) {
+  return DaysFromCivil(to.year, to.month, to.day) - DaysFromCivil(from.year, from.month, from.day);
+}
+
 int DayOfWeek(const CalendarTime& time) {
   const int64_t days = DaysFromCivil(time.year, time.month, time.day);  // 1970-01-01: Thursday
   return static_cast<int>(((days + 4) % 7 + 7) % 7);

@@ -29,6 +29,9 @@ CalendarTime AddDays(const CalendarTime& time, int64_t days);
 // The month `months` after (or before) the month of `time`; the day becomes 1.
 CalendarTime AddMonths(const CalendarTime& time, int64_t months);
 
+// The days from the date of `from` to that of `to` (negative when `to` is earlier).
+int64_t DaysBetween(const CalendarTime& from, const CalendarTime& to);
+
 // The day of the week of the date of `time`: 0 for Sunday to 6 for Saturday.
 int DayOfWeek(const CalendarTime& time);
 

@@ -192,8 +192,9 @@ def widened(fmt, length):
     return width, write
 
 
-def conversion(fmt, length, how, value):
-    """(output length, function(record bytes of the field, window, charset) -> bytes)."""
+def conversion(fmt, length, how, value, moved=None):
+    """(output length, function(record bytes of the field, window, charset) -> bytes); the
+    date first moved by `moved` (a function of shift) when given."""
     if how is None:
         return widened(fmt, length)
     if others(fmt, length) not in (3, 4):
@@ -250,6 +251,8 @@ def conversion(fmt, length, how, value):
 
     def write(data, window, charset):
         day = calendar_day(fmt, data, window, charset)
+        if moved is not None and day not in (BINARY_ZEROS, BLANKS, ZEROS, NINES, BINARY_ONES):
+            day = moved(day)
         if day in (BINARY_ZEROS, BLANKS, BINARY_ONES):
             fill = {BINARY_ZEROS: b"\0", BLANKS: charset.blank, BINARY_ONES: b"\xff"}[day]
             return fill * width
@@ -259,3 +262,119 @@ def conversion(fmt, length, how, value):
             shown = digit * width if how == "WEEKDAY" else "".join(digit if c.isdigit() else c for c in shown)
         return _pack(shown) if packed else charset.text(shown)
     return width, write
+
+
+# ---- system-record dates and times ---------------------------------------------------------
+
+# DTn read a 4-byte packed P'cyyddd' (century 0: 19, 1: 20, 2 or more: 21), TMn a 4-byte
+# binary count of hundredths of a second since midnight; each shows as the digits below.
+SMF_DIGITS = {"DT1": 8, "DT2": 6, "DT3": 7, "TM1": 6, "TM2": 4, "TM3": 2, "TM4": 8}
+
+
+def smf_value(fmt, data):
+    """The number a DTn or TMn field shows (DT1: yyyymmdd, TM4: hhmmssxx)."""
+    if len(data) != 4:
+        raise ModelError("a system-record date or time is 4 bytes")
+    if fmt.startswith("DT"):
+        nibbles = [n for b in data for n in (b >> 4, b & 15)]
+        if any(n > 9 for n in nibbles[:7]) or nibbles[7] < 10:
+            raise ModelError("no packed date")
+        c, yy, ddd = nibbles[1] + 10 * nibbles[0], nibbles[2] * 10 + nibbles[3], int("".join(map(str, nibbles[4:7])))
+        year = {0: 1900, 1: 2000}.get(c, 2100) + yy
+        day = datetime.date(year, 1, 1) + datetime.timedelta(days=ddd - 1)
+        if ddd < 1 or day.year != year:
+            raise ModelError("no day of the year")
+        return {"DT1": int(day.strftime("%Y%m%d")), "DT2": year * 100 + day.month,
+                "DT3": year * 1000 + ddd}[fmt]
+    t = int.from_bytes(data, "big")
+    if t >= 24 * 3600 * 100:
+        raise ModelError("no time of day")
+    hh, mm, ss, xx = t // 360000, t // 6000 % 60, t // 100 % 60, t % 100
+    return {"TM1": hh * 10000 + mm * 100 + ss, "TM2": hh * 100 + mm, "TM3": hh,
+            "TM4": ((hh * 100 + mm) * 100 + ss) * 100 + xx}[fmt]
+
+
+# ---- date arithmetic -----------------------------------------------------------------------
+
+DAY_NAMES = ["SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"]
+
+
+def _month_end(year, month):
+    following = datetime.date(year + month // 12, month % 12 + 1, 1)
+    return (following - datetime.timedelta(days=1)).day
+
+
+def _months_later(day, months):
+    index = day.year * 12 + day.month - 1 + months
+    year, month = index // 12, index % 12 + 1
+    if not 1 <= year <= 9999:
+        raise ModelError("out of the years 1 to 9999")
+    return datetime.date(year, month, min(day.day, _month_end(year, month)))
+
+
+def shift(word, amount):
+    """The function ADDDAYS, SUBMONS, NEXTDFRI, LASTDAYQ... makes of a datetime.date; the
+    months and years keep the day of the month where the month has it, else its last day;
+    the week runs from Sunday to Saturday; next and previous days are strictly after and
+    before."""
+    word = word.upper()
+    sign = -1 if word.startswith("SUB") else 1
+
+    def sunday_index(day):
+        return (day.weekday() + 1) % 7
+
+    def days(day, n):
+        try:
+            return day + datetime.timedelta(days=n)
+        except OverflowError:
+            raise ModelError("out of the years 1 to 9999")
+    if word in ("ADDDAYS", "SUBDAYS"):
+        return lambda day: days(day, sign * amount)
+    if word in ("ADDMONS", "SUBMONS"):
+        return lambda day: _months_later(day, sign * amount)
+    if word in ("ADDYEARS", "SUBYEARS"):
+        return lambda day: _months_later(day, 12 * sign * amount)
+    if word[:5] in ("NEXTD", "PREVD") and word[5:] in DAY_NAMES:
+        target = DAY_NAMES.index(word[5:])
+        if word.startswith("NEXTD"):
+            return lambda day: days(day, (target - sunday_index(day) - 1) % 7 + 1)
+        return lambda day: days(day, -((sunday_index(day) - target - 1) % 7 + 1))
+    if word == "LASTDAYW":
+        return lambda day: days(day, 6 - sunday_index(day))
+    if word == "LASTDAYM":
+        return lambda day: day.replace(day=_month_end(day.year, day.month))
+    if word == "LASTDAYQ":
+        def quarter(day):
+            month = (day.month + 2) // 3 * 3
+            return datetime.date(day.year, month, _month_end(day.year, month))
+        return quarter
+    if word == "LASTDAYY":
+        return lambda day: datetime.date(day.year, 12, 31)
+    raise ModelError("no such date arithmetic")
+
+
+COUNTED = ("ADDDAYS", "SUBDAYS", "ADDMONS", "SUBMONS", "ADDYEARS", "SUBYEARS")
+
+
+def difference(fmt, length, fmt2, length2):
+    """p,m,Yxx,DATEDIFF,p,m,Yyy: (8, function(field, other field, window, charset)) giving
+    the days from the other date to the first as a sign, '+' unless the first is the
+    earlier, and seven digits. Both must hold full dates; a special indicator is no date
+    to count from."""
+    for f, n in ((fmt, length), (fmt2, length2)):
+        if others(f, n) not in (3, 4):
+            raise ModelError("not a full date")
+
+    def write(data, data2, window, charset):
+        first, second = calendar_day(fmt, data, window, charset), calendar_day(fmt2, data2, window, charset)
+        if not isinstance(first, datetime.date) or not isinstance(second, datetime.date):
+            raise ModelError("a special indicator has no days between")
+        days = (first - second).days
+        return charset.text("%s%07d" % ("-" if days < 0 else "+", abs(days)))
+    return 8, write
+
+
+def is_arithmetic(word):
+    word = word.upper()
+    return word == "DATEDIFF" or word in COUNTED or word in ("LASTDAYW", "LASTDAYM", "LASTDAYQ", "LASTDAYY") or \
+        word[:5] in ("NEXTD", "PREVD")

@@ -483,6 +483,8 @@ class Items:
         p, l = int(parts[i]), int(parts[i + 1])
         self.reads.append((p, l))
         i += 2
+        if i + 1 < len(parts) and parts[i].upper() in date_model.FORMATS and date_model.is_arithmetic(parts[i + 1]):
+            return self.date_arithmetic(p, l, parts, i)
         if i < len(parts) and parts[i].upper() in date_model.FORMATS:
             how, _, value = parts[i + 1].partition("=") if i + 1 < len(parts) else ("", "", "")
             converted = how.upper() in ("TOJUL", "TOGREG", "WEEKDAY", "DT", "DTNS") and value
@@ -490,6 +492,8 @@ class Items:
             window = JOB_WINDOW
             return i + (2 if converted else 1), width, \
                 lambda r, p=p, l=l: write(r[p - 1:p - 1 + l], window, DATE_CHARSET)
+        if i < len(parts) and parts[i].upper() in date_model.SMF_DIGITS:
+            return self.numeric(p, l, parts[i].upper(), parts, i + 1)
         if i < len(parts) and parts[i].upper() in job_model.FORMATS:
             return self.numeric(p, l, job_model.FORMATS[parts[i].upper()], parts, i + 1)
         if i < len(parts) and parts[i].upper().startswith("TRAN="):
@@ -500,6 +504,39 @@ class Items:
         if i < len(parts) and parts[i].upper().startswith("CHANGE="):
             return self.change(p, l, parts, i)
         return i, l, lambda r, p=p, l=l: r[p - 1:p - 1 + l]
+
+    def date_arithmetic(self, p, l, parts, i):
+        """p,m,Yxx,ADDDAYS,+n (and the like) [,TOJUL= | ,TOGREG=]: without either, the new
+        date in the field's own format."""
+        fmt, word = parts[i].upper(), parts[i + 1].upper()
+        i += 2
+        if word == "DATEDIFF":
+            p2, l2, fmt2 = int(parts[i]), int(parts[i + 1]), parts[i + 2].upper()
+            if fmt2 not in date_model.FORMATS:
+                raise ModelError("DATEDIFF counts from a date field")
+            self.reads.append((p2, l2))
+            width, write = date_model.difference(fmt, l, fmt2, l2)
+            window = JOB_WINDOW
+            return i + 3, width, lambda r, p=p, l=l: write(r[p - 1:p - 1 + l], r[p2 - 1:p2 - 1 + l2], window,
+                                                             DATE_CHARSET)
+        amount = 0
+        if word in date_model.COUNTED:
+            if i >= len(parts) or not re.fullmatch(r"[+-]?\d{1,7}", parts[i]):
+                raise ModelError("a date arithmetic count")
+            amount = int(parts[i])
+            i += 1
+        moved = date_model.shift(word, amount)
+        how, _, value = parts[i].partition("=") if i < len(parts) else ("", "", "")
+        if how.upper() in ("TOJUL", "TOGREG") and value:
+            i += 1
+        elif how.upper() in ("WEEKDAY", "DT", "DTNS"):
+            raise ModelError("date arithmetic writes with TOJUL= or TOGREG=")
+        else:
+            how = "TOJUL" if date_model.others(fmt, l) == 3 else "TOGREG"
+            value = fmt
+        width, write = date_model.conversion(fmt, l, how.upper(), value, moved)
+        window = JOB_WINDOW
+        return i, width, lambda r, p=p, l=l: write(r[p - 1:p - 1 + l], window, DATE_CHARSET)
 
     def seqnum(self, parts, i):
         length, fmt = int(parts[i + 1]), job_model.FORMATS[parts[i + 2].upper()]
@@ -568,13 +605,18 @@ class Items:
                 i += 1
             else:
                 break
-        digits = field_digits(fmt, l) if not ops else 15
+        smf = fmt in date_model.SMF_DIGITS
+        if smf and (ops or l != 4):
+            raise ModelError("a system-record date or time is 4 bytes and takes no arithmetic")
+        digits = date_model.SMF_DIGITS[fmt] if smf else field_digits(fmt, l) if not ops else 15
 
         def operand(term, record):
             kind, v = term
             if kind == "const":
                 return v
             q, n, f = v
+            if f in date_model.SMF_DIGITS:
+                return date_model.smf_value(f, record[q - 1:q - 1 + n])
             x = job_model.value_of(f, record[q - 1:q - 1 + n])
             if x != int(x):
                 raise ModelError("not a whole number")
@@ -607,7 +649,7 @@ class Items:
             chosen = tuple(signs[k] if signs[k] is not None else defaults[k] for k in range(4))
             pat, sg = pattern, chosen
         else:
-            pat, sg = trimmed_mask(mask or "M0", min(digits, 31))
+            pat, sg = trimmed_mask(mask or ("M11" if smf else "M0"), min(digits, 31))
             sg = tuple(signs[k] if signs[k] is not None else sg[k] for k in range(4))
         width = len(edit(pat, sg, 0))
         size = length or width

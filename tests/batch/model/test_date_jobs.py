@@ -95,8 +95,8 @@ JOBS = [
 
 
 class DateJobs(unittest.TestCase):
-    def run_job(self, folder, command, controls, inputs, extra=()):
-        args = [PROGRAM, command, "--record-length", str(LENGTH), "-o", os.path.join(folder, "main")]
+    def run_job(self, folder, command, controls, inputs, extra=(), length=LENGTH):
+        args = [PROGRAM, command, "--record-length", str(length), "-o", os.path.join(folder, "main")]
         args += list(extra)
         for text in controls:
             args += ["-c", text]
@@ -195,16 +195,23 @@ class DateJobs(unittest.TestCase):
             (["SORT FIELDS=(1,6,Y2T,A)"], good, b"stands only in conditions and reformatting items",
              "date keys are not supported yet"),
         ]
-        for controls, data, message, why in cases:
-            with self.subTest(case=why), tempfile.TemporaryDirectory() as folder:
-                result = self.run_job(folder, "copy", controls, [data])
-                self.assertEqual(result.returncode, 2, why)
-                self.assertIn(message, result.stderr, why)
-                self.assertFalse(os.path.exists(os.path.join(folder, "main")), why)
-                if controls[0].startswith("SORT"):
-                    continue  # keys of date formats are outside the model
-                with self.assertRaises(deck_model.ModelError, msg="the model refuses it too: " + why):
-                    self.expect("copy", controls, [data])
+        # keys of date formats are outside the model
+        check_refusals(self, cases, lambda controls: not controls[0].startswith("SORT"))
+
+
+def check_refusals(test, cases, modelled=lambda controls: True):
+    """Each case (controls, input, expected in the message, why) is refused with status 2,
+    the message and no output; the model refuses it too where it models the job."""
+    for controls, data, message, why in cases:
+        with test.subTest(case=why), tempfile.TemporaryDirectory() as folder:
+            result = test.run_job(folder, "copy", controls, [data])
+            test.assertEqual(result.returncode, 2, why)
+            test.assertIn(message, result.stderr, why)
+            test.assertFalse(os.path.exists(os.path.join(folder, "main")), why)
+            if not modelled(controls):
+                continue
+            with test.assertRaises(deck_model.ModelError, msg="the model refuses it too: " + why):
+                test.expect("copy", controls, [data])
 
 
 # ---- randomized differential run ---------------------------------------------------------
@@ -292,22 +299,32 @@ class DateDifferentialRun(unittest.TestCase):
                     expected = deck_model.run(deck_model.parse_job(controls, LENGTH), inputs, LENGTH, command, {})
                 except deck_model.ModelError:
                     expected = None
-                main = os.path.join(folder, "main")
-                if os.path.exists(main):
-                    os.remove(main)
-                result = DateJobs.run_job(self, folder, command, controls, inputs, extra)
-                context = "job %d: %s %s\n%s" % (n, command, controls, result.stderr.decode(errors="replace"))
-                if expected is None:
-                    self.assertEqual(result.returncode, 2, context)
-                    self.assertFalse(os.path.exists(main), context)
+                if agrees_with_model(self, folder, "job %d: %s %s" % (n, command, controls),
+                                     expected and expected["main"],
+                                     lambda: DateJobs.run_job(self, folder, command, controls, inputs, extra)):
+                    agreed += 1
+                else:
                     refused += 1
-                    continue
-                self.assertEqual(result.returncode, 0, context)
-                with open(main, "rb") as f:
-                    self.assertEqual(f.read(), expected["main"], context)
-                agreed += 1
         self.assertGreater(agreed, self.JOBS // 2)
         self.assertGreater(refused, 0)
+
+
+def agrees_with_model(test, folder, job, expected, run):
+    """Runs the job (run() gives the program's result) with no earlier output left: True
+    when it wrote the model's bytes `expected`, False when both refused it (None)."""
+    main = os.path.join(folder, "main")
+    if os.path.exists(main):
+        os.remove(main)
+    result = run()
+    context = "%s\n%s" % (job, result.stderr.decode(errors="replace"))
+    if expected is None:
+        test.assertEqual(result.returncode, 2, context)
+        test.assertFalse(os.path.exists(main), context)
+        return False
+    test.assertEqual(result.returncode, 0, context)
+    with open(main, "rb") as f:
+        test.assertEqual(f.read(), expected, context)
+    return True
 
 
 if __name__ == "__main__":
