@@ -87,9 +87,9 @@ JOBS = [
 
 
 class JoinJobs(unittest.TestCase):
-    def run_job(self, folder, command, controls, inputs, lengths, extra=(), common_length=False):
+    def run_job(self, folder, command, controls, inputs, lengths, extra=(), common_length=False, output=None):
         named = {}
-        args = [PROGRAM, command, "-o", os.path.join(folder, "main")]
+        args = [PROGRAM, command, "-o", output or os.path.join(folder, "main")]
         for name, data in inputs.items():
             path = os.path.join(folder, "in-" + name)
             with open(path, "wb") as f:
@@ -214,6 +214,44 @@ class JoinJobs(unittest.TestCase):
             with self.subTest(extra=extra), tempfile.TemporaryDirectory() as folder:
                 result, named = self.run_job(folder, "sort", controls, inputs, LENGTHS, extra)
                 self.check(folder, result, named, expected)
+
+    def test_joins_cut_into_parts_for_many_threads_match_the_model(self):
+        # The pairs are made by as many threads as asked, each on a stretch of both inputs
+        # cut at a common key: keys of many pairs (few key values) and keys of one or two
+        # records (zoned values), with unpaired records on both sides of every cut, an
+        # input without records, and more threads than records. The output, a file or a
+        # pipe, holds the join on one thread.
+        many = (make_records(1500, 31, keys="ABCDEF"), make_f2(1200, 32, keys="BCDEFG"))
+        distinct = (make_records(900, 33), make_f2(700, 34))
+        few = (make_records(3, 35, keys="AB"), make_f2(5, 36, keys="AB"))
+        zoned = ["JOINKEYS FILE=F1,FIELDS=(3,3,ZD,A)", "JOINKEYS FILE=F2,FIELDS=(7,3,ZD,A)"]
+        cases = [
+            # (why, inputs, controls)
+            ("many pairs a key", many, [J1, J2, BOTH]),
+            ("many pairs a key, unpaired of both", many, [J1, J2, "JOIN UNPAIRED", BOTH]),
+            ("one or two records a key, unpaired of F1", distinct, zoned + ["JOIN UNPAIRED,F1", "REFORMAT FIELDS=(F1:3,3,F2:1,4,?)"]),
+            ("one or two records a key, descending", distinct,
+             ["JOINKEYS FILE=F1,FIELDS=(3,3,ZD,D)", "JOINKEYS FILE=F2,FIELDS=(7,3,ZD,D)", "JOIN UNPAIRED,F2", BOTH]),
+            ("only the unpaired, as they are", distinct, zoned + ["JOIN UNPAIRED,ONLY"]),
+            ("F2 without records", (many[0], b""), [J1, J2, "JOIN UNPAIRED,F1", BOTH]),
+            ("F1 without records", (b"", many[1]), [J1, J2, "JOIN UNPAIRED", BOTH]),
+            ("fewer records than threads", few, [J1, J2, "JOIN UNPAIRED", BOTH]),
+            ("an OUTREC of each joined record", many, [J1, J2, BOTH, "OUTREC BUILD=(13,1,C'-',1,12)"]),
+        ]
+        for why, (f1, f2), controls in cases:
+            inputs = {"SORTJNF1": f1, "SORTJNF2": f2}
+            controls = controls + ["SORT FIELDS=COPY"]
+            expected = join_model.run(controls, inputs, LENGTHS, "sort")
+            if why != "F1 without records":
+                self.assertTrue(expected["main"], why)
+            for threads in ("1", "2", "5", "16"):
+                with self.subTest(why=why, threads=threads), tempfile.TemporaryDirectory() as folder:
+                    result, named = self.run_job(folder, "sort", controls, inputs, LENGTHS, ["--threads", threads])
+                    self.check(folder, result, named, expected)
+            with self.subTest(why=why, output="pipe"), tempfile.TemporaryDirectory() as folder:
+                result, _ = self.run_job(folder, "sort", controls, inputs, LENGTHS, ["--threads", "7"], output="-")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, expected["main"])
 
     def test_a_signal_while_the_inputs_are_read_leaves_no_file(self):
         # F2 is a pipe that stays open: the join waits on it with F1 sorted into temporary
