@@ -68,6 +68,7 @@ bool ReadsPlainRecords(const JobPlan& plan) {
 JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files,
                  filesort::RecordSource* records) {
   OutputStage outputs(plan);
+  if (records != nullptr) records->RefuseOutput(outputs);
   std::optional<SumCombiner> sums;
   if (plan.sum) {
     sums.emplace(*plan.sum, plan.keys, plan.sortedLength, plan.sortLength, outputs.duplicates());

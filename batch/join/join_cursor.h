@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filesort/byte_sink.h"
+
 namespace fixrec::batch {
 
 class JoinCursor {
@@ -13,6 +15,9 @@ class JoinCursor {
   // The next record, or null at the end; it stays valid until the next call. Throws
   // FileError.
   virtual const uint8_t* Next() = 0;
+  // Throws FileError when the records are still read from a file that `output` is written
+  // in place into (see filesort::RefuseWritingInto).
+  virtual void RefuseOutput(const filesort::ByteSink& output) const { (void)output; }
 };
 
 // A stretch of records in memory (not owned): `records` records of `length` bytes.

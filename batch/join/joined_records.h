@@ -28,6 +28,11 @@ class JoinedRecords : public filesort::RecordByRecordSource {
   // Reads the rest of the inputs and returns how many joined records they give, without
   // making them (Read then gives none).
   uint64_t CountRest();
+  // Refuses an output written in place into an input read as it stands (SORTED).
+  void RefuseOutput(const filesort::ByteSink& output) const override {
+    first_.RefuseOutput(output);
+    second_.RefuseOutput(output);
+  }
 
  private:
   using Prefixes = JoinKeyImages::Prefixes;

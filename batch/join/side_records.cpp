@@ -89,6 +89,12 @@ bool KeptSideRecords::Keep(const uint8_t* record, uint64_t number) {
   return true;
 }
 
+void KeptSideRecords::RefuseOutput(const filesort::ByteSink& output) const {
+  if (const filesort::InputFile* file = input_.OnlyRegularFile()) {
+    filesort::RefuseWritingInto(output, file->fd, name_, "join");
+  }
+}
+
 size_t KeptSideRecords::Read(uint8_t* dest, size_t records) {
   const size_t length = side_.recordLength;
   size_t done = 0;

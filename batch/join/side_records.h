@@ -34,6 +34,8 @@ class KeptSideRecords : public filesort::RecordSource {
   size_t Read(uint8_t* dest, size_t records) override;
   bool AtEnd() override;
   std::optional<uint64_t> MostRecords() const override { return mostRecords_; }
+  // Refuses an output written in place into this input ("cannot join into ...").
+  void RefuseOutput(const filesort::ByteSink& output) const override;
 
  private:
   // Keeps or drops the record that was the input's record-th; throws at a fault.
@@ -73,6 +75,11 @@ class SideRecords : public JoinCursor {
 
   // The next record, or null at the end; it stays valid until the next call.
   const uint8_t* Next() override;
+  // Refuses an output written in place into an input read as it stands (SORTED); a sorted
+  // input has been read whole.
+  void RefuseOutput(const filesort::ByteSink& output) const override {
+    if (kept_) kept_->RefuseOutput(output);
+  }
 
  private:
   void Refill();

@@ -87,7 +87,8 @@ JOBS = [
 
 
 class JoinJobs(unittest.TestCase):
-    def run_job(self, folder, command, controls, inputs, lengths, extra=(), common_length=False, output=None):
+    def run_job(self, folder, command, controls, inputs, lengths, extra=(), common_length=False, output=None,
+                prepare=None):
         named = {}
         args = [PROGRAM, command, "-o", output or os.path.join(folder, "main")]
         for name, data in inputs.items():
@@ -108,6 +109,8 @@ class JoinJobs(unittest.TestCase):
                 named[label] = os.path.join(folder, label)
                 option = option.replace("{" + label + "}", named[label])
             args.append(option)
+        if prepare:
+            prepare()  # with the inputs in place
         result = subprocess.run(args, cwd=folder, capture_output=True)
         return result, named
 
@@ -252,6 +255,30 @@ class JoinJobs(unittest.TestCase):
                 result, _ = self.run_job(folder, "sort", controls, inputs, LENGTHS, ["--threads", "7"], output="-")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, expected["main"])
+
+    def test_an_output_written_in_place_into_an_input(self):
+        # The output is F1 itself, with another link, so it is written in place. F1 read
+        # as it stands (SORTED) would be overwritten before it is read: refused, F1 left as
+        # it was; sorted, F1 is read whole first and the join is the model's.
+        data = F1 * 60  # more than the output's write buffer
+        by_key = b"".join(sorted((data[i:i + F1_LENGTH] for i in range(0, len(data), F1_LENGTH)), key=lambda r: r[:2]))
+        for sorted_, expected_status in ((",SORTED", 2), ("", 0)):
+            controls = [J1 + sorted_, J2, "REFORMAT FIELDS=(F1:1,20)", "SORT FIELDS=COPY"]
+            inputs = {"SORTJNF1": by_key, "SORTJNF2": F2}
+            with self.subTest(sorted=sorted_), tempfile.TemporaryDirectory() as folder:
+                first = os.path.join(folder, "in-SORTJNF1")
+                link = os.path.join(folder, "link")
+                result, _ = self.run_job(folder, "sort", controls, inputs, LENGTHS, (),
+                                         output=first, prepare=lambda: os.link(first, link))
+                self.assertEqual(result.returncode, expected_status, result.stderr)
+                with open(link, "rb") as f:
+                    written = f.read()
+                if expected_status:
+                    self.assertIn(b"cannot join into", result.stderr)
+                    self.assertIn(b"in place", result.stderr)
+                    self.assertEqual(written, by_key)
+                else:
+                    self.assertEqual(written, join_model.run(controls, inputs, LENGTHS, "sort")["main"])
 
     def test_a_signal_while_the_inputs_are_read_leaves_no_file(self):
         # F2 is a pipe that stays open: the join waits on it with F1 sorted into temporary
