@@ -256,6 +256,24 @@ class JoinJobs(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, expected["main"])
 
+    def test_a_bad_field_met_on_many_threads_names_its_record(self):
+        # F2's zoned field is FILL for the unpaired F1 records: the OUTREC that edits it
+        # fails at the first of them, the same record on one thread as on many.
+        f1, f2 = make_records(900, 41, keys="BCDEFH"), make_f2(700, 42, keys="BCDEFG")
+        inputs = {"SORTJNF1": f1, "SORTJNF2": f2}
+        controls = [J1, J2, "JOIN UNPAIRED,F1", "REFORMAT FIELDS=(F1:1,2,3,3,F2:1,4,7,3,?),FILL=C'x'",
+                    "SORT FIELDS=COPY"]
+        joined = join_model.run(controls, inputs, LENGTHS, "sort")["main"]
+        first_unpaired = next(i for i in range(0, len(joined), 13) if joined[i + 12:i + 13] == b"1") // 13 + 1
+        self.assertGreater(first_unpaired, 1, "paired records come before it")
+        for threads in ("1", "16"):
+            with self.subTest(threads=threads), tempfile.TemporaryDirectory() as folder:
+                result, _ = self.run_job(folder, "sort", controls + ["OUTREC BUILD=(10,3,ZD,EDIT=(TTT))"], inputs,
+                                         LENGTHS, ["--threads", threads])
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(b"record %d after the copy: OUTREC: the ZD field at 10,3" % first_unpaired, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(folder, "main")))
+
     def test_an_output_written_in_place_into_an_input(self):
         # The output is F1 itself, with another link, so it is written in place. F1 read
         # as it stands (SORTED) would be overwritten before it is read: refused, F1 left as
