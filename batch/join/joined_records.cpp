@@ -50,7 +50,14 @@ void JoinedRecords::Build(const uint8_t* f1, const uint8_t* f2, uint8_t* dest) c
 
 uint64_t JoinedRecords::CountRest() {
   uint64_t records = 0;
-  while (Next(nullptr)) ++records;
+  while (Next(nullptr)) {
+    ++records;
+    // The rest of this F1 record's pairs, counted at once.
+    if (pairing_) {
+      records += groupCount_ - groupNext_;
+      groupNext_ = groupCount_;
+    }
+  }
   return records;
 }
 
