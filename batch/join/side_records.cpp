@@ -90,7 +90,9 @@ bool KeptSideRecords::Keep(const uint8_t* record, uint64_t number) {
 }
 
 void KeptSideRecords::RefuseOutput(const filesort::ByteSink& output) const {
-  if (const filesort::InputFile* file = input_.OnlyRegularFile()) {
+  // An input read to its end is closed: nothing of it is left to overwrite.
+  const filesort::InputFile* file = input_.OnlyRegularFile();
+  if (file != nullptr && file->file.get() >= 0) {
     filesort::RefuseWritingInto(output, file->fd, name_, "join");
   }
 }

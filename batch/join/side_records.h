@@ -34,7 +34,8 @@ class KeptSideRecords : public filesort::RecordSource {
   size_t Read(uint8_t* dest, size_t records) override;
   bool AtEnd() override;
   std::optional<uint64_t> MostRecords() const override { return mostRecords_; }
-  // Refuses an output written in place into this input ("cannot join into ...").
+  // Refuses an output written in place into this input ("cannot join into ...") while some
+  // of it is still to be read.
   void RefuseOutput(const filesort::ByteSink& output) const override;
 
  private:

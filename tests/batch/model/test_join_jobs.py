@@ -278,7 +278,7 @@ class JoinJobs(unittest.TestCase):
         # The output is F1 itself, with another link, so it is written in place. F1 read
         # as it stands (SORTED) would be overwritten before it is read: refused, F1 left as
         # it was; sorted, F1 is read whole first and the join is the model's.
-        data = F1 * 60  # more than the output's write buffer
+        data = F1 * 3000  # 2.4 MB: more than is read of it before the output is opened
         by_key = b"".join(sorted((data[i:i + F1_LENGTH] for i in range(0, len(data), F1_LENGTH)), key=lambda r: r[:2]))
         for sorted_, expected_status in ((",SORTED", 2), ("", 0)):
             controls = [J1 + sorted_, J2, "REFORMAT FIELDS=(F1:1,20)", "SORT FIELDS=COPY"]
