@@ -72,7 +72,9 @@ void ParallelOutput::WriteAt(const uint8_t* data, size_t bytes, int64_t offset) 
       worker->outrec->Apply(data + i * inLength, worker->built.data() + i * outLength);
     } catch (const BadFieldError& error) {
       throw filesort::FileError("record " + std::to_string(first + i + 1) + " after the " +
-                                (plan_.ordering == Ordering::Merge ? "merge" : "sort") +
+                                (plan_.ordering == Ordering::Merge  ? "merge"
+                                 : plan_.ordering == Ordering::Copy ? "copy"
+                                                                    : "sort") +
                                 ": OUTREC: " + error.what());
     }
   }

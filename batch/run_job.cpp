@@ -17,12 +17,6 @@ constexpr size_t CopyChunkBytes = size_t{1} << 20;
 // Raw records of each merge input read at a time (besides the merge's own buffer of it).
 constexpr size_t MergeChunkBytes = size_t{64} << 10;
 
-// True when records reach the sort exactly as they are read (no AQ key adds its mapped
-// bytes), so the file sort may read (or map) the inputs itself.
-bool ReadsPlainRecords(const JobPlan& plan) {
-  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec && !plan.collatedKeys;
-}
-
 // Merges the inputs, each staged on its own and checked to be in order after INREC.
 // SKIPREC and STOPAFT count the inputs as one stream, one input after another: the skip is
 // shared out by the inputs' sizes. A STOPAFT, a skip past an input of unknown size, an
@@ -67,9 +61,14 @@ constexpr const char* JoinedRecordsName = "the joined records";
 
 }  // namespace
 
+bool ReadsPlainRecords(const JobPlan& plan) {
+  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec && !plan.collatedKeys;
+}
+
 JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files,
                  filesort::RecordSource* records) {
   OutputStage outputs(plan);
+  if (records != nullptr) records->RefuseOutput(outputs);
   std::optional<SumCombiner> sums;
   if (plan.sum) {
     sums.emplace(*plan.sum, plan.keys, plan.sortedLength, plan.sortLength, outputs.duplicates());

@@ -29,6 +29,11 @@ struct JobResult {
 // disk); no output is then left behind.
 // With `records` (not owned), the job reads its input records from there (a join's)
 // instead of files.inputs; such a job sorts or copies, it does not merge.
+// True when records reach the sort exactly as they are read (no SKIPREC, STOPAFT, INCLUDE
+// or OMIT, INREC, nor AQ key that adds its mapped bytes), so the file sort may read (or
+// map) the inputs itself and a copy may pass them on as they come.
+bool ReadsPlainRecords(const JobPlan& plan);
+
 JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files,
                  filesort::RecordSource* records = nullptr);
 

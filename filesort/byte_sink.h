@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include "filesort/file_error.h"
 
 namespace fixrec::filesort {
 
@@ -29,6 +32,18 @@ class ByteSink {
     return false;
   }
 };
+
+// Throws FileError when `output` is written in place into the input open as `fd`: a `step`
+// ("merge", "join") that writes while it still reads that input would overwrite records
+// before they are read. `outputName` names the output in the message.
+inline void RefuseWritingInto(const ByteSink& output, int fd, const std::string& outputName,
+                              const std::string& step) {
+  if (output.WritesInto(fd)) {
+    throw FileError("cannot " + step + " into '" + outputName +
+                    "' in place: it is also an input (" +
+                    "its folder may not be written); write the output elsewhere");
+  }
+}
 
 // Copies records into a buffer of its own and hands the buffer to the sink when it is
 // full or on Flush: one large write costs the system far less than many small ones.

@@ -156,10 +156,7 @@ void MergeFiles(const SortSettings& settings) {
   for (const InputFile& input : inputs) {
     // A merge writes while it reads: an input that is also the output written in place
     // would be overwritten before it is read.
-    if (file && file->WritesInto(input.fd)) {
-      throw FileError("cannot merge into '" + file->path() + "' in place: it is also an input (" +
-                      "its folder may not be written); write the output elsewhere");
-    }
+    if (file) RefuseWritingInto(*file, input.fd, file->path(), "merge");
   }
   Progress progress(settings.showProgress);
   const MemoryPlan plan = PlanMemory(DataBudget(settings.memoryLimit), length, 0, 1);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "filesort/byte_sink.h"
+
 namespace fixrec::filesort {
 
 class RecordSource {
@@ -22,6 +24,9 @@ class RecordSource {
   // At most how many records Read will give in all, when known (so that a small input
   // gets a small block); nullopt when unknown.
   virtual std::optional<uint64_t> MostRecords() const { return std::nullopt; }
+  // Called before anything is written to `output`: throws FileError when the source still
+  // reads a file that the output is written in place into (RefuseWritingInto).
+  virtual void RefuseOutput(const ByteSink& output) const { (void)output; }
 };
 
 // A source that makes its records one at a time (Next), with the one record of lookahead

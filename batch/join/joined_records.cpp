@@ -4,12 +4,12 @@
 
 namespace fixrec::batch {
 
-JoinedRecords::JoinedRecords(const JoinPlan& plan, SideRecords& first, SideRecords& second)
+JoinedRecords::JoinedRecords(const JoinPlan& plan, JoinCursor& first, JoinCursor& second)
     : RecordByRecordSource(plan.joinedLength),
       plan_(plan),
       first_(first),
       second_(second),
-      order_(plan.imageKeys),
+      images_(plan),
       image1_(plan.imageLength),
       image2_(plan.imageLength),
       groupImage_(plan.imageLength) {
@@ -17,33 +17,14 @@ JoinedRecords::JoinedRecords(const JoinPlan& plan, SideRecords& first, SideRecor
   AdvanceSecond();
 }
 
-JoinedRecords::Prefixes JoinedRecords::Image(size_t side, const uint8_t* record,
-                                             uint8_t* image) const {
-  uint8_t* at = image;
-  for (const SortKey& key : plan_.sides[side].keys) {
-    std::memcpy(at, record + key.position, static_cast<size_t>(key.length));
-    at += key.length;
-  }
-  Prefixes prefixes{order_.Prefix(image), 0};
-  if (!order_.PrefixDecides()) prefixes.second = order_.SecondPrefix(image);
-  return prefixes;
-}
-
-int JoinedRecords::Compare(const uint8_t* a, Prefixes aPrefix, const uint8_t* b,
-                           Prefixes bPrefix) const {
-  if (aPrefix.first != bPrefix.first) return aPrefix.first < bPrefix.first ? -1 : 1;
-  if (aPrefix.second != bPrefix.second) return aPrefix.second < bPrefix.second ? -1 : 1;
-  return order_.SecondPrefixDecides() ? 0 : order_.Compare(a, b);
-}
-
 void JoinedRecords::AdvanceFirst() {
   f1_ = first_.Next();
-  if (f1_ != nullptr) prefix1_ = Image(0, f1_, image1_.data());
+  if (f1_ != nullptr) prefix1_ = images_.Image(0, f1_, image1_.data());
 }
 
 void JoinedRecords::AdvanceSecond() {
   f2_ = second_.Next();
-  if (f2_ != nullptr) prefix2_ = Image(1, f2_, image2_.data());
+  if (f2_ != nullptr) prefix2_ = images_.Image(1, f2_, image2_.data());
 }
 
 void JoinedRecords::Build(const uint8_t* f1, const uint8_t* f2, uint8_t* dest) const {
@@ -67,6 +48,19 @@ void JoinedRecords::Build(const uint8_t* f1, const uint8_t* f2, uint8_t* dest) c
   }
 }
 
+uint64_t JoinedRecords::CountRest() {
+  uint64_t records = 0;
+  while (Next(nullptr)) {
+    ++records;
+    // The rest of this F1 record's pairs, counted at once.
+    if (pairing_) {
+      records += groupCount_ - groupNext_;
+      groupNext_ = groupCount_;
+    }
+  }
+  return records;
+}
+
 bool JoinedRecords::Next(uint8_t* dest) {
   const size_t length2 = plan_.sides[1].recordLength;
   for (;;) {
@@ -81,7 +75,8 @@ bool JoinedRecords::Next(uint8_t* dest) {
           continue;
         }
       }
-      Build(f1_, group_.data() + length2 * groupNext_++, dest);
+      if (dest != nullptr) Build(f1_, group_.data() + length2 * groupNext_, dest);
+      ++groupNext_;
       return true;
     }
     if (f1_ == nullptr && f2_ == nullptr) return false;
@@ -91,14 +86,14 @@ bool JoinedRecords::Next(uint8_t* dest) {
                              : Compare(image1_.data(), prefix1_, image2_.data(), prefix2_);
     if (compared < 0) {
       const bool keep = plan_.unpaired[0];
-      if (keep) Build(f1_, nullptr, dest);
+      if (keep && dest != nullptr) Build(f1_, nullptr, dest);
       AdvanceFirst();
       if (keep) return true;
       continue;
     }
     if (compared > 0) {
       const bool keep = plan_.unpaired[1];
-      if (keep) Build(nullptr, f2_, dest);
+      if (keep && dest != nullptr) Build(nullptr, f2_, dest);
       AdvanceSecond();
       if (keep) return true;
       continue;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "batch/join/joined_records.h"
+#include "batch/join/parallel_join.h"
 #include "batch/join/side_records.h"
 
 namespace fixrec::batch {
@@ -40,6 +41,7 @@ JobResult RunJoinJob(const JoinPlan& join, const JobPlan& plan,
   }
   secondSort.join();
   if (secondFailure) std::rethrow_exception(secondFailure);
+  if (auto result = RunParallelJoin(join, plan, *first, *second, files.threads)) return *result;
   JoinedRecords joined(join, *first, *second);
   filesort::SortSettings rest = files;
   rest.memoryLimit -= std::min(first->HeldBytes() + second->HeldBytes(), half);

@@ -89,6 +89,14 @@ bool KeptSideRecords::Keep(const uint8_t* record, uint64_t number) {
   return true;
 }
 
+void KeptSideRecords::RefuseOutput(const filesort::ByteSink& output) const {
+  // An input read to its end is closed: nothing of it is left to overwrite.
+  const filesort::InputFile* file = input_.OnlyRegularFile();
+  if (file != nullptr && file->file.get() >= 0) {
+    filesort::RefuseWritingInto(output, file->fd, name_, "join");
+  }
+}
+
 size_t KeptSideRecords::Read(uint8_t* dest, size_t records) {
   const size_t length = side_.recordLength;
   size_t done = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/join/join_cursor.h"
 #include "batch/join/join_plan.h"
 #include "filesort/file_sort.h"
 #include "filesort/input_files.h"
@@ -33,6 +34,9 @@ class KeptSideRecords : public filesort::RecordSource {
   size_t Read(uint8_t* dest, size_t records) override;
   bool AtEnd() override;
   std::optional<uint64_t> MostRecords() const override { return mostRecords_; }
+  // Refuses an output written in place into this input ("cannot join into ...") while some
+  // of it is still to be read.
+  void RefuseOutput(const filesort::ByteSink& output) const override;
 
  private:
   // Keeps or drops the record that was the input's record-th; throws at a fault.
@@ -53,7 +57,7 @@ class KeptSideRecords : public filesort::RecordSource {
 };
 
 // The input's kept records in key order, read one at a time.
-class SideRecords {
+class SideRecords : public JoinCursor {
  public:
   // Sorts the input now unless it is SORTED; `files` gives the memory limit, the
   // temporary folders and the threads, of which `held` bytes are taken by others. The
@@ -66,8 +70,17 @@ class SideRecords {
   // The memory the sorted records take while they are read.
   size_t HeldBytes() const { return memoryBytes_; }
 
+  // The sorted records when they stay in memory (null otherwise), and how many there are.
+  const uint8_t* MemoryRecords() const { return inMemory_ ? memory_.get() : nullptr; }
+  size_t MemoryRecordCount() const { return inMemory_ ? memoryUsed_ / length_ : 0; }
+
   // The next record, or null at the end; it stays valid until the next call.
-  const uint8_t* Next();
+  const uint8_t* Next() override;
+  // Refuses an output written in place into an input read as it stands (SORTED); a sorted
+  // input has been read whole.
+  void RefuseOutput(const filesort::ByteSink& output) const override {
+    if (kept_) kept_->RefuseOutput(output);
+  }
 
  private:
   void Refill();

@@ -87,9 +87,10 @@ JOBS = [
 
 
 class JoinJobs(unittest.TestCase):
-    def run_job(self, folder, command, controls, inputs, lengths, extra=(), common_length=False):
+    def run_job(self, folder, command, controls, inputs, lengths, extra=(), common_length=False, output=None,
+                prepare=None):
         named = {}
-        args = [PROGRAM, command, "-o", os.path.join(folder, "main")]
+        args = [PROGRAM, command, "-o", output or os.path.join(folder, "main")]
         for name, data in inputs.items():
             path = os.path.join(folder, "in-" + name)
             with open(path, "wb") as f:
@@ -108,6 +109,8 @@ class JoinJobs(unittest.TestCase):
                 named[label] = os.path.join(folder, label)
                 option = option.replace("{" + label + "}", named[label])
             args.append(option)
+        if prepare:
+            prepare()  # with the inputs in place
         result = subprocess.run(args, cwd=folder, capture_output=True)
         return result, named
 
@@ -214,6 +217,86 @@ class JoinJobs(unittest.TestCase):
             with self.subTest(extra=extra), tempfile.TemporaryDirectory() as folder:
                 result, named = self.run_job(folder, "sort", controls, inputs, LENGTHS, extra)
                 self.check(folder, result, named, expected)
+
+    def test_joins_cut_into_parts_for_many_threads_match_the_model(self):
+        # The pairs are made by as many threads as asked, each on a stretch of both inputs
+        # cut at a common key: keys of many pairs (few key values) and keys of one or two
+        # records (zoned values), with unpaired records on both sides of every cut, an
+        # input without records, and more threads than records. The output, a file or a
+        # pipe, holds the join on one thread.
+        many = (make_records(1500, 31, keys="ABCDEF"), make_f2(1200, 32, keys="BCDEFG"))
+        distinct = (make_records(900, 33), make_f2(700, 34))
+        few = (make_records(3, 35, keys="AB"), make_f2(5, 36, keys="AB"))
+        zoned = ["JOINKEYS FILE=F1,FIELDS=(3,3,ZD,A)", "JOINKEYS FILE=F2,FIELDS=(7,3,ZD,A)"]
+        cases = [
+            # (why, inputs, controls)
+            ("many pairs a key", many, [J1, J2, BOTH]),
+            ("many pairs a key, unpaired of both", many, [J1, J2, "JOIN UNPAIRED", BOTH]),
+            ("one or two records a key, unpaired of F1", distinct, zoned + ["JOIN UNPAIRED,F1", "REFORMAT FIELDS=(F1:3,3,F2:1,4,?)"]),
+            ("one or two records a key, descending", distinct,
+             ["JOINKEYS FILE=F1,FIELDS=(3,3,ZD,D)", "JOINKEYS FILE=F2,FIELDS=(7,3,ZD,D)", "JOIN UNPAIRED,F2", BOTH]),
+            ("only the unpaired, as they are", distinct, zoned + ["JOIN UNPAIRED,ONLY"]),
+            ("F2 without records", (many[0], b""), [J1, J2, "JOIN UNPAIRED,F1", BOTH]),
+            ("F1 without records", (b"", many[1]), [J1, J2, "JOIN UNPAIRED", BOTH]),
+            ("fewer records than threads", few, [J1, J2, "JOIN UNPAIRED", BOTH]),
+            ("an OUTREC of each joined record", many, [J1, J2, BOTH, "OUTREC BUILD=(13,1,C'-',1,12)"]),
+        ]
+        for why, (f1, f2), controls in cases:
+            inputs = {"SORTJNF1": f1, "SORTJNF2": f2}
+            controls = controls + ["SORT FIELDS=COPY"]
+            expected = join_model.run(controls, inputs, LENGTHS, "sort")
+            if why != "F1 without records":
+                self.assertTrue(expected["main"], why)
+            for threads in ("1", "2", "5", "16"):
+                with self.subTest(why=why, threads=threads), tempfile.TemporaryDirectory() as folder:
+                    result, named = self.run_job(folder, "sort", controls, inputs, LENGTHS, ["--threads", threads])
+                    self.check(folder, result, named, expected)
+            with self.subTest(why=why, output="pipe"), tempfile.TemporaryDirectory() as folder:
+                result, _ = self.run_job(folder, "sort", controls, inputs, LENGTHS, ["--threads", "7"], output="-")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, expected["main"])
+
+    def test_a_bad_field_met_on_many_threads_names_its_record(self):
+        # F2's zoned field is FILL for the unpaired F1 records: the OUTREC that edits it
+        # fails at the first of them, the same record on one thread as on many.
+        f1, f2 = make_records(900, 41, keys="BCDEFH"), make_f2(700, 42, keys="BCDEFG")
+        inputs = {"SORTJNF1": f1, "SORTJNF2": f2}
+        controls = [J1, J2, "JOIN UNPAIRED,F1", "REFORMAT FIELDS=(F1:1,2,3,3,F2:1,4,7,3,?),FILL=C'x'",
+                    "SORT FIELDS=COPY"]
+        joined = join_model.run(controls, inputs, LENGTHS, "sort")["main"]
+        first_unpaired = next(i for i in range(0, len(joined), 13) if joined[i + 12:i + 13] == b"1") // 13 + 1
+        self.assertGreater(first_unpaired, 1, "paired records come before it")
+        for threads in ("1", "16"):
+            with self.subTest(threads=threads), tempfile.TemporaryDirectory() as folder:
+                result, _ = self.run_job(folder, "sort", controls + ["OUTREC BUILD=(10,3,ZD,EDIT=(TTT))"], inputs,
+                                         LENGTHS, ["--threads", threads])
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(b"record %d after the copy: OUTREC: the ZD field at 10,3" % first_unpaired, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(folder, "main")))
+
+    def test_an_output_written_in_place_into_an_input(self):
+        # The output is F1 itself, with another link, so it is written in place. F1 read
+        # as it stands (SORTED) would be overwritten before it is read: refused, F1 left as
+        # it was; sorted, F1 is read whole first and the join is the model's.
+        data = F1 * 3000  # 2.4 MB: more than is read of it before the output is opened
+        by_key = b"".join(sorted((data[i:i + F1_LENGTH] for i in range(0, len(data), F1_LENGTH)), key=lambda r: r[:2]))
+        for sorted_, expected_status in ((",SORTED", 2), ("", 0)):
+            controls = [J1 + sorted_, J2, "REFORMAT FIELDS=(F1:1,20)", "SORT FIELDS=COPY"]
+            inputs = {"SORTJNF1": by_key, "SORTJNF2": F2}
+            with self.subTest(sorted=sorted_), tempfile.TemporaryDirectory() as folder:
+                first = os.path.join(folder, "in-SORTJNF1")
+                link = os.path.join(folder, "link")
+                result, _ = self.run_job(folder, "sort", controls, inputs, LENGTHS, (),
+                                         output=first, prepare=lambda: os.link(first, link))
+                self.assertEqual(result.returncode, expected_status, result.stderr)
+                with open(link, "rb") as f:
+                    written = f.read()
+                if expected_status:
+                    self.assertIn(b"cannot join into", result.stderr)
+                    self.assertIn(b"in place", result.stderr)
+                    self.assertEqual(written, by_key)
+                else:
+                    self.assertEqual(written, join_model.run(controls, inputs, LENGTHS, "sort")["main"])
 
     def test_a_signal_while_the_inputs_are_read_leaves_no_file(self):
         # F2 is a pipe that stays open: the join waits on it with F1 sorted into temporary
