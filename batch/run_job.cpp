@@ -20,7 +20,7 @@ constexpr size_t MergeChunkBytes = size_t{64} << 10;
 // True when records reach the sort exactly as they are read (no AQ key adds its mapped
 // bytes), so the file sort may read (or map) the inputs itself.
 bool ReadsPlainRecords(const JobPlan& plan) {
-  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec && !plan.collatedKeys;
+  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec && !plan.stagedKeys;
 }
 
 // Merges the inputs, each staged on its own and checked to be in order after INREC.

@@ -215,7 +215,8 @@ class StatementParser {
       if (const auto date = ParseDateFormat(Peek(1).text)) {
         if (!dates) {
           ThrowAt(Peek(1).place, "a date format (" + Upper(Peek(1).text) +
-                                     ") stands only in conditions and reformatting items");
+                                     ") stands only in conditions, SORT and MERGE keys and "
+                                     "reformatting items");
         }
         next_ += 2;
         pending.field.date = *date;
@@ -236,6 +237,18 @@ class StatementParser {
   }
 
   // FORMAT '=' format, once in a statement.
+  // After FORMAT: '=' date-format, taken (the operand given once, as `format` records),
+  // else nothing taken and nullopt.
+  std::optional<DateFormat> DateFormatOperand(std::optional<FieldFormat>& format) {
+    if (Peek().kind != TokenKind::Equals || Peek(1).kind != TokenKind::Name) return std::nullopt;
+    const auto date = ParseDateFormat(Peek(1).text);
+    if (!date) return std::nullopt;
+    Once(format, tokens_[next_ - 1].place, "FORMAT");
+    format = FieldFormat::Characters;
+    next_ += 2;
+    return date;
+  }
+
   void FormatOperand(std::optional<FieldFormat>& format) {
     const TextPlace place = tokens_[next_ - 1].place;
     Once(format, place, "FORMAT");
@@ -557,9 +570,10 @@ class StatementParser {
   }
 
   // order := (SORT | MERGE) operand {',' operand}
-  // operand := FIELDS '=' ('(' key {',' key} ')' | COPY) | FORMAT '=' format | EQUALS
-  //          | NOEQUALS | SKIPREC '=' n | STOPAFT '=' n | SIZE '=' value | FILSZ '=' value
-  // key := position ',' length [',' format] ',' (A | D)
+  // operand := FIELDS '=' ('(' key {',' key} ')' | COPY) | FORMAT '=' (format | date-format)
+  //          | EQUALS | NOEQUALS | SKIPREC '=' n | STOPAFT '=' n | SIZE '=' value
+  //          | FILSZ '=' value
+  // key := position ',' length [',' (format | date-format)] ',' (A | D)
   void OrderStatementOf(Ordering ordering, const TextPlace& place) {
     Once(job_.order, place, "SORT or MERGE");
     OrderStatement statement;
@@ -568,6 +582,7 @@ class StatementParser {
     std::vector<PendingField> fields;
     std::vector<bool> descending;
     std::optional<FieldFormat> format;
+    std::optional<DateFormat> dateFormat;
     bool haveFields = false;
     do {
       if (TakeName("FIELDS")) {
@@ -577,7 +592,7 @@ class StatementParser {
         }
         const TextPlace open = Open();
         do {
-          PendingField pending = Field();
+          PendingField pending = Field(true);
           Expect(TokenKind::Comma, "','");
           if (TakeName("A")) {
             descending.push_back(false);
@@ -591,7 +606,11 @@ class StatementParser {
         } while (TakeIf(TokenKind::Comma));
         CloseAt(open);
       } else if (TakeName("FORMAT")) {
-        FormatOperand(format);
+        if (const auto date = DateFormatOperand(format)) {
+          dateFormat = date;
+        } else {
+          FormatOperand(format);
+        }
       } else if (TakeName("EQUALS") || TakeName("NOEQUALS")) {
         // fixrec keeps equal keys in input order always
       } else if (CountOperand()) {
@@ -604,6 +623,12 @@ class StatementParser {
     } while (TakeIf(TokenKind::Comma));
     if (!haveFields) ThrowAt(place, "expected FIELDS=(...) or FIELDS=COPY in this statement");
     if (statement.ordering != Ordering::Copy) {
+      for (PendingField& pending : fields) {  // FORMAT=Y2T: the keys without a format are dates
+        if (dateFormat && !pending.hasFormat) {
+          pending.field.date = *dateFormat;
+          pending.hasFormat = true;
+        }
+      }
       Resolve(fields, format);
       for (size_t i = 0; i < fields.size(); ++i) {
         statement.fields.push_back({fields[i].field, descending[i]});
@@ -1419,10 +1444,21 @@ class StatementParser {
         if (FieldsAre("NONE", haveFields)) continue;
         const TextPlace open = Open();
         do {
+          const Token& format = Peek(4);  // position ',' length ',' format
+          if (Peek(3).kind == TokenKind::Comma && format.kind == TokenKind::Name &&
+              ParseDateFormat(format.text)) {
+            ThrowAt(format.place, "SUM adds numbers; a date format (" + Upper(format.text) +
+                                      ") is no format to sum");
+          }
           fields.push_back(Field());
         } while (TakeIf(TokenKind::Comma));
         CloseAt(open);
       } else if (TakeName("FORMAT")) {
+        if (Peek().kind == TokenKind::Equals && Peek(1).kind == TokenKind::Name &&
+            ParseDateFormat(Peek(1).text)) {
+          ThrowAt(Peek(1).place, "SUM adds numbers; a date format (" + Upper(Peek(1).text) +
+                                     ") is no format to sum");
+        }
         FormatOperand(format);
       } else if (TakeName("XSUM")) {
         statement.xsum = true;

@@ -46,10 +46,10 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
       } else {
         staged.assign(record.begin(), record.end());
       }
-      if (plan.collatedKeys) {  // the mapped bytes of AQ keys after the record
+      if (plan.stagedKeys) {  // the sortable copies of AQ and date keys after the record
         std::vector<uint8_t> sorted(plan.sortedLength);
         std::copy(staged.begin(), staged.end(), sorted.begin());
-        plan.collatedKeys->Fill(sorted.data());
+        plan.stagedKeys->Fill(sorted.data());
       }
       if (plan.sum) {
         plan.sum->Check(staged.data());
