@@ -226,6 +226,17 @@ class StatementParser {
     return pending;
   }
 
+  // FORMAT=Y2T (any date format): the pending fields without a format are dates of it.
+  static void GiveDateFormat(std::vector<PendingField>& fields,
+                             const std::optional<DateFormat>& dateFormat) {
+    if (!dateFormat) return;
+    for (PendingField& pending : fields) {
+      if (pending.hasFormat) continue;
+      pending.field.date = *dateFormat;
+      pending.hasFormat = true;
+    }
+  }
+
   // Gives every pending field the default format, or fails at the first without one.
   static void Resolve(std::vector<PendingField>& fields, std::optional<FieldFormat> format) {
     for (PendingField& pending : fields) {
@@ -236,19 +247,22 @@ class StatementParser {
     }
   }
 
-  // FORMAT '=' format, once in a statement.
-  // After FORMAT: '=' date-format, taken (the operand given once, as `format` records),
-  // else nothing taken and nullopt.
-  std::optional<DateFormat> DateFormatOperand(std::optional<FieldFormat>& format) {
-    if (Peek().kind != TokenKind::Equals || Peek(1).kind != TokenKind::Name) return std::nullopt;
-    const auto date = ParseDateFormat(Peek(1).text);
-    if (!date) return std::nullopt;
-    Once(format, tokens_[next_ - 1].place, "FORMAT");
-    format = FieldFormat::Characters;
-    next_ += 2;
-    return date;
+  // FORMAT '=' (format | date-format), once in a statement: a date format into
+  // `dateFormat`, else a format into `format`.
+  void FormatOrDateOperand(std::optional<FieldFormat>& format,
+                           std::optional<DateFormat>& dateFormat) {
+    Once(dateFormat, tokens_[next_ - 1].place, "FORMAT");
+    if (Peek().kind == TokenKind::Equals && Peek(1).kind == TokenKind::Name &&
+        ParseDateFormat(Peek(1).text)) {
+      Once(format, tokens_[next_ - 1].place, "FORMAT");
+      dateFormat = ParseDateFormat(Peek(1).text);
+      next_ += 2;
+    } else {
+      FormatOperand(format);
+    }
   }
 
+  // FORMAT '=' format, once in a statement.
   void FormatOperand(std::optional<FieldFormat>& format) {
     const TextPlace place = tokens_[next_ - 1].place;
     Once(format, place, "FORMAT");
@@ -606,11 +620,7 @@ class StatementParser {
         } while (TakeIf(TokenKind::Comma));
         CloseAt(open);
       } else if (TakeName("FORMAT")) {
-        if (const auto date = DateFormatOperand(format)) {
-          dateFormat = date;
-        } else {
-          FormatOperand(format);
-        }
+        FormatOrDateOperand(format, dateFormat);
       } else if (TakeName("EQUALS") || TakeName("NOEQUALS")) {
         // fixrec keeps equal keys in input order always
       } else if (CountOperand()) {
@@ -623,12 +633,7 @@ class StatementParser {
     } while (TakeIf(TokenKind::Comma));
     if (!haveFields) ThrowAt(place, "expected FIELDS=(...) or FIELDS=COPY in this statement");
     if (statement.ordering != Ordering::Copy) {
-      for (PendingField& pending : fields) {  // FORMAT=Y2T: the keys without a format are dates
-        if (dateFormat && !pending.hasFormat) {
-          pending.field.date = *dateFormat;
-          pending.hasFormat = true;
-        }
-      }
+      GiveDateFormat(fields, dateFormat);
       Resolve(fields, format);
       for (size_t i = 0; i < fields.size(); ++i) {
         statement.fields.push_back({fields[i].field, descending[i]});
@@ -691,26 +696,13 @@ class StatementParser {
         statement.condition = ParenthesizedCondition(fields);
         haveCondition = true;
       } else if (TakeName("FORMAT")) {
-        Once(dateFormat, tokens_[next_ - 1].place, "FORMAT");
-        if (Peek().kind == TokenKind::Equals && Peek(1).kind == TokenKind::Name &&
-            ParseDateFormat(Peek(1).text)) {
-          Once(format, tokens_[next_ - 1].place, "FORMAT");
-          dateFormat = ParseDateFormat(Peek(1).text);
-          next_ += 2;
-        } else {
-          FormatOperand(format);
-        }
+        FormatOrDateOperand(format, dateFormat);
       } else {
         Fail("expected COND= or FORMAT=");
       }
     } while (TakeIf(TokenKind::Comma));
     if (!haveCondition) ThrowAt(place, "expected COND=(...) in this statement");
-    for (PendingField& pending : fields) {  // FORMAT=Y2T: the fields without a format are dates
-      if (dateFormat && !pending.hasFormat) {
-        pending.field.date = *dateFormat;
-        pending.hasFormat = true;
-      }
-    }
+    GiveDateFormat(fields, dateFormat);
     FinishCondition(statement.condition, fields, format);
     job_.select = std::move(statement);
   }
