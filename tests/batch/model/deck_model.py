@@ -1,7 +1,7 @@
 """The reformatting vocabulary and the deck syntax, modelled from the dialect's documented
 rules (not from the program): remarks and card columns, BUILD with columns, OVERLAY,
 IFTHEN, SEQNUM, edit masks, TO=, arithmetic, FINDREP, CHANGE, TRAN, date constants, date
-fields (date_model), OPTION COPY and XSUM. The stages themselves (conditions, keys, sums) come from job_model."""
+fields and date keys (date_model), OPTION COPY and XSUM. The stages themselves (conditions, keys, sums) come from job_model."""
 
 import datetime
 import functools

@@ -10,6 +10,7 @@ import tempfile
 import unittest
 
 import deck_model
+from charset_model import Charset
 from test_date_jobs import DATES, LENGTH, DateJobs, date_records
 from test_deck_jobs import EPOCH
 
@@ -81,6 +82,20 @@ class DateKeys(unittest.TestCase):
         for settings in ([], ["--memory", "4K"]):
             with self.subTest(settings=settings):
                 self.check("merge", controls, inputs, settings)
+
+    def test_ebcdic_date_keys_read_the_pages_digits_and_blanks(self):
+        page = Charset(37)
+        text = bytes.maketrans(b"0123456789 ", page.text("0123456789 "))
+        data = b"".join(r[:14].translate(text) + r[14:17] + r[17:19].translate(text) + r[19:]
+                        for r in (DATES[i:i + LENGTH] for i in range(0, len(DATES), LENGTH)))
+        deck_model.DATE_CHARSET = page
+        try:
+            for settings in SETTINGS[:2]:
+                with self.subTest(settings=settings):
+                    self.check("sort", ["OPTION CENTWIN=1950", "SORT FIELDS=(1,6,Y2T,A,18,2,Y2C,D)"], [data],
+                               settings + ["--charset", "037"])
+        finally:
+            deck_model.DATE_CHARSET = deck_model.job_model.ASCII
 
     def test_the_model_sorts_dates_as_the_dialect_documents(self):
         # A hand check of the model itself, as the dialect orders them ascending with
