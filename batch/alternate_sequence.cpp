@@ -1,7 +1,5 @@
 #include "batch/alternate_sequence.h"
 
-#include <cassert>
-
 #include "batch/job_statements.h"
 
 namespace fixrec::batch {
@@ -80,36 +78,6 @@ void AlternateSequence::Add(const std::string& entry, const TextPlace& entryPlac
   }
   given_[static_cast<size_t>(from)] = true;
   table[static_cast<size_t>(from)] = static_cast<uint8_t>(to);
-}
-
-SortKey CollatedKeys::Add(const SortKey& field) {
-  const auto length = static_cast<size_t>(field.length);
-  mapped_.push_back({static_cast<size_t>(field.position), length, recordLength_ + mappedBytes_});
-  const SortKey key{static_cast<int32_t>(mapped_.back().at), field.length, SORT_KEY_CHARACTERS,
-                    field.direction};
-  mappedBytes_ += length;
-  return key;
-}
-
-void CollatedKeys::Fill(uint8_t* record) const {
-  for (const Mapped& field : mapped_) {
-    const uint8_t* from = record + field.position;
-    uint8_t* to = record + field.at;
-    for (size_t i = 0; i < field.length; ++i) to[i] = table_[from[i]];
-  }
-}
-
-std::vector<SortKey> CollatedKeys::OnFields(const std::vector<SortKey>& keys) const {
-  std::vector<SortKey> onFields = keys;
-  for (SortKey& key : onFields) {
-    for (const Mapped& field : mapped_) {
-      if (static_cast<size_t>(key.position) == field.at) {
-        assert(static_cast<size_t>(key.length) == field.length);
-        key.position = static_cast<int32_t>(field.position);
-      }
-    }
-  }
-  return onFields;
 }
 
 }  // namespace fixrec::batch

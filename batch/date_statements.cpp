@@ -319,6 +319,9 @@ void ApplyCenturyWindow(JobStatements& job) {
     start = *window;
   }
   if (job.select) WindowCondition(job.select->condition, start);
+  if (job.order) {
+    for (SortField& key : job.order->fields) key.field.centuryStart = start;
+  }
   WindowBuild(job.inrec, start);
   WindowBuild(job.outrec, start);
   for (OutfilStatement& outfil : job.outfils) {

@@ -63,17 +63,26 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
     }
     for (const SortField& field : order.fields) {
       CheckFieldInside(field.field, plan.sortLength, SortRecord);
-      const std::string problem = CheckValueLength(field.field.format, field.field.length);
+      std::string problem;
+      if (field.field.date == DateFormat::None) {
+        problem = CheckValueLength(field.field.format, field.field.length);
+      } else {
+        NonYearDigits(field.field.date, field.field.length, problem);
+      }
       if (!problem.empty()) ThrowAt(field.field.place, problem);
       const SortKey key{static_cast<int32_t>(field.field.position),
                         static_cast<int32_t>(field.field.length), SortKeyType(field.field.format),
                         field.descending ? SORT_DESCENDING : SORT_ASCENDING};
-      if (field.field.format == FieldFormat::AlternateCharacters) {
-        if (!plan.collatedKeys) {
-          plan.collatedKeys.emplace(statements.altseq ? statements.altseq->table : IdentityTable(),
-                                    plan.sortLength);
+      const bool alternate = field.field.format == FieldFormat::AlternateCharacters;
+      if (alternate || field.field.date != DateFormat::None) {
+        if (!plan.stagedKeys) {
+          plan.stagedKeys.emplace(plan.sortLength,
+                                  statements.altseq ? statements.altseq->table : IdentityTable(),
+                                  *plan.text);
         }
-        plan.keys.push_back(plan.collatedKeys->Add(key));
+        plan.keys.push_back(
+            alternate ? plan.stagedKeys->AddMapped(key)
+                      : plan.stagedKeys->AddDate(key, field.field.date, field.field.centuryStart));
       } else {
         plan.keys.push_back(key);
       }
@@ -89,11 +98,11 @@ void PlanOrdering(const JobStatements& statements, const JobOptions& options, Jo
   if (plan.keys.size() > SORT_MAX_KEY_COUNT) {
     throw JobConflict("at most " + std::to_string(SORT_MAX_KEY_COUNT) + " keys are allowed");
   }
-  if (plan.collatedKeys) {
-    plan.sortedLength = plan.collatedKeys->sortedLength();
+  if (plan.stagedKeys) {
+    plan.sortedLength = plan.stagedKeys->sortedLength();
     if (plan.sortedLength > SORT_MAX_RECORD_LENGTH) {
       ThrowAt(statements.order->place,
-              "a record and the bytes of its AQ keys would take " +
+              "a record and the sortable copies of its AQ and date keys would take " +
                   std::to_string(plan.sortedLength) + " bytes, more than the " +
                   std::to_string(SORT_MAX_RECORD_LENGTH) + " a record may have");
     }
@@ -294,7 +303,7 @@ JobPlan PlanJob(const JobStatements& parsed, const JobOptions& options) {
       throw JobConflict("--unique needs keys to sort or merge by, not a copy");
     }
     plan.sum.emplace(statements.sum ? statements.sum->fields : std::vector<FieldRef>(),
-                     plan.collatedKeys ? plan.collatedKeys->OnFields(plan.keys) : plan.keys,
+                     plan.stagedKeys ? plan.stagedKeys->OnFields(plan.keys) : plan.keys,
                      plan.sortLength);
     for (const FieldRef& field :
          statements.sum ? statements.sum->fields : std::vector<FieldRef>{}) {

@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "batch/alternate_sequence.h"
 #include "batch/job_statements.h"
 #include "batch/record_build.h"
 #include "batch/record_condition.h"
 #include "batch/record_sum.h"
+#include "batch/staged_keys.h"
 #include "batch/text_encoding.h"
 #include "batch/variable_reformat.h"
 #include "sortlib/sortlib.h"
@@ -78,9 +78,10 @@ struct JobPlan {
   std::optional<Selection> selection;
   std::optional<RecordBuild> inrec;
   std::vector<SortKey> keys;  // on the record as sorted (sortedLength bytes)
-  // AQ keys: the mapped bytes their character keys read, after the record being sorted.
-  std::optional<CollatedKeys> collatedKeys;
-  size_t sortedLength = 0;       // of a record as sorted: sortLength and the mapped bytes
+  // AQ and date keys: the sortable copies their character keys read, after the record
+  // being sorted.
+  std::optional<StagedKeys> stagedKeys;
+  size_t sortedLength = 0;       // of a record as sorted: sortLength and the staged copies
   std::optional<RecordSum> sum;  // SUM or --unique
   std::optional<RecordBuild> outrec;
   // VB records (variable_job.h): the lengths are the longest records; INREC and OUTREC

@@ -62,7 +62,7 @@ constexpr const char* JoinedRecordsName = "the joined records";
 }  // namespace
 
 bool ReadsPlainRecords(const JobPlan& plan) {
-  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec && !plan.collatedKeys;
+  return plan.skip == 0 && !plan.stopAfter && !plan.selection && !plan.inrec && !plan.stagedKeys;
 }
 
 JobResult RunJob(const JobPlan& plan, const filesort::SortSettings& files,

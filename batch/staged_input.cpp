@@ -116,7 +116,14 @@ bool StagedInput::Next(uint8_t* dest) {
     } else {
       std::memcpy(dest, record_, plan_.inputLength);
     }
-    if (plan_.collatedKeys) plan_.collatedKeys->Fill(dest);
+    if (plan_.stagedKeys) {
+      try {
+        plan_.stagedKeys->Fill(dest);
+      } catch (const BadFieldError& error) {
+        throw filesort::FileError("'" + names_[current_] + "': record " +
+                                  std::to_string(indexInInput_) + ": " + error.what());
+      }
+    }
     CheckFields(dest);
     if (verify_) {
       if (havePrevious_ && verify_->Compare(previous_.data(), dest) > 0) {

@@ -215,7 +215,8 @@ class StatementParser {
       if (const auto date = ParseDateFormat(Peek(1).text)) {
         if (!dates) {
           ThrowAt(Peek(1).place, "a date format (" + Upper(Peek(1).text) +
-                                     ") stands only in conditions and reformatting items");
+                                     ") stands only in conditions, SORT and MERGE keys and "
+                                     "reformatting items");
         }
         next_ += 2;
         pending.field.date = *date;
@@ -225,6 +226,17 @@ class StatementParser {
     return pending;
   }
 
+  // FORMAT=Y2T (any date format): the pending fields without a format are dates of it.
+  static void GiveDateFormat(std::vector<PendingField>& fields,
+                             const std::optional<DateFormat>& dateFormat) {
+    if (!dateFormat) return;
+    for (PendingField& pending : fields) {
+      if (pending.hasFormat) continue;
+      pending.field.date = *dateFormat;
+      pending.hasFormat = true;
+    }
+  }
+
   // Gives every pending field the default format, or fails at the first without one.
   static void Resolve(std::vector<PendingField>& fields, std::optional<FieldFormat> format) {
     for (PendingField& pending : fields) {
@@ -232,6 +244,21 @@ class StatementParser {
       if (!format) ThrowAt(pending.field.place, "this field needs a format (or give FORMAT=)");
       pending.field.format = *format;
       pending.hasFormat = true;
+    }
+  }
+
+  // FORMAT '=' (format | date-format), once in a statement: a date format into
+  // `dateFormat`, else a format into `format`.
+  void FormatOrDateOperand(std::optional<FieldFormat>& format,
+                           std::optional<DateFormat>& dateFormat) {
+    Once(dateFormat, tokens_[next_ - 1].place, "FORMAT");
+    if (Peek().kind == TokenKind::Equals && Peek(1).kind == TokenKind::Name &&
+        ParseDateFormat(Peek(1).text)) {
+      Once(format, tokens_[next_ - 1].place, "FORMAT");
+      dateFormat = ParseDateFormat(Peek(1).text);
+      next_ += 2;
+    } else {
+      FormatOperand(format);
     }
   }
 
@@ -557,9 +584,10 @@ class StatementParser {
   }
 
   // order := (SORT | MERGE) operand {',' operand}
-  // operand := FIELDS '=' ('(' key {',' key} ')' | COPY) | FORMAT '=' format | EQUALS
-  //          | NOEQUALS | SKIPREC '=' n | STOPAFT '=' n | SIZE '=' value | FILSZ '=' value
-  // key := position ',' length [',' format] ',' (A | D)
+  // operand := FIELDS '=' ('(' key {',' key} ')' | COPY) | FORMAT '=' (format | date-format)
+  //          | EQUALS | NOEQUALS | SKIPREC '=' n | STOPAFT '=' n | SIZE '=' value
+  //          | FILSZ '=' value
+  // key := position ',' length [',' (format | date-format)] ',' (A | D)
   void OrderStatementOf(Ordering ordering, const TextPlace& place) {
     Once(job_.order, place, "SORT or MERGE");
     OrderStatement statement;
@@ -568,6 +596,7 @@ class StatementParser {
     std::vector<PendingField> fields;
     std::vector<bool> descending;
     std::optional<FieldFormat> format;
+    std::optional<DateFormat> dateFormat;
     bool haveFields = false;
     do {
       if (TakeName("FIELDS")) {
@@ -577,7 +606,7 @@ class StatementParser {
         }
         const TextPlace open = Open();
         do {
-          PendingField pending = Field();
+          PendingField pending = Field(true);
           Expect(TokenKind::Comma, "','");
           if (TakeName("A")) {
             descending.push_back(false);
@@ -591,7 +620,7 @@ class StatementParser {
         } while (TakeIf(TokenKind::Comma));
         CloseAt(open);
       } else if (TakeName("FORMAT")) {
-        FormatOperand(format);
+        FormatOrDateOperand(format, dateFormat);
       } else if (TakeName("EQUALS") || TakeName("NOEQUALS")) {
         // fixrec keeps equal keys in input order always
       } else if (CountOperand()) {
@@ -604,6 +633,7 @@ class StatementParser {
     } while (TakeIf(TokenKind::Comma));
     if (!haveFields) ThrowAt(place, "expected FIELDS=(...) or FIELDS=COPY in this statement");
     if (statement.ordering != Ordering::Copy) {
+      GiveDateFormat(fields, dateFormat);
       Resolve(fields, format);
       for (size_t i = 0; i < fields.size(); ++i) {
         statement.fields.push_back({fields[i].field, descending[i]});
@@ -666,26 +696,13 @@ class StatementParser {
         statement.condition = ParenthesizedCondition(fields);
         haveCondition = true;
       } else if (TakeName("FORMAT")) {
-        Once(dateFormat, tokens_[next_ - 1].place, "FORMAT");
-        if (Peek().kind == TokenKind::Equals && Peek(1).kind == TokenKind::Name &&
-            ParseDateFormat(Peek(1).text)) {
-          Once(format, tokens_[next_ - 1].place, "FORMAT");
-          dateFormat = ParseDateFormat(Peek(1).text);
-          next_ += 2;
-        } else {
-          FormatOperand(format);
-        }
+        FormatOrDateOperand(format, dateFormat);
       } else {
         Fail("expected COND= or FORMAT=");
       }
     } while (TakeIf(TokenKind::Comma));
     if (!haveCondition) ThrowAt(place, "expected COND=(...) in this statement");
-    for (PendingField& pending : fields) {  // FORMAT=Y2T: the fields without a format are dates
-      if (dateFormat && !pending.hasFormat) {
-        pending.field.date = *dateFormat;
-        pending.hasFormat = true;
-      }
-    }
+    GiveDateFormat(fields, dateFormat);
     FinishCondition(statement.condition, fields, format);
     job_.select = std::move(statement);
   }
@@ -1448,10 +1465,21 @@ class StatementParser {
         if (FieldsAre("NONE", haveFields)) continue;
         const TextPlace open = Open();
         do {
+          const Token& format = Peek(4);  // position ',' length ',' format
+          if (Peek(3).kind == TokenKind::Comma && format.kind == TokenKind::Name &&
+              ParseDateFormat(format.text)) {
+            ThrowAt(format.place, "SUM adds numbers; a date format (" + Upper(format.text) +
+                                      ") is no format to sum");
+          }
           fields.push_back(Field());
         } while (TakeIf(TokenKind::Comma));
         CloseAt(open);
       } else if (TakeName("FORMAT")) {
+        if (Peek().kind == TokenKind::Equals && Peek(1).kind == TokenKind::Name &&
+            ParseDateFormat(Peek(1).text)) {
+          ThrowAt(Peek(1).place, "SUM adds numbers; a date format (" + Upper(Peek(1).text) +
+                                     ") is no format to sum");
+        }
         FormatOperand(format);
       } else if (TakeName("XSUM")) {
         statement.xsum = true;

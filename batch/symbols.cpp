@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "batch/field_format.h"
+#include "filesort/key_text.h"
 #include "sortlib/sortlib.h"
 
 namespace fixrec::batch {
@@ -28,17 +30,21 @@ bool IsReserved(const std::string& name) {
          ParseFieldFormat(name).has_value();
 }
 
+// A position or length: digits alone (no sign) from 1 to the longest record.
 uint64_t Whole(const Token& token, const char* what) {
-  if (token.kind != TokenKind::Number || token.text[0] == '+' || token.text[0] == '-' ||
-      token.text.size() > 10) {
-    ThrowAt(token.place, std::string("expected ") + what);
+  // A number token of digits alone is a count, however large; anything else is no count.
+  const bool digits =
+      token.kind == TokenKind::Number && std::all_of(token.text.begin(), token.text.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
+    ThrowAt(token.place, std::string("expected ") + what + ", found " + DescribeToken(token));
   }
-  const uint64_t value = std::stoull(token.text);
-  if (value < 1 || value > SORT_MAX_RECORD_LENGTH) {
+  const std::optional<uint64_t> value = filesort::ParseNumber(token.text, SORT_MAX_RECORD_LENGTH);
+  if (!value || *value < 1) {
     ThrowAt(token.place, std::string("expected ") + what + " from 1 to " +
-                             std::to_string(SORT_MAX_RECORD_LENGTH));
+                             std::to_string(SORT_MAX_RECORD_LENGTH) + ", found " + token.text);
   }
-  return value;
+  return *value;
 }
 
 Token NumberToken(uint64_t value, const TextPlace& place) {

@@ -46,10 +46,10 @@ void Exercise(const batch::JobPlan& plan, Input& in) {
       } else {
         staged.assign(record.begin(), record.end());
       }
-      if (plan.collatedKeys) {  // the mapped bytes of AQ keys after the record
+      if (plan.stagedKeys) {  // the sortable copies of AQ and date keys after the record
         std::vector<uint8_t> sorted(plan.sortedLength);
         std::copy(staged.begin(), staged.end(), sorted.begin());
-        plan.collatedKeys->Fill(sorted.data());
+        plan.stagedKeys->Fill(sorted.data());
       }
       if (plan.sum) {
         plan.sum->Check(staged.data());
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.erase(0, end == std::string::npos ? text.size() : end + SymbolsEnd.size());
   }
   const std::vector<batch::ControlSource> sources{{"control", text}};
-  batch::JobPlan plan;
+  std::optional<batch::JobPlan> plan;  // a JobPlan is built in place, never assigned
   try {
     std::optional<batch::SymbolTable> symbols;
     if (symbolSource) symbols = batch::ReadSymbols(*symbolSource);
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const std::string& name : outfil.names) options.namedOutputs.push_back({name, name});
     }
     if (statements.sum && statements.sum->xsum) options.namedOutputs.push_back({"SORTXSUM", "x"});
-    plan = batch::PlanJob(statements, options);
+    plan.emplace(batch::PlanJob(statements, options));
   } catch (const batch::StatementError& error) {
     const std::string message = error.what();
     Require(message.find("control line ") == 0 && message.find(", column ") != std::string::npos);
@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const batch::JobConflict&) {
     return 0;
   }
-  Require(plan.inputLength == recordLength && plan.sortLength > 0 && plan.outputLength > 0);
+  Require(plan->inputLength == recordLength && plan->sortLength > 0 && plan->outputLength > 0);
   Input records(data, size);
-  Exercise(plan, records);
+  Exercise(*plan, records);
   return 0;
 }

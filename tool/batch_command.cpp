@@ -138,10 +138,10 @@ int RunBatch(batch::Ordering ordering, const BatchRequest& request,
   const batch::JobPlan plan = batch::PlanJob(statements, options);
   batch::JobResult result;
   if (settings.recordFormat != filesort::RecordFormat::Fixed) {
-    if (plan.collatedKeys) {
+    if (plan.stagedKeys) {
       throw batch::JobConflict(
-          "with --record-format VB or lines, SORT and MERGE FIELDS take no AQ keys yet; AQ keys "
-          "take fixed-length records (--record-format F)");
+          "with --record-format VB or lines, SORT and MERGE FIELDS take no AQ or date keys yet; "
+          "these keys take fixed-length records (--record-format F)");
     }
     filesort::SortSettings variable = settings;
     // Without SORT or MERGE FIELDS and --key, the whole record is the key (its data).

@@ -169,8 +169,9 @@ CONTROL STATEMENTS
     binary zeros order before every date, nines and binary ones after it. In items,
     p,m,Yxx with TOJUL=Yxx[(s)], TOGREG=Yxx[(s)], WEEKDAY=CHAR3|CHAR9|DIGIT1,
     DT=(DM4/) or DTNS=(4MD), or p,m,Y2x alone (its year widened to four digits); a
-    field that holds no date is an error. INCLUDE and
-    OMIT take FORMAT=Y2T (any date format) for their fields without one.
+    field that holds no date is an error. SORT and MERGE keys p,m,Yxx,A|D order by the
+    windowed date, the special values where conditions put them. INCLUDE, OMIT, SORT and
+    MERGE take FORMAT=Y2T (any date format) for their fields without one.
     Date arithmetic: p,m,Yxx,ADDDAYS|SUBDAYS|ADDMONS|SUBMONS|ADDYEARS|SUBYEARS,+n,
     NEXTDday|PREVDday (day SUN-SAT), LASTDAYW|LASTDAYM|LASTDAYQ|LASTDAYY, then TOJUL=
     or TOGREG= (else the field's own format); p,m,Yxx,DATEDIFF,p,m,Yyy gives the days
@@ -179,6 +180,7 @@ CONTROL STATEMENTS
     as yyyymmdd|yyyymm|yyyyddd and hhmmss|hhmm|hh|hhmmssxx, edited by M11 unless a
     mask, EDIT= or TO= is given.
         OPTION CENTWIN=1950
+        SORT FIELDS=(1,6,Y2T,D)
         INCLUDE COND=(1,6,Y2T,GE,Y'DATE1'-30)
         OUTREC BUILD=(1,6,Y2T,TOGREG=Y4T(-),X,11,3,Y2U,WEEKDAY=CHAR3)
         OUTFIL BUILD=(1,8,Y4T,ADDDAYS,+50,TOGREG=Y4T(/),X,11,4,DT1,X,15,4,TM1,M8)
@@ -313,9 +315,8 @@ std::string StatementTail() {
   }
   text += line + "\n";
   return text +
-         "    Not accepted yet (and said so): AQ keys of VB records, OUTFIL reports and IFTRAIL\n"
-         "    on VB records, date formats in SORT, MERGE and SUM fields, JOINKEYS TYPE=V and\n"
-         "    STOPAFT=.\n"
+         "    Not accepted yet (and said so): AQ and date keys of VB records, OUTFIL reports\n"
+         "    and IFTRAIL on VB records, JOINKEYS TYPE=V and STOPAFT=.\n"
          "    --symnames FILE gives names (NAME,p,l,f or NAME,C'...') to use for fields and\n"
          "    constants.\n\n";
 }

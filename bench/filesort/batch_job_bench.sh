@@ -25,6 +25,11 @@
 # digits '0'-'9' to 'A'-'J' (so the order, and the output, stay those of the plain sort),
 # in memory and with 32 MiB: an AQ key against a character key.
 #
+# A fourth sorts the text records on the last six digits of their amount (bytes 15-20)
+# as a Y2T date key, whose default century window keeps the order of the digits (so the
+# output is that of a character key on the same bytes), in memory and with 32 MiB: a date
+# key against a character key.
+#
 # Usage: bench/filesort/batch_job_bench.sh [BUILD_DIR] [RECORDS] [ROUNDS]
 #   BUILD_DIR  a release build (default build/release: cmake --preset release &&
 #              cmake --build --preset release --target fixrec make_batch_records)
@@ -70,6 +75,9 @@ cat >"$work/altseq.ctl" <<'CONTROL'
   SORT FIELDS=(1,10,AQ,A)
   ALTSEQ CODE=(3041,3142,3243,3344,3445,3546,3647,3748,3849,394A)
 CONTROL
+cat >"$work/date.ctl" <<'CONTROL'
+  SORT FIELDS=(15,6,Y2T,A)
+CONTROL
 cat >"$work/sum.awk" <<'AWK'
 function flush() { if (have) printf "%s%09d%s\n", substr(first, 1, 11), sum, substr(first, 21) }
 {
@@ -89,12 +97,16 @@ declare -A command=(
   [reformat-all]="$fixrec sort $sort_opts --control $work/reformat.ctl --memory 2G -o $work/out.reformat-all $work/packed.dat"
   [altseq-all]="$fixrec sort $sort_opts --control $work/altseq.ctl --memory 2G -o $work/out.altseq-all $work/packed.dat"
   [altseq-32M]="$fixrec sort $sort_opts --control $work/altseq.ctl --memory 32M -o $work/out.altseq-32M $work/packed.dat"
+  [date-all]="$fixrec sort $sort_opts --control $work/date.ctl --memory 2G -o $work/out.date-all $work/text.dat"
+  [date-32M]="$fixrec sort $sort_opts --control $work/date.ctl --memory 32M -o $work/out.date-32M $work/text.dat"
+  [plain-date-all]="$fixrec sort $sort_opts --key 14,6,char --memory 2G -o $work/out.plain-date-all $work/text.dat"
+  [plain-date-32M]="$fixrec sort $sort_opts --key 14,6,char --memory 32M -o $work/out.plain-date-32M $work/text.dat"
   [job-text]="$fixrec sort $sort_opts --control $work/text.ctl --memory 2G -o $work/out.job-text $work/text.dat"
   [job-ebcdic]="$fixrec sort $sort_opts --control $work/text.ctl --memory 2G --charset ebcdic -o $work/out.job-ebcdic $work/ebcdic.dat"
   [gnu-text]="LC_ALL=C awk 'substr(\$0, 11, 1) == \"Y\"' $work/text.dat | LC_ALL=C sort -s -t '$separator' -k1.1,1.10 --parallel=$threads -S 2G -T $work/tmp | LC_ALL=C awk -f $work/sum.awk | cut -c1-59 > $work/out.gnu-text"
 )
 cases=(plain-all job-all reformat-all altseq-all plain-32M job-32M altseq-32M job-text job-ebcdic
-  gnu-text)
+  gnu-text date-all plain-date-all date-32M plain-date-32M)
 
 time_cases
 
@@ -102,17 +114,22 @@ cmp "$work/out.job-text" "$work/out.gnu-text"
 cmp "$work/out.job-all" "$work/out.job-32M"
 cmp "$work/out.altseq-all" "$work/out.plain-all"
 cmp "$work/out.altseq-32M" "$work/out.plain-all"
+cmp "$work/out.date-all" "$work/out.plain-date-all"
+cmp "$work/out.date-32M" "$work/out.plain-date-all"
 LC_ALL=C tr "$ebcdic_set" "$ascii_set" <"$work/out.job-ebcdic" | cmp - "$work/out.job-text"
 
 echo "$records records of 100 bytes, $threads threads, median of $rounds rounds"
 echo "text job output identical to the GNU pipeline's: yes"
 echo "EBCDIC text job output, translated back, identical to the text job's: yes"
 echo "AQ key job output identical to the plain sort's: yes"
+echo "date key job output identical to the character key sort's: yes"
 table_header "job s"
 row "job / plain sort, in memory" job-all plain-all 1.25
 row "job / plain sort, 32 MiB" job-32M plain-32M 1.25
 row "reformat job / plain sort" reformat-all plain-all 1.30
 row "AQ key job / plain sort, in memory" altseq-all plain-all -
 row "AQ key job / plain sort, 32 MiB" altseq-32M plain-32M -
+row "Y2T date key / character key, in memory" date-all plain-date-all -
+row "Y2T date key / character key, 32 MiB" date-32M plain-date-32M -
 row "text job / GNU pipeline" job-text gnu-text 0.33
 row "EBCDIC text job / text job" job-ebcdic job-text 1.10

@@ -104,6 +104,22 @@ TEST(JobPlanTest, PlansTheStagesLengthsOrderingAndKeys) {
        10,
        {{10, 2, Ch, Asc}},
        "a merge's AQ key likewise"},
+      {{"SORT FIELDS=(1,6,Y2T,D,9,2,AQ,A,7,1,CH,A)"},
+       Ordering::Sort,
+       Ordering::Sort,
+       10,
+       17,
+       10,
+       {{10, 5, Ch, Desc}, {15, 2, Ch, Asc}, {6, 1, Ch, Asc}},
+       "a date key reads its sortable copy (5 bytes), beside AQ copies"},
+      {{"MERGE FIELDS=(1,3,A,4,2,Y2C,D),FORMAT=Y2U"},
+       Ordering::Merge,
+       Ordering::Merge,
+       10,
+       20,
+       10,
+       {{10, 5, Ch, Asc}, {15, 5, Ch, Desc}},
+       "FORMAT=Y2U gives the keys without a format, in a merge too"},
       {{"OPTION COPY"}, Ordering::Sort, Ordering::Copy, 10, 10, 10, {}, "OPTION COPY copies"},
       {{"SORT FIELDS=COPY"},
        Ordering::Merge,
@@ -122,7 +138,7 @@ TEST(JobPlanTest, PlansTheStagesLengthsOrderingAndKeys) {
     EXPECT_EQ(plan.sortedLength, c.sortedLength) << c.why;
     EXPECT_EQ(plan.outputLength, c.outputLength) << c.why;
     EXPECT_TRUE(SameKeys(plan.keys, c.keys)) << c.why;
-    EXPECT_EQ(plan.collatedKeys.has_value(), c.sortedLength != c.sortLength) << c.why;
+    EXPECT_EQ(plan.stagedKeys.has_value(), c.sortedLength != c.sortLength) << c.why;
   }
 }
 
@@ -131,12 +147,12 @@ TEST(JobPlanTest, AqKeysFillTheirMappedBytes) {
   const JobPlan plan =
       PlanOf({"SORT FIELDS=(2,2,AQ,A,1,1,CH,D,4,1,AQ,A)", "ALTSEQ CODE=(6141,2458)"},
              OptionsFor(Ordering::Sort, 4));
-  ASSERT_TRUE(plan.collatedKeys);
+  ASSERT_TRUE(plan.stagedKeys);
   std::string record = "xa$b" + std::string(3, '?');
-  plan.collatedKeys->Fill(reinterpret_cast<uint8_t*>(record.data()));
+  plan.stagedKeys->Fill(reinterpret_cast<uint8_t*>(record.data()));
   EXPECT_EQ(record, "xa$bAXb");  // 'a' as 'A', '$' as 'X', 'b' as itself; the record kept
   // The checks that compare keys with other fields see the keys on their own fields.
-  EXPECT_TRUE(SameKeys(plan.collatedKeys->OnFields(plan.keys),
+  EXPECT_TRUE(SameKeys(plan.stagedKeys->OnFields(plan.keys),
                        {{1, 2, Ch, Asc}, {0, 1, Ch, Desc}, {3, 1, Ch, Asc}}));
 }
 
@@ -167,6 +183,14 @@ TEST(JobPlanTest, RefusesStatementsAndOptionsThatConflict) {
        OptionsFor(Ordering::Sort),
        "this field ends at byte 12, past the end of the record being sorted (10 bytes)"},
       {{"SORT FIELDS=(1,3,FLOAT,A)"}, OptionsFor(Ordering::Sort), "a float field is 2, 4 or 8"},
+      {{"SORT FIELDS=(1,7,Y2T,A)"}, OptionsFor(Ordering::Sort), "a Y2T field is 3 to 6 bytes"},
+      {{"SORT FIELDS=(5,8,Y4T,A)"},
+       OptionsFor(Ordering::Sort),
+       "this field ends at byte 12, past the end of the record being sorted (10 bytes)"},
+      {{"SORT FIELDS=(1,6,Y2T,A)", "SUM FIELDS=(5,2,ZD)"},
+       OptionsFor(Ordering::Sort),
+       "this sum field overlaps a sort key"},
+      {{"SORT FIELDS=(1,6,A),FORMAT=Y2T,FORMAT=CH"}, OptionsFor(Ordering::Sort), "FORMAT"},
       {{"SUM FIELDS=(1,2,ZD)"}, OptionsFor(Ordering::Copy), "SUM needs SORT or MERGE, not a copy"},
       {{"SORT FIELDS=(1,2,CH,A)"},
        withDuplicates,

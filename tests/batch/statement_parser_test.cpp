@@ -205,6 +205,12 @@ TEST(StatementParserTest, SymbolsStandForTheirFieldsAndConstants) {
       {"A,1,2,CH", "line 1, column 1: 'A' is a word of the statements, not a symbol"},
       {"K,1,2\nK,3,1", "line 2, column 1: the symbol 'K' is given twice"},
       {"K,0,2", "expected a position from 1"},
+      // positions and lengths read by the program's one number reader, the line named
+      {"J,1,2\nK,99999999999999999999999,2", "line 2, column 3: expected a position from 1 to"},
+      {"K,1,1000000000000", "line 1, column 5: expected a length from 1 to"},
+      {"K,1,+2", "line 1, column 5: expected a length, found"},
+      {"POSITION,-3", "line 1, column 10: expected a position, found '-3'"},
+      {"SKIP,0", "line 1, column 6: expected a count of bytes from 1 to"},
       {"POSITION,NOPE", "unknown symbol 'NOPE'"},
       {"K,1,2,QQ", "expected a format"},
   };

@@ -1,7 +1,7 @@
 """The reformatting vocabulary and the deck syntax, modelled from the dialect's documented
 rules (not from the program): remarks and card columns, BUILD with columns, OVERLAY,
 IFTHEN, SEQNUM, edit masks, TO=, arithmetic, FINDREP, CHANGE, TRAN, date constants, date
-fields (date_model), OPTION COPY and XSUM. The stages themselves (conditions, keys, sums) come from job_model."""
+fields and date keys (date_model), OPTION COPY and XSUM. The stages themselves (conditions, keys, sums) come from job_model."""
 
 import datetime
 import functools
@@ -218,6 +218,35 @@ def _date_comparison(left, items, i, default_format):
     if fmt2 not in date_model.FORMATS or date_model.others(fmt2, l2) != others:
         raise ModelError("date fields with different digits")
     return ("date", left, op, ("field", (p2, l2, fmt2), window))
+
+
+def _order_keys(fields, default):
+    """SORT or MERGE FIELDS=(p,l[,f],A|D,...) with date formats: the keys, a date key's
+    format a function that gives its field's place in the ascending order of dates and
+    special indicators (the order conditions use), its two-digit years in the job's window."""
+    parts = job_model.split_top(fields[1:-1])
+    keys, i = [], 0
+    while i < len(parts):
+        p, l = int(parts[i]), int(parts[i + 1])
+        fmt = default
+        i += 2
+        if parts[i].upper() not in ("A", "D"):
+            fmt = parts[i].upper()
+            i += 1
+        if i >= len(parts) or parts[i].upper() not in ("A", "D"):
+            raise ModelError("a key takes A or D")
+        if fmt in date_model.FORMATS:
+            date_model.digit_count(fmt, l)  # a length the format has
+
+            def fmt(data, name=fmt):
+                return date_model.key(name, data, JOB_WINDOW, DATE_CHARSET)
+        elif fmt in job_model.FORMATS:
+            fmt = job_model.FORMATS[fmt]
+        else:
+            raise ModelError("a key without a format")
+        keys.append((p, l, fmt, parts[i].upper() == "D"))
+        i += 1
+    return keys
 
 
 def _evaluate_date(node, record):
@@ -886,6 +915,7 @@ def parse_job(texts, length):
     global JOB_WINDOW
     JOB_WINDOW = date_model.Window()
     centwin = None
+    order_keys = None
     for text in texts:
         for name, operands in deck_statements(text):
             kws = job_model.keywords(operands)
@@ -909,6 +939,13 @@ def parse_job(texts, length):
             if name in ("SORT", "MERGE"):
                 kept = [k + ("=" + v if v is not None else "") for k, v in kws
                         if k in ("FIELDS", "FORMAT")]
+                d = dict(kws)
+                named = (d.get("FORMAT") or "").upper()
+                dated = named in date_model.FORMATS or any(
+                    part.upper() in date_model.FORMATS for part in job_model.split_top(d["FIELDS"][1:-1]))
+                if d["FIELDS"].upper() != "COPY" and dated:
+                    order_keys = _order_keys(d["FIELDS"], named or None)
+                    kept = ["FIELDS=(1,1,CH,A)"]  # the order; its keys are order_keys
                 for k, v in kws:
                     if k in ("SKIPREC", "STOPAFT"):
                         canonical.append("OPTION %s=%s" % (k, v))
@@ -971,6 +1008,8 @@ def parse_job(texts, length):
     if centwin is not None:
         JOB_WINDOW.set(centwin, now().year)
     job = job_model.parse_job(canonical)
+    if order_keys is not None:
+        job["keys"] = order_keys
     job["select"] = select
     job["copy_option"] = copy_option
     job["xsum"] = xsum
@@ -1012,6 +1051,10 @@ def run(job, inputs, length, command, options):
                     continue
             kept += 1
             new = inrec.apply(record) if inrec else record
+            if order != "COPY":  # every key of every record is read, whether it decides or not
+                for p, l, fmt, _descending in keys:
+                    if callable(fmt):
+                        fmt(job_model.field(new, p, l))
             if order == "MERGE" and previous is not None and compare(previous, new) > 0:
                 raise ModelError("out of order")
             previous = new

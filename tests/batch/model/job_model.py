@@ -449,7 +449,9 @@ def key_compare(keys, charset=ASCII, alternate=None):
     def compare(a, b):
         for p, l, fmt, descending in keys:
             x, y = field(a, p, l), field(b, p, l)
-            if fmt == "AQ":
+            if callable(fmt):  # a key that orders by a place its field stands for
+                x, y = fmt(x), fmt(y)
+            elif fmt == "AQ":
                 x, y = altseq_model.collate(x, alternate), altseq_model.collate(y, alternate)
             elif fmt not in ("CH", "BI"):
                 x, y = ranked(fmt, x, charset), ranked(fmt, y, charset)

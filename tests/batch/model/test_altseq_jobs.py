@@ -197,7 +197,7 @@ class BadAltseqJobs(unittest.TestCase):
                                      "-c", "SORT FIELDS=(5,2,AQ,A)", "-o", os.path.join(folder, "out"), path],
                                     capture_output=True)
             self.assertEqual(result.returncode, 2, result.stderr)
-            self.assertIn(b"AQ keys take fixed-length records", result.stderr)
+            self.assertIn(b"take no AQ or date keys yet", result.stderr)
             self.assertFalse(os.path.exists(os.path.join(folder, "out")))
 
 

@@ -3,6 +3,7 @@ program and against the independent model of the dialect (date_model via deck_mo
 with "now" fixed by SOURCE_DATE_EPOCH. FIXREC_PROGRAM names the program."""
 
 import datetime
+import functools
 import os
 import random
 import subprocess
@@ -192,11 +193,11 @@ class DateJobs(unittest.TestCase):
              "widened: digits or a marked first byte"),
             (["INCLUDE COND=(1,8,CH,EQ,DATE1(C'NY'))"], good, b"expected one separator character",
              "today's date with a separator of more than one character"),
-            (["SORT FIELDS=(1,6,Y2T,A)"], good, b"stands only in conditions and reformatting items",
-             "date keys are not supported yet"),
+            (["OUTFIL FNAMES=SORTOUT,OUTREC=(1,6,Y2T,TOGREG=Y4T)", "SUM FIELDS=(1,2,Y2T)"], good,
+             b"SUM adds numbers; a date format (Y2T) is no format to sum", "dates are not summed"),
         ]
-        # keys of date formats are outside the model
-        check_refusals(self, cases, lambda controls: not controls[0].startswith("SORT"))
+        # the model sums numbers only
+        check_refusals(self, cases, lambda controls: "SUM" not in controls[-1])
 
 
 def check_refusals(test, cases, modelled=lambda controls: True):
@@ -254,13 +255,32 @@ def random_conversion(rng):
         "DTNS=(%s)" % rng.choice(["MD4", "4DM", "YMD"])])
 
 
+# Keys: a character key and date keys of every kind the record holds.
+KEYS = ["7,8,CH", "1,6,Y2T", "1,4,Y2T", "15,3,Y2U", "21,3,Y2X", "18,2,Y2C", "20,1,Y2B", "7,8,Y4W"]
+
+
+def random_order(rng, name):
+    keys = rng.sample(KEYS, rng.randint(1, 3))
+    if rng.random() < 0.2:
+        # FORMAT=Y2T for the Y2T keys, written without their format
+        fields = ",".join(k.replace(",Y2T", "") + "," + rng.choice("AD") for k in keys)
+        return "%s FIELDS=(%s),FORMAT=Y2T" % (name, fields)
+    return "%s FIELDS=(%s)" % (name, ",".join(k + "," + rng.choice("AD") for k in keys))
+
+
 def random_date_job(rng):
-    command = rng.choice(["copy", "sort"])
+    command = rng.choice(["copy", "sort", "sort", "merge"])
+    if command == "merge":
+        # a merge of two inputs put in order by the model's own sort (merge_inputs)
+        controls = [random_order(rng, "MERGE")]
+        if rng.random() < 0.6:
+            controls.insert(0, "OPTION CENTWIN=%s" % rng.choice(["0", "1950", "1970", str(rng.randint(1, 100))]))
+        return command, controls
     controls = []
     if rng.random() < 0.6:
         controls.append("OPTION CENTWIN=%s" % rng.choice(["0", "1950", "1970", "2000", str(rng.randint(1, 100))]))
     if command == "sort":
-        controls.append("SORT FIELDS=(7,8,CH,%s)" % rng.choice("AD"))
+        controls.append(random_order(rng, "SORT"))
     if rng.random() < 0.7:
         conditions = [random_date_condition(rng) for _ in range(rng.randint(1, 3))]
         joined = (",%s," % rng.choice(["AND", "OR"])).join(conditions)
@@ -272,6 +292,25 @@ def random_date_job(rng):
         else:
             controls.append("OUTREC IFTHEN=(WHEN=(%s),OVERLAY=(25:%s))" % (random_date_condition(rng), items[0]))
     return command, controls
+
+
+def merge_inputs(rng, controls, data):
+    """Two inputs of the records of `data`, each in the order of the job's keys (the model's
+    sort), one of them now and then out of order by a swap; or `data` as it is when its
+    keys cannot be read."""
+    job = deck_model.parse_job(controls, LENGTH)
+    records = [data[i:i + LENGTH] for i in range(0, len(data), LENGTH)]
+    cut = rng.randrange(len(records))
+    halves = [records[:cut], records[cut:]]
+    try:
+        for half in halves:
+            half.sort(key=functools.cmp_to_key(deck_model.job_model.key_compare(job["keys"])))
+    except deck_model.ModelError:
+        return [data]
+    if rng.random() < 0.15 and len(halves[1]) > 2:
+        at = rng.randrange(len(halves[1]) - 1)
+        halves[1][at], halves[1][at + 1] = halves[1][at + 1], halves[1][at]
+    return [b"".join(half) for half in halves]
 
 
 class DateDifferentialRun(unittest.TestCase):
@@ -289,10 +328,14 @@ class DateDifferentialRun(unittest.TestCase):
                 command, controls = random_date_job(rng)
                 inputs = [data]
                 if rng.random() < 0.2:
-                    # one record no date conversion takes, and one no comparison takes
+                    # one record no date conversion takes, and one no comparison or key takes
                     at = rng.randrange(150) * LENGTH
                     inputs = [data[:at] + rng.choice([b"990230", b"991301", b"99AB31"]) + data[at + 6:]]
+                if command == "merge":
+                    inputs = merge_inputs(rng, controls, inputs[0])
                 extra = []
+                if command == "merge":
+                    extra += ["--memory", rng.choice(["4K", "1M"])]
                 if command == "sort":
                     extra += ["--memory", rng.choice(["4K", "16K", "1M"]), "--threads", str(rng.randint(1, 4))]
                 try:
