@@ -6,9 +6,10 @@
 #     (LC_ALL=C sort -s -t SEP -k1.1,1.10, SEP a byte the data lack), with the same
 #     threads and memory.
 # Every run is a fresh process on files already in the page cache; for each thread count
-# the cases run ROUNDS times, interleaved, and the median and the spread (lowest to highest)
-# are reported, with the load of the machine before and after. The line outputs are
-# compared byte for byte with GNU sort's.
+# the cases run ROUNDS times, interleaved, and the median seconds with their lowest and
+# highest are reported, each ratio with the lowest and highest of the rounds' ratios, and
+# the load of the machine before and after. The line outputs are compared byte for byte
+# with GNU sort's.
 #
 # Usage: bench/filesort/compare_variable_records.sh [BUILD_DIR] [LINES] [ROUNDS] [THREADS]
 #   BUILD_DIR  a release build (default build/release: cmake --preset release &&
@@ -38,14 +39,13 @@ separator=$(printf '\001')
 cases=(fixed vb gnu-lines fixrec-lines)
 cat "$work"/in.* >/dev/null  # into the page cache
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-seconds() { cut -d' ' -f1 "$work/times.$1" | median; }
-spread() { cut -d' ' -f1 "$work/times.$1" | sort -n | awk 'NR == 1 {l = $1} {h = $1} END {printf "%s-%s", l, h}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+source "$(dirname "$0")/timing.sh"
+# The lowest and highest seconds of a case.
+range() { sort -n "$work/times.$1" | awk 'NR == 1 {l = $1} {h = $1} END {printf "%s-%s", l, h}'; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "$count records each; fixed $(stat -c %s "$work/in.fixed") bytes, VB $(stat -c %s "$work/in.vb") bytes, lines $(stat -c %s "$work/in.lines") bytes"
-echo "nproc $(nproc), median of $rounds rounds (spread lowest-highest)"
+echo "nproc $(nproc), median of $rounds rounds (lowest-highest; for a ratio, of the rounds' ratios)"
 for threads in $thread_list; do
   common="--threads $threads --memory 4G -T $work/tmp"
   declare -A command=(
@@ -56,18 +56,13 @@ for threads in $thread_list; do
   )
   rm -f "$work"/times.*
   before=$(load)
-  for ((round = 1; round <= rounds; ++round)); do
-    for name in "${cases[@]}"; do
-      /usr/bin/time -f "%e %M" -o "$work/time" bash -c "${command[$name]}"
-      cat "$work/time" >>"$work/times.$name"
-    done
-  done
+  time_cases
   cmp "$work/out.gnu-lines" "$work/out.fixrec-lines"
   echo
   echo "$threads threads; load average (1, 5, 15 min) $before before, $(load) after"
   echo "line outputs identical to GNU sort -s: yes"
-  printf "%-14s %10s %14s\n" case "median s" "spread s"
-  for name in "${cases[@]}"; do printf "%-14s %10s %14s\n" "$name" "$(seconds "$name")" "$(spread "$name")"; done
-  echo "VB / fixed:        $(ratio "$(seconds vb)" "$(seconds fixed)")  (bar: at most 1.5)"
-  echo "lines / GNU sort:  $(ratio "$(seconds fixrec-lines)" "$(seconds gnu-lines)")  (bar: at most 0.2)"
+  printf "%-14s %10s %14s\n" case "median s" "lowest-highest"
+  for name in "${cases[@]}"; do printf "%-14s %10s %14s\n" "$name" "$(seconds "$name")" "$(range "$name")"; done
+  echo "VB / fixed:        $(ratio "$(seconds vb)" "$(seconds fixed)") ($(spread vb fixed))  (bar: at most 1.5)"
+  echo "lines / GNU sort:  $(ratio "$(seconds fixrec-lines)" "$(seconds gnu-lines)") ($(spread fixrec-lines gnu-lines))  (bar: at most 0.2)"
 done
