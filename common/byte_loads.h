@@ -64,6 +64,11 @@ inline uint64_t LoadSmall(const uint8_t* p, size_t n) {
   }
 }
 
+// Stores the low n (1..8) bytes of v, little-endian: what LoadSmall reads back.
+inline void StoreSmall(uint8_t* p, uint64_t v, size_t n) {
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 }  // namespace fixrec
 
 #endif  // FIXREC_COMMON_BYTE_LOADS_H

@@ -11,10 +11,15 @@ namespace fixrec {
 // The processor's cache line: the unit one prefetch brings in.
 constexpr size_t CacheLineBytes = 64;
 
-// Asks for every cache line of [data, data + bytes) to be brought in for reading.
+// Asks for every cache line of [data, data + bytes) to be brought in for reading, the
+// lines a range that starts inside a line runs into included.
 inline void PrefetchForRead(const void* data, size_t bytes) {
-  const auto* first = static_cast<const uint8_t*>(data);
-  for (size_t line = 0; line < bytes; line += CacheLineBytes) __builtin_prefetch(first + line);
+  if (bytes == 0) return;
+  const auto first = reinterpret_cast<uintptr_t>(data) & ~uintptr_t{CacheLineBytes - 1};
+  const auto last = reinterpret_cast<uintptr_t>(data) + bytes - 1;
+  for (uintptr_t line = first; line <= last; line += CacheLineBytes) {
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
 }
 
 }  // namespace fixrec

@@ -67,6 +67,12 @@ class RecordWriter {
     if (used_ > 0) Send(buffer_.get(), used_);
     used_ = 0;
   }
+  // Flushes, then writes from `offset` on (< 0: appends), with the same buffer: one writer
+  // can fill many ranges without a fresh buffer, whose pages the system must clear, each.
+  void MoveTo(int64_t offset) {
+    Flush();
+    offset_ = offset;
+  }
 
  private:
   void Send(const uint8_t* data, size_t bytes) {

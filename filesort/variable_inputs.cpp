@@ -3,6 +3,7 @@
 #include "filesort/variable_inputs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/byte_loads.h"
@@ -15,13 +16,11 @@
 namespace fixrec::filesort {
 namespace {
 
-constexpr size_t PlaceBytes = sizeof(uint64_t);
-// A record's length in its entry: a VB record's fits two bytes, a line's four.
-constexpr size_t VbLengthBytes = 2;
-constexpr size_t LineLengthBytes = 4;
-constexpr unsigned PlaceOffsetBits = 48;
 constexpr size_t MaxInputs = size_t{1} << 16;
-constexpr uint64_t MaxInputBytes = uint64_t{1} << PlaceOffsetBits;
+constexpr uint64_t MaxInputBytes = uint64_t{1} << 48;
+
+// Bytes that hold `bits` bits (at least one).
+size_t BytesOfBits(size_t bits) { return std::max<size_t>(1, (bits + 7) / 8); }
 
 // Copies what is left of an input that cannot be mapped into a temporary file.
 void CopyToTemporary(const InputFile& file, const std::string& folder, MappedInput& input) {
@@ -190,6 +189,9 @@ VariableInputs::VariableInputs(const SortSettings& settings, const OutputFile* o
                           input.size >= ParallelScanBytes;
     InputScan scan = parallel ? ScanLines(input, settings) : ScanInput(input, settings);
     summary_.longestData = std::max(summary_.longestData, scan.longestData);
+    summary_.largestInput = std::max(summary_.largestInput, input.size);
+    summary_.unendedLine |= settings.recordFormat == RecordFormat::Lines && input.size > 0 &&
+                            input.data[input.size - 1] != '\n';
     summary_.inputRecords.push_back(scan.records);
     summary_.records += scan.records;
     summary_.checkpoints.push_back(std::move(scan.checkpoints));
@@ -197,8 +199,7 @@ VariableInputs::VariableInputs(const SortSettings& settings, const OutputFile* o
 }
 
 EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summary)
-    : lines_(settings.recordFormat == RecordFormat::Lines),
-      fill_(settings.recordFormat == RecordFormat::Lines ? ' ' : 0) {
+    : fill_(settings.recordFormat == RecordFormat::Lines ? ' ' : 0) {
   recordKeys_ = settings.keys;
   if (recordKeys_.empty()) recordKeys_.push_back(WholeRecordKey(settings, summary));
   size_t at = 0;
@@ -208,7 +209,13 @@ EntryLayout::EntryLayout(const SortSettings& settings, const InputSummary& summa
     entryKeys_.push_back(moved);
     at += static_cast<size_t>(key.length);
   }
-  length_ = at + (lines_ ? LineLengthBytes : VbLengthBytes) + PlaceBytes;
+  // A line's length is at most one more than its data (the newline), a VB record's is its
+  // data's.
+  lengthBytes_ = BytesOfBits(static_cast<size_t>(std::bit_width(summary.longestData + 1)));
+  offsetBits_ = static_cast<unsigned>(std::bit_width(summary.largestInput));
+  const size_t inputs = std::max<size_t>(summary.inputRecords.size(), 1);
+  placeBytes_ = BytesOfBits(static_cast<size_t>(std::bit_width(inputs - 1)) + offsetBits_);
+  length_ = at + lengthBytes_ + placeBytes_;
   if (length_ > SORT_MAX_RECORD_LENGTH || entryKeys_.size() > SORT_MAX_KEY_COUNT) {
     throw FileError("the keys of variable-length records are too long for the sort (" +
                     std::to_string(length_) + " bytes with the record's place; at most " +
@@ -239,24 +246,18 @@ void EntryLayout::Build(const uint8_t* data, size_t recordLength, size_t dataLen
     std::memset(to + held, fill_, length - held);
     to += length;
   }
-  uint8_t* place = entry + length_ - PlaceBytes;
-  if (lines_) {
-    Store32(place - LineLengthBytes, static_cast<uint32_t>(recordLength));
-  } else {
-    StoreBigEndian16(place - VbLengthBytes, static_cast<uint16_t>(recordLength));
-  }
-  Store64(place, (static_cast<uint64_t>(input) << PlaceOffsetBits) | offset);
+  StoreSmall(to, recordLength, lengthBytes_);
+  StoreSmall(to + lengthBytes_, (static_cast<uint64_t>(input) << offsetBits_) | offset,
+             placeBytes_);
 }
 
 const uint8_t* EntryLayout::Locate(const uint8_t* entry, const std::vector<MappedInput>& inputs,
                                    size_t& length) const {
-  const uint8_t* placeBytes = entry + length_ - PlaceBytes;
-  const uint64_t place = Load64(placeBytes);
-  const MappedInput& input = inputs[static_cast<size_t>(place >> PlaceOffsetBits)];
-  const uint8_t* record = input.data + (place & (MaxInputBytes - 1));
-  length =
-      lines_ ? Load32(placeBytes - LineLengthBytes) : LoadBigEndian16(placeBytes - VbLengthBytes);
-  return record;
+  const uint8_t* tail = entry + length_ - placeBytes_ - lengthBytes_;
+  length = static_cast<size_t>(LoadSmall(tail, lengthBytes_));
+  const uint64_t place = LoadSmall(tail + lengthBytes_, placeBytes_);
+  const MappedInput& input = inputs[static_cast<size_t>(place >> offsetBits_)];
+  return input.data + (place & ((uint64_t{1} << offsetBits_) - 1));
 }
 
 bool Kept(const RecordFilter* filter, const RecordBytes& input, const RecordScanner& scanner,

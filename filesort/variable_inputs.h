@@ -43,6 +43,8 @@ struct Checkpoint {
 struct InputSummary {
   uint64_t records = 0;
   size_t longestData = 0;              // the longest DataLength
+  uint64_t largestInput = 0;           // bytes of the largest input
+  bool unendedLine = false;            // some input's last line lacks its newline
   std::vector<uint64_t> inputRecords;  // of each input
   // Of each input, by number: its first record and others at most CheckpointStride apart.
   std::vector<std::vector<Checkpoint>> checkpoints;
@@ -62,10 +64,11 @@ class VariableInputs {
   InputSummary summary_;
 };
 
-// The entry of a record: each key's bytes in turn (padded past the record's data), then,
-// for a merge whose ties go to the later input, the input's number, then the record's
-// length (so that the gathering of records reads each record only once, to copy it), then
-// the record's place: the input's number in the top 16 bits, its offset below.
+// The entry of a record: each key's bytes in turn (padded past the record's data), then the
+// record's length (so that the gathering of records reads each record only once, to copy
+// it), then the record's place: the input's number above its offset. The length and the
+// place take only the bytes that the longest record and the largest input need, so that
+// the entries, which are written once and read at random, stay small.
 class EntryLayout {
  public:
   // Throws FileError when the entry would be longer than the sort takes.
@@ -85,15 +88,15 @@ class EntryLayout {
                         size_t& length) const;
   // The keys as they lie in the records (the whole record's key when none was given).
   const std::vector<SortKey>& recordKeys() const { return recordKeys_; }
-  // True for text lines, whose newline belongs to the record.
-  bool lines() const { return lines_; }
 
  private:
   std::vector<SortKey> recordKeys_;
   std::vector<SortKey> entryKeys_;
-  bool lines_;
   size_t length_ = 0;
   uint8_t fill_;
+  size_t lengthBytes_ = 0;  // of the record's length, then of its place
+  size_t placeBytes_ = 0;
+  unsigned offsetBits_ = 0;  // of the place, the offset's
 };
 
 // Makes the entries of the records of [first, first + count) of an input (numbers from 0)

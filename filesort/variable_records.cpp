@@ -3,6 +3,7 @@
 #include "filesort/variable_records.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -161,54 +162,103 @@ class SortedEntries : public ByteSink {
   uint64_t size_ = 0;
 };
 
-// Writes records, given as (record, length) in their order, to the output. They are cut
-// into stretches: every thread sums the lengths of its stretches' records, then writes
-// them at their place in the output (one after the other when the output can only be
-// appended to).
-// lines: the records are text lines; endOfOutput: the last of them is the output's last. A
-// line without its newline (the last line of an input that has none) stays so only where it
-// comes out as the output's last record; anywhere else it is given one, so that it does not
-// run into the line after it.
-void GatherRecords(size_t count, const std::pair<const uint8_t*, size_t>* records, unsigned threads,
-                   ByteSink& output, bool lines, bool endOfOutput) {
-  const auto newlineAfter = [&](size_t i) -> size_t {
-    const auto [record, length] = records[i];
-    return lines && length > 0 && record[length - 1] != '\n' && !(endOfOutput && i + 1 == count)
+// (record, length) pairs listed in an array, in their order.
+class ListedRecords {
+ public:
+  explicit ListedRecords(const std::pair<const uint8_t*, size_t>* records) : records_(records) {}
+  std::pair<const uint8_t*, size_t> operator[](size_t i) const { return records_[i]; }
+  void Prefetch(size_t) const {}  // the list is read in order
+
+ private:
+  const std::pair<const uint8_t*, size_t>* records_;
+};
+
+// The records of entries in the order a sort gave: entry order[i] is the i-th. The entries
+// lie scattered, so each is asked for ahead of its use.
+class OrderedEntries {
+ public:
+  OrderedEntries(const uint8_t* entries, const int32_t* order, const EntryLayout& layout,
+                 const std::vector<MappedInput>& inputs)
+      : entries_(entries), order_(order), layout_(layout), inputs_(inputs) {}
+  std::pair<const uint8_t*, size_t> operator[](size_t i) const {
+    size_t length = 0;
+    const uint8_t* record = layout_.Locate(Entry(i), inputs_, length);
+    return {record, length};
+  }
+  void Prefetch(size_t i) const { PrefetchForRead(Entry(i), layout_.length()); }
+
+ private:
+  const uint8_t* Entry(size_t i) const {
+    return entries_ + static_cast<size_t>(order_[i]) * layout_.length();
+  }
+  const uint8_t* entries_;
+  const int32_t* order_;
+  const EntryLayout& layout_;
+  const std::vector<MappedInput>& inputs_;
+};
+
+// Writes records, given in their order by `records` (ListedRecords or OrderedEntries), to
+// the output. They are cut into stretches: every thread sums the lengths of its stretches'
+// records, then writes them at their place in the output (one after the other when the
+// output can only be appended to).
+// unended: the records are text lines, and an input's last line may lack its newline;
+// endOfOutput: the last of the records is the output's last. A line without its newline
+// stays so only where it comes out as the output's last record; anywhere else it is given
+// one, so that it does not run into the line after it.
+template <typename Records>
+void GatherRecords(size_t count, const Records& records, unsigned threads, ByteSink& output,
+                   bool unended, bool endOfOutput) {
+  const auto newlineAfter = [&](size_t i, const std::pair<const uint8_t*, size_t>& r) -> size_t {
+    const auto [record, length] = r;
+    return unended && length > 0 && record[length - 1] != '\n' && !(endOfOutput && i + 1 == count)
                ? 1
                : 0;
   };
+  // What the records are found through, and then the records, are asked for this many
+  // places ahead of their use.
+  constexpr size_t Ahead = 16;
   constexpr size_t StretchEntries = size_t{1} << 14;
   const size_t stretches = (count + StretchEntries - 1) / StretchEntries;
   std::vector<uint64_t> bytes(stretches + 1, 0);
   RunOnThreads(stretches, threads, [&](size_t s) {
     const size_t end = std::min(count, (s + 1) * StretchEntries);
     for (size_t i = s * StretchEntries; i < end; ++i) {
-      bytes[s + 1] += records[i].second + newlineAfter(i);
+      if (i + Ahead < end) records.Prefetch(i + Ahead);
+      const auto record = records[i];
+      bytes[s + 1] += record.second + newlineAfter(i, record);
     }
   });
   for (size_t s = 0; s < stretches; ++s) bytes[s + 1] += bytes[s];
   const int64_t offset = output.Reserve(bytes[stretches]);
-  const auto write = [&](size_t s, int64_t at) {
-    // The records lie scattered: each is asked for a few records ahead of its copy.
-    constexpr size_t Ahead = 16;
-    RecordWriter writer(output, GatherBufferBytes, at);
+  const auto write = [&](RecordWriter& writer, size_t s) {
     const size_t end = std::min(count, (s + 1) * StretchEntries);
     for (size_t i = s * StretchEntries; i < end; ++i) {
+      if (i + 2 * Ahead < end) records.Prefetch(i + 2 * Ahead);
       if (i + Ahead < end) {
         const auto [ahead, length] = records[i + Ahead];
         PrefetchForRead(ahead, length);
       }
-      writer.Put(records[i].first, records[i].second);
-      if (newlineAfter(i) != 0) writer.Put(reinterpret_cast<const uint8_t*>("\n"), 1);
+      const auto record = records[i];
+      writer.Put(record.first, record.second);
+      if (newlineAfter(i, record) != 0) writer.Put(reinterpret_cast<const uint8_t*>("\n"), 1);
     }
-    writer.Flush();
   };
   if (offset < 0) {
-    for (size_t s = 0; s < stretches; ++s) write(s, -1);
-  } else {
-    RunOnThreads(stretches, threads,
-                 [&](size_t s) { write(s, offset + static_cast<int64_t>(bytes[s])); });
+    RecordWriter writer(output, GatherBufferBytes);
+    for (size_t s = 0; s < stretches; ++s) write(writer, s);
+    writer.Flush();
+    return;
   }
+  // Each thread keeps one writer, and its buffer, for the stretches it takes in turn.
+  std::atomic<size_t> next{0};
+  RunOnThreads(std::min<size_t>(stretches, std::max(threads, 1U)), threads, [&](size_t) {
+    RecordWriter writer(output, GatherBufferBytes);
+    for (size_t s; (s = next.fetch_add(1)) < stretches;) {
+      writer.MoveTo(offset + static_cast<int64_t>(bytes[s]));
+      write(writer, s);
+    }
+    writer.Flush();
+  });
 }
 
 // The index (from 0) of the first record of an input that belongs before its predecessor.
@@ -228,14 +278,13 @@ std::optional<uint64_t> FirstOutOfOrder(EntryReader& reader, const RecordOrder& 
   return std::nullopt;
 }
 
-// Memory per entry of a sort in memory besides the entry: its place in the order, the
-// library's work memory, and the place and length of its record in sorted order.
-constexpr size_t WorkPerEntry = sizeof(int32_t) + SortWorkPerRecord + 2 * sizeof(uint64_t);
+// Memory per entry of a sort in memory besides the entry: its place in the order and the
+// library's work memory.
+constexpr size_t WorkPerEntry = sizeof(int32_t) + SortWorkPerRecord;
 
 // Sorts entries that fit the memory limit with one call of the library on every thread:
-// the entries are made once, in parallel, and never moved. Their records' places and
-// lengths are then read once in sorted order into an array of their own, from which the
-// records are gathered.
+// the entries are made once, in parallel, and never moved; the records are gathered
+// through the entries in the order the library gives.
 void SortInMemory(EntrySource& source, uint64_t records, const EntryLayout& layout,
                   const SortSettings& entries, const VariableInputs& inputs, ByteSink& output) {
   const size_t length = layout.length();
@@ -255,20 +304,8 @@ void SortInMemory(EntrySource& source, uint64_t records, const EntryLayout& layo
   if (status != SORT_OK) {
     throw FileError("the sort library refused the records (status " + std::to_string(status) + ")");
   }
-  // The sorted entries' records, as (record, length) pairs in order.
-  std::vector<std::pair<const uint8_t*, size_t>> sorted(count);
-  const std::vector<MappedInput>& mapped = inputs.inputs();
-  RunOnThreads((count + GatherChunkEntries - 1) / GatherChunkEntries, entries.threads,
-               [&](size_t c) {
-                 const size_t end = std::min(count, (c + 1) * GatherChunkEntries);
-                 for (size_t i = c * GatherChunkEntries; i < end; ++i) {
-                   const uint8_t* entry = block.get() + static_cast<size_t>(places[i]) * length;
-                   sorted[i].first = layout.Locate(entry, mapped, sorted[i].second);
-                 }
-               });
-  order.reset();
-  block.reset();
-  GatherRecords(count, sorted.data(), entries.threads, output, layout.lines(), true);
+  GatherRecords(count, OrderedEntries(block.get(), places, layout, inputs.inputs()),
+                entries.threads, output, inputs.summary().unendedLine, true);
 }
 
 // Sorts entries through the file sort (in runs when they exceed the memory limit) into
@@ -294,8 +331,8 @@ void SortThroughFiles(EntrySource& source, uint64_t records, const EntryLayout& 
     for (size_t i = 0; i < count; ++i) {
       chunk[i].first = layout.Locate(read + i * length, mapped, chunk[i].second);
     }
-    GatherRecords(count, chunk.data(), entries.threads, output, layout.lines(),
-                  first + count == total);
+    GatherRecords(count, ListedRecords(chunk.data()), entries.threads, output,
+                  inputs.summary().unendedLine, first + count == total);
   }
 }
 

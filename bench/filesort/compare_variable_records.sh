@@ -5,21 +5,24 @@
 #   - text lines against GNU sort ordering the same bytes on the same 10-byte prefix
 #     (LC_ALL=C sort -s -t SEP -k1.1,1.10, SEP a byte the data lack), with the same
 #     threads and memory.
-# Every run is a fresh process on files already in the page cache; the cases run ROUNDS
-# times, interleaved, and the median and the spread (lowest to highest) are reported. The
-# line outputs are compared byte for byte with GNU sort's.
+# Every run is a fresh process on files already in the page cache; for each thread count
+# the cases run ROUNDS times, interleaved, and the median seconds with their lowest and
+# highest are reported, each ratio with the lowest and highest of the rounds' ratios, and
+# the load of the machine before and after. The line outputs are compared byte for byte
+# with GNU sort's.
 #
 # Usage: bench/filesort/compare_variable_records.sh [BUILD_DIR] [LINES] [ROUNDS] [THREADS]
 #   BUILD_DIR  a release build (default build/release: cmake --preset release &&
 #              cmake --build --preset release --target fixrec make_variable_records)
 #   LINES      lines, and records of each fixed and VB file (default 10000000)
 #   ROUNDS     default 5
-#   THREADS    for both programs (default: nproc)
+#   THREADS    thread counts for both programs, one measurement each, as a list
+#              (default: "4 8 nproc")
 set -euo pipefail
 build=${1:-build/release}
 count=${2:-10000000}
 rounds=${3:-5}
-threads=${4:-$(nproc)}
+thread_list=${4:-"4 8 $(nproc)"}
 fixrec=$build/tool/fixrec
 make=$build/bench/filesort/make_variable_records
 for program in "$fixrec" "$make" /usr/bin/time; do
@@ -33,34 +36,33 @@ mkdir "$work/tmp"
 "$make" vb "$count" >"$work/in.vb"
 "$make" lines "$count" >"$work/in.lines"
 separator=$(printf '\001')
-common="--threads $threads --memory 4G -T $work/tmp"
-
-declare -A command=(
-  [fixed]="$fixrec sort --record-length 100 --key 0,10,char $common -o $work/out.fixed $work/in.fixed"
-  [vb]="$fixrec sort --record-format VB --record-length 200 --key 4,10,char $common -o $work/out.vb $work/in.vb"
-  [gnu-lines]="LC_ALL=C sort -s -t '$separator' -k1.1,1.10 --parallel=$threads -S 4G -T $work/tmp -o $work/out.gnu-lines $work/in.lines"
-  [fixrec-lines]="$fixrec sort --record-format lines --key 0,10,char $common -o $work/out.fixrec-lines $work/in.lines"
-)
 cases=(fixed vb gnu-lines fixrec-lines)
 cat "$work"/in.* >/dev/null  # into the page cache
 
-for ((round = 1; round <= rounds; ++round)); do
-  for name in "${cases[@]}"; do
-    /usr/bin/time -f "%e %M" -o "$work/time" bash -c "${command[$name]}"
-    cat "$work/time" >>"$work/times.$name"
-  done
-done
-cmp "$work/out.gnu-lines" "$work/out.fixrec-lines"
-
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-seconds() { cut -d' ' -f1 "$work/times.$1" | median; }
-spread() { cut -d' ' -f1 "$work/times.$1" | sort -n | awk 'NR == 1 {l = $1} {h = $1} END {printf "%s-%s", l, h}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+source "$(dirname "$0")/timing.sh"
+# The lowest and highest seconds of a case.
+range() { sort -n "$work/times.$1" | awk 'NR == 1 {l = $1} {h = $1} END {printf "%s-%s", l, h}'; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "$count records each; fixed $(stat -c %s "$work/in.fixed") bytes, VB $(stat -c %s "$work/in.vb") bytes, lines $(stat -c %s "$work/in.lines") bytes"
-echo "$threads threads, nproc $(nproc), median of $rounds rounds (spread lowest-highest)"
-echo "line outputs identical to GNU sort -s: yes"
-printf "%-14s %10s %14s\n" case "median s" "spread s"
-for name in "${cases[@]}"; do printf "%-14s %10s %14s\n" "$name" "$(seconds "$name")" "$(spread "$name")"; done
-echo "VB / fixed:        $(ratio "$(seconds vb)" "$(seconds fixed)")  (bar: at most 1.5)"
-echo "lines / GNU sort:  $(ratio "$(seconds fixrec-lines)" "$(seconds gnu-lines)")  (bar: at most 0.2)"
+echo "nproc $(nproc), median of $rounds rounds (lowest-highest; for a ratio, of the rounds' ratios)"
+for threads in $thread_list; do
+  common="--threads $threads --memory 4G -T $work/tmp"
+  declare -A command=(
+    [fixed]="$fixrec sort --record-length 100 --key 0,10,char $common -o $work/out.fixed $work/in.fixed"
+    [vb]="$fixrec sort --record-format VB --record-length 200 --key 4,10,char $common -o $work/out.vb $work/in.vb"
+    [gnu-lines]="LC_ALL=C sort -s -t '$separator' -k1.1,1.10 --parallel=$threads -S 4G -T $work/tmp -o $work/out.gnu-lines $work/in.lines"
+    [fixrec-lines]="$fixrec sort --record-format lines --key 0,10,char $common -o $work/out.fixrec-lines $work/in.lines"
+  )
+  rm -f "$work"/times.*
+  before=$(load)
+  time_cases
+  cmp "$work/out.gnu-lines" "$work/out.fixrec-lines"
+  echo
+  echo "$threads threads; load average (1, 5, 15 min) $before before, $(load) after"
+  echo "line outputs identical to GNU sort -s: yes"
+  printf "%-14s %10s %14s\n" case "median s" "lowest-highest"
+  for name in "${cases[@]}"; do printf "%-14s %10s %14s\n" "$name" "$(seconds "$name")" "$(range "$name")"; done
+  echo "VB / fixed:        $(ratio "$(seconds vb)" "$(seconds fixed)") ($(spread vb fixed))  (bar: at most 1.5)"
+  echo "lines / GNU sort:  $(ratio "$(seconds fixrec-lines)" "$(seconds gnu-lines)") ($(spread fixrec-lines gnu-lines))  (bar: at most 0.2)"
+done

@@ -21,6 +21,7 @@
 
 #include "filesort/file_error.h"
 #include "filesort/file_sort.h"
+#include "filesort/record_format.h"
 
 namespace fixrec::filesort {
 namespace {
@@ -408,6 +409,64 @@ TEST_F(VariableRecords, LargeInputsAcrossEveryBoundary) {
     EXPECT_EQ(std::string(error.what()), "'" + Path("in") + "': record " + std::to_string(bad + 1) +
                                              " is a line of 95 bytes, longer than the record "
                                              "length 90");
+  }
+}
+
+struct WidthCase {
+  const char* name;
+  RecordFormat format;
+  std::vector<size_t> inputRecords;  // of each input
+  size_t longest;                    // data bytes of the longest record (one has it)
+  bool unendedFirst;                 // the first input's last line has no newline
+};
+
+// An entry holds its record's length and place in only the bytes that the longest record
+// and the largest input need: records whose lengths and offsets lie on both sides of a
+// byte's reach, over several inputs, come back whole and in order, in memory and in runs.
+TEST_F(VariableRecords, RecordsOfEveryLengthAndPlaceComeBackWhole) {
+  const std::vector<WidthCase> cases = {
+      {"one length byte, one place byte", RecordFormat::Lines, {20}, 10, false},
+      {"a line of 255 bytes with its newline", RecordFormat::Lines, {30}, 254, false},
+      {"a line of 256 bytes with its newline", RecordFormat::Lines, {30}, 255, false},
+      {"offsets past 16 bits, two inputs", RecordFormat::Lines, {700, 3}, 300, false},
+      {"three inputs, the first unended", RecordFormat::Lines, {40, 1, 900}, 120, true},
+      {"the longest VB record", RecordFormat::Variable, {3, 5}, MaxVariableLength - 4, false},
+      {"VB records of 255 and 256 bytes", RecordFormat::Variable, {50, 50, 50}, 252, false},
+  };
+  const std::vector<SortKey> lineKeys = {{0, 2, SORT_KEY_CHARACTERS, SORT_ASCENDING}};
+  const std::vector<SortKey> vbKeys = {{4, 2, SORT_KEY_CHARACTERS, SORT_DESCENDING}};
+  for (const WidthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool lines = c.format == RecordFormat::Lines;
+    std::mt19937 random(29);
+    std::vector<Bytes> all;
+    std::vector<std::string> paths;
+    for (size_t j = 0; j < c.inputRecords.size(); ++j) {
+      Bytes file;
+      for (size_t n = 0; n < c.inputRecords[j]; ++n) {
+        const size_t length = j == 0 && n == 0 ? c.longest : random() % (c.longest + 1);
+        Bytes data(length, 'a');
+        for (char& b : data) b = static_cast<char>('a' + random() % 3);
+        Bytes record = lines ? data + "\n" : VbRecord(data);
+        if (lines && c.unendedFirst && j == 0 && n + 1 == c.inputRecords[j]) record.pop_back();
+        all.push_back(record);
+        file += record;
+      }
+      paths.push_back(Path("in" + std::to_string(j)));
+      WriteFile(paths.back(), file);
+    }
+    const std::vector<SortKey>& keys = lines ? lineKeys : vbKeys;
+    const std::vector<Bytes> sorted = ModelSort(all, keys, lines ? ' ' : 0, lines);
+    for (const size_t memory : {size_t{1} << 30, size_t{96} << 10}) {
+      SCOPED_TRACE(memory);
+      SortSettings s = Settings(c.format, lines ? 0 : MaxVariableLength, keys);
+      s.padShortRecords = true;
+      s.threads = 3;
+      s.memoryLimit = memory;
+      s.inputs = paths;
+      SortFiles(s);
+      EXPECT_TRUE(ReadFile(Path("out")) == (lines ? JoinLines(sorted) : Join(sorted)));
+    }
   }
 }
 
