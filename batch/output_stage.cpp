@@ -196,8 +196,10 @@ bool OutputStage::InRange(size_t i) const {
   if (taken_ < range.startRecord || (range.endRecord && taken_ > *range.endRecord)) {
     return false;
   }
-  // SAMPLE counts from STARTREC's record: the first `take` of every `every`.
-  return (taken_ - range.startRecord) % range.sampleEvery < range.sampleTake;
+  // SAMPLE counts from STARTREC's record: the first `take` of every `every` (at least one,
+  // so without SAMPLE every record, and no division for it).
+  return range.sampleEvery == 1 ||
+         (taken_ - range.startRecord) % range.sampleEvery < range.sampleTake;
 }
 
 bool OutputStage::Accepts(size_t i) const {

@@ -12,7 +12,8 @@ ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
     : layout_(layout),
       sink_(std::move(sink)),
       work_(layout.workLength()),
-      content_(layout.lineLength()),
+      controlBytes_(layout.statement().removeControl ? 0 : 1),
+      line_(controlBytes_ + layout.lineLength()),
       last_(layout.recordLength(), layout.text().blank()),
       blank_(std::max(layout.recordLength(), layout.lineLength()), layout.text().blank()),
       values_(layout.statement().fields.size()) {
@@ -21,6 +22,11 @@ ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
   pageScope_.Reset(fields);
   section_.Reset(fields);
   current_ = blank_.data();
+  // '1' and blank in the records' character set.
+  newPage_ = '1';
+  blankControl_ = ' ';
+  layout_.text().FromAscii(&newPage_, 1);
+  layout_.text().FromAscii(&blankControl_, 1);
   // Only what some line shows is kept up to date; the running values are the report's.
   const auto uses = [&](Which which, StatisticNeeds& scope) {
     for (const ReportLayout::Line& line : layout_.part(which)) {
@@ -35,17 +41,14 @@ ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
   uses(Which::Trailer3, sectionNeeds_);
 }
 
-size_t ReportWriter::lineBytes() const {
-  return layout_.lineLength() + (layout_.statement().removeControl ? 0 : 1);
-}
+size_t ReportWriter::lineBytes() const { return line_.size(); }
 
 void ReportWriter::Emit(char control, const uint8_t* content) {
-  if (!layout_.statement().removeControl) {
-    uint8_t byte = static_cast<uint8_t>(control);
-    layout_.text().FromAscii(&byte, 1);  // '1' and blank in the records' character set
-    sink_(&byte, 1);
-  }
-  sink_(content, layout_.lineLength());
+  // The line goes out in one piece: its carriage control, then its columns.
+  uint8_t* columns = line_.data() + controlBytes_;
+  if (content != columns) std::memcpy(columns, content, layout_.lineLength());
+  if (controlBytes_ != 0) line_[0] = control == '1' ? newPage_ : blankControl_;
+  sink_(line_.data(), line_.size());
 }
 
 Int128 ReportWriter::ValueOf(const ReportValue& value, const Scope& scope) const {
@@ -56,17 +59,18 @@ Int128 ReportWriter::ValueOf(const ReportValue& value, const Scope& scope) const
 void ReportWriter::Render(const ReportLayout::Line& line, const uint8_t* record,
                           const Scope& scope) {
   const size_t length = layout_.lineLength();
+  uint8_t* columns = line_.data() + controlBytes_;
   if (!line.build) {
-    std::memcpy(content_.data(), blank_.data(), length);
+    std::memcpy(columns, blank_.data(), length);
     return;
   }
   std::memcpy(work_.data(), record, layout_.recordLength());
   for (const auto& [offset, value] : line.values) {
     WriteValueDigits(value, ValueOf(value, scope), work_.data() + offset);
   }
-  line.build->Apply(work_.data(), content_.data());
+  line.build->Apply(work_.data(), columns);
   const size_t built = line.build->outputLength();
-  std::memcpy(content_.data() + built, blank_.data(), length - built);
+  std::memcpy(columns + built, blank_.data(), length - built);
 }
 
 void ReportWriter::Start() {
@@ -76,7 +80,7 @@ void ReportWriter::Start() {
   const bool blank = layout_.statement().blankHeader1;
   for (size_t i = 0; i < header.size(); ++i) {
     Render(header[i], current_, report_);
-    Emit(i == 0 && !blank ? '1' : ' ', content_.data());
+    Emit(i == 0 && !blank ? '1' : ' ', columns());
   }
 }
 
@@ -92,7 +96,7 @@ void ReportWriter::OpenPage() {
   for (const ReportLayout::Line& line : header) {
     Render(line, current_, pageScope_);
     const bool blank = page_ == 1 && layout_.statement().blankHeader2;
-    Emit(firstOnPage_ && !blank ? '1' : ' ', content_.data());
+    Emit(firstOnPage_ && !blank ? '1' : ' ', columns());
     firstOnPage_ = false;
   }
 }
@@ -102,7 +106,7 @@ void ReportWriter::ClosePage() {
   pageOpen_ = false;
   for (const ReportLayout::Line& line : layout_.part(Which::Trailer2)) {
     Render(line, last_.data(), pageScope_);
-    Emit(firstOnPage_ ? '1' : ' ', content_.data());
+    Emit(firstOnPage_ ? '1' : ' ', columns());
     firstOnPage_ = false;
   }
 }
@@ -120,7 +124,7 @@ void ReportWriter::BodyPart(Which which, const uint8_t* record, const Scope& sco
   for (const ReportLayout::Line& line : layout_.part(which)) {
     OpenPage();  // the page header shows the record of the page's first line
     Render(line, record, scope);
-    Body(content_.data());
+    Body(columns());
   }
 }
 
@@ -177,7 +181,7 @@ void ReportWriter::Finish() {
   const bool blank = layout_.statement().blankTrailer1;
   for (size_t i = 0; i < trailer.size(); ++i) {
     Render(trailer[i], last_.data(), report_);
-    Emit(i == 0 && !blank ? '1' : ' ', content_.data());
+    Emit(i == 0 && !blank ? '1' : ' ', columns());
   }
 }
 

@@ -25,7 +25,7 @@ namespace fixrec::batch {
 
 class ReportWriter {
  public:
-  // Receives the report's bytes in order: each line (lineBytes()) in one or two pieces.
+  // Receives the report's bytes in order: each line (lineBytes()) in one piece.
   using LineSink = std::function<void(const uint8_t* bytes, size_t count)>;
 
   // `layout` must outlive the writer.
@@ -54,18 +54,25 @@ class ReportWriter {
   void Body(const uint8_t* content);
   void BodyPart(Which which, const uint8_t* record, const Scope& scope);
   void EndSection(bool last);
-  // Builds the line for the record into content_ (the layout's line length).
+  // Builds the line for the record into columns() (the layout's line length).
   void Render(const ReportLayout::Line& line, const uint8_t* record, const Scope& scope);
   Int128 ValueOf(const ReportValue& value, const Scope& scope) const;
+  // Writes a line of the given carriage control ('1' or blank) and columns (columns() or
+  // any other lineLength() bytes).
   void Emit(char control, const uint8_t* content);
+  // The columns of the line being built, after its carriage control.
+  uint8_t* columns() { return line_.data() + controlBytes_; }
 
   const ReportLayout& layout_;
   LineSink sink_;
-  std::vector<uint8_t> work_;     // the record, then every value's digits
-  std::vector<uint8_t> content_;  // a line's columns
-  std::vector<uint8_t> last_;     // the last record taken (blanks before the first)
-  std::vector<uint8_t> blank_;    // a record or line of blanks
-  std::vector<Int128> values_;    // the statistics' fields of the record taken
+  std::vector<uint8_t> work_;   // the record, then every value's digits
+  size_t controlBytes_;         // 1, or 0 with REMOVECC
+  std::vector<uint8_t> line_;   // a line: its carriage control, then its columns
+  uint8_t newPage_ = 0;         // '1' in the records' character set
+  uint8_t blankControl_ = 0;    // a blank in it
+  std::vector<uint8_t> last_;   // the last record taken (blanks before the first)
+  std::vector<uint8_t> blank_;  // a record or line of blanks
+  std::vector<Int128> values_;  // the statistics' fields of the record taken
   Scope report_, pageScope_, section_;
   const uint8_t* current_ = nullptr;  // the record the next page header shows
   bool started_ = false;
