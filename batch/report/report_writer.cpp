@@ -163,7 +163,7 @@ void ReportWriter::Data(const uint8_t* record, const uint8_t* line) {
   // A page counts the records whose lines it shows.
   if (!report.noDetail) pageScope_.Add(values_, pageNeeds_);
   section_.Add(values_, sectionNeeds_);
-  std::memcpy(last_.data(), record, last_.size());
+  std::memcpy(last_.data(), record, layout_.readLength());  // the rest is never read
   anyRecord_ = true;
   if (!report.noDetail) Body(line);
   current_ = blank_.data();  // `record` is the caller's only while it is taken

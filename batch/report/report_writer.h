@@ -70,7 +70,7 @@ class ReportWriter {
   std::vector<uint8_t> line_;   // a line: its carriage control, then its columns
   uint8_t newPage_ = 0;         // '1' in the records' character set
   uint8_t blankControl_ = 0;    // a blank in it
-  std::vector<uint8_t> last_;   // the last record taken (blanks before the first)
+  std::vector<uint8_t> last_;   // what the lines read of the last record (blanks before it)
   std::vector<uint8_t> blank_;  // a record or line of blanks
   std::vector<Int128> values_;  // the statistics' fields of the record taken
   Scope report_, pageScope_, section_;
