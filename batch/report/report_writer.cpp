@@ -8,12 +8,11 @@
 #include "batch/reformat/item_list.h"
 
 namespace fixrec::batch {
-ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
+ReportWriter::ReportWriter(const ReportLayout& layout, std::vector<filesort::RecordWriter*> outputs)
     : layout_(layout),
-      sink_(std::move(sink)),
+      outputs_(std::move(outputs)),
       work_(layout.workLength()),
-      controlBytes_(layout.statement().removeControl ? 0 : 1),
-      line_(controlBytes_ + layout.lineLength()),
+      columns_(layout.lineLength()),
       last_(layout.recordLength(), layout.text().blank()),
       blank_(std::max(layout.recordLength(), layout.lineLength()), layout.text().blank()),
       values_(layout.statement().fields.size()) {
@@ -41,14 +40,18 @@ ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
   uses(Which::Trailer3, sectionNeeds_);
 }
 
-size_t ReportWriter::lineBytes() const { return line_.size(); }
+size_t ReportWriter::lineBytes() const {
+  return layout_.lineLength() + (layout_.statement().removeControl ? 0 : 1);
+}
 
 void ReportWriter::Emit(char control, const uint8_t* content) {
-  // The line goes out in one piece: its carriage control, then its columns.
-  uint8_t* columns = line_.data() + controlBytes_;
-  if (content != columns) std::memcpy(columns, content, layout_.lineLength());
-  if (controlBytes_ != 0) line_[0] = control == '1' ? newPage_ : blankControl_;
-  sink_(line_.data(), line_.size());
+  // Straight into each output's buffer: its carriage control, then its columns.
+  const bool withControl = !layout_.statement().removeControl;
+  const uint8_t byte = control == '1' ? newPage_ : blankControl_;
+  for (filesort::RecordWriter* output : outputs_) {
+    if (withControl) output->Put(&byte, 1);
+    output->Put(content, layout_.lineLength());
+  }
 }
 
 Int128 ReportWriter::ValueOf(const ReportValue& value, const Scope& scope) const {
@@ -59,7 +62,7 @@ Int128 ReportWriter::ValueOf(const ReportValue& value, const Scope& scope) const
 void ReportWriter::Render(const ReportLayout::Line& line, const uint8_t* record,
                           const Scope& scope) {
   const size_t length = layout_.lineLength();
-  uint8_t* columns = line_.data() + controlBytes_;
+  uint8_t* columns = columns_.data();
   if (!line.build) {
     std::memcpy(columns, blank_.data(), length);
     return;
