@@ -810,29 +810,28 @@ bool ReadZonedMagnitude(const uint8_t* field, size_t n, Number& magnitude, bool&
   return true;
 }
 
+// ReadDecimalInteger with the magnitude worked out in Number.
+template <class Number>
+bool ReadDecimalIntegerIn(int32_t type, const uint8_t* field, size_t n, __int128& value) {
+  Number magnitude = 0;
+  bool negative = false;
+  const bool good = type == SORT_KEY_PACKED ? ReadPackedMagnitude(field, n, magnitude, negative)
+                                            : ReadZonedMagnitude(field, n, magnitude, negative);
+  if (!good) return false;
+  value = negative ? -static_cast<__int128>(magnitude) : static_cast<__int128>(magnitude);
+  return true;
+}
+
 }  // namespace
 
 bool ReadDecimalInteger(int32_t type, const uint8_t* field, size_t n, __int128& value) {
   assert(type == SORT_KEY_PACKED || type == SORT_KEY_ZONED);
   const size_t longest = type == SORT_KEY_PACKED ? SORT_MAX_PACKED_LENGTH : SORT_MAX_ZONED_LENGTH;
   if (n == 0 || n > longest) return false;
-  bool negative = false;
   // Up to 19 digits, the common case, in 64 bits; longer fields in 128.
   const size_t digits = type == SORT_KEY_PACKED ? 2 * n - 1 : n;
-  if (digits <= 19) {
-    uint64_t magnitude = 0;
-    const bool good = type == SORT_KEY_PACKED ? ReadPackedMagnitude(field, n, magnitude, negative)
-                                              : ReadZonedMagnitude(field, n, magnitude, negative);
-    if (!good) return false;
-    value = negative ? -static_cast<__int128>(magnitude) : static_cast<__int128>(magnitude);
-    return true;
-  }
-  Wide magnitude = 0;
-  const bool good = type == SORT_KEY_PACKED ? ReadPackedMagnitude(field, n, magnitude, negative)
-                                            : ReadZonedMagnitude(field, n, magnitude, negative);
-  if (!good) return false;
-  value = negative ? -static_cast<__int128>(magnitude) : static_cast<__int128>(magnitude);
-  return true;
+  return digits <= 19 ? ReadDecimalIntegerIn<uint64_t>(type, field, n, value)
+                      : ReadDecimalIntegerIn<Wide>(type, field, n, value);
 }
 
 }  // namespace fixrec::sort
