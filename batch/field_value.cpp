@@ -32,17 +32,9 @@ void StoreUnsigned(UInt128 value, uint8_t* bytes, size_t length, bool bigEndian)
 // A packed or zoned field under the key types' rules, as a signed 128-bit integer (its
 // at most 31 digits fit); nullopt when its bytes are no value.
 std::optional<Int128> ReadDecimalInteger(FieldFormat format, const uint8_t* bytes, size_t length) {
-  const int32_t type = SortKeyType(format);
-  if (!sort::IsGoodField(type, bytes, length)) return std::nullopt;
-  uint8_t digits[sort::MaxEncodedLength];
-  bool negative = false;
-  int exponent = 0;
-  const size_t count = sort::ReadDecimalValue(type, bytes, length, negative, exponent, digits);
-  UInt128 magnitude = 0;
-  for (int i = 0; i < exponent; ++i) {
-    magnitude = magnitude * 10 + (static_cast<size_t>(i) < count ? digits[i] : 0);
-  }
-  return negative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
+  Int128 value = 0;
+  if (!sort::ReadDecimalInteger(SortKeyType(format), bytes, length, value)) return std::nullopt;
+  return value;
 }
 
 // Half-precision floats, by hand: no type for them in the language before C++23.

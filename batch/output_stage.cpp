@@ -69,11 +69,9 @@ OutputStage::OutputStage(const JobPlan& plan) : plan_(plan), reformatted_(plan.o
       continue;
     }
     // A report's lines go to every output of its OUTFIL.
-    const std::vector<Output*>& outputs = outfilOutputs_[i];
-    reports_.push_back(std::make_unique<ReportWriter>(
-        *plan.outfils[i].report, [&outputs](const uint8_t* line, size_t bytes) {
-          for (Output* output : outputs) output->writer->Put(line, bytes);
-        }));
+    std::vector<filesort::RecordWriter*> writers;
+    for (Output* output : outfilOutputs_[i]) writers.push_back(output->writer.get());
+    reports_.push_back(std::make_unique<ReportWriter>(*plan.outfils[i].report, std::move(writers)));
   }
   if (main_ != nullptr && ParallelOutput::Fits(plan)) {
     parallel_ = std::make_unique<ParallelOutput>(plan, *main_->file);
@@ -196,8 +194,10 @@ bool OutputStage::InRange(size_t i) const {
   if (taken_ < range.startRecord || (range.endRecord && taken_ > *range.endRecord)) {
     return false;
   }
-  // SAMPLE counts from STARTREC's record: the first `take` of every `every`.
-  return (taken_ - range.startRecord) % range.sampleEvery < range.sampleTake;
+  // SAMPLE counts from STARTREC's record: the first `take` of every `every` (at least one,
+  // so without SAMPLE every record, and no division for it).
+  return range.sampleEvery == 1 ||
+         (taken_ - range.startRecord) % range.sampleEvery < range.sampleTake;
 }
 
 bool OutputStage::Accepts(size_t i) const {

@@ -776,6 +776,64 @@ size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& nega
   return number.count;
 }
 
+namespace {
+
+// The magnitude of a packed or zoned field in Number (wide enough for its digits), or
+// false for a field that is no value; `negative` from its sign.
+template <class Number>
+bool ReadPackedMagnitude(const uint8_t* field, size_t n, Number& magnitude, bool& negative) {
+  Number number = 0;
+  unsigned bad = 0;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const unsigned high = field[i] >> 4;
+    const unsigned low = field[i] & 0xFu;
+    bad |= static_cast<unsigned>(high > 9) | static_cast<unsigned>(low > 9);
+    number = number * 100 + high * 10 + low;
+  }
+  const unsigned last = field[n - 1];
+  if (bad != 0 || (last >> 4) > 9 || (last & 0xFu) < 0xA) return false;
+  magnitude = number * 10 + (last >> 4);
+  negative = NegativePackedSign(last & 0xFu);
+  return true;
+}
+
+template <class Number>
+bool ReadZonedMagnitude(const uint8_t* field, size_t n, Number& magnitude, bool& negative) {
+  Number number = 0;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (!IsZonedDigit(field[i])) return false;
+    number = number * 10 + (field[i] & 0xFu);
+  }
+  unsigned digit = 0;
+  if (!ReadZonedLast(field[n - 1], digit, negative)) return false;
+  magnitude = number * 10 + digit;
+  return true;
+}
+
+// ReadDecimalInteger with the magnitude worked out in Number.
+template <class Number>
+bool ReadDecimalIntegerIn(int32_t type, const uint8_t* field, size_t n, __int128& value) {
+  Number magnitude = 0;
+  bool negative = false;
+  const bool good = type == SORT_KEY_PACKED ? ReadPackedMagnitude(field, n, magnitude, negative)
+                                            : ReadZonedMagnitude(field, n, magnitude, negative);
+  if (!good) return false;
+  value = negative ? -static_cast<__int128>(magnitude) : static_cast<__int128>(magnitude);
+  return true;
+}
+
+}  // namespace
+
+bool ReadDecimalInteger(int32_t type, const uint8_t* field, size_t n, __int128& value) {
+  assert(type == SORT_KEY_PACKED || type == SORT_KEY_ZONED);
+  const size_t longest = type == SORT_KEY_PACKED ? SORT_MAX_PACKED_LENGTH : SORT_MAX_ZONED_LENGTH;
+  if (n == 0 || n > longest) return false;
+  // Up to 19 digits, the common case, in 64 bits; longer fields in 128.
+  const size_t digits = type == SORT_KEY_PACKED ? 2 * n - 1 : n;
+  return digits <= 19 ? ReadDecimalIntegerIn<uint64_t>(type, field, n, value)
+                      : ReadDecimalIntegerIn<Wide>(type, field, n, value);
+}
+
 }  // namespace fixrec::sort
 
 namespace fixrec::sort {

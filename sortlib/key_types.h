@@ -112,6 +112,13 @@ bool EncodeCheckedKeyValue(int32_t type, uint8_t* out, const uint8_t* field, siz
 size_t ReadDecimalValue(int32_t type, const uint8_t* field, size_t n, bool& negative, int& exponent,
                         uint8_t* digits);
 
+// The value of a packed or zoned field (type SORT_KEY_PACKED or SORT_KEY_ZONED) as a
+// signed integer, checked as it is read: false, with `value` untouched, when the field is
+// no value of its type (IsGoodField) or n is a length the type cannot have. Its at most
+// 31 digits always fit. The one pass the batch step's statistics, sums and edits read their
+// fields with; it agrees with ReadDecimalValue.
+bool ReadDecimalInteger(int32_t type, const uint8_t* field, size_t n, __int128& value);
+
 // Moves `number` (n bytes, as EncodeKeyValue writes them) to the nearest number that
 // some good field of the type has: the largest not above it, or with `up` the smallest
 // not below it. False, with `number` as it was, when there is none on that side. Types

@@ -1,5 +1,6 @@
 #include "batch/report/report_layout.h"
 
+#include <algorithm>
 #include <string>
 
 #include "batch/reformat/item_list.h"
@@ -42,6 +43,25 @@ void CheckFields(const ReportLine& line, size_t recordLength) {
 
 size_t LinesOf(const std::optional<ReportLines>& lines) { return lines ? lines->size() : 0; }
 
+// Grows `length` to the end of every byte of the record the lines read (the whole record
+// for an item that reads to its end); the values' items read no record byte.
+void NoteReads(const std::optional<ReportLines>& lines, size_t recordLength, size_t& length) {
+  if (!lines) return;
+  std::vector<std::pair<size_t, size_t>> ranges;
+  for (const ReportLine& line : *lines) {
+    for (size_t i = 0; i < line.items.size(); ++i) {
+      bool value = false;
+      for (const auto& [index, shown] : line.values) value |= index == i;
+      if (value) continue;
+      if (line.items[i].toEnd) length = recordLength;
+      ItemList::Reads(line.items[i], ranges);
+    }
+  }
+  for (const auto& [position, bytes] : ranges) {
+    length = std::max(length, std::min(recordLength, position + bytes));
+  }
+}
+
 }  // namespace
 
 ReportLayout::ReportLayout(const ReportStatement& report, size_t recordLength, size_t lineLength,
@@ -68,6 +88,16 @@ ReportLayout::ReportLayout(const ReportStatement& report, size_t recordLength, s
   if (report_.section) {
     compile(Which::Header3, report_.section->header, "HEADER3");
     compile(Which::Trailer3, report_.section->trailer, "TRAILER3");
+  }
+  NoteReads(report_.headers[0], recordLength, readLength_);
+  NoteReads(report_.headers[1], recordLength, readLength_);
+  NoteReads(report_.trailers[0], recordLength, readLength_);
+  NoteReads(report_.trailers[1], recordLength, readLength_);
+  if (report_.section) {
+    const ReportSection& section = *report_.section;
+    readLength_ = std::max(readLength_, section.position + section.length);
+    NoteReads(section.header, recordLength, readLength_);
+    NoteReads(section.trailer, recordLength, readLength_);
   }
   if (!report_.unlimitedPage) {
     const uint64_t lines = report_.lines.value_or(DefaultPageLines);

@@ -43,6 +43,9 @@ class ReportLayout {
   size_t lineLength() const { return lineLength_; }
   // The record followed by every value's digits: what a line's build reads.
   size_t workLength() const { return workLength_; }
+  // How many bytes from the record's start its lines and its section read: what the
+  // writer keeps of the last record for the trailers that follow it.
+  size_t readLength() const { return readLength_; }
   // Data lines a page holds: LINES less HEADER2's and TRAILER2's lines; 0 for LINES=ANSI
   // (no limit).
   uint64_t pageBodyLines() const { return pageBodyLines_; }
@@ -59,6 +62,7 @@ class ReportLayout {
   size_t recordLength_;
   size_t lineLength_;
   size_t workLength_;
+  size_t readLength_ = 0;
   uint64_t pageBodyLines_ = 0;
   std::vector<Part> parts_;
 };

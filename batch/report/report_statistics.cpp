@@ -32,26 +32,16 @@ const char* ValueName(const ReportValue& value) {
 void StatisticScope::Reset(size_t fields) {
   count = 0;
   total.assign(fields, 0);
-  minimum.assign(fields, 0);
-  maximum.assign(fields, 0);
+  // Every value is at most the largest and at least the least, so the first one taken
+  // replaces both; Value shows 0 for an empty scope.
+  const auto largest = static_cast<Int128>(~UInt128(0) >> 1);
+  minimum.assign(fields, largest);
+  maximum.assign(fields, -largest - 1);
 }
 
 void StatisticNeeds::Note(const ReportValue& value) {
   totals |= value.kind == ReportValue::Kind::Total || value.kind == ReportValue::Kind::Average;
   extremes |= value.kind == ReportValue::Kind::Minimum || value.kind == ReportValue::Kind::Maximum;
-}
-
-void StatisticScope::Add(const std::vector<Int128>& values, const StatisticNeeds& needs) {
-  if (needs.totals) {
-    for (size_t i = 0; i < values.size(); ++i) total[i] += values[i];
-  }
-  if (needs.extremes) {
-    for (size_t i = 0; i < values.size(); ++i) {
-      minimum[i] = count == 0 ? values[i] : std::min(minimum[i], values[i]);
-      maximum[i] = count == 0 ? values[i] : std::max(maximum[i], values[i]);
-    }
-  }
-  ++count;
 }
 
 Int128 StatisticScope::Value(const ReportValue& value) const {
@@ -61,9 +51,9 @@ Int128 StatisticScope::Value(const ReportValue& value) const {
     case ReportValue::Kind::Total:
       return total[value.field];
     case ReportValue::Kind::Minimum:
-      return minimum[value.field];
+      return count == 0 ? 0 : minimum[value.field];
     case ReportValue::Kind::Maximum:
-      return maximum[value.field];
+      return count == 0 ? 0 : maximum[value.field];
     case ReportValue::Kind::Average:
       return count == 0 ? 0 : total[value.field] / static_cast<Int128>(count);
     default:

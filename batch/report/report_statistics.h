@@ -3,6 +3,7 @@
 #ifndef FIXREC_BATCH_REPORT_REPORT_STATISTICS_H
 #define FIXREC_BATCH_REPORT_REPORT_STATISTICS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,8 +26,20 @@ struct StatisticScope {
   std::vector<Int128> total, minimum, maximum;  // one per field
 
   void Reset(size_t fields);
-  // Adds a record's field values, as far as `needs` says.
-  void Add(const std::vector<Int128>& values, const StatisticNeeds& needs);
+  // Adds a record's field values, as far as `needs` says (inline: once a record for each
+  // scope).
+  void Add(const std::vector<Int128>& values, const StatisticNeeds& needs) {
+    if (needs.totals) {
+      for (size_t i = 0; i < values.size(); ++i) total[i] += values[i];
+    }
+    if (needs.extremes) {
+      for (size_t i = 0; i < values.size(); ++i) {
+        minimum[i] = std::min(minimum[i], values[i]);
+        maximum[i] = std::max(maximum[i], values[i]);
+      }
+    }
+    ++count;
+  }
   // The count, total, least, greatest or average (its fraction dropped) of the scope; 0
   // for an empty scope. Not for ReportValue::Kind::Page.
   Int128 Value(const ReportValue& value) const;

@@ -8,11 +8,11 @@
 #include "batch/reformat/item_list.h"
 
 namespace fixrec::batch {
-ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
+ReportWriter::ReportWriter(const ReportLayout& layout, std::vector<filesort::RecordWriter*> outputs)
     : layout_(layout),
-      sink_(std::move(sink)),
+      outputs_(std::move(outputs)),
       work_(layout.workLength()),
-      content_(layout.lineLength()),
+      columns_(layout.lineLength()),
       last_(layout.recordLength(), layout.text().blank()),
       blank_(std::max(layout.recordLength(), layout.lineLength()), layout.text().blank()),
       values_(layout.statement().fields.size()) {
@@ -21,6 +21,11 @@ ReportWriter::ReportWriter(const ReportLayout& layout, LineSink sink)
   pageScope_.Reset(fields);
   section_.Reset(fields);
   current_ = blank_.data();
+  // '1' and blank in the records' character set.
+  newPage_ = '1';
+  blankControl_ = ' ';
+  layout_.text().FromAscii(&newPage_, 1);
+  layout_.text().FromAscii(&blankControl_, 1);
   // Only what some line shows is kept up to date; the running values are the report's.
   const auto uses = [&](Which which, StatisticNeeds& scope) {
     for (const ReportLayout::Line& line : layout_.part(which)) {
@@ -40,12 +45,13 @@ size_t ReportWriter::lineBytes() const {
 }
 
 void ReportWriter::Emit(char control, const uint8_t* content) {
-  if (!layout_.statement().removeControl) {
-    uint8_t byte = static_cast<uint8_t>(control);
-    layout_.text().FromAscii(&byte, 1);  // '1' and blank in the records' character set
-    sink_(&byte, 1);
+  // Straight into each output's buffer: its carriage control, then its columns.
+  const bool withControl = !layout_.statement().removeControl;
+  const uint8_t byte = control == '1' ? newPage_ : blankControl_;
+  for (filesort::RecordWriter* output : outputs_) {
+    if (withControl) output->Put(&byte, 1);
+    output->Put(content, layout_.lineLength());
   }
-  sink_(content, layout_.lineLength());
 }
 
 Int128 ReportWriter::ValueOf(const ReportValue& value, const Scope& scope) const {
@@ -56,17 +62,18 @@ Int128 ReportWriter::ValueOf(const ReportValue& value, const Scope& scope) const
 void ReportWriter::Render(const ReportLayout::Line& line, const uint8_t* record,
                           const Scope& scope) {
   const size_t length = layout_.lineLength();
+  uint8_t* columns = columns_.data();
   if (!line.build) {
-    std::memcpy(content_.data(), blank_.data(), length);
+    std::memcpy(columns, blank_.data(), length);
     return;
   }
   std::memcpy(work_.data(), record, layout_.recordLength());
   for (const auto& [offset, value] : line.values) {
     WriteValueDigits(value, ValueOf(value, scope), work_.data() + offset);
   }
-  line.build->Apply(work_.data(), content_.data());
+  line.build->Apply(work_.data(), columns);
   const size_t built = line.build->outputLength();
-  std::memcpy(content_.data() + built, blank_.data(), length - built);
+  std::memcpy(columns + built, blank_.data(), length - built);
 }
 
 void ReportWriter::Start() {
@@ -76,7 +83,7 @@ void ReportWriter::Start() {
   const bool blank = layout_.statement().blankHeader1;
   for (size_t i = 0; i < header.size(); ++i) {
     Render(header[i], current_, report_);
-    Emit(i == 0 && !blank ? '1' : ' ', content_.data());
+    Emit(i == 0 && !blank ? '1' : ' ', columns());
   }
 }
 
@@ -92,7 +99,7 @@ void ReportWriter::OpenPage() {
   for (const ReportLayout::Line& line : header) {
     Render(line, current_, pageScope_);
     const bool blank = page_ == 1 && layout_.statement().blankHeader2;
-    Emit(firstOnPage_ && !blank ? '1' : ' ', content_.data());
+    Emit(firstOnPage_ && !blank ? '1' : ' ', columns());
     firstOnPage_ = false;
   }
 }
@@ -102,7 +109,7 @@ void ReportWriter::ClosePage() {
   pageOpen_ = false;
   for (const ReportLayout::Line& line : layout_.part(Which::Trailer2)) {
     Render(line, last_.data(), pageScope_);
-    Emit(firstOnPage_ ? '1' : ' ', content_.data());
+    Emit(firstOnPage_ ? '1' : ' ', columns());
     firstOnPage_ = false;
   }
 }
@@ -120,7 +127,7 @@ void ReportWriter::BodyPart(Which which, const uint8_t* record, const Scope& sco
   for (const ReportLayout::Line& line : layout_.part(which)) {
     OpenPage();  // the page header shows the record of the page's first line
     Render(line, record, scope);
-    Body(content_.data());
+    Body(columns());
   }
 }
 
@@ -159,7 +166,7 @@ void ReportWriter::Data(const uint8_t* record, const uint8_t* line) {
   // A page counts the records whose lines it shows.
   if (!report.noDetail) pageScope_.Add(values_, pageNeeds_);
   section_.Add(values_, sectionNeeds_);
-  std::memcpy(last_.data(), record, last_.size());
+  std::memcpy(last_.data(), record, layout_.readLength());  // the rest is never read
   anyRecord_ = true;
   if (!report.noDetail) Body(line);
   current_ = blank_.data();  // `record` is the caller's only while it is taken
@@ -177,7 +184,7 @@ void ReportWriter::Finish() {
   const bool blank = layout_.statement().blankTrailer1;
   for (size_t i = 0; i < trailer.size(); ++i) {
     Render(trailer[i], last_.data(), report_);
-    Emit(i == 0 && !blank ? '1' : ' ', content_.data());
+    Emit(i == 0 && !blank ? '1' : ' ', columns());
   }
 }
 

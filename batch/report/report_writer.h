@@ -14,22 +14,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "batch/field_value.h"
 #include "batch/report/report_layout.h"
 #include "batch/report/report_statistics.h"
+#include "filesort/byte_sink.h"
 
 namespace fixrec::batch {
 
 class ReportWriter {
  public:
-  // Receives the report's bytes in order: each line (lineBytes()) in one or two pieces.
-  using LineSink = std::function<void(const uint8_t* bytes, size_t count)>;
-
-  // `layout` must outlive the writer.
-  ReportWriter(const ReportLayout& layout, LineSink sink);
+  // Writes every line (lineBytes()) to each of `outputs`, in order. `layout` and the
+  // outputs must outlive the writer.
+  ReportWriter(const ReportLayout& layout, std::vector<filesort::RecordWriter*> outputs);
 
   // The bytes of each line written: the data lines' length, and the carriage control.
   size_t lineBytes() const;
@@ -54,16 +52,22 @@ class ReportWriter {
   void Body(const uint8_t* content);
   void BodyPart(Which which, const uint8_t* record, const Scope& scope);
   void EndSection(bool last);
-  // Builds the line for the record into content_ (the layout's line length).
+  // Builds the line for the record into columns() (the layout's line length).
   void Render(const ReportLayout::Line& line, const uint8_t* record, const Scope& scope);
   Int128 ValueOf(const ReportValue& value, const Scope& scope) const;
+  // Writes a line of the given carriage control ('1' or blank) and columns (columns() or
+  // any other lineLength() bytes).
   void Emit(char control, const uint8_t* content);
+  // The columns of the line being built.
+  uint8_t* columns() { return columns_.data(); }
 
   const ReportLayout& layout_;
-  LineSink sink_;
+  std::vector<filesort::RecordWriter*> outputs_;
   std::vector<uint8_t> work_;     // the record, then every value's digits
-  std::vector<uint8_t> content_;  // a line's columns
-  std::vector<uint8_t> last_;     // the last record taken (blanks before the first)
+  std::vector<uint8_t> columns_;  // the columns of a line being built
+  uint8_t newPage_ = 0;           // '1' in the records' character set
+  uint8_t blankControl_ = 0;      // a blank in it
+  std::vector<uint8_t> last_;     // what the lines read of the last record (blanks before it)
   std::vector<uint8_t> blank_;    // a record or line of blanks
   std::vector<Int128> values_;    // the statistics' fields of the record taken
   Scope report_, pageScope_, section_;

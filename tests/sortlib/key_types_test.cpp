@@ -592,3 +592,122 @@ TEST(KeyTypes, EbcdicDecimalTextIsTheAsciiTextOfTheSameCharacters) {
 
 }  // namespace
 }  // namespace fixrec::test
+
+namespace fixrec::test {
+namespace {
+
+using fixrec::sort::ReadDecimalInteger;
+using fixrec::sort::ReadDecimalValue;
+
+__extension__ typedef __int128 Integer;
+
+// Integer from decimal text, for values past 64 bits.
+Integer IntegerOf(const std::string& text) {
+  Integer value = 0;
+  for (char c : text.substr(text[0] == '-' ? 1 : 0)) value = value * 10 + (c - '0');
+  return text[0] == '-' ? -value : value;
+}
+
+TEST(KeyTypes, DecimalIntegerReadsEachSignAndRefusesBadBytes) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    Field field;
+    bool good;
+    std::string value;
+  };
+  const std::string nines(31, '9');
+  const Case cases[] = {
+      {"packed C", SORT_KEY_PACKED, Hex("12 3C"), true, "123"},
+      {"packed D", SORT_KEY_PACKED, Hex("12 3D"), true, "-123"},
+      {"packed B is negative", SORT_KEY_PACKED, Hex("00 5B"), true, "-5"},
+      {"packed F is positive", SORT_KEY_PACKED, Hex("00 5F"), true, "5"},
+      {"packed negative zero", SORT_KEY_PACKED, Hex("00 0D"), true, "0"},
+      {"packed one byte", SORT_KEY_PACKED, Hex("7C"), true, "7"},
+      {"packed digit A inside", SORT_KEY_PACKED, Hex("1A 2C"), false, ""},
+      {"packed digit sign", SORT_KEY_PACKED, Hex("12 34"), false, ""},
+      {"packed sign inside", SORT_KEY_PACKED, Hex("1C 2C"), false, ""},
+      {"packed 10 bytes, 19 digits", SORT_KEY_PACKED, Hex("99 99 99 99 99 99 99 99 99 9D"), true,
+       "-9999999999999999999"},
+      {"packed 11 bytes, 21 digits", SORT_KEY_PACKED, Hex("12 34 56 78 90 12 34 56 78 90 1C"), true,
+       "123456789012345678901"},
+      {"packed 16 bytes, 31 nines", SORT_KEY_PACKED,
+       Hex("99 99 99 99 99 99 99 99 99 99 99 99 99 99 99 9D"), true, "-" + nines},
+      {"zoned ASCII", SORT_KEY_ZONED, Text("0042"), true, "42"},
+      {"zoned ASCII negative", SORT_KEY_ZONED, Zoned("004", 0x72), true, "-42"},
+      {"zoned EBCDIC C", SORT_KEY_ZONED, Hex("F4 C2"), true, "42"},
+      {"zoned EBCDIC D", SORT_KEY_ZONED, Hex("F4 D2"), true, "-42"},
+      {"zoned overpunch J", SORT_KEY_ZONED, Zoned("12", 'J'), true, "-121"},
+      {"zoned overpunch {", SORT_KEY_ZONED, Zoned("12", '{'), true, "120"},
+      {"zoned blank inside", SORT_KEY_ZONED, Text("1 2"), false, ""},
+      {"zoned letter last", SORT_KEY_ZONED, Text("12Z"), false, ""},
+      {"zoned 20 digits", SORT_KEY_ZONED, Text("12345678901234567890"), true,
+       "12345678901234567890"},
+      {"zoned 31 nines, negative", SORT_KEY_ZONED, Zoned(std::string(30, '9'), 'R'), true,
+       "-" + nines},
+      {"packed of 17 bytes, longer than any", SORT_KEY_PACKED, Hex(std::string(32, '0') + "0C"),
+       false, ""},
+      {"zoned of 32 digits, longer than any", SORT_KEY_ZONED, Field(32, '1'), false, ""},
+  };
+  for (const Case& c : cases) {
+    Integer value = 99;
+    const bool good = ReadDecimalInteger(c.type, c.field.data(), c.field.size(), value);
+    EXPECT_EQ(good, c.good) << c.name;
+    const size_t longest =
+        c.type == SORT_KEY_PACKED ? SORT_MAX_PACKED_LENGTH : SORT_MAX_ZONED_LENGTH;
+    if (c.field.size() <= longest) {
+      EXPECT_EQ(good, IsGoodField(c.type, c.field.data(), c.field.size())) << c.name;
+    }
+    if (c.good) {
+      EXPECT_TRUE(value == IntegerOf(c.value)) << c.name;
+    } else {
+      EXPECT_TRUE(value == 99) << c.name << ": a bad field leaves the value as it was";
+    }
+  }
+}
+
+// Random fields of every length, most of them good, against the digits-and-exponent
+// reader of the same rules.
+TEST(KeyTypes, DecimalIntegerAgreesWithTheDigitReaderOnRandomFields) {
+  std::mt19937_64 random(35);
+  for (int32_t type : {SORT_KEY_PACKED, SORT_KEY_ZONED}) {
+    const size_t longest = type == SORT_KEY_PACKED ? SORT_MAX_PACKED_LENGTH : SORT_MAX_ZONED_LENGTH;
+    for (size_t n = 1; n <= longest; ++n) {
+      for (int round = 0; round < 300; ++round) {
+        Field field(n);
+        for (size_t i = 0; i < n; ++i) {
+          const unsigned digits = static_cast<unsigned>(random() % 100);
+          field[i] = type == SORT_KEY_PACKED
+                         ? static_cast<uint8_t>((digits / 10) << 4 | digits % 10)
+                         : static_cast<uint8_t>((random() % 2 != 0 ? 0x30 : 0xF0) | digits % 10);
+        }
+        const uint8_t signs[] = {0xC, 0xD, 0xF, 0xB, 0xA, 0xE};
+        if (type == SORT_KEY_PACKED) {
+          field[n - 1] = static_cast<uint8_t>((field[n - 1] & 0xF0) | signs[random() % 6]);
+        } else if (random() % 3 == 0) {
+          field[n - 1] = static_cast<uint8_t>("{ABCDEFGHI}JKLMNOPQR"[random() % 20]);
+        }
+        if (random() % 8 == 0) field[random() % n] = static_cast<uint8_t>(random());
+        const std::string where = "type " + std::to_string(type) + " length " + std::to_string(n) +
+                                  " round " + std::to_string(round);
+        Integer value = 0;
+        const bool good = ReadDecimalInteger(type, field.data(), n, value);
+        ASSERT_EQ(good, IsGoodField(type, field.data(), n)) << where;
+        if (!good) continue;
+        uint8_t digits[64];
+        bool negative = false;
+        int exponent = 0;
+        const size_t count = ReadDecimalValue(type, field.data(), n, negative, exponent, digits);
+        Integer expected = 0;
+        for (int i = 0; i < exponent; ++i) {
+          expected = expected * 10 + (static_cast<size_t>(i) < count ? digits[i] : 0);
+        }
+        if (negative) expected = -expected;
+        ASSERT_TRUE(value == expected) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fixrec::test

@@ -64,6 +64,9 @@ JOBS = [
      make_records(50, 9)),
     ("the record without a BUILD is the line", [], "",
      "HEADER1=('records'),TRAILER1=(COUNT=(LENGTH=5))", FEW),
+    ("trailers show the last record's fields past the section and every header's", [], WIDE,
+     "SECTIONS=(1,1,TRAILER3=('last ',13,6)),HEADER2=('p',PAGE),LINES=7,"
+     "TRAILER2=('page ends at ',3,3,ZD,M11),TRAILER1=('end ',9,2,BI,M11)", SORTED),
 ]
 
 
