@@ -111,7 +111,7 @@ bool StagedInput::Next(uint8_t* dest) {
         plan_.inrec->Apply(record_, dest);
       } catch (const BadFieldError& error) {
         throw filesort::FileError("'" + names_[current_] + "': record " +
-                                  std::to_string(indexInInput_ - 1) + ": INREC: " + error.what());
+                                  std::to_string(indexInInput_) + ": INREC: " + error.what());
       }
     } else {
       std::memcpy(dest, record_, plan_.inputLength);

@@ -409,6 +409,9 @@ class BadJobs(unittest.TestCase):
              ["INCLUDE COND=(1,1,CH,GE,C'A',OR,19,2,PD,GT,0)"], "input", field),
             ("a sum field, most groups of one record", "sort", ["SORT FIELDS=(1,18,CH,A)", "SUM FIELDS=(19,2,PD)"],
              "input", field),
+            ("an INREC field, read before the sort", "sort",
+             ["INREC BUILD=(1,18,19,2,PD,TO=ZD,LENGTH=3)", "SORT FIELDS=(1,2,CH,A)"], "input",
+             ": INREC" + field),
         ]
         for (name, command, controls, order, message), piped in itertools.product(cases, (False, True)):
             # A file is checked whole before any work; standard input as it is read.
