@@ -35,6 +35,10 @@ constexpr size_t ShortKeyBytes = 8;
 constexpr size_t Lookahead = 32;
 constexpr size_t CandidateLookahead = 12;
 static_assert(CandidateLookahead < Lookahead);
+// And how many ahead it asks for the lines of the key it will hash: the records are read
+// from the last to the first, 196 or so bytes apart, a pattern the hardware's own
+// prefetch follows too late, so that the hash waited on the table.
+constexpr size_t KeyLookahead = 2 * Lookahead;
 
 // Set in a slot's first record while no other record has its key: a search for a key
 // of one record (the common case) then need not read that record's link. Record
@@ -131,6 +135,11 @@ bool KeySlots::Build(const uint8_t* table, size_t recordLength, size_t recordCou
     const auto record = static_cast<uint32_t>(recordCount - 1 - n);
     const uint64_t h = ahead[n % Lookahead];
     if (n + Lookahead < recordCount) ahead[n % Lookahead] = hashAhead(record - Lookahead);
+    if (n + KeyLookahead < recordCount) {
+      const uint8_t* const key = KeyOf(record - KeyLookahead);
+      __builtin_prefetch(key);
+      __builtin_prefetch(key + keyLength - 1);
+    }
     if (firsts_ != nullptr && n + CandidateLookahead < recordCount) {
       askForCandidate(ahead[(n + CandidateLookahead) % Lookahead]);
     }

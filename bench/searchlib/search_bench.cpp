@@ -24,6 +24,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -485,6 +486,34 @@ void KeyPass(benchmark::State& state, Case c) {
   }
 }
 
+// What no build of a slot table can skip: from the last record to the first, read every
+// key, mix its words into a hash, write one tag byte at a random place of a fresh table
+// of tags the size of the one-call index's (1.4 slots a record, rounded up to a power of
+// two) and one sequential link per record. No key is compared and no slot is probed.
+void TagScatter(benchmark::State& state, Case c) {
+  const Setup s = SetupFor(c);
+  const size_t tagCount = std::bit_ceil(s.recordCount / 5 * 7 + s.recordCount % 5 + 1);
+  const int shift = 64 - std::countr_zero(tagCount);
+  for (auto _ : state) {
+    std::unique_ptr<uint8_t[]> tags(new uint8_t[tagCount]());
+    std::unique_ptr<uint32_t[]> links(new uint32_t[s.recordCount]);
+    for (size_t r = s.recordCount; r-- > 0;) {
+      const uint8_t* key = s.table + r * RecordLength + s.offset;
+      uint64_t h = s.length;
+      for (size_t i = 0; i + 8 <= s.length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, key + i, 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15u;
+      }
+      h = (h ^ key[s.length - 1]) * 0x9E3779B97F4A7C15u;
+      tags[h >> shift] = static_cast<uint8_t>(0x80 | h);
+      links[r] = static_cast<uint32_t>(h);
+    }
+    benchmark::DoNotOptimize(tags.get());
+    benchmark::DoNotOptimize(links.get());
+  }
+}
+
 // ---- Linear scan ----------------------------------------------------------------------
 
 void LinearSearch(benchmark::State& state, Case c) {
@@ -516,7 +545,7 @@ constexpr Method Methods[] = {
     {"OneCall/Build", OneCallBuild},     {"OneCall/Search", OneCallSearch},
     {"Multimap/Build", MultimapBuild},   {"Multimap/BuildGrowing", MultimapBuildGrowing},
     {"Multimap/Search", MultimapSearch}, {"Linear/Search", LinearSearch},
-    {"Floor/KeyPass", KeyPass},
+    {"Floor/KeyPass", KeyPass},          {"Floor/TagScatter", TagScatter},
 #if FIXREC_BENCH_ABSL
     {"Swiss/Build", SwissBuild},         {"Swiss/BuildGrowing", SwissBuildGrowing},
     {"Swiss/Search", SwissSearch},
@@ -578,9 +607,10 @@ void PrintSummary(const SummaryReporter& reporter, const std::vector<size_t>& co
       if (const double swissBuild = get("Swiss/Build"); swissBuild > 0) {
         std::printf(
             "  (one-call build / flat_hash_map build: %.2fx; without reserve: %.2fx;\n"
-            "   one pass over the keys / flat_hash_map build: %.2fx)\n",
+            "   one pass over the keys / flat_hash_map build: %.2fx;\n"
+            "   the keys read and a tag and a link written / flat_hash_map build: %.2fx)\n",
             get("OneCall/Build") / swissBuild, get("OneCall/Build") / get("Swiss/BuildGrowing"),
-            get("Floor/KeyPass") / swissBuild);
+            get("Floor/KeyPass") / swissBuild, get("Floor/TagScatter") / swissBuild);
       }
       if (const double swissSearch = get("Swiss/Search"); swissSearch > 0) {
         std::printf("  (one-call search / flat_hash_map search: %.2fx)\n",
@@ -607,6 +637,7 @@ void PrintSummary(const SummaryReporter& reporter, const std::vector<size_t>& co
            bytes("Swiss/BuildGrowing")},
           {"flat_hash_map search", get("Swiss/Search"), mapSearch, 0},
           {"one pass over the keys", get("Floor/KeyPass"), mapBuild, 0},
+          {"keys read, tags and links written", get("Floor/TagScatter"), mapBuild, 0},
           {"linear scan   search",
            get("Linear/Search") * static_cast<double>(SearchCount) /
                static_cast<double>(LinearSearchCount(count)),
