@@ -3,23 +3,27 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 
 #include "filesort/run_on_threads.h"
 
 namespace fixrec::filesort {
 namespace {
 
-// The number of records of sequence j that come before the splitter, a record of sequence
-// s != j.
-uint64_t CountBefore(const MergeSources& sources, size_t j, size_t s, const uint8_t* splitter,
-                     const RecordOrder& order, bool laterFirst, uint8_t* scratch) {
-  const bool sequenceFirst = laterFirst ? j > s : j < s;  // wins ties against the splitter
+// The number of records of sequence j that come before the splitter: those whose keys
+// come before its keys, and, with equalFirst, those whose keys equal them.
+uint64_t CountBefore(const MergeSources& sources, size_t j, const uint8_t* splitter,
+                     const RecordOrder& order, bool equalFirst, uint8_t* scratch) {
   uint64_t low = 0;
   uint64_t high = sources.records(j);
   while (low < high) {
     const uint64_t mid = low + (high - low) / 2;
     const int c = order.Compare(sources.RecordAt(j, mid, scratch), splitter);
-    if (c < 0 || (c == 0 && sequenceFirst)) {
+    if (c < 0 || (c == 0 && equalFirst)) {
       low = mid + 1;
     } else {
       high = mid;
@@ -41,15 +45,35 @@ uint64_t CountBefore(const MergeSources& sources, size_t j, size_t s, const uint
   return true;
 }
 
+// The longest of the sources (the first of the longest).
+size_t Longest(const MergeSources& sources) {
+  size_t longest = 0;
+  for (size_t j = 0; j < sources.count(); ++j) {
+    if (sources.records(j) > sources.records(longest)) longest = j;
+  }
+  return longest;
+}
+
+// A part's merged records, gathered in memory until the part's turn to reach the sink.
+class PartBuffer : public ByteSink {
+ public:
+  void Append(const uint8_t* data, size_t bytes) override {
+    bytes_.insert(bytes_.end(), data, data + bytes);
+  }
+  int64_t Reserve(uint64_t) override { return -1; }
+  void WriteAt(const uint8_t*, size_t, int64_t) override {}
+  std::vector<uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
 }  // namespace
 
 std::vector<Cuts> CutAtSplitters(const MergeSources& sources, const RecordOrder& order,
                                  bool laterFirst, size_t recordLength, unsigned parts) {
   const size_t count = sources.count();
-  size_t longest = 0;
-  for (size_t j = 0; j < count; ++j) {
-    if (sources.records(j) > sources.records(longest)) longest = j;
-  }
+  const size_t longest = Longest(sources);
   std::vector<Cuts> cuts(parts + 1, Cuts(count, 0));
   for (size_t j = 0; j < count; ++j) cuts[parts][j] = sources.records(j);
   if (count == 0) return cuts;
@@ -59,9 +83,10 @@ std::vector<Cuts> CutAtSplitters(const MergeSources& sources, const RecordOrder&
     const uint64_t p = sources.records(longest) * t / parts;
     const uint8_t* splitter = sources.RecordAt(longest, p, splitterCopy.data());
     for (size_t j = 0; j < count; ++j) {
-      cuts[t][j] = j == longest ? p
-                                : CountBefore(sources, j, longest, splitter, order, laterFirst,
-                                              probe.data());
+      // A sequence wins ties against the splitter's when the merge takes it first.
+      const bool equalFirst = laterFirst ? j > longest : j < longest;
+      cuts[t][j] =
+          j == longest ? p : CountBefore(sources, j, splitter, order, equalFirst, probe.data());
     }
   }
   assert(CutsAscendFromZeroToTheLengths(sources, cuts));
@@ -110,6 +135,109 @@ void MergeInParts(const MergeSources& sources, const RecordOrder& order, bool la
       counted = done;
       if (reports) onProgress(sum);
     });
+  });
+}
+
+std::vector<Cuts> CutBetweenGroups(const MergeSources& sources, const RecordOrder& order,
+                                   size_t recordLength, unsigned parts) {
+  const size_t count = sources.count();
+  std::vector<Cuts> cuts(parts + 1, Cuts(count, 0));
+  for (size_t j = 0; j < count; ++j) cuts[parts][j] = sources.records(j);
+  if (count == 0) return cuts;
+  const size_t longest = Longest(sources);
+  std::vector<uint8_t> splitterCopy(recordLength);
+  std::vector<uint8_t> probe(recordLength);
+  for (unsigned t = 1; t < parts; ++t) {
+    const uint64_t p = sources.records(longest) * t / parts;
+    // Copied: the longest sequence's own search reads into the probe.
+    const uint8_t* splitter = sources.RecordAt(longest, p, splitterCopy.data());
+    if (splitter != splitterCopy.data()) {
+      std::memcpy(splitterCopy.data(), splitter, recordLength);
+      splitter = splitterCopy.data();
+    }
+    for (size_t j = 0; j < count; ++j) {
+      cuts[t][j] = CountBefore(sources, j, splitter, order, false, probe.data());
+    }
+  }
+  assert(CutsAscendFromZeroToTheLengths(sources, cuts));
+  return cuts;
+}
+
+void MergeGroupsInParts(const MergeSources& sources, const RecordOrder& order, size_t recordLength,
+                        unsigned threads, size_t partBytes, ByteSink& sink,
+                        const std::function<void(uint64_t)>& onProgress) {
+  const size_t count = sources.count();
+  if (count == 0) return;
+  uint64_t total = 0;
+  for (size_t j = 0; j < count; ++j) total += sources.records(j);
+  const uint64_t longest = sources.records(Longest(sources));
+  if (threads <= 1 || total < ParallelMergeMinimum) {
+    sources.MergePart(Cuts(count, 0), CutBetweenGroups(sources, order, recordLength, 1)[1], 1, sink,
+                      -1, onProgress);
+    return;
+  }
+  const uint64_t bySize = total * recordLength / std::max<size_t>(partBytes, recordLength) + 1;
+  const auto parts = static_cast<unsigned>(
+      std::min<uint64_t>(std::max<uint64_t>(uint64_t{4} * threads, bySize), longest));
+  const std::vector<Cuts> cuts = CutBetweenGroups(sources, order, recordLength, parts);
+
+  // The parts reach the sink one after another, in order: `turn` is the part whose buffer
+  // goes next. Parts are taken in order, so the part before a waiting one is being merged.
+  std::mutex mutex;
+  std::condition_variable turnPassed;
+  size_t turn = 0;
+  bool failed = false;  // a part before the turn failed: nothing more reaches the sink
+  std::vector<std::unique_ptr<PartBuffer>> spare;  // buffers of finished parts, for reuse
+  std::atomic<uint64_t> merged{0};
+  std::mutex progressMutex;
+  RunOnThreads(parts, threads, [&](size_t t) {
+    std::unique_ptr<PartBuffer> buffer;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!spare.empty()) {
+        buffer = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
+    if (!buffer) buffer = std::make_unique<PartBuffer>();
+    buffer->bytes().clear();
+    std::exception_ptr error;
+    try {
+      // The parts' readers may take half of what a merge of `threads` parts takes: the
+      // buffers of the parts take the rest.
+      sources.MergePart(cuts[t], cuts[t + 1], 2 * threads, *buffer, -1, {});
+      // Parts are small: each counts in the progress once it is merged.
+      uint64_t records = 0;
+      for (size_t j = 0; j < count; ++j) records += cuts[t + 1][j] - cuts[t][j];
+      const uint64_t sum = merged.fetch_add(records) + records;
+      if (onProgress && progressMutex.try_lock()) {
+        onProgress(sum);
+        progressMutex.unlock();
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    const std::vector<uint8_t>& bytes = buffer->bytes();
+    int64_t offset = -1;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      turnPassed.wait(lock, [&] { return turn == t; });
+      if (!error && !failed && !bytes.empty()) {
+        try {
+          offset = sink.Reserve(bytes.size());
+          if (offset < 0) sink.Append(bytes.data(), bytes.size());
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      if (error) failed = true;
+      ++turn;
+    }
+    turnPassed.notify_all();
+    if (error) std::rethrow_exception(error);
+    if (offset >= 0) sink.WriteAt(bytes.data(), bytes.size(), offset);
+    const std::lock_guard<std::mutex> lock(mutex);
+    spare.push_back(std::move(buffer));
   });
 }
 
