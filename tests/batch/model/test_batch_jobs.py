@@ -239,9 +239,10 @@ class SumWhereKeysMeet(unittest.TestCase):
 
 # SUM in the last merge on several threads: the merge is cut between groups of equal keys
 # and each part is combined on a thread of its own, its records handed to the outputs in
-# order. Enough records for the merge to be shared, in groups of every size (the packed
-# key field is often a multiple of 1000).
-LARGE = make_records(70000, 14, keys="ABCDEFGHIJ")
+# order. Enough records for the last merge to be shared, in memory and, after runs
+# combined on their own, with 1 MiB, in groups of every size (the packed key field is
+# often a multiple of 1000).
+LARGE = make_records(100000, 14, keys="ABCDEFGHIJ")
 GROUP_KEYS = "SORT FIELDS=(1,2,CH,A,6,3,PD,A)"
 IN_MEMORY = [["--threads", "1"], ["--threads", "4"], ["--threads", "7"]]
 WITH_RUNS = [["--threads", "4", "--memory", "1M"]]
