@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cassert>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -45,6 +44,13 @@ uint64_t CountBefore(const MergeSources& sources, size_t j, const uint8_t* split
   return true;
 }
 
+// The records of all the sources.
+uint64_t TotalRecords(const MergeSources& sources) {
+  uint64_t total = 0;
+  for (size_t j = 0; j < sources.count(); ++j) total += sources.records(j);
+  return total;
+}
+
 // The longest of the sources (the first of the longest).
 size_t Longest(const MergeSources& sources) {
   size_t longest = 0;
@@ -68,29 +74,44 @@ class PartBuffer : public ByteSink {
   std::vector<uint8_t> bytes_;
 };
 
-}  // namespace
-
-std::vector<Cuts> CutAtSplitters(const MergeSources& sources, const RecordOrder& order,
-                                 bool laterFirst, size_t recordLength, unsigned parts) {
+// The cuts of CutAtSplitters, or, with `groups`, of CutBetweenGroups.
+std::vector<Cuts> Cut(const MergeSources& sources, const RecordOrder& order, bool laterFirst,
+                      size_t recordLength, unsigned parts, bool groups) {
   const size_t count = sources.count();
-  const size_t longest = Longest(sources);
   std::vector<Cuts> cuts(parts + 1, Cuts(count, 0));
   for (size_t j = 0; j < count; ++j) cuts[parts][j] = sources.records(j);
   if (count == 0) return cuts;
+  const size_t longest = Longest(sources);
   std::vector<uint8_t> splitterCopy(recordLength);
   std::vector<uint8_t> probe(recordLength);
   for (unsigned t = 1; t < parts; ++t) {
     const uint64_t p = sources.records(longest) * t / parts;
     const uint8_t* splitter = sources.RecordAt(longest, p, splitterCopy.data());
     for (size_t j = 0; j < count; ++j) {
-      // A sequence wins ties against the splitter's when the merge takes it first.
-      const bool equalFirst = laterFirst ? j > longest : j < longest;
-      cuts[t][j] =
-          j == longest ? p : CountBefore(sources, j, splitter, order, equalFirst, probe.data());
+      if (!groups && j == longest) {
+        cuts[t][j] = p;
+        continue;
+      }
+      // Between groups no sequence wins ties against the splitter; else one does when the
+      // merge takes it first.
+      const bool equalFirst = !groups && (laterFirst ? j > longest : j < longest);
+      cuts[t][j] = CountBefore(sources, j, splitter, order, equalFirst, probe.data());
     }
   }
   assert(CutsAscendFromZeroToTheLengths(sources, cuts));
   return cuts;
+}
+
+}  // namespace
+
+std::vector<Cuts> CutAtSplitters(const MergeSources& sources, const RecordOrder& order,
+                                 bool laterFirst, size_t recordLength, unsigned parts) {
+  return Cut(sources, order, laterFirst, recordLength, parts, false);
+}
+
+std::vector<Cuts> CutBetweenGroups(const MergeSources& sources, const RecordOrder& order,
+                                   size_t recordLength, unsigned parts) {
+  return Cut(sources, order, false, recordLength, parts, true);
 }
 
 void MergeInParts(const MergeSources& sources, const RecordOrder& order, bool laterFirst,
@@ -98,12 +119,8 @@ void MergeInParts(const MergeSources& sources, const RecordOrder& order, bool la
                   const std::function<void(uint64_t)>& onProgress) {
   const size_t count = sources.count();
   if (count == 0) return;
-  uint64_t total = 0;
-  uint64_t longest = 0;
-  for (size_t j = 0; j < count; ++j) {
-    total += sources.records(j);
-    longest = std::max(longest, sources.records(j));
-  }
+  const uint64_t total = TotalRecords(sources);
+  const uint64_t longest = sources.records(Longest(sources));
   const int64_t base = parts > 1 && total >= ParallelMergeMinimum && longest >= parts
                            ? sink.Reserve(total * recordLength)
                            : -1;
@@ -138,38 +155,12 @@ void MergeInParts(const MergeSources& sources, const RecordOrder& order, bool la
   });
 }
 
-std::vector<Cuts> CutBetweenGroups(const MergeSources& sources, const RecordOrder& order,
-                                   size_t recordLength, unsigned parts) {
-  const size_t count = sources.count();
-  std::vector<Cuts> cuts(parts + 1, Cuts(count, 0));
-  for (size_t j = 0; j < count; ++j) cuts[parts][j] = sources.records(j);
-  if (count == 0) return cuts;
-  const size_t longest = Longest(sources);
-  std::vector<uint8_t> splitterCopy(recordLength);
-  std::vector<uint8_t> probe(recordLength);
-  for (unsigned t = 1; t < parts; ++t) {
-    const uint64_t p = sources.records(longest) * t / parts;
-    // Copied: the longest sequence's own search reads into the probe.
-    const uint8_t* splitter = sources.RecordAt(longest, p, splitterCopy.data());
-    if (splitter != splitterCopy.data()) {
-      std::memcpy(splitterCopy.data(), splitter, recordLength);
-      splitter = splitterCopy.data();
-    }
-    for (size_t j = 0; j < count; ++j) {
-      cuts[t][j] = CountBefore(sources, j, splitter, order, false, probe.data());
-    }
-  }
-  assert(CutsAscendFromZeroToTheLengths(sources, cuts));
-  return cuts;
-}
-
 void MergeGroupsInParts(const MergeSources& sources, const RecordOrder& order, size_t recordLength,
                         unsigned threads, size_t partBytes, ByteSink& sink,
                         const std::function<void(uint64_t)>& onProgress) {
   const size_t count = sources.count();
   if (count == 0) return;
-  uint64_t total = 0;
-  for (size_t j = 0; j < count; ++j) total += sources.records(j);
+  const uint64_t total = TotalRecords(sources);
   const uint64_t longest = sources.records(Longest(sources));
   if (threads <= 1 || total < ParallelMergeMinimum) {
     sources.MergePart(Cuts(count, 0), CutBetweenGroups(sources, order, recordLength, 1)[1], 1, sink,
