@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "filesort/run_on_threads.h"
 
@@ -173,18 +174,27 @@ void MergeGroupsInParts(const MergeSources& sources, const RecordOrder& order, s
   const std::vector<Cuts> cuts = CutBetweenGroups(sources, order, recordLength, parts);
 
   // The parts reach the sink one after another, in order: `turn` is the part whose buffer
-  // goes next. Parts are taken in order, so the part before a waiting one is being merged.
+  // goes next. The thread that finishes the part at the turn hands over it and every
+  // finished part after it, so that no thread waits for a slower one while parts remain,
+  // unless it is a window of parts ahead of the turn (which bounds the buffers held).
+  // Parts are taken in order, so the part at the turn is always being merged.
+  const size_t window = size_t{2} * threads;
   std::mutex mutex;
   std::condition_variable turnPassed;
   size_t turn = 0;
   bool failed = false;  // a part before the turn failed: nothing more reaches the sink
-  std::vector<std::unique_ptr<PartBuffer>> spare;  // buffers of finished parts, for reuse
+  std::vector<std::unique_ptr<PartBuffer>> finished(parts);  // merged, not yet handed over
+  std::vector<std::exception_ptr> errors(parts);             // of merging or handing over
+  std::vector<std::unique_ptr<PartBuffer>> spare;            // buffers handed over, for reuse
   std::atomic<uint64_t> merged{0};
   std::mutex progressMutex;
   RunOnThreads(parts, threads, [&](size_t t) {
     std::unique_ptr<PartBuffer> buffer;
+    bool skip = false;  // a part before it failed
     {
-      const std::lock_guard<std::mutex> lock(mutex);
+      std::unique_lock<std::mutex> lock(mutex);
+      turnPassed.wait(lock, [&] { return t < turn + window; });
+      skip = failed;
       if (!spare.empty()) {
         buffer = std::move(spare.back());
         spare.pop_back();
@@ -192,11 +202,10 @@ void MergeGroupsInParts(const MergeSources& sources, const RecordOrder& order, s
     }
     if (!buffer) buffer = std::make_unique<PartBuffer>();
     buffer->bytes().clear();
-    std::exception_ptr error;
     try {
       // The parts' readers may take half of what a merge of `threads` parts takes: the
       // buffers of the parts take the rest.
-      sources.MergePart(cuts[t], cuts[t + 1], 2 * threads, *buffer, -1, {});
+      if (!skip) sources.MergePart(cuts[t], cuts[t + 1], 2 * threads, *buffer, -1, {});
       // Parts are small: each counts in the progress once it is merged.
       uint64_t records = 0;
       for (size_t j = 0; j < count; ++j) records += cuts[t + 1][j] - cuts[t][j];
@@ -206,30 +215,49 @@ void MergeGroupsInParts(const MergeSources& sources, const RecordOrder& order, s
         progressMutex.unlock();
       }
     } catch (...) {
-      error = std::current_exception();
+      errors[t] = std::current_exception();
     }
-    const std::vector<uint8_t>& bytes = buffer->bytes();
-    int64_t offset = -1;
+    // The ranges taken in turn here, written once the lock is let go.
+    std::vector<std::pair<size_t, int64_t>> writes;
     {
-      std::unique_lock<std::mutex> lock(mutex);
-      turnPassed.wait(lock, [&] { return turn == t; });
-      if (!error && !failed && !bytes.empty()) {
-        try {
-          offset = sink.Reserve(bytes.size());
-          if (offset < 0) sink.Append(bytes.data(), bytes.size());
-        } catch (...) {
-          error = std::current_exception();
+      const std::lock_guard<std::mutex> lock(mutex);
+      finished[t] = std::move(buffer);
+      for (; turn < parts && finished[turn] != nullptr; ++turn) {
+        const std::vector<uint8_t>& bytes = finished[turn]->bytes();
+        if (errors[turn]) failed = true;
+        if (failed || bytes.empty()) {
+          spare.push_back(std::move(finished[turn]));
+          continue;
         }
+        try {
+          const int64_t offset = sink.Reserve(bytes.size());
+          if (offset >= 0) {
+            writes.emplace_back(turn, offset);
+            continue;
+          }
+          sink.Append(bytes.data(), bytes.size());
+        } catch (...) {
+          errors[turn] = std::current_exception();
+          failed = true;
+        }
+        spare.push_back(std::move(finished[turn]));
       }
-      if (error) failed = true;
-      ++turn;
     }
     turnPassed.notify_all();
-    if (error) std::rethrow_exception(error);
-    if (offset >= 0) sink.WriteAt(bytes.data(), bytes.size(), offset);
-    const std::lock_guard<std::mutex> lock(mutex);
-    spare.push_back(std::move(buffer));
+    for (const auto& [part, offset] : writes) {
+      try {
+        const std::vector<uint8_t>& bytes = finished[part]->bytes();
+        sink.WriteAt(bytes.data(), bytes.size(), offset);
+      } catch (...) {
+        errors[part] = std::current_exception();
+      }
+      const std::lock_guard<std::mutex> lock(mutex);
+      spare.push_back(std::move(finished[part]));
+    }
   });
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
 }
 
 }  // namespace fixrec::filesort

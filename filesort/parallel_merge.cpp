@@ -8,7 +8,7 @@ namespace {
 
 // The records a part of a combining merge takes in: parts this small leave the threads
 // little to wait for one another, and their buffers little memory.
-constexpr size_t CombinedPartBytes = size_t{4} << 20;
+constexpr size_t CombinedPartBytes = size_t{2} << 20;
 
 // The sorted pieces of a block as sources of a merge in parts.
 class PieceSources : public MergeSources {

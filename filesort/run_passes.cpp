@@ -110,9 +110,9 @@ void MergeStoredRuns(const RunStore& store, size_t first, size_t count, const Re
     return;
   }
   // A group of equal keys must meet in one part to be combined. The parts' readers take
-  // half the budget (as for 2 x threads parts), their buffers the other half.
+  // half the budget (as for 2 x threads parts), their buffers (2 x threads) the other half.
   const unsigned threads = settings.combiner->CombinesInParts() ? std::max(parts / 2, 1u) : 1u;
-  MergeGroupsInParts(sources, order, length, threads, plan.dataBudget / (2 * threads), sink,
+  MergeGroupsInParts(sources, order, length, threads, plan.dataBudget / (4 * threads), sink,
                      onProgress);
 }
 
