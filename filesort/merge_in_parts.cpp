@@ -202,13 +202,15 @@ void MergeGroupsInParts(const MergeSources& sources, const RecordOrder& order, s
     }
     if (!buffer) buffer = std::make_unique<PartBuffer>();
     buffer->bytes().clear();
+    uint64_t records = 0;
+    for (size_t j = 0; j < count; ++j) records += cuts[t + 1][j] - cuts[t][j];
     try {
+      // Combining only drops records: the part's records fit without the buffer growing.
+      buffer->bytes().reserve(records * recordLength);
       // The parts' readers may take half of what a merge of `threads` parts takes: the
       // buffers of the parts take the rest.
       if (!skip) sources.MergePart(cuts[t], cuts[t + 1], 2 * threads, *buffer, -1, {});
       // Parts are small: each counts in the progress once it is merged.
-      uint64_t records = 0;
-      for (size_t j = 0; j < count; ++j) records += cuts[t + 1][j] - cuts[t][j];
       const uint64_t sum = merged.fetch_add(records) + records;
       if (onProgress && progressMutex.try_lock()) {
         onProgress(sum);
