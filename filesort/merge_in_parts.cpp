@@ -183,6 +183,7 @@ void MergeGroupsInParts(const MergeSources& sources, const RecordOrder& order, s
   std::condition_variable turnPassed;
   size_t turn = 0;
   bool failed = false;  // a part before the turn failed: nothing more reaches the sink
+  std::vector<char> ready(parts, 0);                         // merged, or failed to
   std::vector<std::unique_ptr<PartBuffer>> finished(parts);  // merged, not yet handed over
   std::vector<std::exception_ptr> errors(parts);             // of merging or handing over
   std::vector<std::unique_ptr<PartBuffer>> spare;            // buffers handed over, for reuse
@@ -200,11 +201,11 @@ void MergeGroupsInParts(const MergeSources& sources, const RecordOrder& order, s
         spare.pop_back();
       }
     }
-    if (!buffer) buffer = std::make_unique<PartBuffer>();
-    buffer->bytes().clear();
     uint64_t records = 0;
     for (size_t j = 0; j < count; ++j) records += cuts[t + 1][j] - cuts[t][j];
     try {
+      if (!buffer) buffer = std::make_unique<PartBuffer>();
+      buffer->bytes().clear();
       // Combining only drops records: the part's records fit without the buffer growing.
       buffer->bytes().reserve(records * recordLength);
       // The parts' readers may take half of what a merge of `threads` parts takes: the
@@ -224,13 +225,14 @@ void MergeGroupsInParts(const MergeSources& sources, const RecordOrder& order, s
     {
       const std::lock_guard<std::mutex> lock(mutex);
       finished[t] = std::move(buffer);
-      for (; turn < parts && finished[turn] != nullptr; ++turn) {
-        const std::vector<uint8_t>& bytes = finished[turn]->bytes();
+      ready[t] = 1;
+      for (; turn < parts && ready[turn]; ++turn) {
         if (errors[turn]) failed = true;
-        if (failed || bytes.empty()) {
-          spare.push_back(std::move(finished[turn]));
+        if (failed || finished[turn]->bytes().empty()) {
+          if (finished[turn] != nullptr) spare.push_back(std::move(finished[turn]));
           continue;
         }
+        const std::vector<uint8_t>& bytes = finished[turn]->bytes();
         try {
           const int64_t offset = sink.Reserve(bytes.size());
           if (offset >= 0) {
