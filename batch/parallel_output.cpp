@@ -24,9 +24,14 @@ ParallelOutput::ParallelOutput(const JobPlan& plan, filesort::OutputFile& main)
 ParallelOutput::~ParallelOutput() = default;
 
 int64_t ParallelOutput::Reserve(uint64_t bytes) {
-  if (base_ >= 0) return -1;
-  base_ = main_.Reserve(bytes / plan_.sortedLength * plan_.outputLength);
-  return base_ < 0 ? -1 : 0;
+  // Nothing but these ranges is written to the main output, so each range follows the
+  // one before and a record's place in the output follows from its offset.
+  const int64_t at = main_.Reserve(bytes / plan_.sortedLength * plan_.outputLength);
+  if (at < 0) return -1;
+  if (base_ < 0) base_ = at;
+  const auto offset = static_cast<int64_t>(reserved_);
+  reserved_ += bytes;
+  return offset;
 }
 
 std::unique_ptr<ParallelOutput::Worker> ParallelOutput::TakeWorker() {

@@ -25,9 +25,10 @@ class ParallelOutput {
   ParallelOutput(const JobPlan& plan, filesort::OutputFile& main);
   ~ParallelOutput();
 
-  // Reserves the output for `bytes` of records as sorted (JobPlan::sortedLength; the whole output,
-  // once); returns 0, the offset those records are counted from, or -1 when the main
-  // output cannot take ranges (a pipe, a second call).
+  // Reserves the output for the next `bytes` of records as sorted (JobPlan::sortedLength):
+  // the whole output at once, or one range after another; returns the offset of the
+  // range's first record among the records as sorted (0 for the first range), or -1 when
+  // the main output cannot take ranges (a pipe, a device).
   int64_t Reserve(uint64_t bytes);
 
   // Writes the sorted records at `offset` (bytes of records as sorted) after OUTREC, or
@@ -43,7 +44,8 @@ class ParallelOutput {
 
   const JobPlan& plan_;
   filesort::OutputFile& main_;
-  int64_t base_ = -1;  // where the reserved range of the main output starts
+  int64_t base_ = -1;      // where the first reserved range of the main output starts
+  uint64_t reserved_ = 0;  // bytes of records as sorted in the ranges reserved so far
   std::mutex mutex_;
   std::vector<std::unique_ptr<Worker>> idle_;  // each thread's OUTREC state, between calls
 };

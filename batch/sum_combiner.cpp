@@ -43,7 +43,7 @@ class SumStage : public filesort::RecordCombiner::Stage {
           owner_.duplicates_->Put(record, owner_.droppedLength_);
         return;
       }
-      if (last_) ++owner_.overflows_;
+      if (last_) ++overflows_;
     }
     if (haveKept_) Write();
     std::memcpy(kept_.data(), record, length);
@@ -55,6 +55,8 @@ class SumStage : public filesort::RecordCombiner::Stage {
   uint64_t Finish() override {
     if (haveKept_) Write();
     haveKept_ = false;
+    owner_.overflows_ += overflows_;
+    overflows_ = 0;
     return written_;
   }
 
@@ -86,6 +88,7 @@ class SumStage : public filesort::RecordCombiner::Stage {
   bool last_;
   bool passOn_;  // an earlier stage of a job with duplicates
   uint64_t written_ = 0;
+  uint64_t overflows_ = 0;  // of this stage (of its part of the last one)
 };
 
 SumCombiner::SumCombiner(const RecordSum& sum, const std::vector<SortKey>& keys,

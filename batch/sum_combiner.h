@@ -11,6 +11,7 @@
 #ifndef FIXREC_BATCH_SUM_COMBINER_H
 #define FIXREC_BATCH_SUM_COMBINER_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,8 +39,12 @@ class SumCombiner : public filesort::RecordCombiner {
   // float sum, so that a group's values are added once, in input order.
   bool LastStageOnly() const { return duplicates_ != nullptr || sum_.HasFloat(); }
 
+  // Without a duplicates output the last stage may run in parts (each counts its own
+  // overflows); the dropped records must come out in sorted order, so with one it may not.
+  bool CombinesInParts() const override { return duplicates_ == nullptr; }
+
   // The records the last stage kept apart because a sum would not fit its field.
-  uint64_t overflows() const { return overflows_; }
+  uint64_t overflows() const { return overflows_.load(); }
 
  private:
   friend class SumStage;
@@ -48,7 +53,8 @@ class SumCombiner : public filesort::RecordCombiner {
   size_t length_;
   size_t droppedLength_;
   filesort::RecordWriter* duplicates_;
-  mutable uint64_t overflows_ = 0;  // written by the one last stage
+  // Added by each part of the last stage as it finishes.
+  mutable std::atomic<uint64_t> overflows_{0};
 };
 
 }  // namespace fixrec::batch

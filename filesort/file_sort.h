@@ -69,8 +69,9 @@ struct SortSettings {
   RecordSource* source = nullptr;
   ByteSink* sink = nullptr;
   // A caller's combining of equal keys (may be null; not owned): every sorted piece that
-  // becomes a run, every merge pass and the last merge pass their records through it. Such
-  // merges run on one thread each, since a group of equal keys must not be cut.
+  // becomes a run, every merge pass and the last merge pass their records through it. A
+  // group of equal keys must not be cut: such merges run on one thread each, or, when the
+  // combiner combines in parts, in parts cut between groups on several.
   const RecordCombiner* combiner = nullptr;
   // For MergeFiles: a caller's sorted streams (not owned) in place of `inputs`, each read to
   // its end; the caller checks their order.

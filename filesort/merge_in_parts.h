@@ -57,6 +57,28 @@ void MergeInParts(const MergeSources& sources, const RecordOrder& order, bool la
                   size_t recordLength, unsigned parts, ByteSink& sink,
                   const std::function<void(uint64_t)>& onProgress = {});
 
+// Where each sequence is cut for `parts` parts between groups of equal keys: every
+// sequence is cut before its first record whose keys equal or follow the splitter's, so
+// each group of equal keys falls whole into one part (parts may be empty). cuts as above.
+std::vector<Cuts> CutBetweenGroups(const MergeSources& sources, const RecordOrder& order,
+                                   size_t recordLength, unsigned parts);
+
+// Merges the sources through a combiner of records with equal keys (their MergePart
+// combines) on up to `threads` threads: in parts cut between groups of equal keys, so that
+// each group is combined in one part, of about `partBytes` of records each (more parts
+// than threads, so that a slow part holds the others up little). Each part is merged into
+// a buffer of its own, at most 2 x threads of them held at once; the buffers reach the
+// sink in the parts' order: a range reserved for each in turn and written at its offset
+// when the sink takes writes at offsets, else appended in turn. With one thread or little
+// to share, one part is appended to the sink as it is merged. MergePart is told that
+// 2 x threads parts run at once: the parts' buffers take about as much memory as their
+// readers. onProgress (may be empty) is called from one thread at a time with the records
+// merged by all parts so far. Throws the FileError of the first part in order that failed;
+// once a part fails to merge or to be handed over, no later part is handed to the sink.
+void MergeGroupsInParts(const MergeSources& sources, const RecordOrder& order, size_t recordLength,
+                        unsigned threads, size_t partBytes, ByteSink& sink,
+                        const std::function<void(uint64_t)>& onProgress = {});
+
 }  // namespace fixrec::filesort
 
 #endif  // FIXREC_FILESORT_MERGE_IN_PARTS_H

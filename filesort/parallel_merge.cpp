@@ -6,6 +6,10 @@
 namespace fixrec::filesort {
 namespace {
 
+// The records a part of a combining merge takes in: parts this small leave the threads
+// little to wait for one another, and their buffers little memory.
+constexpr size_t CombinedPartBytes = size_t{2} << 20;
+
 // The sorted pieces of a block as sources of a merge in parts.
 class PieceSources : public MergeSources {
  public:
@@ -56,8 +60,13 @@ void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& orde
                  size_t recordLength, unsigned threads, size_t writeBuffer, ByteSink& sink,
                  const RecordCombiner* combiner, bool last) {
   const PieceSources sources(pieces, order, laterFirst, recordLength, writeBuffer, combiner, last);
-  // A group of equal keys must meet in one part to be combined.
-  MergeInParts(sources, order, laterFirst, recordLength, combiner != nullptr ? 1 : threads, sink);
+  if (combiner == nullptr) {
+    MergeInParts(sources, order, laterFirst, recordLength, threads, sink);
+  } else {
+    // A group of equal keys must meet in one part to be combined.
+    MergeGroupsInParts(sources, order, recordLength, combiner->CombinesInParts() ? threads : 1,
+                       CombinedPartBytes, sink);
+  }
 }
 
 }  // namespace fixrec::filesort

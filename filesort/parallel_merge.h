@@ -25,8 +25,9 @@ struct SortedPiece {
 // with laterFirst. Uses up to `threads` threads when the sink takes writes at offsets and
 // there is enough to share; appends with one thread otherwise. Throws FileError.
 // Each thread writes through a buffer of writeBuffer bytes. With a combiner (may be null),
-// the records pass through a stage of it on one thread: its last stage when `last` (the sink
-// is the sort's output), else one that writes a run.
+// the records pass through its stages: its last stage when `last` (the sink is the sort's
+// output), else one that writes a run; on one thread, or in parts cut between groups of
+// equal keys on up to `threads` when the combiner combines in parts (MergeGroupsInParts).
 void MergePieces(const std::vector<SortedPiece>& pieces, const RecordOrder& order, bool laterFirst,
                  size_t recordLength, unsigned threads, size_t writeBuffer, ByteSink& sink,
                  const RecordCombiner* combiner, bool last);

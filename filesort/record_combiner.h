@@ -37,6 +37,11 @@ class RecordCombiner {
   // at once.
   virtual std::unique_ptr<Stage> Begin(RecordWriter& writer, bool sourcesCombined,
                                        bool last) const = 0;
+
+  // True when a stage may be cut between groups of equal keys into parts that run at once,
+  // each through a stage of its own, their written records put together in the parts'
+  // order: the stages write nothing but into their writers, or nothing whose order matters.
+  virtual bool CombinesInParts() const { return false; }
 };
 
 }  // namespace fixrec::filesort

@@ -93,22 +93,27 @@ class RunSources : public MergeSources {
 };
 
 // Merges runs [first, first + count) of a store into a sink (`last`: the output), on up to
-// plan.writers threads when the sink takes writes at offsets and nothing is combined.
+// plan.writers threads: when the sink takes writes at offsets, or when a combiner combines
+// in parts.
 void MergeStoredRuns(const RunStore& store, size_t first, size_t count, const RecordOrder& order,
                      const SortSettings& settings, const MemoryPlan& plan, ByteSink& sink,
                      bool last, const std::function<void(uint64_t)>& onProgress) {
   const RunSources sources(store, first, count, order, settings, plan, last);
-  // Each part reads every run through a buffer of its own: at least a record each. A group
-  // of equal keys must meet in one part to be combined.
+  // Each part reads every run through a buffer of its own: at least a record each.
   const size_t length = settings.recordLength;
-  const unsigned parts =
-      settings.combiner != nullptr
-          ? 1u
-          : static_cast<unsigned>(std::min<size_t>(
-                std::max(plan.writers, 1u),
-                std::max<size_t>(plan.dataBudget / (std::max<size_t>(count, 1) * length), 1)));
-  MergeInParts(sources, order, settings.tieOrder == SORT_TIE_REVERSE_ORDER, length, parts, sink,
-               onProgress);
+  const unsigned parts = static_cast<unsigned>(std::min<size_t>(
+      std::max(plan.writers, 1u),
+      std::max<size_t>(plan.dataBudget / (std::max<size_t>(count, 1) * length), 1)));
+  if (settings.combiner == nullptr) {
+    MergeInParts(sources, order, settings.tieOrder == SORT_TIE_REVERSE_ORDER, length, parts, sink,
+                 onProgress);
+    return;
+  }
+  // A group of equal keys must meet in one part to be combined. The parts' readers take
+  // half the budget (as for 2 x threads parts), their buffers (2 x threads) the other half.
+  const unsigned threads = settings.combiner->CombinesInParts() ? std::max(parts / 2, 1u) : 1u;
+  MergeGroupsInParts(sources, order, length, threads, plan.dataBudget / (4 * threads), sink,
+                     onProgress);
 }
 
 uint64_t CountRecords(const RunStore& store) {

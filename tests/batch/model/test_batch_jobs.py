@@ -237,6 +237,76 @@ class SumWhereKeysMeet(unittest.TestCase):
         self.assertIn(b"%d record(s) would have overflowed" % apart, result.stderr)
 
 
+# SUM in the last merge on several threads: the merge is cut between groups of equal keys
+# and each part is combined on a thread of its own, its records handed to the outputs in
+# order. Enough records for the last merge to be shared, in memory and, after runs
+# combined on their own, with 1 MiB, in groups of every size (the packed key field is
+# often a multiple of 1000).
+LARGE = make_records(100000, 14, keys="ABCDEFGHIJ")
+GROUP_KEYS = "SORT FIELDS=(1,2,CH,A,6,3,PD,A)"
+IN_MEMORY = [["--threads", "1"], ["--threads", "4"], ["--threads", "7"]]
+WITH_RUNS = [["--threads", "4", "--memory", "1M"]]
+LARGE_SUM_JOBS = [
+    # Zoned sums of three digits overflow often: the count is exact only where the records
+    # are combined once, in memory.
+    ("sums that overflow, counted once", [GROUP_KEYS, "SUM FIELDS=(3,3,ZD)"], [], IN_MEMORY),
+    ("sums that fit, then OUTREC", [GROUP_KEYS, "SUM FIELDS=(9,2,BI,11,2,FI)", "OUTREC BUILD=(1,12,20,1)"],
+     [], IN_MEMORY + WITH_RUNS),
+    ("sums to the main output and OUTFILs", [GROUP_KEYS, "SUM FIELDS=(9,2,BI)",
+                                             "OUTFIL FNAMES=XS,INCLUDE=(19,1,CH,EQ,C'x')",
+                                             "OUTFIL FNAMES=REST,SAVE"],
+     ["--output", "XS={XS}", "--output", "REST={REST}"], IN_MEMORY + WITH_RUNS),
+    ("unique with the dropped records in sorted order", [GROUP_KEYS, "SUM FIELDS=NONE"],
+     ["--duplicates", "{dup}"], IN_MEMORY + WITH_RUNS),
+]
+
+
+class SumsOnManyThreads(unittest.TestCase):
+    def test_large_sums_match_the_model_on_every_thread_count(self):
+        for name, controls, options, settings in LARGE_SUM_JOBS:
+            expected, overflows = job_model.run(job_model.parse_job(controls), [LARGE], LENGTH, "sort",
+                                                parse_options(options))
+            for extra in settings:
+                with self.subTest(job=name, options=extra), tempfile.TemporaryDirectory() as folder:
+                    result, named = job_runs.run_job(folder, "sort", controls, options, [LARGE], LENGTH, extra)
+                    self.assertEqual(result.returncode, 1 if overflows else 0, result.stderr)
+                    if overflows:
+                        self.assertIn(b"%d record(s) would have overflowed" % overflows, result.stderr)
+                    with open(os.path.join(folder, "main"), "rb") as f:
+                        self.assertEqual(f.read(), expected["main"])
+                    for label, path in named.items():
+                        with open(path, "rb") as f:
+                            self.assertEqual(f.read(), expected["duplicates" if label == "dup" else label], label)
+
+    def test_a_bad_field_after_the_sums_names_the_first_bad_record_and_writes_nothing(self):
+        # Byte 19 read as one packed byte: 'z' is +7, 'x' has no valid sign. Two groups are
+        # bad, a third of the way into the sorted order and at its end, so that several
+        # parts of the merge fail; the message names the first bad record of the sorted
+        # and summed order, whichever part meets one first.
+        controls = [GROUP_KEYS, "SUM FIELDS=(9,2,BI)"]
+        good = bytearray(LARGE)
+        for k in range(LENGTH - 2, len(good), LENGTH):
+            good[k] = ord("z")
+        summed = records(job_model.run(job_model.parse_job(controls), [bytes(good)], LENGTH, "sort", {})[0]["main"])
+        bad_keys = {summed[len(summed) // 3][:8], summed[-1][:8]}
+        bad = bytearray(good)
+        for i, row in enumerate(records(bytes(good))):
+            if row[:2] + row[5:8] in {k[:2] + k[5:8] for k in bad_keys}:
+                bad[i * LENGTH + LENGTH - 2] = ord("x")
+        first = len(summed) // 3 + 1
+        outrec = "OUTREC BUILD=(1,2,19,1,PD,M12)"
+        cases = [("the main output alone", [], []),
+                 ("with an OUTFIL", ["OUTFIL FNAMES=XS"], ["--output", "XS={XS}"])]
+        for name, outfils, options in cases:
+            for extra in IN_MEMORY + WITH_RUNS:
+                with self.subTest(case=name, options=extra), tempfile.TemporaryDirectory() as folder:
+                    result, _ = job_runs.run_job(folder, "sort", controls + [outrec] + outfils, options,
+                                                 [bytes(bad)], LENGTH, extra)
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    self.assertIn(b"record %d after the sort: OUTREC: the PD field at 19,1" % first, result.stderr)
+                    self.assertEqual(os.listdir(folder), ["in0"])
+
+
 # Bad jobs: arguments after the command and record length, the text the message must
 # hold. Every one ends with status 2 and leaves no output.
 ERRORS = [
