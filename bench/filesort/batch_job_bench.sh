@@ -56,7 +56,11 @@ separator=$(printf '\001')  # never in a record: the whole line is field 1
 # Digits and letters into code page 037, and back.
 ascii_set='0-9a-iA-Ij-rJ-Rs-zS-Z'
 ebcdic_set='\360-\371\201-\211\301-\311\221-\231\321-\331\242-\251\342-\351'
-LC_ALL=C tr "$ascii_set" "$ebcdic_set" <"$work/text.dat" >"$work/ebcdic.dat"
+# Written in large blocks, as the generator writes text.dat: a file written in tr's small
+# pieces is held in small page-cache pages, and reading it takes about 1.3 times as long
+# whatever its bytes.
+LC_ALL=C tr "$ascii_set" "$ebcdic_set" <"$work/text.dat" | dd of="$work/ebcdic.dat" bs=4M \
+  iflag=fullblock status=none
 
 cat >"$work/packed.ctl" <<'CONTROL'
   INCLUDE COND=(11,1,CH,EQ,C'Y')
