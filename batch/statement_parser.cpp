@@ -1797,7 +1797,7 @@ class StatementParser {
           if (TakeName("P")) {
             section.skip = ReportSection::Skip::Page;
           } else if (Peek().kind == TokenKind::Number && Is(Peek(1), "L")) {
-            section.skipLines = Count("a count of lines", 1, 255);
+            section.skipLines = Count("a count of lines", 0, 255);
             ++next_;
             section.skip = ReportSection::Skip::Lines;
           } else {

@@ -311,6 +311,8 @@ def parse(operands, record_length):
                         raise ModelError(k + " twice for one section field")
                     if k == "SKIP":
                         sections[-1]["skip"] = "P" if v.upper() == "P" else int(v[:-1])
+                        if sections[-1]["skip"] != "P" and not 0 <= sections[-1]["skip"] <= 255:
+                            raise ModelError("SKIP= of more than 255 lines")
                         sections[-1]["SKIP"] = True
                     else:
                         sections[-1][k] = lines_of(v, record_length, k == "TRAILER3")

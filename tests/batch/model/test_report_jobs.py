@@ -202,6 +202,7 @@ class ReportJobs(unittest.TestCase):
             ("SECTIONS=(1,1,HEADER3=('a'),2,1,HEADER3=('b'),HEADER3=('c'))", WIDE,
              b"HEADER3 is given twice", "one header for each field"),
             ("SECTIONS=(1,1,SKIP=P,SKIP=2L)", WIDE, b"SKIP is given twice", "one SKIP for a field"),
+            ("SECTIONS=(1,1,SKIP=256L)", WIDE, b"from 0 to 255", "at most 255 blank lines"),
             ("SECTIONS=(1,1,2)", WIDE, b"expected ','", "a field needs its length"),
             ("SECTIONS=(1,1),SECTIONS=(2,1)", WIDE, b"SECTIONS is given twice",
              "the fields stand in one SECTIONS"),
@@ -373,7 +374,7 @@ def random_report(rng):
                              ["1,1", "19,1"], ["1,1", "2,1", "19,1"], ["19,1", "1,2", "2,1"]])
         levels = []
         for field in fields:
-            skip = rng.choice(["", ",SKIP=P", ",SKIP=1L", ",SKIP=3L"])
+            skip = rng.choice(["", ",SKIP=P", ",SKIP=0L", ",SKIP=1L", ",SKIP=3L"])
             parts = rng.choice([",HEADER3=('sec',1,2)", ",TRAILER3=(COUNT,SUBTOT=(6,3,PD))",
                                 ",HEADER3=(1,1,/),TRAILER3=(/,MAX=(11,2,FI),COUNT15)",
                                 ",HEADER3=(19,1),TRAILER3=(19,1,AVG=(3,3,ZD),MIN=(9,2,BI))", ""])
