@@ -89,9 +89,9 @@ void Translate(ReportStatement& report, const TextEncoding& text) {
   };
   for (auto& part : report.headers) lines(part);
   for (auto& part : report.trailers) lines(part);
-  if (report.section) {
-    lines(report.section->header);
-    lines(report.section->trailer);
+  for (ReportSection& section : report.sections) {
+    lines(section.header);
+    lines(section.trailer);
   }
   if (text.ebcdic()) {
     for (FieldRef& field : report.fields) InEbcdic(field);

@@ -1771,46 +1771,57 @@ class StatementParser {
     return fields.size() - 1;
   }
 
-  // SECTIONS '=' '(' position ',' length {',' (SKIP '=' (P | nL) | HEADER3 '=' report-items
-  //                                           | TRAILER3 '=' report-items)} ')'
+  // SECTIONS '=' '(' field {',' field} ')', the fields major to minor;
+  // field := position ',' length {',' (SKIP '=' (P | nL) | HEADER3 '=' report-items
+  //                                  | TRAILER3 '=' report-items)}
   void SectionsOperand(ReportStatement& report, const TextPlace& place) {
-    Once(report.section, place, "SECTIONS");
+    Once(!report.sections.empty(), place, "SECTIONS");
     Equals();
-    ReportSection section;
-    section.place = place;
     const TextPlace open = Open();
-    const PendingField field = Field();
-    section.position = field.field.position;
-    section.length = field.field.length;
-    while (TakeIf(TokenKind::Comma)) {
-      const TextPlace at = Peek().place;
-      if (TakeName("SKIP")) {
-        Equals();
-        if (TakeName("P")) {
-          section.skip = ReportSection::Skip::Page;
-        } else if (Peek().kind == TokenKind::Number && Is(Peek(1), "L")) {
-          section.skipLines = Count("a count of lines", 1, 255);
-          ++next_;
-          section.skip = ReportSection::Skip::Lines;
+    std::vector<ReportSection> sections;
+    bool more = true;
+    while (more) {
+      ReportSection section;
+      section.place = Peek().place;
+      const PendingField field = Field();
+      section.position = field.field.position;
+      section.length = field.field.length;
+      bool skipGiven = false;
+      more = false;
+      while (TakeIf(TokenKind::Comma)) {
+        const TextPlace at = Peek().place;
+        if (TakeName("SKIP")) {
+          Once(skipGiven, at, "SKIP");
+          skipGiven = true;
+          Equals();
+          if (TakeName("P")) {
+            section.skip = ReportSection::Skip::Page;
+          } else if (Peek().kind == TokenKind::Number && Is(Peek(1), "L")) {
+            section.skipLines = Count("a count of lines", 0, 255);
+            ++next_;
+            section.skip = ReportSection::Skip::Lines;
+          } else {
+            Fail("expected P (a new page) or nL (n blank lines)");
+          }
+        } else if (TakeName("HEADER3")) {
+          Once(section.header, at, "HEADER3");
+          Equals();
+          section.header = ReportItems(report.fields, "HEADER3", false);
+        } else if (TakeName("TRAILER3")) {
+          Once(section.trailer, at, "TRAILER3");
+          Equals();
+          section.trailer = ReportItems(report.fields, "TRAILER3", true);
+        } else if (Peek().kind == TokenKind::Number) {
+          more = true;  // the next, more minor, field
+          break;
         } else {
-          Fail("expected P (a new page) or nL (n blank lines)");
+          Fail("expected SKIP=, HEADER3=, TRAILER3= or the next section field p,l");
         }
-      } else if (TakeName("HEADER3")) {
-        Once(section.header, at, "HEADER3");
-        Equals();
-        section.header = ReportItems(report.fields, "HEADER3", false);
-      } else if (TakeName("TRAILER3")) {
-        Once(section.trailer, at, "TRAILER3");
-        Equals();
-        section.trailer = ReportItems(report.fields, "TRAILER3", true);
-      } else if (Peek().kind == TokenKind::Number) {
-        ThrowAt(at, "one section field is supported yet; give SECTIONS one p,l");
-      } else {
-        Fail("expected SKIP=, HEADER3= or TRAILER3=");
       }
+      sections.push_back(std::move(section));
     }
     CloseAt(open);
-    report.section = std::move(section);
+    report.sections = std::move(sections);
   }
 
   // The report operands of an OUTFIL; false for any other.

@@ -121,7 +121,8 @@ CONTROL STATEMENTS
         page's header), TRAILER2= (each page's trailer, after its last line), TRAILER1=
         (the report trailer, on a page of its own), LINES=n (a page's lines, 60 by
         default; ANSI: no page length), SECTIONS=(p,l,SKIP=P|nL,HEADER3=(..),
-        TRAILER3=(..)) (a section where the field changes), NODETAIL (no data lines),
+        TRAILER3=(..),p2,l2,...) (a section where a field changes; several fields major
+        to minor, a major break ends the minor sections first), NODETAIL (no data lines),
         REMOVECC (no carriage control), BLKCCH1 BLKCCH2 BLKCCT1 (blank the '1').
         Byte 1 of each line is '1' where a page starts, blank otherwise; lines are the
         OUTFIL's record length, padded with blanks. Line items: the items above, 'text',

@@ -71,30 +71,29 @@ ReportLayout::ReportLayout(const ReportStatement& report, size_t recordLength, s
       recordLength_(recordLength),
       lineLength_(lineLength),
       workLength_(recordLength),
-      parts_(6) {
+      parts_(4 + 2 * report.sections.size()) {
   for (const FieldRef& field : report_.fields) CheckInside(field, recordLength);
-  if (report_.section) {
-    const ReportSection& section = *report_.section;
+  for (const ReportSection& section : report_.sections) {
     CheckInside(FieldRef{section.position, section.length, FieldFormat::Characters, section.place},
                 recordLength);
   }
-  const auto compile = [&](Which which, const std::optional<ReportLines>& lines, const char* what) {
-    if (lines) parts_[static_cast<size_t>(which)] = Compile(*lines, what);
+  const auto compile = [&](Which which, const std::optional<ReportLines>& lines, const char* what,
+                           size_t level = 0) {
+    if (lines) parts_[PartIndex(which, level)] = Compile(*lines, what);
   };
   compile(Which::Header1, report_.headers[0], "HEADER1");
   compile(Which::Header2, report_.headers[1], "HEADER2");
   compile(Which::Trailer1, report_.trailers[0], "TRAILER1");
   compile(Which::Trailer2, report_.trailers[1], "TRAILER2");
-  if (report_.section) {
-    compile(Which::Header3, report_.section->header, "HEADER3");
-    compile(Which::Trailer3, report_.section->trailer, "TRAILER3");
+  for (size_t level = 0; level < report_.sections.size(); ++level) {
+    compile(Which::Header3, report_.sections[level].header, "HEADER3", level);
+    compile(Which::Trailer3, report_.sections[level].trailer, "TRAILER3", level);
   }
   NoteReads(report_.headers[0], recordLength, readLength_);
   NoteReads(report_.headers[1], recordLength, readLength_);
   NoteReads(report_.trailers[0], recordLength, readLength_);
   NoteReads(report_.trailers[1], recordLength, readLength_);
-  if (report_.section) {
-    const ReportSection& section = *report_.section;
+  for (const ReportSection& section : report_.sections) {
     readLength_ = std::max(readLength_, section.position + section.length);
     NoteReads(section.header, recordLength, readLength_);
     NoteReads(section.trailer, recordLength, readLength_);

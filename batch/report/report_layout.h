@@ -50,12 +50,18 @@ class ReportLayout {
   // (no limit).
   uint64_t pageBodyLines() const { return pageBodyLines_; }
 
-  // HEADER1, HEADER2, TRAILER1, TRAILER2, HEADER3, TRAILER3 (empty when not given).
+  // HEADER1, HEADER2, TRAILER1, TRAILER2, and HEADER3, TRAILER3 of the section field at
+  // `level` (0 the most major; below statement().sections.size()); empty when not given.
   enum class Which { Header1, Header2, Trailer1, Trailer2, Header3, Trailer3 };
-  const Part& part(Which which) const { return parts_[static_cast<size_t>(which)]; }
+  const Part& part(Which which, size_t level = 0) const { return parts_[PartIndex(which, level)]; }
 
  private:
   Part Compile(const ReportLines& lines, const char* what);
+  // parts_ holds the four report and page parts, then each section field's two.
+  static size_t PartIndex(Which which, size_t level) {
+    const auto index = static_cast<size_t>(which);
+    return index < 4 ? index : index + 2 * level;
+  }
 
   ReportStatement report_;
   const TextEncoding* text_;

@@ -39,8 +39,8 @@ struct ReportLine {
 };
 using ReportLines = std::vector<ReportLine>;
 
-// SECTIONS=(p,l[,SKIP=P|nL][,HEADER3=(...)][,TRAILER3=(...)]): a new section starts where
-// the bytes of the field change.
+// One field of SECTIONS=(p,l[,SKIP=P|nL][,HEADER3=(...)][,TRAILER3=(...)],...): a new
+// section of the field starts where its bytes change, or where a more major field's do.
 struct ReportSection {
   size_t position = 0;  // from 0
   size_t length = 0;
@@ -55,7 +55,8 @@ struct ReportSection {
 struct ReportStatement {
   std::array<std::optional<ReportLines>, 2> headers;   // HEADER1, HEADER2
   std::array<std::optional<ReportLines>, 2> trailers;  // TRAILER1, TRAILER2
-  std::optional<ReportSection> section;
+  // SECTIONS=, its fields major to minor.
+  std::vector<ReportSection> sections;
   std::optional<uint64_t> lines;  // LINES=n; absent: 60
   bool unlimitedPage = false;     // LINES=ANSI: pages never break by their length
   bool noDetail = false;          // NODETAIL: the data lines are not written

@@ -15,11 +15,13 @@ ReportWriter::ReportWriter(const ReportLayout& layout, std::vector<filesort::Rec
       columns_(layout.lineLength()),
       last_(layout.recordLength(), layout.text().blank()),
       blank_(std::max(layout.recordLength(), layout.lineLength()), layout.text().blank()),
-      values_(layout.statement().fields.size()) {
+      values_(layout.statement().fields.size()),
+      sections_(layout.statement().sections.size()),
+      sectionNeeds_(layout.statement().sections.size()) {
   const size_t fields = values_.size();
   report_.Reset(fields);
   pageScope_.Reset(fields);
-  section_.Reset(fields);
+  for (Scope& section : sections_) section.Reset(fields);
   current_ = blank_.data();
   // '1' and blank in the records' character set.
   newPage_ = '1';
@@ -27,8 +29,8 @@ ReportWriter::ReportWriter(const ReportLayout& layout, std::vector<filesort::Rec
   layout_.text().FromAscii(&newPage_, 1);
   layout_.text().FromAscii(&blankControl_, 1);
   // Only what some line shows is kept up to date; the running values are the report's.
-  const auto uses = [&](Which which, StatisticNeeds& scope) {
-    for (const ReportLayout::Line& line : layout_.part(which)) {
+  const auto uses = [&](Which which, StatisticNeeds& scope, size_t level = 0) {
+    for (const ReportLayout::Line& line : layout_.part(which, level)) {
       for (const auto& [offset, value] : line.values) {
         if (value.kind != ReportValue::Kind::Page)
           (value.running ? reportNeeds_ : scope).Note(value);
@@ -37,7 +39,9 @@ ReportWriter::ReportWriter(const ReportLayout& layout, std::vector<filesort::Rec
   };
   uses(Which::Trailer1, reportNeeds_);
   uses(Which::Trailer2, pageNeeds_);
-  uses(Which::Trailer3, sectionNeeds_);
+  for (size_t level = 0; level < sections_.size(); ++level) {
+    uses(Which::Trailer3, sectionNeeds_[level], level);
+  }
 }
 
 size_t ReportWriter::lineBytes() const {
@@ -123,25 +127,27 @@ void ReportWriter::Body(const uint8_t* content) {
   if (limit != 0 && pageLines_ == limit) ClosePage();
 }
 
-void ReportWriter::BodyPart(Which which, const uint8_t* record, const Scope& scope) {
-  for (const ReportLayout::Line& line : layout_.part(which)) {
+void ReportWriter::BodyPart(Which which, size_t level, const uint8_t* record, const Scope& scope) {
+  for (const ReportLayout::Line& line : layout_.part(which, level)) {
     OpenPage();  // the page header shows the record of the page's first line
     Render(line, record, scope);
     Body(columns());
   }
 }
 
-void ReportWriter::EndSection(bool last) {
+void ReportWriter::EndSections(size_t level, bool last) {
   current_ = last_.data();
-  BodyPart(Which::Trailer3, last_.data(), section_);
-  section_.Reset(values_.size());
-  if (last) return;
-  const ReportSection& section = *layout_.statement().section;
-  if (section.skip == ReportSection::Skip::Page) {
-    ClosePage();
-  } else if (section.skip == ReportSection::Skip::Lines) {
-    // Blank lines between sections; none at the top of a page.
-    for (uint64_t i = 0; i < section.skipLines && pageOpen_; ++i) Body(blank_.data());
+  for (size_t inner = sections_.size(); inner-- > level;) {
+    BodyPart(Which::Trailer3, inner, last_.data(), sections_[inner]);
+    sections_[inner].Reset(values_.size());
+    if (last) continue;
+    const ReportSection& section = layout_.statement().sections[inner];
+    if (section.skip == ReportSection::Skip::Page) {
+      ClosePage();
+    } else if (section.skip == ReportSection::Skip::Lines) {
+      // Blank lines after the section's trailer; none at the top of a page.
+      for (uint64_t i = 0; i < section.skipLines && pageOpen_; ++i) Body(blank_.data());
+    }
   }
 }
 
@@ -150,22 +156,28 @@ void ReportWriter::Data(const uint8_t* record, const uint8_t* line) {
   current_ = record;
   Start();
   ReadStatisticFields(report.fields, record, values_);
-  if (report.section) {
-    const ReportSection& section = *report.section;
-    const bool changed =
-        !anyRecord_ || std::memcmp(record + section.position, last_.data() + section.position,
-                                   section.length) != 0;
-    if (changed) {
-      if (anyRecord_) EndSection(false);
-      current_ = record;
-      BodyPart(Which::Header3, record, section_);
+  // The most major field that changed breaks its section and every more minor one.
+  size_t broken = 0;
+  if (anyRecord_) {
+    const std::vector<ReportSection>& sections = report.sections;
+    while (broken < sections.size() &&
+           std::memcmp(record + sections[broken].position, last_.data() + sections[broken].position,
+                       sections[broken].length) == 0) {
+      ++broken;
     }
+    if (broken < sections.size()) EndSections(broken, false);
+  }
+  current_ = record;
+  for (size_t level = broken; level < sections_.size(); ++level) {
+    BodyPart(Which::Header3, level, record, sections_[level]);
   }
   if (!report.noDetail) OpenPage();  // the record counts on the page its line stands on
   report_.Add(values_, reportNeeds_);
   // A page counts the records whose lines it shows.
   if (!report.noDetail) pageScope_.Add(values_, pageNeeds_);
-  section_.Add(values_, sectionNeeds_);
+  for (size_t level = 0; level < sections_.size(); ++level) {
+    sections_[level].Add(values_, sectionNeeds_[level]);
+  }
   std::memcpy(last_.data(), record, layout_.readLength());  // the rest is never read
   anyRecord_ = true;
   if (!report.noDetail) Body(line);
@@ -175,7 +187,7 @@ void ReportWriter::Data(const uint8_t* record, const uint8_t* line) {
 void ReportWriter::Finish() {
   Start();
   current_ = blank_.data();  // a page opened now shows no record
-  if (layout_.statement().section && anyRecord_) EndSection(true);
+  if (anyRecord_ && !sections_.empty()) EndSections(0, true);
   const bool pageParts =
       !layout_.part(Which::Header2).empty() || !layout_.part(Which::Trailer2).empty();
   if (!anyPage_ && pageParts) OpenPage();

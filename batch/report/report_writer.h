@@ -50,8 +50,10 @@ class ReportWriter {
   void OpenPage();
   void ClosePage();
   void Body(const uint8_t* content);
-  void BodyPart(Which which, const uint8_t* record, const Scope& scope);
-  void EndSection(bool last);
+  void BodyPart(Which which, size_t level, const uint8_t* record, const Scope& scope);
+  // Ends the open sections of the fields from `level` to the most minor: their trailers,
+  // innermost first, each followed by its field's SKIP= unless it is the report's last.
+  void EndSections(size_t level, bool last);
   // Builds the line for the record into columns() (the layout's line length).
   void Render(const ReportLayout::Line& line, const uint8_t* record, const Scope& scope);
   Int128 ValueOf(const ReportValue& value, const Scope& scope) const;
@@ -70,14 +72,16 @@ class ReportWriter {
   std::vector<uint8_t> last_;     // what the lines read of the last record (blanks before it)
   std::vector<uint8_t> blank_;    // a record or line of blanks
   std::vector<Int128> values_;    // the statistics' fields of the record taken
-  Scope report_, pageScope_, section_;
+  Scope report_, pageScope_;
+  std::vector<Scope> sections_;       // one per section field, major to minor
   const uint8_t* current_ = nullptr;  // the record the next page header shows
   bool started_ = false;
   bool pageOpen_ = false;
   bool firstOnPage_ = false;
   bool anyPage_ = false;
   bool anyRecord_ = false;
-  StatisticNeeds reportNeeds_, pageNeeds_, sectionNeeds_;
+  StatisticNeeds reportNeeds_, pageNeeds_;
+  std::vector<StatisticNeeds> sectionNeeds_;
   uint64_t page_ = 0;
   uint64_t pageLines_ = 0;
 };

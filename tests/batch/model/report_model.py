@@ -276,7 +276,7 @@ class Scope:
 
 def parse(operands, record_length):
     """The report of an OUTFIL from its operands: [(KEY, value or None)]."""
-    report = {"lines": DEFAULT_LINES, "ansi": False, "flags": set(), "section": None}
+    report = {"lines": DEFAULT_LINES, "ansi": False, "flags": set(), "sections": []}
     seen = set()
     for key, value in operands:
         if key in seen:
@@ -294,18 +294,34 @@ def parse(operands, record_length):
                 if not 1 <= report["lines"] <= 255:
                     raise ModelError("LINES out of range")
         elif key == "SECTIONS":
-            parts = _split_list(value)
-            section = {"p": int(parts[0]), "l": int(parts[1]), "skip": None}
-            for part in parts[2:]:
-                k, v = part.split("=", 1)
-                k = k.upper()
-                if k == "SKIP":
-                    section["skip"] = "P" if v.upper() == "P" else int(v[:-1])
+            # p,l starts a field (major to minor); SKIP=, HEADER3=, TRAILER3= after it are
+            # that field's.
+            sections = []
+            for part in _split_list(value):
+                if re.fullmatch(r"\d+", part) and (not sections or "l" in sections[-1]):
+                    sections.append({"p": int(part), "skip": None})
+                elif re.fullmatch(r"\d+", part) and sections:
+                    sections[-1]["l"] = int(part)
                 else:
-                    section[k] = lines_of(v, record_length, k == "TRAILER3")
-            if section["p"] - 1 + section["l"] > record_length:
-                raise ModelError("a section field past the record")
-            report["section"] = section
+                    if not sections or "l" not in sections[-1]:
+                        raise ModelError("a section operand before its field")
+                    k, v = part.split("=", 1)
+                    k = k.upper()
+                    if k in sections[-1]:
+                        raise ModelError(k + " twice for one section field")
+                    if k == "SKIP":
+                        sections[-1]["skip"] = "P" if v.upper() == "P" else int(v[:-1])
+                        if sections[-1]["skip"] != "P" and not 0 <= sections[-1]["skip"] <= 255:
+                            raise ModelError("SKIP= of more than 255 lines")
+                        sections[-1]["SKIP"] = True
+                    else:
+                        sections[-1][k] = lines_of(v, record_length, k == "TRAILER3")
+            if not sections or "l" not in sections[-1]:
+                raise ModelError("a section field without its length")
+            for section in sections:
+                if section["p"] - 1 + section["l"] > record_length:
+                    raise ModelError("a section field past the record")
+            report["sections"] = sections
         else:
             report["flags"].add(key)
     if not report["ansi"]:
@@ -318,19 +334,26 @@ def parse(operands, record_length):
 def render(report, records, data_lines, width):
     """The report's bytes for the records the OUTFIL received and their data lines."""
     flags = report["flags"]
-    section = report["section"]
+    sections = report["sections"]
     blank_record = b" " * (len(records[0]) if records else 0)
     # Step 1: the lines between the report header and trailer, in order, as
     # (kind, line function or bytes, record shown, records taken so far).
     body = []
     taken = 0
-    section_records = []
+    # The records of the open section of each field, major to minor.
+    section_records = [[] for _ in sections]
 
-    def section_trailer(last):
-        stats = {"report": Scope(records[:taken]), "scope": Scope(section_records)}
+    def key_of(level, record):
+        p, l = sections[level]["p"], sections[level]["l"]
+        return record[p - 1:p - 1 + l]
+
+    def section_trailer(level, last):
+        section = sections[level]
+        stats = {"report": Scope(records[:taken]), "scope": Scope(section_records[level])}
         for line in section.get("TRAILER3", []):
             body.append(("section", line.render(records[taken - 1], stats, None, width),
                          records[taken - 1], taken))
+        # The spacing follows the section's own trailer; none after the report's last.
         if not last and section["skip"] == "P":
             body.append(("newpage", None, None, taken))
         elif not last and isinstance(section["skip"], int):
@@ -338,22 +361,29 @@ def render(report, records, data_lines, width):
                 body.append(("skip", b" " * width, records[taken - 1], taken))
 
     for k, record in enumerate(records):
-        if section:
-            key = record[section["p"] - 1:section["p"] - 1 + section["l"]]
-            previous = records[k - 1][section["p"] - 1:section["p"] - 1 + section["l"]] if k else None
-            if k == 0 or key != previous:
-                if k:
-                    section_trailer(False)
-                section_records = []
+        # A break of a field breaks every field after it (the minor ones).
+        broken = None
+        for level in range(len(sections)):
+            if k == 0 or key_of(level, record) != key_of(level, records[k - 1]):
+                broken = level
+                break
+        if broken is not None:
+            if k:
+                for level in reversed(range(broken, len(sections))):
+                    section_trailer(level, False)
+            for level in range(broken, len(sections)):
+                section_records[level] = []
                 stats = {"report": Scope(records[:taken]), "scope": Scope([])}
-                for line in section.get("HEADER3", []):
+                for line in sections[level].get("HEADER3", []):
                     body.append(("section", line.render(record, stats, None, width), record, taken))
         taken += 1
-        section_records.append(record)
+        for level_records in section_records:
+            level_records.append(record)
         if "NODETAIL" not in flags:
             body.append(("data", data_lines[k], record, taken))
-    if section and records:
-        section_trailer(True)
+    if records:
+        for level in reversed(range(len(sections))):
+            section_trailer(level, True)
 
     # Step 2: the pages.
     header2 = report.get("HEADER2", [])

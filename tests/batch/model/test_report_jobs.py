@@ -67,6 +67,21 @@ JOBS = [
     ("trailers show the last record's fields past the section and every header's", [], WIDE,
      "SECTIONS=(1,1,TRAILER3=('last ',13,6)),HEADER2=('p',PAGE),LINES=7,"
      "TRAILER2=('page ends at ',3,3,ZD,M11),TRAILER1=('end ',9,2,BI,M11)", SORTED),
+    ("two section fields: inner trailers first, then the new headers, statistics per level",
+     ["SORT FIELDS=(1,1,CH,A,2,1,CH,A)"], WIDER,
+     "SECTIONS=(1,1,HEADER3=('major ',1,1),TRAILER3=('major ',1,1,' n=',COUNT,X,"
+     "TOT=(3,3,ZD),X,SUBTOT=(3,3,ZD)),2,1,HEADER3=(3:'minor ',1,2),TRAILER3=(3:'minor ',"
+     "1,2,' n=',COUNT,X,MIN=(6,3,PD),MAX=(6,3,PD))),TRAILER1=('all',COUNT)",
+     make_records(40, 11)),
+    ("three fields, each with its own SKIP= after its trailer, on short pages",
+     ["SORT FIELDS=(1,2,CH,A,19,1,CH,A)"], WIDER,
+     "SECTIONS=(1,1,SKIP=P,TRAILER3=('end of ',1,1,X,COUNT),2,1,SKIP=2L,HEADER3=('  ',1,2),"
+     "TRAILER3=('  end of ',1,2,X,AVG=(9,2,BI)),19,1,SKIP=1L,HEADER3=('    letter ',19,1)),"
+     "HEADER2=('p',PAGE),TRAILER2=('on page',COUNT),LINES=12", make_records(60, 12)),
+    ("an inner new page and an outer field without lines of its own, detail left out",
+     ["SORT FIELDS=(19,1,CH,A,1,1,CH,A)"], WIDER,
+     "SECTIONS=(19,1,SKIP=1L,1,1,SKIP=P,HEADER3=(19,1,X,1,1),TRAILER3=(COUNT15,X,"
+     "SUBCOUNT)),NODETAIL,HEADER2=('p',PAGE,X,19,1)", make_records(50, 13)),
 ]
 
 
@@ -182,6 +197,15 @@ class ReportJobs(unittest.TestCase):
             ("HEADER2=(15,8)", WIDE, b"past the end of the OUTFIL's record", "a header field past it"),
             ("SECTIONS=(19,5)", WIDE, b"past the end of the OUTFIL's record", "a section field past it"),
             ("HEADER3=('x')", WIDE, b"belongs inside SECTIONS", "a section header outside SECTIONS"),
+            ("SECTIONS=(1,1,2,20)", WIDE, b"past the end of the OUTFIL's record",
+             "a minor section field past it"),
+            ("SECTIONS=(1,1,HEADER3=('a'),2,1,HEADER3=('b'),HEADER3=('c'))", WIDE,
+             b"HEADER3 is given twice", "one header for each field"),
+            ("SECTIONS=(1,1,SKIP=P,SKIP=2L)", WIDE, b"SKIP is given twice", "one SKIP for a field"),
+            ("SECTIONS=(1,1,SKIP=256L)", WIDE, b"from 0 to 255", "at most 255 blank lines"),
+            ("SECTIONS=(1,1,2)", WIDE, b"expected ','", "a field needs its length"),
+            ("SECTIONS=(1,1),SECTIONS=(2,1)", WIDE, b"SECTIONS is given twice",
+             "the fields stand in one SECTIONS"),
             ("HEADER1=('a'),HEADER1=('b')", WIDE, b"HEADER1 is given twice", "one header of a kind"),
             ("HEADER1=('a' 'b')", WIDE, b"expected ','", "items need commas but beside /"),
             ("HEADER1=(SEQNUM,3,ZD)", WIDE, b"SEQNUM belongs to a BUILD", "no numbering of lines"),
@@ -201,6 +225,22 @@ class ReportJobs(unittest.TestCase):
                 if "FNAMES" not in operands and b"expected" not in message:
                     with self.assertRaises((ModelError, ValueError, KeyError, IndexError)):
                         model_report([], operands, report, SORTED)
+
+    def test_a_break_of_a_major_field_ends_every_minor_section_first(self):
+        # Records AX, AY, BY (then a LF): the minor field alone changes at AY, both at BY,
+        # where B's header comes before Y's although Y was the field already shown.
+        data = b"".join(key.ljust(LENGTH - 1, b".") + b"\n" for key in (b"AX", b"AY", b"BY"))
+        report = ("SECTIONS=(1,1,HEADER3=('H1 ',1,1),TRAILER3=('T1 ',1,1,COUNT=(LENGTH=2)),"
+                  "2,1,HEADER3=('H2 ',2,1),TRAILER3=('T2 ',2,1,COUNT=(LENGTH=2))),REMOVECC")
+        expected = [b"H1 A", b"H2 X", b"AX", b"T2 X 1", b"H2 Y", b"AY", b"T2 Y 1", b"T1 A 2",
+                    b"H1 B", b"H2 Y", b"BY", b"T2 Y 1", b"T1 B 1"]
+        with tempfile.TemporaryDirectory() as folder:
+            result = self.run_job(folder, [], ["BUILD=(1,2,10:X)", report], data)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(os.path.join(folder, "out"), "rb") as f:
+                got = f.read()
+        self.assertEqual([got[i:i + 10].rstrip() for i in range(0, len(got), 10)], expected)
+        self.assertEqual(model_report([], "BUILD=(1,2,10:X)", report, data), got)
 
     def test_a_statistic_that_outgrows_its_mask_fails_the_run(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -330,10 +370,16 @@ def random_report(rng):
         operands.append(rng.choice(["TRAILER2=(COUNT,SUBCOUNT)", "TRAILER2=('t',TOT=(3,3,ZD))",
                                     "TRAILER2=(1,2,SUBAVG=(9,2,BI),MIN=(3,3,ZD))"]))
     if rng.random() < 0.6:
-        skip = rng.choice(["", ",SKIP=P", ",SKIP=1L", ",SKIP=3L"])
-        parts = rng.choice([",HEADER3=('sec',1,2)", ",TRAILER3=(COUNT,SUBTOT=(6,3,PD))",
-                            ",HEADER3=(1,1,/),TRAILER3=(/,MAX=(11,2,FI),COUNT15)", ""])
-        operands.append("SECTIONS=(%s%s%s)" % (rng.choice(["1,1", "1,2", "2,1"]), skip, parts))
+        fields = rng.choice([["1,1"], ["1,2"], ["2,1"], ["1,1", "2,1"], ["2,1", "1,1"],
+                             ["1,1", "19,1"], ["1,1", "2,1", "19,1"], ["19,1", "1,2", "2,1"]])
+        levels = []
+        for field in fields:
+            skip = rng.choice(["", ",SKIP=P", ",SKIP=0L", ",SKIP=1L", ",SKIP=3L"])
+            parts = rng.choice([",HEADER3=('sec',1,2)", ",TRAILER3=(COUNT,SUBTOT=(6,3,PD))",
+                                ",HEADER3=(1,1,/),TRAILER3=(/,MAX=(11,2,FI),COUNT15)",
+                                ",HEADER3=(19,1),TRAILER3=(19,1,AVG=(3,3,ZD),MIN=(9,2,BI))", ""])
+            levels.append(field + skip + parts)
+        operands.append("SECTIONS=(%s)" % ",".join(levels))
     if rng.random() < 0.3:
         operands.append("TRAILER1=(COUNT,X,TOT=(3,3,ZD),AVG=(6,3,PD,M12,LENGTH=9))")
     lines = rng.choice([None, "ANSI", str(rng.randint(4, 14))])  # HEADER2 and TRAILER2 take 3
