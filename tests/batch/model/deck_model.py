@@ -174,15 +174,7 @@ def parse_condition(text, default_format):
         else:
             nodes.append(("cmp", (p, l, fmt), op, job_model.constant(right)))
             i += 1
-    ors, ands = [], []
-    for node in nodes:
-        if node == "OR":
-            ors.append(("and", ands))
-            ands = []
-        elif node != "AND":
-            ands.append(node)
-    ors.append(("and", ands))
-    return ("or", ors)
+    return job_model.grouped(nodes)
 
 
 # The century window of the job being read (its OPTION CENTWIN= may come last).

@@ -259,6 +259,12 @@ def parse_condition(text, default_format, charset=ASCII):
             else:
                 nodes.append(("cmp", (p, l, fmt), op, constant(items[i], charset)))
                 i += 1
+    return grouped(nodes)
+
+
+def grouped(nodes):
+    """The comparisons between AND and OR words as ("or", [("and", [...]), ...]): AND binds
+    closer than OR."""
     ors, ands = [], []
     for node in nodes:
         if node == "OR":

@@ -26,11 +26,27 @@ def run_job(folder, command, controls, options, inputs, length, extra=(), env=No
     args += list(extra)
     for text in controls:
         args += ["-c", text]
+    args += labelled(folder, options, named)
+    result = subprocess.run(args + write_inputs(folder, inputs), cwd=folder, capture_output=True, env=env)
+    return result, named
+
+
+def labelled(folder, options, named):
+    """The options with {LABEL} replaced by FOLDER/LABEL; each label's path goes into named."""
+    args = []
     for option in options:
         if "{" in option:
             label = option[option.index("{") + 1:option.index("}")]
             named[label] = os.path.join(folder, label)
             option = option.replace("{" + label + "}", named[label])
         args.append(option)
-    result = subprocess.run(args + write_inputs(folder, inputs), cwd=folder, capture_output=True, env=env)
-    return result, named
+    return args
+
+
+def assert_outputs(test, folder, named, expected):
+    """FOLDER/main and every named output hold the bytes expected of them."""
+    with open(os.path.join(folder, "main"), "rb") as f:
+        test.assertEqual(f.read(), expected["main"])
+    for label, path in named.items():
+        with open(path, "rb") as f:
+            test.assertEqual(f.read(), expected[label], label)

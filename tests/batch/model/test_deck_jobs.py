@@ -162,11 +162,7 @@ class DeckJobs(unittest.TestCase):
                 expected = self.expect(command, controls, inputs)
                 self.assertEqual(expected["status"], 0)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                with open(os.path.join(folder, "main"), "rb") as f:
-                    self.assertEqual(f.read(), expected["main"])
-                for label, path in named.items():
-                    with open(path, "rb") as f:
-                        self.assertEqual(f.read(), expected[label], label)
+                job_runs.assert_outputs(self, folder, named, expected)
 
     def test_date_constants_follow_the_clock_and_tz(self):
         # Without SOURCE_DATE_EPOCH the date is today's; with TZ it is that zone's.

@@ -12,6 +12,7 @@ import time
 import unittest
 
 import job_model
+import job_runs
 import join_model
 from charset_model import Charset
 from test_batch_jobs import PROGRAM, make_records
@@ -103,12 +104,7 @@ class JoinJobs(unittest.TestCase):
                 args += ["--record-length", "%s=%d" % (name, length)]
         for text in controls:
             args += ["-c", text]
-        for option in extra:
-            if "{" in option:
-                label = option[option.index("{") + 1:option.index("}")]
-                named[label] = os.path.join(folder, label)
-                option = option.replace("{" + label + "}", named[label])
-            args.append(option)
+        args += job_runs.labelled(folder, extra, named)
         if prepare:
             prepare()  # with the inputs in place
         result = subprocess.run(args, cwd=folder, capture_output=True)
@@ -116,11 +112,7 @@ class JoinJobs(unittest.TestCase):
 
     def check(self, folder, result, named, expected):
         self.assertEqual(result.returncode, 0, result.stderr)
-        with open(os.path.join(folder, "main"), "rb") as f:
-            self.assertEqual(f.read(), expected["main"])
-        for label, path in named.items():
-            with open(path, "rb") as f:
-                self.assertEqual(f.read(), expected[label], label)
+        job_runs.assert_outputs(self, folder, named, expected)
 
     def test_joins_match_the_model(self):
         for name, command, controls, inputs, lengths, extra in JOBS:
